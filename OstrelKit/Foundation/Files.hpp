@@ -1,0 +1,56 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Result.hpp"
+
+namespace ostrel {
+
+// Why a file operation failed: the errno value and a one-line description naming the path.
+struct FileError {
+    int code = 0;
+    std::string message;
+    bool notFound() const;
+    bool operator==(const FileError&) const = default;
+};
+
+using FileResult = Result<Unit, FileError>;
+
+// The one seam for the files the engine and the server own. Every write goes through here, so
+// modes and atomic replacement are decided in one place:
+// - folders we create get mode 0700 (existing ones are left as they are);
+// - files we create get mode 0600 from creation (O_CREAT|O_EXCL|O_NOFOLLOW, never a later chmod);
+// - replacements are written to a ".tmp-" sibling (".tmp-" + file name, a stale one removed first),
+//   flushed to disk and renamed over the target.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual Result<std::string, FileError> readFile(const std::filesystem::path& path) const;
+    virtual FileResult createDirectories(const std::filesystem::path& path);
+    virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+    // Creates a new file that must not exist yet and writes it whole.
+    virtual FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes);
+    // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor.
+    virtual FileResult appendLine(const std::filesystem::path& path, std::string_view line);
+    // Writes a file in place, creating it 0600 or truncating an existing one (user exports).
+    virtual FileResult writeDirect(const std::filesystem::path& path, std::string_view bytes);
+    virtual FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Removes a file; a missing file is not an error.
+    virtual FileResult remove(const std::filesystem::path& path);
+    // Removes a folder and everything in it; a missing folder is not an error.
+    virtual FileResult removeAll(const std::filesystem::path& path);
+    // Names (not paths) of the entries of a folder; a missing folder gives an error with notFound().
+    virtual Result<std::vector<std::string>, FileError> list(const std::filesystem::path& dir) const;
+    virtual bool exists(const std::filesystem::path& path) const;
+
+    // The process-wide real file system.
+    static FileSystem& real();
+};
+
+// The ".tmp-" sibling used while replacing `path`.
+std::filesystem::path tmpSibling(const std::filesystem::path& path);
+
+}  // namespace ostrel
