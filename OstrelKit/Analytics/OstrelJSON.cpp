@@ -1,0 +1,329 @@
+#include "Analytics/OstrelJSON.hpp"
+
+#include <fmt/format.h>
+
+#include <cctype>
+
+#include "Foundation/Calendar.hpp"
+#include "Foundation/Numbers.hpp"
+
+namespace ostrel::OstrelJSON {
+
+namespace {
+
+// Deeper nesting than this is refused on reading and writing, so neither can exhaust the stack.
+constexpr int maxDepth = 512;
+
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+char toLower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+char toUpper(char c) { return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void appendEscaped(std::string& out, const std::string& text) {
+    out.push_back('"');
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '/': out += "\\/"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += fmt::format("\\u{:04x}", c);
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void write(std::string& out, const Json& value, int depth) {
+    if (depth > maxDepth) throw EncodeError{"value is nested too deeply"};
+    switch (value.type()) {
+        case Json::value_t::null: out += "null"; break;
+        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+        case Json::value_t::number_integer: out += fmt::format("{}", value.get<std::int64_t>()); break;
+        case Json::value_t::number_unsigned: out += fmt::format("{}", value.get<std::uint64_t>()); break;
+        case Json::value_t::number_float: {
+            double d = value.get<double>();
+            if (!std::isfinite(d)) throw EncodeError{"a number is not finite"};
+            out += formatShortest(d);
+            break;
+        }
+        case Json::value_t::string: appendEscaped(out, value.get_ref<const std::string&>()); break;
+        case Json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out.push_back(',');
+                first = false;
+                write(out, element, depth + 1);
+            }
+            out.push_back(']');
+            break;
+        }
+        case Json::value_t::object: {
+            // The object's map is ordered by byte-wise key comparison: sorted keys for free.
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                appendEscaped(out, key);
+                out.push_back(':');
+                write(out, member, depth + 1);
+            }
+            out.push_back('}');
+            break;
+        }
+        default: throw EncodeError{"value has no JSON form"};
+    }
+}
+
+// Nesting depth of arrays and objects outside strings, measured before parsing.
+bool nestingWithinLimit(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+bool digits(std::string_view text, size_t at, size_t count, int& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+[[noreturn]] void typeError(std::string_view what, std::string_view expected) {
+    throw DecodeError(fmt::format("{}: expected {}", what, expected));
+}
+
+}  // namespace
+
+std::string camelToSnake(std::string_view key) {
+    std::string out;
+    out.reserve(key.size() + 4);
+    for (size_t i = 0; i < key.size(); ++i) {
+        char c = key[i];
+        if (i > 0 && isUpper(c)) {
+            bool previousUpper = isUpper(key[i - 1]);
+            bool nextLower = i + 1 < key.size() && isLower(key[i + 1]);
+            if (!previousUpper || nextLower) out.push_back('_');
+        }
+        out.push_back(toLower(c));
+    }
+    return out;
+}
+
+std::string snakeToCamel(std::string_view key) {
+    size_t first = key.find_first_not_of('_');
+    if (first == std::string_view::npos) return std::string(key);
+    size_t last = key.find_last_not_of('_');
+    std::string_view middle = key.substr(first, last - first + 1);
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    while (start <= middle.size()) {
+        size_t end = middle.find('_', start);
+        if (end == std::string_view::npos) end = middle.size();
+        if (end > start) pieces.push_back(middle.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string out(key.substr(0, first));
+    if (pieces.size() <= 1) {
+        out.append(middle);
+    } else {
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            for (size_t i = 0; i < pieces[p].size(); ++i) {
+                char c = pieces[p][i];
+                out.push_back(p > 0 && i == 0 ? toUpper(c) : toLower(c));
+            }
+        }
+    }
+    out.append(key.substr(last + 1));
+    return out;
+}
+
+Result<std::string, EncodeError> serialize(const Json& value) {
+    std::string out;
+    try {
+        write(out, value, 0);
+    } catch (const EncodeError& e) {
+        return failure(e);
+    }
+    return out;
+}
+
+Result<Json, DecodeError> parse(std::string_view text) {
+    if (!nestingWithinLimit(text)) return failure(DecodeError("JSON is nested too deeply"));
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& e) {
+        return failure(DecodeError(e.what()));
+    }
+}
+
+std::string formatDate(Instant at) {
+    LocalDateTime t = FixedOffsetCalendar(0).local(at);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.date.year, t.date.month, t.date.day, t.hour, t.minute,
+                       t.second);
+}
+
+std::optional<Instant> parseDate(std::string_view text) {
+    int year, month, day, hour, minute, second;
+    if (text.size() < 20) return std::nullopt;
+    if (!digits(text, 0, 4, year) || text[4] != '-' || !digits(text, 5, 2, month) || text[7] != '-' ||
+        !digits(text, 8, 2, day) || text[10] != 'T' || !digits(text, 11, 2, hour) || text[13] != ':' ||
+        !digits(text, 14, 2, minute) || text[16] != ':' || !digits(text, 17, 2, second)) {
+        return std::nullopt;
+    }
+    if (!isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    std::string_view zone = text.substr(19);
+    int offsetS = 0;
+    if (zone == "Z") {
+        offsetS = 0;
+    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+        int oh, om;
+        if (!digits(zone, 1, 2, oh) || !digits(zone, 4, 2, om) || oh > 23 || om > 59) return std::nullopt;
+        offsetS = (oh * 3600 + om * 60) * (zone[0] == '-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    Instant local = utcStartOfDay(CivilDate{year, month, day}) + std::chrono::seconds(hour * 3600 + minute * 60 + second);
+    return local - std::chrono::seconds(offsetS);
+}
+
+double readDouble(const Json& value, std::string_view what) {
+    if (!value.is_number()) typeError(what, "a number");
+    return value.get<double>();
+}
+
+std::int64_t readInt(const Json& value, std::string_view what) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            typeError(what, "a whole number in range");
+        }
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        auto whole = checkedTrunc<std::int64_t>(d);
+        if (whole && static_cast<double>(*whole) == d) return *whole;
+        typeError(what, "a whole number in range");
+    }
+    typeError(what, "a whole number");
+}
+
+bool readBool(const Json& value, std::string_view what) {
+    if (!value.is_boolean()) typeError(what, "true or false");
+    return value.get<bool>();
+}
+
+std::string readString(const Json& value, std::string_view what) {
+    if (!value.is_string()) typeError(what, "a string");
+    return value.get<std::string>();
+}
+
+Instant readDate(const Json& value, std::string_view what) {
+    auto at = parseDate(readString(value, what));
+    if (!at) typeError(what, "a date such as 2026-03-01T08:15:00Z");
+    return *at;
+}
+
+Uuid readUuid(const Json& value, std::string_view what) {
+    auto id = Uuid::parse(readString(value, what));
+    if (!id) typeError(what, "a UUID");
+    return *id;
+}
+
+ObjectWriter& ObjectWriter::field(std::string_view codingKey, Json value) {
+    object_[camelToSnake(codingKey)] = std::move(value);
+    return *this;
+}
+
+ObjectWriter& ObjectWriter::date(std::string_view codingKey, Instant at) { return field(codingKey, formatDate(at)); }
+
+ObjectWriter& ObjectWriter::uuid(std::string_view codingKey, const Uuid& id) {
+    return field(codingKey, id.toString());
+}
+
+ObjectWriter& ObjectWriter::optionalDate(std::string_view codingKey, const std::optional<Instant>& at) {
+    if (at) date(codingKey, *at);
+    return *this;
+}
+
+ObjectReader::ObjectReader(const Json& object, std::string_view what) : object_(object), what_(what) {
+    if (!object_.is_object()) typeError(what_, "an object");
+}
+
+const Json* ObjectReader::find(std::string_view codingKey) const {
+    const Json* found = nullptr;
+    for (const auto& [key, member] : object_.items()) {
+        if (snakeToCamel(key) == codingKey) found = &member;
+    }
+    if (found && found->is_null()) return nullptr;
+    return found;
+}
+
+const Json& ObjectReader::require(std::string_view codingKey) const {
+    const Json* member = find(codingKey);
+    if (!member) throw DecodeError(fmt::format("{}: missing", path(codingKey)));
+    return *member;
+}
+
+std::string ObjectReader::path(std::string_view codingKey) const { return fmt::format("{}.{}", what_, codingKey); }
+
+double ObjectReader::reqDouble(std::string_view k) const { return readDouble(require(k), path(k)); }
+std::int64_t ObjectReader::reqInt(std::string_view k) const { return readInt(require(k), path(k)); }
+bool ObjectReader::reqBool(std::string_view k) const { return readBool(require(k), path(k)); }
+std::string ObjectReader::reqString(std::string_view k) const { return readString(require(k), path(k)); }
+Instant ObjectReader::reqDate(std::string_view k) const { return readDate(require(k), path(k)); }
+Uuid ObjectReader::reqUuid(std::string_view k) const { return readUuid(require(k), path(k)); }
+
+std::optional<double> ObjectReader::optDouble(std::string_view k) const {
+    if (const Json* m = find(k)) return readDouble(*m, path(k));
+    return std::nullopt;
+}
+std::optional<std::int64_t> ObjectReader::optInt(std::string_view k) const {
+    if (const Json* m = find(k)) return readInt(*m, path(k));
+    return std::nullopt;
+}
+std::optional<bool> ObjectReader::optBool(std::string_view k) const {
+    if (const Json* m = find(k)) return readBool(*m, path(k));
+    return std::nullopt;
+}
+std::optional<std::string> ObjectReader::optString(std::string_view k) const {
+    if (const Json* m = find(k)) return readString(*m, path(k));
+    return std::nullopt;
+}
+std::optional<Instant> ObjectReader::optDate(std::string_view k) const {
+    if (const Json* m = find(k)) return readDate(*m, path(k));
+    return std::nullopt;
+}
+
+}  // namespace ostrel::OstrelJSON

@@ -1,0 +1,196 @@
+#include "Foundation/Files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ostrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileError errorFor(int code, std::string_view action, const fs::path& path) {
+    return FileError{code, std::string(action) + " " + path.string() + ": " + std::strerror(code)};
+}
+
+FileResult fail(int code, std::string_view action, const fs::path& path) {
+    return failure(errorFor(code, action, path));
+}
+
+// Closes a descriptor on every path out of a function.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes all bytes, continuing after partial writes and interrupted calls; returns 0 or an errno.
+int writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Creates a new private file (never through a link, never over an existing file) and writes it whole.
+FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool sync) {
+    int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (raw < 0) return fail(errno, "cannot create", path);
+    Descriptor fd(raw);
+    int code = writeAll(fd.get(), bytes);
+    if (code == 0 && sync && ::fdatasync(fd.get()) != 0) code = errno;
+    if (code == 0 && ::close(fd.release()) != 0) code = errno;
+    if (code != 0) {
+        ::unlink(path.c_str());
+        return fail(code, "cannot write", path);
+    }
+    return Unit{};
+}
+
+}  // namespace
+
+bool FileError::notFound() const { return code == ENOENT; }
+
+fs::path tmpSibling(const fs::path& path) { return path.parent_path() / (".tmp-" + path.filename().string()); }
+
+Result<std::string, FileError> FileSystem::readFile(const fs::path& path) const {
+    int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (raw < 0) return failure(errorFor(errno, "cannot open", path));
+    Descriptor fd(raw);
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failure(errorFor(errno, "cannot read", path));
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+FileResult FileSystem::createDirectories(const fs::path& path) {
+    fs::path prefix;
+    for (const auto& part : path) {
+        prefix /= part;
+        if (part.empty() || part == "/") continue;
+        if (::mkdir(prefix.c_str(), 0700) == 0) continue;
+        if (errno != EEXIST) return fail(errno, "cannot create folder", prefix);
+        struct stat st {};
+        if (::stat(prefix.c_str(), &st) != 0) return fail(errno, "cannot inspect", prefix);
+        if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR, "cannot create folder", prefix);
+    }
+    return Unit{};
+}
+
+FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) {
+        if (auto made = createDirectories(path.parent_path()); !made) return made;
+    }
+    fs::path tmp = tmpSibling(path);
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return fail(errno, "cannot remove stale", tmp);
+    if (auto written = createAndWrite(tmp, bytes, true); !written) return written;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(tmp.c_str());
+        return fail(code, "cannot replace", path);
+    }
+    return Unit{};
+}
+
+FileResult FileSystem::createExclusive(const fs::path& path, std::string_view bytes) {
+    return createAndWrite(path, bytes, true);
+}
+
+FileResult FileSystem::appendLine(const fs::path& path, std::string_view line) {
+    if (path.has_parent_path()) {
+        if (auto made = createDirectories(path.parent_path()); !made) return made;
+    }
+    int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (raw < 0) return fail(errno, "cannot open", path);
+    Descriptor fd(raw);
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line).push_back('\n');
+    if (int code = writeAll(fd.get(), whole); code != 0) return fail(code, "cannot append to", path);
+    return Unit{};
+}
+
+FileResult FileSystem::writeDirect(const fs::path& path, std::string_view bytes) {
+    int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (raw < 0) return fail(errno, "cannot open", path);
+    Descriptor fd(raw);
+    if (int code = writeAll(fd.get(), bytes); code != 0) return fail(code, "cannot write", path);
+    if (::close(fd.release()) != 0) return fail(errno, "cannot write", path);
+    return Unit{};
+}
+
+FileResult FileSystem::rename(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, "cannot rename", from);
+    return Unit{};
+}
+
+FileResult FileSystem::remove(const fs::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(errno, "cannot remove", path);
+    return Unit{};
+}
+
+FileResult FileSystem::removeAll(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec && ec.value() != ENOENT) return fail(ec.value(), "cannot remove", path);
+    return Unit{};
+}
+
+Result<std::vector<std::string>, FileError> FileSystem::list(const fs::path& dir) const {
+    DIR* handle = ::opendir(dir.c_str());
+    if (!handle) return failure(errorFor(errno, "cannot list", dir));
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(handle)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(handle);
+    return names;
+}
+
+bool FileSystem::exists(const fs::path& path) const {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+FileSystem& FileSystem::real() {
+    static FileSystem instance;
+    return instance;
+}
+
+}  // namespace ostrel
