@@ -1,12 +1,15 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Analytics/OstrelJSON.hpp"
+#include "Domain/Settings.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"
@@ -73,9 +76,18 @@ struct FatigueState {
 // unknown; away, paused and off belong to the file format and every reader accepts them.
 enum class BucketState { good, watch, heavy, away, paused, off, unknown };
 
-std::string_view rawValue(BucketState state);
-// Nothing for a text that is not exactly one of the seven raw values.
-std::optional<BucketState> bucketStateFromRaw(std::string_view raw);
+template <>
+struct RawNames<BucketState> {
+    static constexpr std::array<std::pair<BucketState, std::string_view>, 7> table{{
+        {BucketState::good, "good"},
+        {BucketState::watch, "watch"},
+        {BucketState::heavy, "heavy"},
+        {BucketState::away, "away"},
+        {BucketState::paused, "paused"},
+        {BucketState::off, "off"},
+        {BucketState::unknown, "unknown"},
+    }};
+};
 
 // One closed five-minute bucket of the day.
 struct Bucket5m {
