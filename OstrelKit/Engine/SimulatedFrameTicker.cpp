@@ -1,0 +1,50 @@
+#include "Engine/SimulatedFrameTicker.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace ostrel {
+
+namespace {
+
+double checkedFps(double fps) {
+    if (!std::isfinite(fps) || fps <= 0)
+        throw std::invalid_argument(
+            fmt::format("simulated frame ticker: frames per second must be a finite positive number, got {}", fps));
+    return fps;
+}
+
+}  // namespace
+
+SimulatedFrameTicker::SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock)
+    : fps_(checkedFps(fps)), core_(std::make_shared<Core>(1.0 / fps_, executor, clock)) {}
+
+SimulatedFrameTicker::~SimulatedFrameTicker() { stop(); }
+
+Result<Unit, CameraError> SimulatedFrameTicker::start(const std::optional<std::string>& /*cameraID*/) {
+    if (isRunning()) return Unit{};
+    std::uint64_t run = core_->run.fetch_add(1) + 1;
+    core_->executor.post([core = core_, run] { tick(core, run); });
+    return Unit{};
+}
+
+void SimulatedFrameTicker::stop() {
+    if (!isRunning()) return;
+    core_->run.fetch_add(1);
+    if (std::uint64_t token = core_->timer.exchange(0)) core_->executor.cancel(token);
+}
+
+FrameQueue& SimulatedFrameTicker::frames() { return core_->frames; }
+
+bool SimulatedFrameTicker::isRunning() const { return core_->run.load() % 2 == 1; }
+
+void SimulatedFrameTicker::tick(const std::shared_ptr<Core>& core, std::uint64_t run) {
+    if (core->run.load() != run) return;
+    core->frames.push(ModelInputFrame{FrameBuffer{frameWidth, frameHeight, {}}, core->clock.now()});
+    std::uint64_t token = core->executor.postAfter(core->intervalS, [core, run] { tick(core, run); });
+    core->timer.store(token);
+}
+
+}  // namespace ostrel
