@@ -1,0 +1,98 @@
+#include "Foundation/Files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(FilesTest, AtomicWriteCreatesPrivateFileAndFoldersAndReplacesContent) {
+    test::TempDir dir;
+    auto path = dir / "a/b/day.json";
+    auto& fs = FileSystem::real();
+    ASSERT_TRUE(fs.writeAtomically(path, "first"));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(dir / "a"), 0700);
+    EXPECT_EQ(modeOf(dir / "a/b"), 0700);
+    ASSERT_TRUE(fs.writeAtomically(path, "second"));
+    EXPECT_EQ(fs.readFile(path).value(), "second");
+    EXPECT_FALSE(fs.exists(tmpSibling(path)));
+    EXPECT_EQ(tmpSibling(path).filename(), ".tmp-day.json");
+}
+
+TEST(FilesTest, AtomicWriteRemovesAStaleSiblingEvenWhenItIsALink) {
+    test::TempDir dir;
+    auto path = dir / "snapshot.json";
+    auto victim = dir / "victim";
+    test::writeAll(victim, "keep");
+    std::filesystem::create_symlink(victim, tmpSibling(path));
+    ASSERT_TRUE(FileSystem::real().writeAtomically(path, "new"));
+    EXPECT_EQ(test::readAll(victim), "keep");
+    EXPECT_EQ(test::readAll(path), "new");
+}
+
+TEST(FilesTest, CreateExclusiveRefusesExistingFilesAndLinks) {
+    test::TempDir dir;
+    auto& fs = FileSystem::real();
+    auto path = dir / "request.json";
+    ASSERT_TRUE(fs.createExclusive(path, "x"));
+    EXPECT_EQ(modeOf(path), 0600);
+    auto again = fs.createExclusive(path, "y");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, EEXIST);
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "link");
+    EXPECT_FALSE(fs.createExclusive(dir / "link", "z"));
+    EXPECT_FALSE(fs.exists(dir / "elsewhere"));
+}
+
+TEST(FilesTest, ConcurrentAppendsNeverInterleaveLines) {
+    test::TempDir dir;
+    auto path = dir / "events/events.jsonl";
+    constexpr int threads = 8, perThread = 200;
+    std::string payload(300, 'x');
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                ASSERT_TRUE(FileSystem::real().appendLine(path, std::to_string(t) + ":" + payload));
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    std::string all = test::readAll(path);
+    size_t lines = 0, start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = all.substr(start, end - start);
+        EXPECT_EQ(line.substr(line.find(':') + 1), payload);
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, static_cast<size_t>(threads * perThread));
+    EXPECT_EQ(modeOf(path), 0600);
+}
+
+TEST(FilesTest, ReadOfMissingFileSaysNotFoundAndRemoveOfMissingFileSucceeds) {
+    test::TempDir dir;
+    auto read = FileSystem::real().readFile(dir / "none");
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().notFound());
+    EXPECT_TRUE(FileSystem::real().remove(dir / "none"));
+    auto listed = FileSystem::real().list(dir / "none");
+    ASSERT_FALSE(listed);
+    EXPECT_TRUE(listed.error().notFound());
+}
+
+}  // namespace
+}  // namespace ostrel
