@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "Analytics/OstrelJSON.hpp"
+#include "Domain/Settings.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"
 #include "Foundation/Uuid.hpp"
@@ -61,15 +63,48 @@ enum class EventName {
     crashReport,
 };
 
-inline constexpr std::size_t eventNameCount = 36;
-
-// Every event name in declaration order.
-extern const std::array<EventName, eventNameCount> allEventNames;
-
-// "app_launched", "app_error", ...
-std::string_view rawValue(EventName name);
-// Exactly one of the 36 raw values; any other text (also "App_Launched") gives nothing.
-std::optional<EventName> eventNameFromRaw(std::string_view raw);
+// Raw values; EventName's list of cases is allCases<EventName>(), 36 in declaration order.
+template <>
+struct RawNames<EventName> {
+    static constexpr std::array<std::pair<EventName, std::string_view>, 36> table{{
+        {EventName::appLaunched, "app_launched"},
+        {EventName::onboardingStepViewed, "onboarding_step_viewed"},
+        {EventName::onboardingCompleted, "onboarding_completed"},
+        {EventName::onboardingAbandoned, "onboarding_abandoned"},
+        {EventName::permissionCamera, "permission_camera"},
+        {EventName::calibrationResult, "calibration_result"},
+        {EventName::slouchCapture, "slouch_capture"},
+        {EventName::teachingCardShown, "teaching_card_shown"},
+        {EventName::autoBaselineEstablished, "auto_baseline_established"},
+        {EventName::runStateDaily, "run_state_daily"},
+        {EventName::nudgeSuppressedDaily, "nudge_suppressed_daily"},
+        {EventName::presenceCorrection, "presence_correction"},
+        {EventName::nudgeShown, "nudge_shown"},
+        {EventName::nudgeAction, "nudge_action"},
+        {EventName::popoverOpened, "popover_opened"},
+        {EventName::cameraPeek, "camera_peek"},
+        {EventName::dashboardOpened, "dashboard_opened"},
+        {EventName::trendsLockedViewed, "trends_locked_viewed"},
+        {EventName::fakeDoorTeaserClicked, "fake_door_teaser_clicked"},
+        {EventName::notifyMeSubmitted, "notify_me_submitted"},
+        {EventName::notifyMeDismissed, "notify_me_dismissed"},
+        {EventName::settingsOpened, "settings_opened"},
+        {EventName::settingChanged, "setting_changed"},
+        {EventName::pauseUsed, "pause_used"},
+        {EventName::resumeUsed, "resume_used"},
+        {EventName::mcpToggled, "mcp_toggled"},
+        {EventName::mcpFirstRead, "mcp_first_read"},
+        {EventName::accountSignin, "account_signin"},
+        {EventName::accountSignout, "account_signout"},
+        {EventName::accountDeleted, "account_deleted"},
+        {EventName::dataExported, "data_exported"},
+        {EventName::dataDeleted, "data_deleted"},
+        {EventName::analyticsToggled, "analytics_toggled"},
+        {EventName::mcpTuningChange, "mcp_tuning_change"},
+        {EventName::appError, "app_error"},
+        {EventName::crashReport, "crash_report"},
+    }};
+};
 
 // Writes the bare scalar.
 OstrelJSON::Json toJson(const AnalyticsValue& value);

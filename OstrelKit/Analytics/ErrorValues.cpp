@@ -4,40 +4,17 @@
 
 #include <fmt/format.h>
 
-#include "Analytics/RawTable.hpp"
 #include "Foundation/Result.hpp"
 
 namespace ostrel {
 
 namespace {
 
-constexpr RawTable<OstErrorDomain, 8> domainRaw{{
-    {OstErrorDomain::cam, "cam"},
-    {OstErrorDomain::mdl, "mdl"},
-    {OstErrorDomain::sto, "sto"},
-    {OstErrorDomain::net, "net"},
-    {OstErrorDomain::mcp, "mcp"},
-    {OstErrorDomain::auth, "auth"},
-    {OstErrorDomain::ui, "ui"},
-    {OstErrorDomain::sys, "sys"},
-}};
-
-constexpr RawTable<CrashKind, 2> crashKindRaw{{
-    {CrashKind::crash, "crash"},
-    {CrashKind::hang, "hang"},
-}};
-
 OstError modelError(int number, std::string messageKey) {
     return {OstError::makeCode(OstErrorDomain::mdl, number), OstErrorDomain::mdl, std::move(messageKey), false};
 }
 
 }  // namespace
-
-std::string_view rawValue(OstErrorDomain domain) { return rawOf(domainRaw, domain); }
-std::optional<OstErrorDomain> ostErrorDomainFromRaw(std::string_view raw) { return caseOf(domainRaw, raw); }
-
-std::string_view rawValue(CrashKind kind) { return rawOf(crashKindRaw, kind); }
-std::optional<CrashKind> crashKindFromRaw(std::string_view raw) { return caseOf(crashKindRaw, raw); }
 
 std::string OstError::makeCode(OstErrorDomain domain, int number) {
     std::string upper(rawValue(domain));
@@ -46,10 +23,18 @@ std::string OstError::makeCode(OstErrorDomain domain, int number) {
     return fmt::format("OST-{}{:03d}", upper, number);
 }
 
-OstError OstError::modelOutputShape() { return modelError(101, "model.coreml.shape"); }
-OstError OstError::modelPredictFailed() { return modelError(102, "model.coreml.predict"); }
-OstError OstError::modelLoadFallback() { return modelError(110, "model.load.fallback"); }
-OstError OstError::modelSimEncode() { return modelError(201, "model.sim.encode"); }
+OstError OstError::modelOutputShape() {
+    return modelError(101, "model.coreml.shape");
+}
+OstError OstError::modelPredictFailed() {
+    return modelError(102, "model.coreml.predict");
+}
+OstError OstError::modelLoadFallback() {
+    return modelError(110, "model.load.fallback");
+}
+OstError OstError::modelSimEncode() {
+    return modelError(201, "model.sim.encode");
+}
 
 std::string_view describe(const StoreError& error) {
     return std::visit(overloaded{

@@ -1,9 +1,12 @@
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
+#include "Domain/Settings.hpp"
 #include "Foundation/Time.hpp"
 
 namespace ostrel {
@@ -11,9 +14,19 @@ namespace ostrel {
 // The area an error belongs to; its raw value is part of every error code ("mdl" -> "OST-MDL...").
 enum class OstErrorDomain { cam, mdl, sto, net, mcp, auth, ui, sys };
 
-std::string_view rawValue(OstErrorDomain domain);
-// Exactly the lower-case raw values; "MDL" or "model" give nothing.
-std::optional<OstErrorDomain> ostErrorDomainFromRaw(std::string_view raw);
+template <>
+struct RawNames<OstErrorDomain> {
+    static constexpr std::array<std::pair<OstErrorDomain, std::string_view>, 8> table{{
+        {OstErrorDomain::cam, "cam"},
+        {OstErrorDomain::mdl, "mdl"},
+        {OstErrorDomain::sto, "sto"},
+        {OstErrorDomain::net, "net"},
+        {OstErrorDomain::mcp, "mcp"},
+        {OstErrorDomain::auth, "auth"},
+        {OstErrorDomain::ui, "ui"},
+        {OstErrorDomain::sys, "sys"},
+    }};
+};
 
 // The one reportable error. The error reporter de-duplicates by `code` alone; `messageKey` travels
 // into analytics as message_key and names no text inside the engine.
@@ -27,10 +40,10 @@ struct OstError {
     static std::string makeCode(OstErrorDomain domain, int number);
 
     // The errors the engine raises, all non-fatal in the model domain.
-    static OstError modelOutputShape();   // "OST-MDL101": the model's output has the wrong shape
-    static OstError modelPredictFailed(); // "OST-MDL102": prediction failed again after the CPU-only retry
-    static OstError modelLoadFallback();  // "OST-MDL110": a model was found but failed to load
-    static OstError modelSimEncode();     // "OST-MDL201": the simulated runtime could not build its output
+    static OstError modelOutputShape();    // "OST-MDL101": the model's output has the wrong shape
+    static OstError modelPredictFailed();  // "OST-MDL102": prediction failed again after the CPU-only retry
+    static OstError modelLoadFallback();   // "OST-MDL110": a model was found but failed to load
+    static OstError modelSimEncode();      // "OST-MDL201": the simulated runtime could not build its output
 
     bool operator==(const OstError&) const = default;
 };
@@ -82,9 +95,13 @@ std::string_view describe(const StoreError& error);
 
 enum class CrashKind { crash, hang };
 
-std::string_view rawValue(CrashKind kind);
-// Exactly "crash" or "hang"; "Hang" gives nothing.
-std::optional<CrashKind> crashKindFromRaw(std::string_view raw);
+template <>
+struct RawNames<CrashKind> {
+    static constexpr std::array<std::pair<CrashKind, std::string_view>, 2> table{{
+        {CrashKind::crash, "crash"},
+        {CrashKind::hang, "hang"},
+    }};
+};
 
 // One sanitised crash or hang report; only sanitizeCrashStack builds one in practice.
 struct CrashPayload {
