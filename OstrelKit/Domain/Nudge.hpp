@@ -91,17 +91,18 @@ struct RawNames<NudgeLevel> {
     }};
 };
 
-// The subject of a nudge.
+// The subject of a nudge. (The cases carry no member initialisers, so that the variant stays
+// default-constructible inside the enclosing type; build them with braces.)
 struct NudgeKind {
     // The neck load at the moment of the nudge and the everyday object of about its weight.
     struct LoadLead {
-        double kg = 0;
-        ReferenceObject object = ReferenceObject::bowlingBall;
+        double kg;
+        ReferenceObject object;
         bool operator==(const LoadLead&) const = default;
     };
     // The whole-number fatigue index that reached the high-fatigue mark.
     struct FatigueRecovery {
-        int fatigue = 0;
+        int fatigue;
         bool operator==(const FatigueRecovery&) const = default;
     };
     // A ready body text and who sent it; shown by the interface, produced by no part of the engine.
