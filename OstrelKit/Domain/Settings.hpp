@@ -18,7 +18,9 @@ template <typename E>
 struct RawNames;
 
 template <typename E>
-concept HasRawNames = requires { RawNames<E>::table; };
+concept HasRawNames = requires {
+    RawNames<E>::table;
+};
 
 template <HasRawNames E>
 constexpr std::string_view rawValue(E value) {

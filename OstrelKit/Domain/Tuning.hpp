@@ -77,9 +77,9 @@ struct Tuning {
     double heavyExitDeltaKg = 2.0;
     double heavyExitS = 10;
     double fatigueFloorKg = 5.4;
-    double dailyFatigueCapacity = 1080;  // kilogram-minutes above the floor per 100 fatigue points
-    double recoveryPerMin = 0.4;         // fatigue points per minute of rest
-    double highFatigue = 80;             // fatigue points
+    double dailyFatigueCapacity = 1080;         // kilogram-minutes above the floor per 100 fatigue points
+    double recoveryPerMin = 0.4;                // fatigue points per minute of rest
+    double highFatigue = 80;                    // fatigue points
     std::optional<double> personalThresholdKg;  // absent: the calibration profile's threshold applies
     std::map<TuningKey, TuningSource> sources;  // a key without an entry counts as default
 
