@@ -1,0 +1,43 @@
+#pragma once
+#include <chrono>
+
+#include "Domain/LoadModel.hpp"
+#include "Domain/PostureFrame.hpp"
+#include "Domain/RunConditions.hpp"
+#include "Foundation/Time.hpp"
+
+// Small builders shared by the ledger, fatigue and nudge tests.
+namespace ostrel::test {
+
+// An instant given by its UTC calendar date and time of day.
+inline Instant utc(int year, int month, int day, int hour = 0, int minute = 0, double second = 0) {
+    using namespace std::chrono;
+    auto date = sys_days{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+                         std::chrono::day{static_cast<unsigned>(day)}};
+    return addSeconds(Instant{date.time_since_epoch()}, hour * 3600.0 + minute * 60.0 + second);
+}
+
+inline PostureFrame knownFrame(double loadKg, Zone zone, Instant at, double confidence = 0.9) {
+    DerivedFrame frame;
+    frame.loadKg = loadKg;
+    frame.zone = zone;
+    frame.confidence = confidence;
+    frame.timestamp = at;
+    return PostureFrame{frame};
+}
+
+inline PostureFrame unknownFrame(Instant at) {
+    UnknownFrame frame;
+    frame.reason = UnknownReason::lowConfidence;
+    frame.timestamp = at;
+    return PostureFrame{frame};
+}
+
+inline RunState monitoring() { return RunState{RunState::Monitoring{}}; }
+inline RunState lowPower() { return RunState{RunState::LowPower{}}; }
+inline RunState screenLocked() { return RunState{RunState::ScreenLocked{}}; }
+inline RunState awaySince(Instant since) { return RunState{RunState::Away{since}}; }
+inline RunState uncalibrated() { return RunState{RunState::Uncalibrated{}}; }
+inline RunState clamshell() { return RunState{RunState::Clamshell{}}; }
+
+}  // namespace ostrel::test
