@@ -1,0 +1,56 @@
+#include "Engine/Devices/ModelCache.hpp"
+
+#include <openssl/sha.h>
+
+#include <fmt/format.h>
+
+namespace ostrel {
+
+namespace fs = std::filesystem;
+
+ModelCache::Digest ModelCache::sha256(std::string_view bytes) {
+    Digest digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+    return digest;
+}
+
+std::string ModelCache::shortHex(const Digest& digest) {
+    std::string hex;
+    for (std::size_t i = 0; i < 8; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
+
+std::string ModelCache::readWhole(const fs::path& path) {
+    auto bytes = FileSystem::real().readFile(path);
+    if (!bytes) throw ModelFileError(bytes.error());
+    return std::move(bytes).value();
+}
+
+void ModelCache::createFolder(const fs::path& path) {
+    if (auto made = FileSystem::real().createDirectories(path); !made) throw ModelFileError(made.error());
+}
+
+void ModelCache::compileInto(const fs::path& package, const fs::path& destination, PostureNetworkFactory& factory) {
+    FileSystem& files = FileSystem::real();
+    const fs::path modelFile = package / modelFileName;
+    auto bytes = files.readFile(modelFile);
+    if (!bytes) throw ModelCompileError(bytes.error().message);
+
+    auto network = factory.load(modelFile, ComputeUnits::all);
+    if (!network) throw ModelCompileError("cannot load " + modelFile.string() + ": " + network.error());
+    auto trial = network.value()->predict(PostureNetworkShape::makeInput());
+    if (!trial) throw ModelCompileError("trial prediction of " + modelFile.string() + " failed: " + trial.error());
+
+    const fs::path staging = tmpSibling(destination);
+    auto fail = [&](const FileError& error) {
+        files.removeAll(staging);
+        throw ModelCompileError(error.message);
+    };
+    if (auto removed = files.removeAll(staging); !removed) fail(removed.error());
+    if (auto made = files.createDirectories(staging); !made) fail(made.error());
+    if (auto written = files.createExclusive(staging / modelFileName, bytes.value()); !written) fail(written.error());
+    files.removeAll(destination);  // a failure shows in the rename below
+    if (auto moved = files.rename(staging, destination); !moved) fail(moved.error());
+}
+
+}  // namespace ostrel

@@ -1,0 +1,51 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "Engine/Devices/PostureNetwork.hpp"
+#include "Foundation/Files.hpp"
+
+// The compiled-model cache shared by model packages and sealed containers. A compiled model is a
+// folder ending in ".mlmodelc" that holds the checked "model.onnx"; an entry is built under a
+// ".tmp-" name in the cache folder and renamed into place, so a reader never sees half of one.
+namespace ostrel {
+
+// A model file or folder could not be read, created or written; carries the file system's error.
+struct ModelFileError : std::runtime_error {
+    explicit ModelFileError(FileError e) : std::runtime_error(e.message), error(std::move(e)) {}
+    FileError error;
+};
+
+// A model package could not be turned into a compiled model: the network did not load, its trial
+// prediction failed, or the entry could not be put into the cache.
+struct ModelCompileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ModelCache {
+    // The network file inside a package and inside a compiled model.
+    static constexpr const char* modelFileName = "model.onnx";
+    static constexpr const char* compiledExtension = ".mlmodelc";
+
+    using Digest = std::array<std::uint8_t, 32>;
+    static Digest sha256(std::string_view bytes);
+    // The first 8 bytes of a digest as 16 lower-case hexadecimal digits.
+    static std::string shortHex(const Digest& digest);
+
+    // Checks the package's network (it loads, and one prediction over a zero input runs) and puts
+    // it into the cache at `destination`, replacing whatever is there. Throws ModelCompileError;
+    // nothing is left in the cache when it fails.
+    static void compileInto(const std::filesystem::path& package, const std::filesystem::path& destination,
+                            PostureNetworkFactory& factory);
+
+    // Reads a file whole; throws ModelFileError.
+    static std::string readWhole(const std::filesystem::path& path);
+    // Creates a folder with its parents, mode 0700; throws ModelFileError.
+    static void createFolder(const std::filesystem::path& path);
+};
+
+}  // namespace ostrel

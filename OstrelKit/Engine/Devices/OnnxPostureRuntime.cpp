@@ -1,0 +1,102 @@
+#include "Engine/Devices/OnnxPostureRuntime.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Engine/Devices/ModelCache.hpp"
+#include "Foundation/Diagnose.hpp"
+
+namespace ostrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t pixelsPerFrame = std::size_t{PostureNetworkShape::width} * PostureNetworkShape::height;
+
+}  // namespace
+
+OnnxPostureRuntime::OnnxPostureRuntime(const fs::path& compiledModel, PostureNetworkFactory& factory)
+    : factory_(factory), modelFile_(compiledModel / ModelCache::modelFileName) {
+    auto network = factory_.load(modelFile_, ComputeUnits::all);
+    if (!network) throw ModelCompileError("cannot load " + modelFile_.string() + ": " + network.error());
+    network_ = std::move(network).value();
+    input_ = PostureNetworkShape::makeInput();
+    ring_.assign(std::size_t{windowLength} * PostureNetworkShape::frameFloats, 0.0f);
+}
+
+fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& cacheDir, PostureNetworkFactory& factory) {
+    const std::string model = ModelCache::readWhole(package / ModelCache::modelFileName);
+    const std::string name = package.filename().empty() ? package.parent_path().stem().string() : package.stem().string();
+    const fs::path destination =
+        cacheDir / (name + "-" + ModelCache::shortHex(ModelCache::sha256(model)) + ModelCache::compiledExtension);
+    if (FileSystem::real().exists(destination)) return destination;
+    ModelCache::createFolder(cacheDir);
+    ModelCache::compileInto(package, destination, factory);
+    return destination;
+}
+
+void OnnxPostureRuntime::reset() {
+    framesInWindow_ = 0;
+    ringNext_ = 0;
+}
+
+int OnnxPostureRuntime::push(const ModelInputFrame& frame) {
+    const FrameBuffer& image = frame.rgb;
+    if (image.width != PostureNetworkShape::width || image.height != PostureNetworkShape::height ||
+        image.rgb.size() != pixelsPerFrame * 3) {
+        return framesInWindow_;
+    }
+    float* red = ring_.data() + static_cast<std::size_t>(ringNext_) * PostureNetworkShape::frameFloats;
+    float* green = red + pixelsPerFrame;
+    float* blue = green + pixelsPerFrame;
+    const std::uint8_t* rgb = image.rgb.data();
+    for (std::size_t p = 0; p < pixelsPerFrame; ++p) {
+        red[p] = static_cast<float>(rgb[3 * p]) / 255.0f;
+        green[p] = static_cast<float>(rgb[3 * p + 1]) / 255.0f;
+        blue[p] = static_cast<float>(rgb[3 * p + 2]) / 255.0f;
+    }
+    ringNext_ = (ringNext_ + 1) % windowLength;
+    framesInWindow_ = std::min(framesInWindow_ + 1, windowLength);
+    lastFrameAt_ = frame.capturedAt;
+    return framesInWindow_;
+}
+
+InferenceStep OnnxPostureRuntime::decode(const std::optional<std::vector<float>>& slots) const {
+    if (slots) {
+        if (auto output = ModelOutput::fromSlots(*slots, *lastFrameAt_)) return {InferenceStep::Output{*output}};
+    }
+    return {InferenceStep::Failed{OstError::modelOutputShape()}};
+}
+
+InferenceStep OnnxPostureRuntime::infer() {
+    if (framesInWindow_ < windowLength || !lastFrameAt_) return {InferenceStep::Warming{framesInWindow_}};
+
+    // Oldest first: ringNext_ holds the oldest frame once the window is full.
+    auto* tensor = input_.ptr<float>();
+    for (int k = 0; k < windowLength; ++k) {
+        const float* slot = ring_.data() + static_cast<std::size_t>((ringNext_ + k) % windowLength) * PostureNetworkShape::frameFloats;
+        std::memcpy(tensor + static_cast<std::size_t>(k) * PostureNetworkShape::frameFloats, slot,
+                    PostureNetworkShape::frameFloats * sizeof(float));
+    }
+
+    auto prediction = network_->predict(input_);
+    if (prediction) return decode(prediction.value());
+
+    if (!retriedCPUOnly_) {
+        // One retry in the life of the runtime, whatever its outcome.
+        retriedCPUOnly_ = true;
+        if (auto cpuOnly = factory_.load(modelFile_, ComputeUnits::cpuOnly)) {
+            auto retried = cpuOnly.value()->predict(input_);
+            if (retried && retried.value() && retried.value()->size() == ModelOutput::slotCount) {
+                network_ = std::move(cpuOnly).value();
+                diagnose("OSTREL_MODEL", "cpuOnly fallback engaged");
+                return decode(retried.value());
+            }
+        }
+    }
+    diagnoseOnce("OSTREL_MODEL predict failed", "OSTREL_MODEL", "predict failed " + prediction.error());
+    return {InferenceStep::Failed{OstError::modelPredictFailed()}};
+}
+
+}  // namespace ostrel

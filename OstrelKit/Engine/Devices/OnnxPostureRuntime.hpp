@@ -1,0 +1,57 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "Engine/Devices/PostureNetwork.hpp"
+#include "Engine/PostureModelRuntime.hpp"
+
+namespace ostrel {
+
+// Runs the posture network (OpenCV DNN over ONNX) over a sliding window of the last 16 frames and
+// decodes its 20 slots into a ModelOutput. Each pushed frame is converted once into a planar slot
+// of the ring (red, green, blue planes of bytes / 255); an inference copies the 16 slots, oldest
+// first, into the one preallocated input tensor. Called from the engine executor only.
+class OnnxPostureRuntime final : public PostureModelRuntime {
+public:
+    // Loads `<compiledModel>/model.onnx` with all compute units and allocates the window. Loading
+    // only: the trial prediction belongs to compile(). Throws ModelCompileError when the network
+    // cannot be loaded.
+    explicit OnnxPostureRuntime(const std::filesystem::path& compiledModel,
+                                PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
+
+    // Compiles the model package (a folder holding model.onnx) into `cacheDir`, as
+    // "<package name>-<16 hex digits of the SHA-256 of its model.onnx>.mlmodelc", and returns that
+    // folder. An entry already there is returned as it is: the name identifies the content. Throws
+    // ModelFileError (reading the package, creating the cache folder) or ModelCompileError.
+    static std::filesystem::path compile(const std::filesystem::path& package, const std::filesystem::path& cacheDir,
+                                         PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
+
+    int abiVersion() const override { return 1; }
+    void reset() override;
+    // Frames other than 384 x 288 with 331,776 bytes are refused: the window stays as it was and
+    // its current count is returned.
+    int push(const ModelInputFrame& frame) override;
+    InferenceStep infer() override;
+
+    // Whether the one CPU-only retry has been made.
+    bool retriedCPUOnly() const { return retriedCPUOnly_; }
+
+private:
+    InferenceStep decode(const std::optional<std::vector<float>>& slots) const;
+
+    PostureNetworkFactory& factory_;
+    std::filesystem::path modelFile_;
+    std::unique_ptr<PostureNetwork> network_;
+    bool retriedCPUOnly_ = false;
+    cv::Mat input_;
+    std::vector<float> ring_;  // windowLength slots of PostureNetworkShape::frameFloats each
+    int ringNext_ = 0;
+    int framesInWindow_ = 0;
+    std::optional<Instant> lastFrameAt_;
+};
+
+}  // namespace ostrel
