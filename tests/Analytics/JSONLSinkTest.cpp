@@ -1,0 +1,120 @@
+#include "Analytics/JSONLSink.hpp"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Analytics/ErrorReporter.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+using test::readAll;
+using test::TempDir;
+
+const Uuid runID = *Uuid::parse("6A1F0C3E-2B4D-4C8E-9F10-3D5E7A9B1C2D");
+
+Instant utc(const char* text) {
+    return *OstrelJSON::parseDate(text);
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(JSONLSinkTest, ReportedErrorBecomesOneExactLineInTheEventsLog) {
+    TempDir dir;
+    FakeClock clock;
+    ManualExecutor executor(clock);
+    Analytics hub(executor, std::make_shared<JSONLSink>(dir / "events"), nullptr, false, runID);
+    ErrorReporter reporter(hub);
+    reporter.report(OstError::modelLoadFallback(), utc("2026-03-01T08:15:00Z") + std::chrono::milliseconds(900));
+    executor.runUntilIdle();
+    EXPECT_EQ(readAll(dir / "events" / "events.jsonl"),
+              R"({"name":"app_error","params":{"code":"OST-MDL110","count":1,"domain":"mdl","fatal":false,)"
+              R"("message_key":"model.load.fallback"},"session_id":"6A1F0C3E-2B4D-4C8E-9F10-3D5E7A9B1C2D",)"
+              R"("timestamp":"2026-03-01T08:15:00Z"})"
+              "\n");
+}
+
+TEST(JSONLSinkTest, FirstSendCreatesPrivateFolderAndFileAndLaterSendsAppend) {
+    TempDir dir;
+    JSONLSink sink(dir / "support" / "events");
+    EXPECT_EQ(sink.fileURL(), dir / "support" / "events" / "events.jsonl");
+    AnalyticsEvent first{EventName::appLaunched, {{"first_launch", true}}, runID, utc("2026-03-01T08:00:00Z")};
+    AnalyticsEvent second{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:01:00Z")};
+
+    sink.send(first);
+    std::string afterOne = readAll(sink.fileURL());
+    EXPECT_EQ(afterOne, first.encode().value() + "\n");
+    EXPECT_EQ(modeOf(dir / "support" / "events"), 0700u);
+    EXPECT_EQ(modeOf(sink.fileURL()), 0600u);
+
+    sink.send(second);
+    EXPECT_EQ(readAll(sink.fileURL()), afterOne + second.encode().value() + "\n");
+    auto lines = linesOf(readAll(sink.fileURL()));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(AnalyticsEvent::decode(lines[1]).value(), second);
+}
+
+TEST(JSONLSinkTest, EventThatCannotBeEncodedLeavesTheLogUntouched) {
+    TempDir dir;
+    JSONLSink sink(dir.path());
+    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", std::nan("")}}, runID, utc("2026-03-01T08:00:00Z")});
+    EXPECT_FALSE(std::filesystem::exists(sink.fileURL()));
+
+    AnalyticsEvent good{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:00:00Z")};
+    sink.send(good);
+    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", INFINITY}}, runID, utc("2026-03-01T08:00:01Z")});
+    EXPECT_EQ(readAll(sink.fileURL()), good.encode().value() + "\n");
+}
+
+TEST(JSONLSinkTest, UnwritableLogLosesTheEventSilentlyAndTheNextOneTriesAgain) {
+    TempDir dir;
+    // A plain file where the folder should be: the folder cannot be made.
+    test::writeAll(dir / "events", "not a folder");
+    JSONLSink sink(dir / "events");
+    AnalyticsEvent event{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:00:00Z")};
+    sink.send(event);
+    std::filesystem::remove(dir / "events");
+    sink.send(event);
+    EXPECT_EQ(readAll(sink.fileURL()), event.encode().value() + "\n");
+}
+
+TEST(JSONLSinkTest, ConcurrentWritersNeverInterleaveLines) {
+    TempDir dir;
+    constexpr int perWriter = 200;
+    auto write = [&](const std::string& surface) {
+        JSONLSink sink(dir.path());
+        for (int i = 0; i < perWriter; ++i)
+            sink.send(AnalyticsEvent{EventName::fakeDoorTeaserClicked,
+                                     {{"surface", surface}, {"i", std::int64_t{i}}},
+                                     runID,
+                                     utc("2026-03-01T08:00:00Z")});
+    };
+    // Long lines, so that an interleaving would cut through them.
+    std::thread a(write, std::string(6000, 'a'));
+    std::thread b(write, std::string(6000, 'b'));
+    a.join();
+    b.join();
+    auto lines = linesOf(readAll(dir / "events.jsonl"));
+    ASSERT_EQ(lines.size(), 2u * perWriter);
+    for (const auto& line : lines) ASSERT_TRUE(AnalyticsEvent::decode(line).ok()) << line.substr(0, 80);
+}
+
+}  // namespace
+}  // namespace ostrel
