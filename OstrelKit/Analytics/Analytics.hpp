@@ -28,7 +28,8 @@ using RemoteSinkFactory = std::function<std::shared_ptr<AnalyticsSink>()>;
 // only while analytics is enabled and a remote sink exists. All state is touched only by jobs on
 // `executor` (the telemetry executor); the public operations post one job each and return at once,
 // so they may be called from any thread. Code that already runs in a job on that executor (the
-// error reporter) records synchronously through trackNow.
+// error reporter) records synchronously through trackNow. Jobs hold the hub by reference: it must
+// outlive the executor's queue (drain or destroy the executor first).
 class Analytics {
 public:
     // A remote sink is kept only when `enabled` is true; the account starts empty.

@@ -16,6 +16,7 @@ namespace ostrel {
 // only counted. When the code comes back in a later hour and that count reached 2, a summary
 // carrying the count is recorded just before the new hour's count-1 event. Each report is one job
 // on the hub's executor, so its lookup, update and recording cannot interleave with another report.
+// Like the hub, the reporter must outlive the jobs it posted.
 class ErrorReporter {
 public:
     // The window of one code: when its first occurrence in the current hour happened, and how many
