@@ -19,7 +19,6 @@ double percentile(const std::vector<double>& sorted, double p);
 // Tuning::autoMinWindows of them spanning at least Tuning::autoMinSpanMin minutes. `tuning` is
 // taken but every limit is a fixed constant.
 std::optional<CalibrationProfile> deriveAutoBaseline(const std::vector<BaselineWindow>& windows,
-                                                     const std::string& cameraID, Instant now,
-                                                     const Tuning& tuning);
+                                                     const std::string& cameraID, Instant now, const Tuning& tuning);
 
 }  // namespace ostrel

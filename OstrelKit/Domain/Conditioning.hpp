@@ -42,8 +42,7 @@ EMAState nextEMA(const EMAState& state, double sample, Instant at, double halfLi
 
 // Holds known frames back as unknown (lowConfidence) until a frame of the run of known frames is
 // timed at least Tuning::unknownRecoveryS after the run's first frame.
-std::pair<RecoveryGateState, PostureFrame> stabilizeRecovery(const RecoveryGateState& state,
-                                                             const PostureFrame& frame);
+std::pair<RecoveryGateState, PostureFrame> stabilizeRecovery(const RecoveryGateState& state, const PostureFrame& frame);
 
 // Keeps showing the last known frame for `holdS` seconds after the frames turn unknown.
 std::pair<DisplayHoldState, PostureFrame> holdDisplay(const DisplayHoldState& state, const PostureFrame& raw,

@@ -48,8 +48,8 @@ struct GatedAngle {
 
 // A usable posture result.
 struct DerivedFrame {
-    double tiltDeg = 0;   // past the user's baseline, 0...60
-    double loadKg = 0;    // kgForTilt(tiltDeg)
+    double tiltDeg = 0;  // past the user's baseline, 0...60
+    double loadKg = 0;   // kgForTilt(tiltDeg)
     Zone zone = Zone::good;
     double htPitchDeg = 0;
     GatedAngle htYaw{GatedAngle::Unavailable{}};

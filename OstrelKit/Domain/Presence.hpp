@@ -38,7 +38,7 @@ struct PresenceState {
     bool present = true;  // debounced
     int consecutiveMisses = 0;
     std::optional<Instant> absentSince{};  // first miss of the current run of misses
-    bool awayNotified = false;           // presenceLost was emitted for the current absence
+    bool awayNotified = false;             // presenceLost was emitted for the current absence
     Instant lastSampleAt{};
 
     // The state the first sample is reduced from: present, no misses, nothing notified.

@@ -179,8 +179,7 @@ struct RunState {
         bool operator==(const ReliefSession&) const = default;
     };
 
-    std::variant<Away, Paused, Unavailable, Uncalibrated, Monitoring, Clamshell, ScreenLocked, LowPower,
-                 ReliefSession>
+    std::variant<Away, Paused, Unavailable, Uncalibrated, Monitoring, Clamshell, ScreenLocked, LowPower, ReliefSession>
         value;
 
     template <typename Case>
@@ -271,6 +270,7 @@ struct BurstPhase {
 std::string toString(const PauseEnd& end);
 std::string toString(const UnavailableReason& reason);
 std::string toString(const RunState& state);
+std::string toString(const CaptureOffReason& reason);
 std::string toString(const CapturePolicy& policy);
 
 }  // namespace ostrel
