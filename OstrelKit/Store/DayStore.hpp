@@ -1,0 +1,89 @@
+#pragma once
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Analytics/ErrorValues.hpp"
+#include "Domain/DayLedger.hpp"
+#include "Domain/Settings.hpp"
+#include "Foundation/Files.hpp"
+#include "Foundation/Result.hpp"
+#include "Foundation/Time.hpp"
+#include "Store/CalibrationStore.hpp"
+
+namespace ostrel {
+
+// The day files: one JSON file per calendar day ("2025-03-07.json") in one folder, each holding
+// that day's ledger. The store owns the names, the atomic replacement of a day file (through
+// ".tmp-" + its name), the revision rule, the setting aside of undecodable files (to their name with
+// ".corrupt" appended), retention and export. The server reads the same files without coordination.
+//
+// Holds nothing in memory. Called synchronously from the engine's jobs and, for the dashboard,
+// retention and export, from one application worker; every operation holds this store's own mutex
+// for its whole run. deleteAll() calls the calibration store while holding it (always in this order).
+class DayStore {
+public:
+    static constexpr std::string_view corruptSuffix = ".corrupt";
+    static constexpr std::string_view csvHeader = "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples";
+
+    DayStore(std::filesystem::path directory, CalibrationStore& calibration, FileSystem& files = FileSystem::real());
+
+    // The stored ledger of a day; nothing when there is no file. An unreadable file gives readFailed
+    // and stays; an undecodable one is moved aside (replacing an older set-aside copy) and gives
+    // corrupted(revRollback: false), so the next load finds no file.
+    Result<std::optional<DayLedger>, StoreError> load(const DayKey& key);
+
+    // Writes `ledger` with its revision raised by one and returns what was written; the caller keeps
+    // that copy for its next save. Refused with corrupted(revRollback: true) when the stored file
+    // holds a higher revision (another writer saved since, or a fresh ledger meets saved data); an
+    // equal revision is accepted. An undecodable stored file is set aside and the save goes ahead;
+    // a stored file that exists but cannot be read is never overwritten (writeFailed). Any failure
+    // to write leaves the previous file as it was.
+    Result<DayLedger, StoreError> save(const DayLedger& ledger);
+
+    // Up to `limit` stored ledgers, newest day first. Files that cannot be read or decoded are
+    // skipped (undecodable ones set aside); a missing folder gives nothing. Never fails.
+    std::vector<DayLedger> recent(int limit);
+
+    // Removes the day files whose day (its UTC midnight) lies before `now` minus the policy's span
+    // (30, 90 or 365 days); `forever` removes nothing. Returns how many were removed. Names that
+    // are not a real date, set-aside files and temporary files are never removed. The first removal
+    // that fails stops the walk with retentionFailed; earlier removals stand.
+    Result<int, StoreError> applyRetention(RetentionPolicy policy, Instant now);
+
+    // Removes every day file, set-aside file and left-over temporary file (every name ending in
+    // ".json" or ".corrupt"), then clears the calibration profile. The folder stays. The first
+    // removal that fails stops with writeFailed, and the profile is then kept.
+    Result<Unit, StoreError> deleteAll();
+
+    // Writes every decodable day, newest first, to `url` (replacing a file there; the user's own
+    // choice of place, so a plain write): a JSON array of day-file objects, or CSV with one line per
+    // five-minute bucket under csvHeader. Every failure is exportFailed.
+    Result<Unit, StoreError> export_(ExportFormat format, const std::filesystem::path& url);
+
+    // "2025-03-07.json".
+    static std::string fileName(const DayKey& key);
+    // The day a file name stands for: every ".json" removed, the rest split at "-" (empty pieces
+    // dropped), exactly three decimal integers (a leading "+" allowed), no range check.
+    // "2025-3-7.json" gives 2025-03-07; ".tmp-2025-03-07.json" and "notes.json" give nothing.
+    static std::optional<DayKey> dayKey(std::string_view fileName);
+    // The CSV text of an export of `ledgers`, in their order.
+    static std::string csvText(const std::vector<DayLedger>& ledgers);
+
+    const std::filesystem::path& directory() const { return directory_; }
+
+private:
+    std::filesystem::path pathOf(const DayKey& key) const { return directory_ / fileName(key); }
+    Result<std::optional<DayLedger>, StoreError> loadLocked(const DayKey& key);
+    std::vector<DayLedger> recentLocked(int limit);
+
+    std::filesystem::path directory_;
+    CalibrationStore& calibration_;
+    FileSystem& files_;
+    std::mutex mutex_;
+};
+
+}  // namespace ostrel

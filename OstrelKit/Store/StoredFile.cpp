@@ -1,0 +1,39 @@
+#include "Store/StoredFile.hpp"
+
+#include <utility>
+
+namespace ostrel {
+
+StoredFile::StoredFile(std::filesystem::path path, std::string tmpName, FileSystem& files)
+    : path_(std::move(path)), tmpName_(std::move(tmpName)), files_(files) {}
+
+std::optional<std::string> StoredFile::read() const {
+    std::lock_guard lock(mutex_);
+    auto text = files_.readFile(path_);
+    if (!text) return std::nullopt;
+    return std::move(text).value();
+}
+
+Result<Unit, StoreError> StoredFile::replace(const OstrelJSON::Json& value) {
+    auto text = OstrelJSON::serialize(value);
+    if (!text) return failure(StoreError::writeFailed());
+    std::lock_guard lock(mutex_);
+    std::filesystem::path tmp = tmpPath();
+    if (path_.has_parent_path() && !files_.createDirectories(path_.parent_path()))
+        return failure(StoreError::writeFailed());
+    if (!files_.remove(tmp) || !files_.createExclusive(tmp, text.value()))
+        return failure(StoreError::writeFailed());
+    if (!files_.rename(tmp, path_)) {
+        files_.remove(tmp);
+        return failure(StoreError::writeFailed());
+    }
+    return Unit{};
+}
+
+Result<Unit, StoreError> StoredFile::clear() {
+    std::lock_guard lock(mutex_);
+    if (!files_.remove(path_)) return failure(StoreError::writeFailed());
+    return Unit{};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,44 @@
+#pragma once
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Analytics/ErrorValues.hpp"
+#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/Files.hpp"
+#include "Foundation/Result.hpp"
+
+namespace ostrel {
+
+// One JSON value kept in one file of the support folder, replaced in one step through a temporary
+// file of a fixed name in the same folder, so a reader never sees a partly written file. The file
+// and any folder made for it are private to the user (0600 and 0700 from creation).
+//
+// Every operation holds this file's own mutex while it touches the file, so the callers (the
+// engine's jobs and the application's worker) never overlap on it.
+class StoredFile {
+public:
+    StoredFile(std::filesystem::path path, std::string tmpName, FileSystem& files);
+
+    // The file's content; nothing when it is missing or cannot be read.
+    std::optional<std::string> read() const;
+    // Writes `value` with the shared coder; every failure (a number the coder refuses, a folder or
+    // the temporary file that cannot be made, a replace that fails) is writeFailed, and the previous
+    // file, if any, stays as it was.
+    Result<Unit, StoreError> replace(const OstrelJSON::Json& value);
+    // Removes the file; no file is no error; a removal that fails is writeFailed.
+    Result<Unit, StoreError> clear();
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path tmpPath() const { return path_.parent_path() / tmpName_; }
+
+private:
+    std::filesystem::path path_;
+    std::string tmpName_;
+    FileSystem& files_;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace ostrel

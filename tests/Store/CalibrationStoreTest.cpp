@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Analytics/OstrelJSON.hpp"
+#include "Store/CalibrationStore.hpp"
+#include "StoreFixtures.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+using test::namesIn;
+using test::readAll;
+using test::writeAll;
+
+const Instant at = OstrelJSON::parseDate("2025-03-07T12:58:29Z").value();
+
+CalibrationProfile profile(double baselineNfDeg) {
+    return CalibrationProfile{BaselineSource::explicit_, baselineNfDeg, -11.5, SlouchSample{31.25, at}, at, "default"};
+}
+
+std::vector<BaselineWindow> pool() {
+    return {BaselineWindow{9.5, -12, "default", at}, BaselineWindow{10.25, -11, "default", addSeconds(at, 60)}};
+}
+
+class CalibrationStoreTest : public ::testing::Test {
+protected:
+    test::TempDir tmp;
+    std::filesystem::path support = tmp / "OstrelPosture";
+    test::FaultyFileSystem files;
+    CalibrationStore calibration{support / "calibration.json", files};
+    AutoPoolStore autoPool{support / "auto-baseline-pool.json", files};
+};
+
+TEST_F(CalibrationStoreTest, MissingFilesGiveNoProfileAndAnEmptyPool) {
+    EXPECT_EQ(calibration.load(), std::nullopt);
+    EXPECT_TRUE(autoPool.load().empty());
+}
+
+TEST_F(CalibrationStoreTest, SaveCreatesThePrivateFolderAndFileAndLoadReadsThemBack) {
+    ASSERT_TRUE(calibration.save(profile(10)));
+    ASSERT_TRUE(autoPool.save(pool()));
+    EXPECT_EQ(calibration.load(), profile(10));
+    EXPECT_EQ(autoPool.load(), pool());
+    EXPECT_EQ(test::modeOf(support), 0700u);
+    EXPECT_EQ(test::modeOf(support / "calibration.json"), 0600u);
+    EXPECT_EQ(test::modeOf(support / "auto-baseline-pool.json"), 0600u);
+    EXPECT_EQ(namesIn(support), (std::set<std::string>{"auto-baseline-pool.json", "calibration.json"}));
+
+    ASSERT_TRUE(calibration.save(profile(12)));
+    EXPECT_EQ(calibration.load(), profile(12));
+}
+
+TEST_F(CalibrationStoreTest, FilesHoldTheSharedCodersText) {
+    ASSERT_TRUE(calibration.save(profile(10)));
+    EXPECT_EQ(readAll(support / "calibration.json"),
+              "{\"baseline_nf_deg\":10,\"baseline_torso_pitch_deg\":-11.5,\"calibrated_at\":\"2025-03-07T12:58:29Z\","
+              "\"camera_id\":\"default\",\"slouch\":{\"captured_at\":\"2025-03-07T12:58:29Z\",\"nf_deg\":31.25},"
+              "\"source\":\"explicit\"}");
+    ASSERT_TRUE(autoPool.save({}));
+    EXPECT_EQ(readAll(support / "auto-baseline-pool.json"), "[]");
+    EXPECT_TRUE(autoPool.load().empty());
+}
+
+TEST_F(CalibrationStoreTest, UndecodableFilesReadAsNothingAndStay) {
+    std::filesystem::create_directories(support);
+    writeAll(support / "calibration.json", "{\"source\":\"explicit\",\"baseline_nf");
+    writeAll(support / "auto-baseline-pool.json", "[{\"median_nf\":");
+    EXPECT_EQ(calibration.load(), std::nullopt);
+    EXPECT_TRUE(autoPool.load().empty());
+    EXPECT_EQ(namesIn(support), (std::set<std::string>{"auto-baseline-pool.json", "calibration.json"}));
+
+    ASSERT_TRUE(calibration.save(profile(10)));
+    EXPECT_EQ(calibration.load(), profile(10));
+}
+
+TEST_F(CalibrationStoreTest, SavesGoThroughTheirFixedTemporaryNames) {
+    CalibrationStore renamed{tmp / "elsewhere" / "profile-under-test.json", files};
+    AutoPoolStore renamedPool{tmp / "elsewhere" / "pool-under-test.json", files};
+    ASSERT_TRUE(renamed.save(profile(10)));
+    ASSERT_TRUE(renamedPool.save(pool()));
+    EXPECT_EQ(files.created, (std::vector<std::filesystem::path>{tmp / "elsewhere" / ".tmp-calibration.json",
+                                                                 tmp / "elsewhere" / ".tmp-auto-pool.json"}));
+    EXPECT_EQ(namesIn(tmp / "elsewhere"), (std::set<std::string>{"pool-under-test.json", "profile-under-test.json"}));
+}
+
+TEST_F(CalibrationStoreTest, FailedReplaceLeavesThePreviousFile) {
+    ASSERT_TRUE(calibration.save(profile(10)));
+    files.renameFails = true;
+    auto saved = calibration.save(profile(12));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), StoreError::writeFailed());
+    EXPECT_EQ(calibration.load(), profile(10));
+}
+
+TEST_F(CalibrationStoreTest, SaveWhereNoFolderCanBeMadeFails) {
+    std::filesystem::create_directories(support);
+    writeAll(support / "not-a-folder", "x");
+    AutoPoolStore blocked{support / "not-a-folder" / "auto-baseline-pool.json", files};
+    auto saved = blocked.save(pool());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), StoreError::writeFailed());
+}
+
+TEST_F(CalibrationStoreTest, ClearRemovesTheFileAndMayBeRepeated) {
+    ASSERT_TRUE(calibration.save(profile(10)));
+    ASSERT_TRUE(autoPool.save(pool()));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(calibration.clear());
+        ASSERT_TRUE(autoPool.clear());
+    }
+    EXPECT_EQ(calibration.load(), std::nullopt);
+    EXPECT_TRUE(autoPool.load().empty());
+
+    ASSERT_TRUE(calibration.save(profile(10)));
+    files.unremovable.insert(support / "calibration.json");
+    auto cleared = calibration.clear();
+    ASSERT_FALSE(cleared);
+    EXPECT_EQ(cleared.error(), StoreError::writeFailed());
+    EXPECT_EQ(calibration.load(), profile(10));
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/Calendar.hpp"
+#include "Store/DayStore.hpp"
+#include "StoreFixtures.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+using test::namesIn;
+using test::readAll;
+using test::writeAll;
+
+DayLedger ledgerFor(DayKey key, int rev) {
+    DayLedger ledger = DayLedger::fresh("device-1", key, FatigueState::zero(key));
+    ledger.rev = rev;
+    ledger.monitoredSeconds = 60 * rev;
+    return ledger;
+}
+
+std::string encoded(const DayLedger& ledger) { return ledger.encode().value(); }
+
+class DayStoreTest : public ::testing::Test {
+protected:
+    std::filesystem::path dayPath(const DayKey& key) const { return days / DayStore::fileName(key); }
+    // Puts a stored ledger in place as another writer would have left it.
+    void storeFile(const DayLedger& ledger) {
+        std::filesystem::create_directories(days);
+        writeAll(dayPath(ledger.date), encoded(ledger));
+    }
+    int storedRev(const DayKey& key) { return DayLedger::decode(readAll(dayPath(key))).value().rev; }
+
+    test::TempDir tmp;
+    std::filesystem::path support = tmp / "OstrelPosture";
+    std::filesystem::path days = support / "days";
+    test::FaultyFileSystem files;
+    CalibrationStore calibration{support / "calibration.json", files};
+    DayStore store{days, calibration, files};
+    DayKey march7{2025, 3, 7};
+};
+
+TEST_F(DayStoreTest, SaveRaisesTheRevisionAndLoadReadsItBack) {
+    EXPECT_EQ(store.load(march7).value(), std::nullopt);
+
+    auto first = store.save(ledgerFor(march7, 0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.value().rev, 1);
+    EXPECT_EQ(storedRev(march7), 1);
+    auto second = store.save(first.value());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.value().rev, 2);
+
+    auto loaded = store.load(march7);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded.value(), second.value());
+    EXPECT_EQ(namesIn(days), std::set<std::string>{"2025-03-07.json"});
+    EXPECT_EQ(test::modeOf(dayPath(march7)), 0600u);
+    EXPECT_EQ(test::modeOf(days), 0700u);
+    EXPECT_EQ(test::modeOf(support), 0700u);
+}
+
+TEST_F(DayStoreTest, LowerRevisionNeverOverwritesStoredData) {
+    struct Case {
+        int storedRev;
+        int savedRev;
+        bool accepted;
+    };
+    for (const Case& c : {Case{5, 3, false}, Case{3, 3, true}, Case{4, 0, false}, Case{2, 7, true}}) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.storedRev << ", saved " << c.savedRev);
+        storeFile(ledgerFor(march7, c.storedRev));
+        for (int attempt = 0; attempt < 2 && !c.accepted; ++attempt) {
+            auto saved = store.save(ledgerFor(march7, c.savedRev));
+            ASSERT_FALSE(saved);
+            EXPECT_EQ(saved.error(), StoreError::corrupted(true));
+            EXPECT_EQ(storedRev(march7), c.storedRev);
+        }
+        if (c.accepted) {
+            auto saved = store.save(ledgerFor(march7, c.savedRev));
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(storedRev(march7), c.savedRev + 1);
+        }
+    }
+}
+
+TEST_F(DayStoreTest, UndecodableFileIsSetAsideAndReported) {
+    storeFile(ledgerFor(march7, 1));
+    writeAll(dayPath(march7), "{\"rev\": 4, truncated");
+    writeAll(days / "2025-03-07.json.corrupt", "an older set-aside copy");
+
+    auto first = store.load(march7);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error(), StoreError::corrupted(false));
+    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt"), "{\"rev\": 4, truncated");
+    EXPECT_EQ(store.load(march7).value(), std::nullopt);
+
+    auto saved = store.save(ledgerFor(march7, 2));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(storedRev(march7), 3);
+}
+
+TEST_F(DayStoreTest, SaveOverAnUndecodableFileSetsItAsideFirst) {
+    storeFile(ledgerFor(march7, 1));
+    writeAll(dayPath(march7), "not json");
+    ASSERT_TRUE(store.save(ledgerFor(march7, 0)));
+    EXPECT_EQ(storedRev(march7), 1);
+    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt"), "not json");
+}
+
+TEST_F(DayStoreTest, UnreadableDayFileIsNeverOverwritten) {
+    storeFile(ledgerFor(march7, 9));
+    const std::string before = readAll(dayPath(march7));
+    files.unreadable.insert(dayPath(march7));
+
+    auto loaded = store.load(march7);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), StoreError::readFailed());
+
+    auto saved = store.save(ledgerFor(march7, 0));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), StoreError::writeFailed());
+    EXPECT_EQ(readAll(dayPath(march7)), before);
+    EXPECT_EQ(namesIn(days), std::set<std::string>{"2025-03-07.json"});
+}
+
+TEST_F(DayStoreTest, LedgerThatCannotBeEncodedIsNotWritten) {
+    storeFile(ledgerFor(march7, 1));
+    DayLedger bad = ledgerFor(march7, 1);
+    bad.fatigue.fatigue = std::numeric_limits<double>::quiet_NaN();
+    auto saved = store.save(bad);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), StoreError::writeFailed());
+    EXPECT_EQ(storedRev(march7), 1);
+    EXPECT_EQ(namesIn(days), std::set<std::string>{"2025-03-07.json"});
+}
+
+TEST_F(DayStoreTest, RecentListsNewestDaysFirstAndSkipsWhatItCannotUse) {
+    EXPECT_TRUE(store.recent(5).empty()) << "no folder yet";
+    DayKey jan31{2025, 1, 31}, feb1{2025, 2, 1}, dec31{2024, 12, 31};
+    for (auto key : {jan31, feb1, dec31}) storeFile(ledgerFor(key, 1));
+    // Files that look like days but are not day files.
+    writeAll(days / ".tmp-2025-03-01.json", encoded(ledgerFor({2025, 3, 1}, 1)));
+    writeAll(days / "2025-03-02.json.corrupt", encoded(ledgerFor({2025, 3, 2}, 1)));
+    writeAll(days / "notes.json", encoded(ledgerFor({2025, 3, 3}, 1)));
+
+    auto dates = [](const std::vector<DayLedger>& ledgers) {
+        std::vector<DayKey> keys;
+        for (const auto& l : ledgers) keys.push_back(l.date);
+        return keys;
+    };
+    EXPECT_EQ(dates(store.recent(2)), (std::vector<DayKey>{feb1, jan31}));
+    EXPECT_EQ(dates(store.recent(10)), (std::vector<DayKey>{feb1, jan31, dec31}));
+    EXPECT_TRUE(store.recent(0).empty());
+
+    writeAll(dayPath(feb1), "garbage");
+    EXPECT_EQ(dates(store.recent(2)), (std::vector<DayKey>{jan31, dec31}));
+    EXPECT_TRUE(std::filesystem::exists(days / "2025-02-01.json.corrupt"));
+}
+
+TEST_F(DayStoreTest, FileNamesTurnBackIntoDays) {
+    struct Case {
+        const char* name;
+        std::optional<DayKey> key;
+    };
+    const Case cases[] = {
+        {"2025-03-07.json", DayKey{2025, 3, 7}},
+        {"2025-3-7.json", DayKey{2025, 3, 7}},
+        {"+2025-03-07.json", DayKey{2025, 3, 7}},
+        {"2025--03-07.json", DayKey{2025, 3, 7}},
+        {"2025-13-40.json", DayKey{2025, 13, 40}},
+        {".tmp-2025-03-07.json", std::nullopt},
+        {"notes.json", std::nullopt},
+        {"2025-03.json", std::nullopt},
+        {"2025-03-07-01.json", std::nullopt},
+        {"2025-03-0x.json", std::nullopt},
+        {"99999999999-01-01.json", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DayStore::dayKey(c.name), c.key);
+    }
+    EXPECT_EQ(DayStore::fileName({2025, 3, 7}), "2025-03-07.json");
+}
+
+TEST_F(DayStoreTest, RetentionRemovesExactlyTheDaysPastThePolicy) {
+    for (auto key : {DayKey{2025, 2, 28}, DayKey{2025, 3, 1}, DayKey{2025, 3, 2}, DayKey{2025, 3, 31}})
+        storeFile(ledgerFor(key, 1));
+    writeAll(days / ".tmp-2024-01-01.json", "x");
+    writeAll(days / "2024-01-01.json.corrupt", "x");
+    writeAll(days / "2024-02-30.json", "not a real day");
+    const Instant now = OstrelJSON::parseDate("2025-03-31T12:00:00Z").value();
+
+    auto kept = store.applyRetention(RetentionPolicy::forever, now);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.value(), 0);
+
+    // The cutoff is 2025-03-01T12:00:00Z: the days that begin (UTC midnight) before it go.
+    auto removed = store.applyRetention(RetentionPolicy::d30, now);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed.value(), 2);
+    EXPECT_EQ(namesIn(days), (std::set<std::string>{".tmp-2024-01-01.json", "2024-01-01.json.corrupt",
+                                                    "2024-02-30.json", "2025-03-02.json", "2025-03-31.json"}));
+
+    // A year back from noon is 2024-03-31T12:00:00Z: that day's midnight lies before it, the next day's not.
+    storeFile(ledgerFor({2024, 3, 31}, 1));
+    storeFile(ledgerFor({2024, 4, 1}, 1));
+    auto year = store.applyRetention(RetentionPolicy::y1, now);
+    ASSERT_TRUE(year);
+    EXPECT_EQ(year.value(), 1);
+    EXPECT_TRUE(std::filesystem::exists(dayPath({2024, 4, 1})));
+}
+
+TEST_F(DayStoreTest, RetentionWithoutFolderRemovesNothing) {
+    auto removed = store.applyRetention(RetentionPolicy::d90, OstrelJSON::parseDate("2025-03-31T12:00:00Z").value());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed.value(), 0);
+}
+
+TEST_F(DayStoreTest, RetentionStopsAtTheFirstFailedRemoval) {
+    storeFile(ledgerFor({2025, 1, 1}, 1));
+    files.unremovable.insert(dayPath({2025, 1, 1}));
+    auto removed = store.applyRetention(RetentionPolicy::d30, OstrelJSON::parseDate("2025-03-31T12:00:00Z").value());
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), StoreError::retentionFailed());
+}
+
+TEST_F(DayStoreTest, DeleteAllRemovesDayFilesThenTheProfile) {
+    storeFile(ledgerFor(march7, 1));
+    writeAll(days / "2025-03-07.json.corrupt", "x");
+    writeAll(days / ".tmp-2025-03-07.json", "x");
+    writeAll(days / "readme.txt", "keep me");
+    writeAll(support / "calibration.json", "{}");
+
+    ASSERT_TRUE(store.deleteAll());
+    EXPECT_EQ(namesIn(days), std::set<std::string>{"readme.txt"});
+    EXPECT_FALSE(std::filesystem::exists(support / "calibration.json"));
+}
+
+TEST_F(DayStoreTest, DeleteAllThatCannotRemoveADayKeepsTheProfile) {
+    storeFile(ledgerFor(march7, 1));
+    writeAll(support / "calibration.json", "{}");
+    files.unremovable.insert(dayPath(march7));
+    auto deleted = store.deleteAll();
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error(), StoreError::writeFailed());
+    EXPECT_TRUE(std::filesystem::exists(support / "calibration.json"));
+}
+
+TEST_F(DayStoreTest, DeleteAllWithoutFolderStillClearsTheProfile) {
+    std::filesystem::create_directories(support);
+    writeAll(support / "calibration.json", "{}");
+    ASSERT_TRUE(store.deleteAll());
+    EXPECT_FALSE(std::filesystem::exists(support / "calibration.json"));
+}
+
+TEST_F(DayStoreTest, CsvExportHasOneLinePerBucketUnderItsHeader) {
+    DayLedger day = ledgerFor(march7, 1);
+    day.buckets = {Bucket5m{545, 15.333333333333334, 18.0, BucketState::good, 21},
+                   Bucket5m{550, std::nullopt, std::nullopt, BucketState::unknown, 7}};
+    storeFile(day);
+    DayLedger earlier = ledgerFor({2025, 3, 6}, 1);
+    earlier.buckets = {Bucket5m{0, 12.5, 27, BucketState::heavy, 3}};
+    storeFile(earlier);
+    storeFile(ledgerFor({2025, 3, 5}, 1));  // no buckets: no line
+
+    const auto out = tmp / "export.csv";
+    writeAll(out, "an older export that is replaced");
+    ASSERT_TRUE(store.export_(ExportFormat::csv, out));
+    EXPECT_EQ(readAll(out),
+              "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples\n"
+              "2025-03-07,545,15.333333333333334,18.0,good,21\n"
+              "2025-03-07,550,,,unknown,7\n"
+              "2025-03-06,0,12.5,27.0,heavy,3");
+}
+
+TEST_F(DayStoreTest, JsonExportIsAnArrayOfDayFilesNewestFirst) {
+    const auto out = tmp / "export.json";
+    ASSERT_TRUE(store.export_(ExportFormat::json, out));
+    EXPECT_EQ(readAll(out), "[]");
+    ASSERT_TRUE(store.export_(ExportFormat::csv, tmp / "empty.csv"));
+    EXPECT_EQ(readAll(tmp / "empty.csv"), "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples");
+
+    DayLedger older = ledgerFor({2025, 3, 6}, 2);
+    DayLedger newer = ledgerFor(march7, 1);
+    newer.buckets = {Bucket5m{545, 15.5, 18.0, BucketState::watch, 21}};
+    storeFile(older);
+    storeFile(newer);
+    ASSERT_TRUE(store.export_(ExportFormat::json, out));
+    EXPECT_EQ(readAll(out), "[" + encoded(newer) + "," + encoded(older) + "]");
+}
+
+TEST_F(DayStoreTest, ExportToAPlaceThatCannotBeWrittenFails) {
+    auto exported = store.export_(ExportFormat::json, tmp / "no-such-folder" / "export.json");
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.error(), StoreError::exportFailed());
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,56 @@
+#pragma once
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Files.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel::test {
+
+// The real file system, with chosen operations failing or being recorded: the one seam through
+// which store tests reach faults that permission bits cannot make for root.
+class FaultyFileSystem : public FileSystem {
+public:
+    std::set<std::filesystem::path> unreadable;  // readFile fails with EIO
+    std::set<std::filesystem::path> unremovable;  // remove fails with EACCES
+    bool renameFails = false;                     // rename fails with EIO
+    std::vector<std::filesystem::path> created;   // every path given to createExclusive
+
+    Result<std::string, FileError> readFile(const std::filesystem::path& path) const override {
+        if (unreadable.count(path)) return failure(FileError{EIO, "cannot read " + path.string()});
+        return FileSystem::readFile(path);
+    }
+    FileResult remove(const std::filesystem::path& path) override {
+        if (unremovable.count(path)) return failure(FileError{EACCES, "cannot remove " + path.string()});
+        return FileSystem::remove(path);
+    }
+    FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (renameFails) return failure(FileError{EIO, "cannot rename " + from.string()});
+        return FileSystem::rename(from, to);
+    }
+    FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes) override {
+        created.push_back(path);
+        return FileSystem::createExclusive(path, bytes);
+    }
+};
+
+// The permission bits of a file or folder.
+inline unsigned modeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// The names in a folder, sorted.
+inline std::set<std::string> namesIn(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace ostrel::test
