@@ -29,7 +29,7 @@ struct EngineUpdate {
     std::optional<NudgeDecision> nudge;
     DayLedger todayLedger;  // as held in memory, with its revision
     NudgeLedger nudgeLedger;
-    std::optional<Instant> nextBurstAt;  // start of the next burst while the low-power cycle is in its gap
+    std::optional<Instant> nextBurstAt;            // start of the next burst while the low-power cycle is in its gap
     std::optional<BaselineSource> baselineSource;  // absent while the engine has no profile
     // Present only while the engine has no profile and the camera runs at full capture.
     std::optional<AutoBaselineProgress> autoProgress;

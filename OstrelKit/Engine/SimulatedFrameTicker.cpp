@@ -21,7 +21,9 @@ double checkedFps(double fps) {
 SimulatedFrameTicker::SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock)
     : fps_(checkedFps(fps)), core_(std::make_shared<Core>(1.0 / fps_, executor, clock)) {}
 
-SimulatedFrameTicker::~SimulatedFrameTicker() { stop(); }
+SimulatedFrameTicker::~SimulatedFrameTicker() {
+    stop();
+}
 
 Result<Unit, CameraError> SimulatedFrameTicker::start(const std::optional<std::string>& /*cameraID*/) {
     if (isRunning()) return Unit{};
@@ -36,9 +38,13 @@ void SimulatedFrameTicker::stop() {
     if (std::uint64_t token = core_->timer.exchange(0)) core_->executor.cancel(token);
 }
 
-FrameQueue& SimulatedFrameTicker::frames() { return core_->frames; }
+FrameQueue& SimulatedFrameTicker::frames() {
+    return core_->frames;
+}
 
-bool SimulatedFrameTicker::isRunning() const { return core_->run.load() % 2 == 1; }
+bool SimulatedFrameTicker::isRunning() const {
+    return core_->run.load() % 2 == 1;
+}
 
 void SimulatedFrameTicker::tick(const std::shared_ptr<Core>& core, std::uint64_t run) {
     if (core->run.load() != run) return;

@@ -73,7 +73,9 @@ void SimulatedPostureRuntime::apply(SimScenario scenario) {
     scenarioStart_.reset();
 }
 
-void SimulatedPostureRuntime::reset() { framesInWindow_ = 0; }
+void SimulatedPostureRuntime::reset() {
+    framesInWindow_ = 0;
+}
 
 int SimulatedPostureRuntime::push(const ModelInputFrame& frame) {
     if (!scenarioStart_) scenarioStart_ = frame.capturedAt;
@@ -92,21 +94,21 @@ InferenceStep SimulatedPostureRuntime::infer() {
 }
 
 std::optional<ModelOutput> SimulatedPostureRuntime::makeOutput(double e, Instant at) const {
-    Pose pose = std::visit(
-        overloaded{
-            [](const SimScenario::Manual& manual) { return Pose{manual.tiltDeg}; },
-            [&](const SimScenario::LightMorning&) {
-                return Pose{std::max(0.0, 3 + 3 * std::sin(e / 240) + 1.5 * std::sin(e / 37))};
-            },
-            [&](const SimScenario::TypicalAfternoon&) {
-                auto period = checkedTrunc<std::int64_t>(e / afternoonStepS).value_or(0);
-                const auto& entry = typicalAfternoonKg()[static_cast<std::size_t>(
-                    period % static_cast<std::int64_t>(afternoonEntries))];
-                return entry ? Pose{tiltForKg(*entry)} : Pose{std::nullopt};
-            },
-            [&](const SimScenario::MaxedOut&) { return Pose{tiltForKg(22 + 1.5 * std::sin(e / 53))}; },
-        },
-        scenario_.value);
+    Pose pose =
+        std::visit(overloaded{
+                       [](const SimScenario::Manual& manual) { return Pose{manual.tiltDeg}; },
+                       [&](const SimScenario::LightMorning&) {
+                           return Pose{std::max(0.0, 3 + 3 * std::sin(e / 240) + 1.5 * std::sin(e / 37))};
+                       },
+                       [&](const SimScenario::TypicalAfternoon&) {
+                           auto period = checkedTrunc<std::int64_t>(e / afternoonStepS).value_or(0);
+                           const auto& entry = typicalAfternoonKg()[static_cast<std::size_t>(
+                               period % static_cast<std::int64_t>(afternoonEntries))];
+                           return entry ? Pose{tiltForKg(*entry)} : Pose{std::nullopt};
+                       },
+                       [&](const SimScenario::MaxedOut&) { return Pose{tiltForKg(22 + 1.5 * std::sin(e / 53))}; },
+                   },
+                   scenario_.value);
 
     double neckForward = 8.0;
     double headToTorsoPitch = 1.8;
@@ -120,21 +122,25 @@ std::optional<ModelOutput> SimulatedPostureRuntime::makeOutput(double e, Instant
     double torsoPitch = -12 + 1.5 * std::sin(e / 89);
 
     std::array<double, ModelOutput::slotCount> values{
-        torsoPitch + headToTorsoPitch,       // head pitch
-        2 + 4 * std::sin(e / 71),            // head yaw
-        1 + 2.5 * std::sin(e / 101),         // head roll
-        torsoPitch,                          // torso pitch
-        2 * std::sin(e / 67),                // torso yaw proxy
-        1.2 * std::sin(e / 83),              // torso roll proxy
-        neckForward,                         // neck forward
-        2 + 1.5 * std::sin(e / 97),          // shoulder elevation
-        headToTorsoPitch,                    // head-tracking pitch
-        4 * std::sin(e / 71),                // head-tracking yaw
-        2.5 * std::sin(e / 101),             // head-tracking roll
-        0.05 + 0.01 * std::sin(e / 29),      // tracking quality
-        uncertainty,                         // teacher uncertainty
-        ref.unavailable, ref.lowConfidence, ref.ok,  // rotation reference
-        ref.unavailable, ref.lowConfidence, ref.ok,  // roll reference
+        torsoPitch + headToTorsoPitch,   // head pitch
+        2 + 4 * std::sin(e / 71),        // head yaw
+        1 + 2.5 * std::sin(e / 101),     // head roll
+        torsoPitch,                      // torso pitch
+        2 * std::sin(e / 67),            // torso yaw proxy
+        1.2 * std::sin(e / 83),          // torso roll proxy
+        neckForward,                     // neck forward
+        2 + 1.5 * std::sin(e / 97),      // shoulder elevation
+        headToTorsoPitch,                // head-tracking pitch
+        4 * std::sin(e / 71),            // head-tracking yaw
+        2.5 * std::sin(e / 101),         // head-tracking roll
+        0.05 + 0.01 * std::sin(e / 29),  // tracking quality
+        uncertainty,                     // teacher uncertainty
+        ref.unavailable,
+        ref.lowConfidence,
+        ref.ok,  // rotation reference
+        ref.unavailable,
+        ref.lowConfidence,
+        ref.ok,  // roll reference
         static_cast<double>(framesInWindow_),
     };
     std::array<float, ModelOutput::slotCount> slots{};

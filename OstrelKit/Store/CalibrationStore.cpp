@@ -29,19 +29,24 @@ Result<Unit, StoreError> CalibrationStore::save(const CalibrationProfile& profil
     return file_.replace(profile.toJson());
 }
 
-Result<Unit, StoreError> CalibrationStore::clear() { return file_.clear(); }
+Result<Unit, StoreError> CalibrationStore::clear() {
+    return file_.clear();
+}
 
 AutoPoolStore::AutoPoolStore(std::filesystem::path fileURL, FileSystem& files)
     : file_(std::move(fileURL), std::string(tmpName), files) {}
 
 std::vector<BaselineWindow> AutoPoolStore::load() const {
-    return decodeStored<std::vector<BaselineWindow>>(file_.read(), autoPoolFromJson).value_or(std::vector<BaselineWindow>{});
+    return decodeStored<std::vector<BaselineWindow>>(file_.read(), autoPoolFromJson)
+        .value_or(std::vector<BaselineWindow>{});
 }
 
 Result<Unit, StoreError> AutoPoolStore::save(const std::vector<BaselineWindow>& windows) {
     return file_.replace(autoPoolToJson(windows));
 }
 
-Result<Unit, StoreError> AutoPoolStore::clear() { return file_.clear(); }
+Result<Unit, StoreError> AutoPoolStore::clear() {
+    return file_.clear();
+}
 
 }  // namespace ostrel

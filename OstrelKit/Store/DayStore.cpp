@@ -35,10 +35,14 @@ std::optional<int> parseDecimal(std::string_view text) {
 // The seconds a retention policy keeps; nothing for `forever`.
 std::optional<double> retentionSpanS(RetentionPolicy policy) {
     switch (policy) {
-        case RetentionPolicy::d30: return 30 * 86'400.0;
-        case RetentionPolicy::d90: return 90 * 86'400.0;
-        case RetentionPolicy::y1: return 365 * 86'400.0;
-        case RetentionPolicy::forever: return std::nullopt;
+        case RetentionPolicy::d30:
+            return 30 * 86'400.0;
+        case RetentionPolicy::d90:
+            return 90 * 86'400.0;
+        case RetentionPolicy::y1:
+            return 365 * 86'400.0;
+        case RetentionPolicy::forever:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -57,7 +61,9 @@ std::string csvKg(const std::optional<double>& kg) {
 DayStore::DayStore(fs::path directory, CalibrationStore& calibration, FileSystem& files)
     : directory_(std::move(directory)), calibration_(calibration), files_(files) {}
 
-std::string DayStore::fileName(const DayKey& key) { return key.text() + std::string(jsonSuffix); }
+std::string DayStore::fileName(const DayKey& key) {
+    return key.text() + std::string(jsonSuffix);
+}
 
 std::optional<DayKey> DayStore::dayKey(std::string_view fileName) {
     std::string rest;

@@ -21,8 +21,7 @@ Result<Unit, StoreError> StoredFile::replace(const OstrelJSON::Json& value) {
     std::filesystem::path tmp = tmpPath();
     if (path_.has_parent_path() && !files_.createDirectories(path_.parent_path()))
         return failure(StoreError::writeFailed());
-    if (!files_.remove(tmp) || !files_.createExclusive(tmp, text.value()))
-        return failure(StoreError::writeFailed());
+    if (!files_.remove(tmp) || !files_.createExclusive(tmp, text.value())) return failure(StoreError::writeFailed());
     if (!files_.rename(tmp, path_)) {
         files_.remove(tmp);
         return failure(StoreError::writeFailed());

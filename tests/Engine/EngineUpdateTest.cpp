@@ -12,7 +12,9 @@ PostureFrame knownFrame(double loadKg) {
     return PostureFrame{d};
 }
 
-PostureFrame unknownFrame() { return PostureFrame{UnknownFrame{UnknownReason::briefAbsence, 0, false, {}}}; }
+PostureFrame unknownFrame() {
+    return PostureFrame{UnknownFrame{UnknownReason::briefAbsence, 0, false, {}}};
+}
 
 TEST(EngineUpdateTest, DisplayFramePrefersTheHeldFrame) {
     struct Case {

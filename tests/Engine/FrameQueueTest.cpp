@@ -7,7 +7,9 @@
 namespace ostrel {
 namespace {
 
-ModelInputFrame frameAt(double unixS) { return {FrameBuffer{384, 288, {}}, instantFromUnixSeconds(unixS)}; }
+ModelInputFrame frameAt(double unixS) {
+    return {FrameBuffer{384, 288, {}}, instantFromUnixSeconds(unixS)};
+}
 
 std::vector<double> drain(FrameQueue& queue) {
     std::vector<double> times;

@@ -53,8 +53,8 @@ TEST(LatestValueTest, OneTimeSignalsOfAnUnreadUpdateAreCarried) {
         {"unread unload survives a plain update", updateWith(std::nullopt, 4.5), plainUpdate(), std::nullopt, 4.5},
         {"the newer update's own signals win", updateWith(l2LoadLead(21), 4.5), updateWith(l2LoadLead(24), 2.0),
          l2LoadLead(24), 2.0},
-        {"each signal is carried on its own", updateWith(l2LoadLead(21), std::nullopt),
-         updateWith(std::nullopt, 3.0), l2LoadLead(21), 3.0},
+        {"each signal is carried on its own", updateWith(l2LoadLead(21), std::nullopt), updateWith(std::nullopt, 3.0),
+         l2LoadLead(21), 3.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

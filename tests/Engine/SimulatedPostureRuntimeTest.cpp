@@ -10,7 +10,9 @@ namespace {
 
 const Instant t0 = instantFromUnixSeconds(1'767'225'600);
 
-ModelInputFrame frameAt(double offsetS) { return {FrameBuffer{384, 288, {}}, addSeconds(t0, offsetS)}; }
+ModelInputFrame frameAt(double offsetS) {
+    return {FrameBuffer{384, 288, {}}, addSeconds(t0, offsetS)};
+}
 
 // The output of a fresh runtime playing `scenario` whose window was filled by frames from t0 up to
 // a last frame `elapsedS` seconds later.
@@ -73,12 +75,9 @@ TEST(SimulatedPostureRuntimeTest, TypicalAfternoonFollowsItsCurveInFiveMinuteSte
         std::optional<double> kg;  // nothing = away
     };
     const Case cases[] = {
-        {0, 5.6},
-        {299.9, 5.6},
-        {300, *curve[1]},
-        {12'600, std::nullopt},  // entry 42
-        {25'800, 5.6},           // 86 x 300 s: the curve starts over
-        {-30, 5.6},              // a clock set back counts as the scenario start
+        {0, 5.6},      {299.9, 5.6}, {300, *curve[1]}, {12'600, std::nullopt},  // entry 42
+        {25'800, 5.6},                                                          // 86 x 300 s: the curve starts over
+        {-30, 5.6},  // a clock set back counts as the scenario start
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.elapsedS);

@@ -23,7 +23,9 @@ DayLedger ledgerFor(DayKey key, int rev) {
     return ledger;
 }
 
-std::string encoded(const DayLedger& ledger) { return ledger.encode().value(); }
+std::string encoded(const DayLedger& ledger) {
+    return ledger.encode().value();
+}
 
 class DayStoreTest : public ::testing::Test {
 protected:

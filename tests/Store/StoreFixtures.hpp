@@ -16,7 +16,7 @@ namespace ostrel::test {
 // which store tests reach faults that permission bits cannot make for root.
 class FaultyFileSystem : public FileSystem {
 public:
-    std::set<std::filesystem::path> unreadable;  // readFile fails with EIO
+    std::set<std::filesystem::path> unreadable;   // readFile fails with EIO
     std::set<std::filesystem::path> unremovable;  // remove fails with EACCES
     bool renameFails = false;                     // rename fails with EIO
     std::vector<std::filesystem::path> created;   // every path given to createExclusive
