@@ -55,7 +55,9 @@ Json JSONRPCRequest::toJson() const {
 
 JSONRPCRequest JSONRPCRequest::fromJson(const Json& json) {
     ObjectReader r(json, "request");
-    JSONRPCRequest request{.jsonrpc = r.reqString("jsonrpc"), .id = optionalId(r), .method = r.reqString("method"),
+    JSONRPCRequest request{.jsonrpc = r.reqString("jsonrpc"),
+                           .id = optionalId(r),
+                           .method = r.reqString("method"),
                            .params = std::nullopt};
     if (const Json* params = r.find("params")) {
         if (!params->is_object()) throw OstrelJSON::DecodeError(r.path("params") + ": expected an object");
@@ -66,7 +68,9 @@ JSONRPCRequest JSONRPCRequest::fromJson(const Json& json) {
     return request;
 }
 
-Result<std::string, OstrelJSON::EncodeError> JSONRPCRequest::encode() const { return OstrelJSON::serialize(toJson()); }
+Result<std::string, OstrelJSON::EncodeError> JSONRPCRequest::encode() const {
+    return OstrelJSON::serialize(toJson());
+}
 
 Result<JSONRPCRequest, OstrelJSON::DecodeError> JSONRPCRequest::decode(std::string_view text) {
     return OstrelJSON::decode<JSONRPCRequest>(text, [](const Json& json) { return fromJson(json); });
@@ -82,8 +86,8 @@ Json JSONRPCResponse::toJson() const {
 
 JSONRPCResponse JSONRPCResponse::fromJson(const Json& json) {
     ObjectReader r(json, "response");
-    JSONRPCResponse response{.jsonrpc = r.reqString("jsonrpc"), .id = optionalId(r), .result = r.optString("result"),
-                             .error = std::nullopt};
+    JSONRPCResponse response{
+        .jsonrpc = r.reqString("jsonrpc"), .id = optionalId(r), .result = r.optString("result"), .error = std::nullopt};
     if (const Json* error = r.find("error")) response.error = JSONRPCError::fromJson(*error);
     return response;
 }

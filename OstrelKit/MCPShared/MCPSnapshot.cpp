@@ -254,7 +254,9 @@ MCPSnapshot MCPSnapshot::fromJson(const Json& json) {
     return s;
 }
 
-Result<std::string, OstrelJSON::EncodeError> MCPSnapshot::encode() const { return OstrelJSON::serialize(toJson()); }
+Result<std::string, OstrelJSON::EncodeError> MCPSnapshot::encode() const {
+    return OstrelJSON::serialize(toJson());
+}
 
 Result<MCPSnapshot, OstrelJSON::DecodeError> MCPSnapshot::decode(std::string_view text) {
     return OstrelJSON::decode<MCPSnapshot>(text, [](const Json& json) { return fromJson(json); });

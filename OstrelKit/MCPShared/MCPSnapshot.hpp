@@ -140,7 +140,7 @@ struct MCPSnapshot {
     std::int64_t schemaVersion = currentSchemaVersion;
     Instant updatedAt{};
     std::string appVersion;
-    std::string runState;  // one of runStateWords
+    std::string runState;                          // one of runStateWords
     std::optional<std::string> unavailableReason;  // one of unavailableReasonWords; only when "unavailable"
     std::optional<std::string> baselineSource;
     std::optional<CurrentBlock> current;
@@ -153,9 +153,9 @@ struct MCPSnapshot {
     static constexpr std::int64_t currentSchemaVersion = 1;
 
     // One word per run state of the engine, in the order of its cases.
-    static constexpr std::array<std::string_view, 9> runStateWords{
-        "away",       "paused",    "unavailable",   "uncalibrated",  "monitoring",
-        "clamshell",  "screen_locked", "low_power", "relief_session"};
+    static constexpr std::array<std::string_view, 9> runStateWords{"away",          "paused",     "unavailable",
+                                                                   "uncalibrated",  "monitoring", "clamshell",
+                                                                   "screen_locked", "low_power",  "relief_session"};
     // Why the camera is unusable.
     static constexpr std::array<std::string_view, 3> unavailableReasonWords{"permission_denied", "no_camera",
                                                                             "camera_in_use"};

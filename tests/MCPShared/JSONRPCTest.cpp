@@ -42,8 +42,8 @@ TEST(JSONRPCTest, RequestNeedsJsonrpcAndMethodAndFlatParams) {
 }
 
 TEST(JSONRPCTest, RequestParamsKeepTheirScalarKinds) {
-    auto decoded = JSONRPCRequest::decode(
-        R"({"jsonrpc":"2.0","id":1,"method":"m","params":{"b":true,"d":1.5,"i":3,"s":"x\/y"}})");
+    auto decoded =
+        JSONRPCRequest::decode(R"({"jsonrpc":"2.0","id":1,"method":"m","params":{"b":true,"d":1.5,"i":3,"s":"x\/y"}})");
     ASSERT_TRUE(decoded);
     AnalyticsParams expected{{"b", true}, {"d", 1.5}, {"i", std::int64_t{3}}, {"s", std::string("x/y")}};
     EXPECT_EQ(decoded.value().params, expected);
@@ -62,19 +62,23 @@ TEST(JSONRPCTest, ResponseWithNeitherResultNorErrorKeepsOnlyJsonrpcAndId) {
 }
 
 TEST(JSONRPCTest, ErrorDataMustBeAStringWhenPresent) {
-    auto withText = JSONRPCResponse::decode(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32013,"message":"m","data":"d"}})");
+    auto withText =
+        JSONRPCResponse::decode(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32013,"message":"m","data":"d"}})");
     ASSERT_TRUE(withText);
     EXPECT_EQ(withText.value().error, (JSONRPCError{-32013, "m", "d"}));
-    EXPECT_FALSE(JSONRPCResponse::decode(R"({"jsonrpc":"2.0","id":1,"error":{"code":-1,"message":"m","data":{"k":1}}})"));
+    EXPECT_FALSE(
+        JSONRPCResponse::decode(R"({"jsonrpc":"2.0","id":1,"error":{"code":-1,"message":"m","data":{"k":1}}})"));
     EXPECT_FALSE(JSONRPCResponse::decode(R"({"jsonrpc":"2.0","id":1,"error":{"message":"m"}})"));
     EXPECT_FALSE(JSONRPCResponse::decode(R"({"jsonrpc":"2.0","id":1,"error":{"code":1.5,"message":"m"}})"));
 }
 
 TEST(JSONRPCTest, ResponseRoundTripsThroughItsText) {
-    JSONRPCResponse response{"2.0", JSONRPCID::number(-9), "ok", JSONRPCError{-32601, "method not found: x", std::nullopt}};
+    JSONRPCResponse response{"2.0", JSONRPCID::number(-9), "ok",
+                             JSONRPCError{-32601, "method not found: x", std::nullopt}};
     auto text = response.encode();
     ASSERT_TRUE(text);
-    EXPECT_EQ(text.value(), R"({"error":{"code":-32601,"message":"method not found: x"},"id":-9,"jsonrpc":"2.0","result":"ok"})");
+    EXPECT_EQ(text.value(),
+              R"({"error":{"code":-32601,"message":"method not found: x"},"id":-9,"jsonrpc":"2.0","result":"ok"})");
     EXPECT_EQ(JSONRPCResponse::decode(text.value()).value(), response);
 }
 

@@ -39,10 +39,11 @@ TEST(MCPSnapshotTest, PendingRequestsAreWrittenWithRequestIdAndWithoutAnAbsentVa
                                 {"B/2", "all", std::nullopt, "pending_user_approval"}};
     auto encoded = s.encode();
     ASSERT_TRUE(encoded);
-    EXPECT_NE(encoded.value().find(
-                  R"("pending_requests":[{"key":"high_fatigue","request_id":"A-1","status":"pending_user_approval","value":70},)"
-                  R"({"key":"all","request_id":"B\/2","status":"pending_user_approval"}])"),
-              std::string::npos)
+    EXPECT_NE(
+        encoded.value().find(
+            R"("pending_requests":[{"key":"high_fatigue","request_id":"A-1","status":"pending_user_approval","value":70},)"
+            R"({"key":"all","request_id":"B\/2","status":"pending_user_approval"}])"),
+        std::string::npos)
         << encoded.value();
     EXPECT_EQ(MCPSnapshot::decode(encoded.value()).value(), s);
 }

@@ -7,7 +7,9 @@
 // The two documented snapshots: the values they are made of and the exact bytes of their files.
 namespace ostrel::test {
 
-inline Instant at(const char* text) { return OstrelJSON::parseDate(text).value(); }
+inline Instant at(const char* text) {
+    return OstrelJSON::parseDate(text).value();
+}
 
 struct TunableRow {
     const char* name;
@@ -19,7 +21,8 @@ struct TunableRow {
 
 inline TuningConfigBlock configOf(std::initializer_list<TunableRow> rows) {
     TuningConfigBlock config;
-    for (const auto& row : rows) config.tunables[row.name] = TunableEntry{row.value, {row.lower, row.upper}, row.source};
+    for (const auto& row : rows)
+        config.tunables[row.name] = TunableEntry{row.value, {row.lower, row.upper}, row.source};
     return config;
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/Calendar.hpp"
+#include "Foundation/Files.hpp"
+#include "Foundation/Time.hpp"
+#include "MCPShared/MCPSnapshot.hpp"
+
+namespace ostrel {
+
+// The MCP server: line-delimited JSON-RPC 2.0 over two descriptors, answered from the application's
+// snapshot and day files; tuning requests are dropped into the application's inbox. It keeps no state
+// from one request to the next.
+class MCPServer {
+public:
+    using Json = OstrelJSON::Json;
+
+    struct Ok {
+        Json result;
+    };
+    struct Error {
+        std::int64_t code = 0;
+        std::string message;
+        std::optional<Json> data;
+    };
+    // The outcome of every operation: the reply's "result" or its "error".
+    using RPCResult = std::variant<Ok, Error>;
+
+    // Input lines longer than this (terminator not counted) are dropped unread.
+    static constexpr std::size_t maxLineBytes = 16 * 1024 * 1024;
+    static constexpr std::string_view defaultProtocolVersion = "2024-11-05";
+    static constexpr std::string_view serverName = "ostrel-posture";
+
+    explicit MCPServer(std::filesystem::path supportDir, std::function<Instant()> now = defaultNow,
+                       const Calendar& calendar = SystemCalendar::shared(), FileSystem& files = FileSystem::real());
+
+    // Serves until end of input (0). When the output is gone or input cannot be read it says so on
+    // standard error and gives 1.
+    int run(int inputFd, int outputFd);
+
+    RPCResult dispatch(const std::string& method, const Json& params);
+    RPCResult readResource(const std::string& uri);
+
+private:
+    static Instant defaultNow();
+
+    // Transport.
+    std::optional<std::string> replyLine(const Json& id, const RPCResult& result) const;
+
+    // Methods and resources.
+    std::string appVersion() const;
+    Json initializeResult(const Json& params) const;
+    RPCResult bucketsResource(std::string_view dateArg);
+    std::filesystem::path snapshotPath() const;
+
+    // Tools and tuning requests.
+    RPCResult callTool(const std::string& name, const Json& args);
+    RPCResult postureSummary();
+    RPCResult enqueueTuning(const std::optional<std::string>& keyStr, std::optional<double> value);
+
+    std::filesystem::path supportDir_;
+    std::function<Instant()> now_;
+    const Calendar& calendar_;
+    FileSystem& files_;
+};
+
+// Lists and bodies shared by the method table and the tools.
+namespace mcpserver {
+
+// The seven resource descriptors in listing order.
+OstrelJSON::Json resourceList();
+// The five tool descriptors in listing order.
+OstrelJSON::Json toolList();
+
+// The body of one snapshot resource ("posture://current", ...), or nothing for another URI.
+// An absent or not live snapshot gives {"state":"app_not_running"}.
+std::optional<OstrelJSON::Json> snapshotBody(std::string_view uri, const std::optional<MCPSnapshot>& snapshot);
+
+// {"contents":[{"mimeType":"application/json","text":<jsonText>,"uri":<uri>}]}
+OstrelJSON::Json contentsRaw(std::string_view uri, std::string jsonText);
+// The "text" of the first element of "contents" of a read result.
+std::optional<std::string> textFrom(const OstrelJSON::Json& readResult);
+// {"content":[{"text":<text>,"type":"text"}]}
+OstrelJSON::Json toolResult(std::string text);
+
+}  // namespace mcpserver
+
+}  // namespace ostrel

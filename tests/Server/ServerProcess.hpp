@@ -1,0 +1,133 @@
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Runs the built server as a child process, the way an MCP client starts it: the input is written to
+// its standard input (then closed) while standard output and standard error are collected.
+namespace ostrel::test {
+
+struct ServerOptions {
+    // Environment of the child, "NAME=value" each; nothing of the test's own environment is passed on.
+    std::vector<std::string> env;
+    // Close our end of the child's standard output before it writes anything.
+    bool closeOutput = false;
+    // Run the child under this user id (root only), so that it has no passwd entry to fall back on.
+    std::optional<uid_t> uid;
+    // Cap the child's address space, in bytes.
+    std::optional<rlim_t> addressSpaceBytes;
+};
+
+struct ServerRun {
+    std::string out;
+    std::string err;
+    int status = -1;  // the exit status, or 128 + the signal that ended the child
+
+    // The output split at line feeds; every reply ends with one.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        std::size_t start = 0;
+        while (start < out.size()) {
+            std::size_t end = out.find('\n', start);
+            if (end == std::string::npos) end = out.size();
+            result.push_back(out.substr(start, end - start));
+            start = end + 1;
+        }
+        return result;
+    }
+};
+
+inline ServerRun runServer(const std::string& input, const ServerOptions& options) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::string binary = OSTREL_MCP_BINARY;
+    std::vector<char*> argv{binary.data(), nullptr};
+    std::vector<std::string> env = options.env;
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        if (options.addressSpaceBytes) {
+            rlimit limit{*options.addressSpaceBytes, *options.addressSpaceBytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.uid && (::setgid(*options.uid) != 0 || ::setuid(*options.uid) != 0)) ::_exit(125);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (options.closeOutput) ::close(out[0]);
+
+    std::thread writer([fd = in[1], &input] {
+        std::size_t done = 0;
+        while (done < input.size()) {
+            ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the server is gone
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+
+    ServerRun run;
+    std::vector<pollfd> fds;
+    if (!options.closeOutput) fds.push_back({out[0], POLLIN, 0});
+    fds.push_back({err[0], POLLIN, 0});
+    char buffer[65536];
+    while (!fds.empty()) {
+        ::poll(fds.data(), fds.size(), -1);
+        for (std::size_t i = 0; i < fds.size();) {
+            if (fds[i].revents == 0) {
+                ++i;
+                continue;
+            }
+            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (fds[i].fd == err[0] ? run.err : run.out).append(buffer, static_cast<std::size_t>(n));
+                fds[i].revents = 0;
+                ++i;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                ::close(fds[i].fd);
+                fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    writer.join();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// The usual environment: the support folder named directly.
+inline ServerOptions withSupport(const std::filesystem::path& supportDir) {
+    ServerOptions options;
+    options.env = {"OSTREL_SUPPORT_DIR=" + supportDir.string(), "PATH=/usr/bin:/bin"};
+    return options;
+}
+
+}  // namespace ostrel::test
