@@ -12,6 +12,7 @@
 namespace ostrel {
 namespace {
 
+using test::idNumber;
 using test::knownFrame;
 using test::unknownFrame;
 using test::utc;
@@ -20,12 +21,6 @@ const Tuning defaults = Tuning::defaults();
 const Instant t0 = utc(2025, 3, 7, 10, 0);
 
 Instant after(double seconds) { return addSeconds(t0, seconds); }
-
-Uuid idNumber(int n) {
-    Uuid id;
-    id.bytes[15] = static_cast<std::uint8_t>(n);
-    return id;
-}
 
 // Identifiers 1, 2, 3, ... in order.
 struct IdSequence {

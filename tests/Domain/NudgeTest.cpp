@@ -9,17 +9,12 @@
 namespace ostrel {
 namespace {
 
+using test::idNumber;
 using test::knownFrame;
 using test::unknownFrame;
 using test::utc;
 
 const Instant shownAt = utc(2025, 3, 7, 10, 0);
-
-Uuid idNumber(int n) {
-    Uuid id;
-    id.bytes[15] = static_cast<std::uint8_t>(n);
-    return id;
-}
 
 // A ledger with one nudge shown at `shownAt` for a load of 22 kg.
 NudgeLedger ledgerWithActiveNudge() {

@@ -5,6 +5,7 @@
 #include "Domain/PostureFrame.hpp"
 #include "Domain/RunConditions.hpp"
 #include "Foundation/Time.hpp"
+#include "Foundation/Uuid.hpp"
 
 // Small builders shared by the ledger, fatigue and nudge tests.
 namespace ostrel::test {
@@ -31,6 +32,13 @@ inline PostureFrame unknownFrame(Instant at) {
     frame.reason = UnknownReason::lowConfidence;
     frame.timestamp = at;
     return PostureFrame{frame};
+}
+
+// A fixed identifier numbered n, for exact nudge identifiers.
+inline Uuid idNumber(int n) {
+    Uuid id;
+    id.bytes[15] = static_cast<std::uint8_t>(n);
+    return id;
 }
 
 inline RunState monitoring() { return RunState{RunState::Monitoring{}}; }
