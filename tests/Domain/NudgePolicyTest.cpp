@@ -290,6 +290,8 @@ TEST(NudgePolicyTest, KindIsTeachingThenFatigueThenLoad) {
         {"fatigue truncated", true, 91.7, 22, {NudgeKind::FatigueRecovery{91}}},
         {"load below the mark", true, 79.99, 22, {NudgeKind::LoadLead{22, ReferenceObject::sevenYearOld}}},
         {"watermelon", true, 10, 8.5, {NudgeKind::LoadLead{8.5, ReferenceObject::watermelon}}},
+        {"index beyond its range", true, std::numeric_limits<double>::infinity(), 22,
+         {NudgeKind::FatigueRecovery{100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "PostureFixtures.hpp"
@@ -120,6 +121,13 @@ TEST(NudgeTest, EachOutcomeBooksItsCounters) {
         expected.sensitivityBoostPct = c.boostPct;
         EXPECT_EQ(recordNudgeOutcome(ledger, c.outcome, std::nullopt, addSeconds(shownAt, 8)).ledger, expected);
     }
+}
+
+TEST(NudgeTest, SecondsToActionBeyondTheIntegerRangeAreClamped) {
+    // About 100 years: more seconds than an Int of the metrics holds.
+    Instant answer = addSeconds(shownAt, 100 * 365.25 * 86400);
+    RecordedOutcome recorded = recordNudgeOutcome(ledgerWithActiveNudge(), NudgeOutcome::closed, std::nullopt, answer);
+    EXPECT_EQ(recorded.metrics->secondsToAction, std::numeric_limits<int>::max());
 }
 
 TEST(NudgeTest, FalseAlarmSetsTheBoostRatherThanAddingToIt) {
