@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include <opencv2/objdetect.hpp>
+
+#include "Engine/CaptureDevice.hpp"
+
+namespace ostrel {
+
+// Answers, at most every two seconds of frame time, whether a person sits in front of the camera:
+// first a brightness test that recognises a black or covered picture, then OpenCV's Haar cascades,
+// the frontal face first and the upper body only when no face is confident enough. Called from the
+// engine executor only.
+class PresenceDetector final : public PresenceSampling {
+public:
+    // Chosen so that a seated person at 384 x 288 is found and an empty room is not. Faces of a
+    // person at a desk span 60 to 150 px at this size; the cascades' own false finds in rooms and
+    // textures gather at most 5 neighbours at this scale step, a real face 18 or more. Small body
+    // sizes let the upper-body cascade fire on furniture and shelves, so a body must be large.
+    struct Parameters {
+        double scaleFactor = 1.2;
+        int minNeighbors = 8;
+        int faceMinSizePx = 56;
+        int bodyMinWidthPx = 140;  // the upper-body window is 22 x 18
+        int bodyMinHeightPx = 115;
+        bool operator==(const Parameters&) const = default;
+    };
+
+    struct LuminanceStats {
+        double mean = 0;
+        double std = 0;
+        double peak = 0;
+        bool operator==(const LuminanceStats&) const = default;
+    };
+
+    static constexpr const char* defaultCascadeFolder = "/usr/share/opencv4/haarcascades";
+    static constexpr const char* faceCascadeName = "haarcascade_frontalface_default.xml";
+    static constexpr const char* bodyCascadeName = "haarcascade_upperbody.xml";
+    // The frame-time gate: one sample every 2 s (Tuning::presenceSampleHz).
+    static constexpr double sampleIntervalS = 2.0;
+
+    // Loads the two cascades from `cascadeFolder`. A missing one is not an error here: sample()
+    // then takes no sample past the brightness test and says so once.
+    PresenceDetector(const std::filesystem::path& cascadeFolder, Parameters parameters);
+    explicit PresenceDetector(const std::filesystem::path& cascadeFolder = defaultCascadeFolder);
+
+    std::optional<PresenceSample> sample(const ModelInputFrame& frame) override;
+
+    // Brightness of every `strideStep`-th pixel of a packed RGB array ((r + g + b) / 3, 0...255).
+    static LuminanceStats luminanceStats(std::span<const std::uint8_t> rgb, int strideStep);
+    // A detection's confidence from the level weight detectMultiScale reports for it (the sum of its
+    // last stage): the logistic 1 / (1 + e^-w), so weight 0 is 0.5 and the 0.3 bar lies at w = -0.85.
+    static double confidenceFromLevelWeight(double weight);
+
+private:
+    // The best confidence among the detections of `cascade`, 0 when there are none.
+    double bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize) const;
+
+    Parameters parameters_;
+    cv::CascadeClassifier face_;
+    cv::CascadeClassifier body_;
+    std::filesystem::path cascadeFolder_;
+    std::optional<Instant> lastSampleAt_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,120 @@
+#include "Engine/Devices/PresenceDetector.hpp"
+
+#include <gtest/gtest.h>
+
+#include "DevicesSupport.hpp"
+#include "PresencePhotos.hpp"
+
+namespace ostrel {
+namespace {
+
+ModelInputFrame frameAt(FrameBuffer image, double t) { return {std::move(image), test::atSeconds(t)}; }
+
+FrameBuffer filled(std::uint8_t value) { return test::uniformFrame(value, {}).rgb; }
+
+TEST(PresenceDetector, PersonInFrontOfTheCameraIsPresent) {
+    PresenceDetector detector;
+    auto sample = detector.sample(frameAt(test::facePhotoFrame(), 0));
+    ASSERT_TRUE(sample.has_value());
+    EXPECT_TRUE(sample->present);
+    EXPECT_EQ(sample->kind, PresenceDetectorKind::face);
+    EXPECT_GE(sample->confidence, Tuning::presenceMinConfidence);
+    EXPECT_LE(sample->confidence, 1.0);
+    EXPECT_EQ(sample->sampledAt, test::atSeconds(0));
+}
+
+TEST(PresenceDetector, EmptyScenesAreNotPresent) {
+    struct Case {
+        std::string name;
+        FrameBuffer image;
+        PresenceDetectorKind kind;
+    };
+    std::vector<Case> cases = {
+        {"home.jpg", test::photoFrame("home.jpg"), PresenceDetectorKind::humanBody},
+        {"left01.jpg (face hidden behind a board)", test::photoFrame("left01.jpg"), PresenceDetectorKind::humanBody},
+        {"uniform grey", filled(128), PresenceDetectorKind::humanBody},
+        {"all black", filled(0), PresenceDetectorKind::brightnessGuard},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresenceDetector detector;
+        auto sample = detector.sample(frameAt(std::move(c.image), 5));
+        ASSERT_TRUE(sample.has_value());
+        EXPECT_EQ(*sample, (PresenceSample{false, c.kind, 0, test::atSeconds(5)}));
+    }
+}
+
+TEST(PresenceDetector, SamplesAtMostEveryTwoSecondsOfFrameTime) {
+    PresenceDetector detector;
+    std::vector<double> sampled;
+    for (double t = 0; t < 6.1; t += 0.5) {
+        if (detector.sample(frameAt(filled(0), t))) sampled.push_back(t);
+    }
+    EXPECT_EQ(sampled, (std::vector<double>{0, 2, 4, 6}));
+    // A little before the last sample (jitter) takes no sample; far before it (the clock was set
+    // back) samples and restarts the gate from there.
+    EXPECT_FALSE(detector.sample(frameAt(filled(0), 4.5)).has_value());
+    EXPECT_FALSE(detector.sample(frameAt(filled(0), 4.0)).has_value());
+    EXPECT_TRUE(detector.sample(frameAt(filled(0), -100)).has_value());
+    EXPECT_FALSE(detector.sample(frameAt(filled(0), -98.5)).has_value());
+    EXPECT_TRUE(detector.sample(frameAt(filled(0), -98)).has_value());
+}
+
+TEST(PresenceDetector, DarkFrameGuardLooksAtEverySixteenthPixel) {
+    struct Case {
+        std::string name;
+        std::size_t brightPixel;
+        bool guarded;
+    };
+    // Pixel 16 is visited, pixel 17 is not.
+    for (const Case& c : {Case{"bright pixel visited", 16, false}, Case{"bright pixel skipped", 17, true}}) {
+        SCOPED_TRACE(c.name);
+        FrameBuffer image = filled(0);
+        for (int k = 0; k < 3; ++k) image.rgb[c.brightPixel * 3 + k] = 24;
+        PresenceDetector detector;
+        auto sample = detector.sample(frameAt(image, 0));
+        ASSERT_TRUE(sample.has_value());
+        EXPECT_EQ(sample->kind == PresenceDetectorKind::brightnessGuard, c.guarded);
+        EXPECT_FALSE(sample->present);
+    }
+}
+
+TEST(PresenceDetector, FramesWithoutUsablePixelsGetTheGuardSample) {
+    for (FrameBuffer image : {FrameBuffer{384, 288, {}}, FrameBuffer{384, 288, std::vector<std::uint8_t>(1000, 200)}}) {
+        PresenceDetector detector;
+        EXPECT_EQ(detector.sample(frameAt(image, 1)),
+                  (PresenceSample{false, PresenceDetectorKind::brightnessGuard, 0, test::atSeconds(1)}));
+    }
+}
+
+TEST(PresenceDetector, MissingCascadeTakesNoSample) {
+    test::TempDir empty;
+    PresenceDetector detector(empty.path());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(detector.sample(frameAt(test::facePhotoFrame(), 0)).has_value());
+    EXPECT_FALSE(detector.sample(frameAt(filled(128), 2)).has_value());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1);
+    // The dark-frame guard needs no cascade.
+    EXPECT_EQ(detector.sample(frameAt(filled(0), 4))->kind, PresenceDetectorKind::brightnessGuard);
+}
+
+TEST(PresenceDetector, LuminanceStatistics) {
+    using Stats = PresenceDetector::LuminanceStats;
+    std::vector<std::uint8_t> two = {30, 30, 30, 0, 0, 0, 90, 90, 90};
+    EXPECT_EQ(PresenceDetector::luminanceStats({}, 16), Stats{});
+    EXPECT_EQ(PresenceDetector::luminanceStats(std::vector<std::uint8_t>{10, 20}, 16), Stats{});
+    EXPECT_EQ(PresenceDetector::luminanceStats(std::vector<std::uint8_t>{10, 20, 30}, 16), (Stats{20, 0, 20}));
+    // Stride 2 visits pixels 0 and 2: brightness 30 and 90.
+    EXPECT_EQ(PresenceDetector::luminanceStats(two, 2), (Stats{60, 30, 90}));
+}
+
+TEST(PresenceDetector, LevelWeightMapsOntoZeroToOne) {
+    EXPECT_DOUBLE_EQ(PresenceDetector::confidenceFromLevelWeight(0), 0.5);
+    EXPECT_NEAR(PresenceDetector::confidenceFromLevelWeight(-0.85), 0.3, 0.001);
+    EXPECT_GT(PresenceDetector::confidenceFromLevelWeight(6), 0.99);
+    EXPECT_LT(PresenceDetector::confidenceFromLevelWeight(-6), 0.01);
+}
+
+}  // namespace
+}  // namespace ostrel
