@@ -6,7 +6,9 @@
 
 namespace ostrel {
 
-bool measuresLoad(const RunState& run) { return run.is<RunState::Monitoring>() || run.is<RunState::LowPower>(); }
+bool measuresLoad(const RunState& run) {
+    return run.is<RunState::Monitoring>() || run.is<RunState::LowPower>();
+}
 
 AccrualState accrueTime(const AccrualState& state, const RunState& run, const std::optional<PostureFrame>& frame,
                         double dtS) {
@@ -23,7 +25,9 @@ AccrualState accrueTime(const AccrualState& state, const RunState& run, const st
             next.longestHealthyRunS = std::max(next.longestHealthyRunS, next.currentHealthyRunS);
             next.healthyS += dtS;
             break;
-        case Zone::watch: next.currentHealthyRunS = 0; break;
+        case Zone::watch:
+            next.currentHealthyRunS = 0;
+            break;
         case Zone::heavy:
             next.currentHealthyRunS = 0;
             next.heavyS += dtS;

@@ -27,8 +27,8 @@ Bucket5m OpenBucket::closed() const {
     return bucket;
 }
 
-BucketAdvance advanceBucket(const std::optional<OpenBucket>& open, const std::optional<PostureFrame>& frame,
-                            Instant at, const Calendar& calendar) {
+BucketAdvance advanceBucket(const std::optional<OpenBucket>& open, const std::optional<PostureFrame>& frame, Instant at,
+                            const Calendar& calendar) {
     const int slotStart = calendar.local(at).minuteOfDay() / OpenBucket::slotMinutes * OpenBucket::slotMinutes;
 
     BucketAdvance result{OpenBucket{.startMinuteOfDay = slotStart}, std::nullopt};
@@ -49,9 +49,15 @@ BucketAdvance advanceBucket(const std::optional<OpenBucket>& open, const std::op
     bucket.sumKg += known->loadKg;
     if (!(known->loadKg < bucket.maxKg)) bucket.maxKg = known->loadKg;
     switch (known->zone) {
-        case Zone::good: bucket.good += 1; break;
-        case Zone::watch: bucket.watch += 1; break;
-        case Zone::heavy: bucket.heavy += 1; break;
+        case Zone::good:
+            bucket.good += 1;
+            break;
+        case Zone::watch:
+            bucket.watch += 1;
+            break;
+        case Zone::heavy:
+            bucket.heavy += 1;
+            break;
     }
     return result;
 }

@@ -42,7 +42,7 @@ struct BucketAdvance {
 // any slot other than the open bucket's, earlier or later, closes that bucket and starts a new one;
 // slots without frames never appear. The slot is a minute of the day only: closing the open bucket at a
 // day change is the caller's job.
-BucketAdvance advanceBucket(const std::optional<OpenBucket>& open, const std::optional<PostureFrame>& frame,
-                            Instant at, const Calendar& calendar);
+BucketAdvance advanceBucket(const std::optional<OpenBucket>& open, const std::optional<PostureFrame>& frame, Instant at,
+                            const Calendar& calendar);
 
 }  // namespace ostrel

@@ -26,11 +26,17 @@ int reqInt32(const ObjectReader& reader, std::string_view codingKey) {
 
 // MARK: DayKey
 
-DayKey DayKey::of(Instant at, const Calendar& calendar) { return from(calendar.local(at).date); }
+DayKey DayKey::of(Instant at, const Calendar& calendar) {
+    return from(calendar.local(at).date);
+}
 
-std::string DayKey::text() const { return fmt::format("{:04d}-{:02d}-{:02d}", year, month, day); }
+std::string DayKey::text() const {
+    return fmt::format("{:04d}-{:02d}-{:02d}", year, month, day);
+}
 
-Json DayKey::toJson() const { return ObjectWriter().field("year", year).field("month", month).field("day", day).done(); }
+Json DayKey::toJson() const {
+    return ObjectWriter().field("year", year).field("month", month).field("day", day).done();
+}
 
 DayKey DayKey::fromJson(const Json& json) {
     ObjectReader reader(json, "day_key");
@@ -39,7 +45,9 @@ DayKey DayKey::fromJson(const Json& json) {
 
 // MARK: PeakRecord
 
-Json PeakRecord::toJson() const { return ObjectWriter().field("kg", kg).date("at", at).done(); }
+Json PeakRecord::toJson() const {
+    return ObjectWriter().field("kg", kg).date("at", at).done();
+}
 
 PeakRecord PeakRecord::fromJson(const Json& json) {
     ObjectReader reader(json, "peak");
@@ -166,7 +174,9 @@ DayLedger DayLedger::fromJson(const Json& json) {
     return ledger;
 }
 
-Result<std::string, OstrelJSON::EncodeError> DayLedger::encode() const { return OstrelJSON::serialize(toJson()); }
+Result<std::string, OstrelJSON::EncodeError> DayLedger::encode() const {
+    return OstrelJSON::serialize(toJson());
+}
 
 Result<DayLedger, DecodeError> DayLedger::decode(std::string_view text) {
     return OstrelJSON::decode<DayLedger>(text, [](const Json& json) { return DayLedger::fromJson(json); });

@@ -91,7 +91,7 @@ struct RawNames<BucketState> {
 
 // One closed five-minute bucket of the day.
 struct Bucket5m {
-    int startMinuteOfDay = 0;  // a multiple of 5 in 0...1435, counted from local midnight
+    int startMinuteOfDay = 0;     // a multiple of 5 in 0...1435, counted from local midnight
     std::optional<double> avgKg;  // absent when the bucket had no known frame
     std::optional<double> maxKg;  // absent when the bucket had no known frame
     BucketState dominantState = BucketState::good;

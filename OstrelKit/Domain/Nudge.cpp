@@ -33,7 +33,9 @@ RecordedOutcome recordNudgeOutcome(const NudgeLedger& ledger, NudgeOutcome outco
     next.active.reset();
     next.gateState = ReminderGateState::idle;
     switch (outcome) {
-        case NudgeOutcome::ignored: next.ignoredStreak += 1; break;
+        case NudgeOutcome::ignored:
+            next.ignoredStreak += 1;
+            break;
         case NudgeOutcome::falseAlarm:
             next.ignoredStreak = 0;
             next.falseAlarmsToday += 1;
@@ -41,7 +43,9 @@ RecordedOutcome recordNudgeOutcome(const NudgeLedger& ledger, NudgeOutcome outco
             break;
         case NudgeOutcome::unloaded:
         case NudgeOutcome::notNow:
-        case NudgeOutcome::closed: next.ignoredStreak = 0; break;
+        case NudgeOutcome::closed:
+            next.ignoredStreak = 0;
+            break;
     }
     return {next, metrics};
 }

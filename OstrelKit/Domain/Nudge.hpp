@@ -158,9 +158,9 @@ struct NudgeInstance {
 // The measurements of one answer.
 struct NudgeActionMetrics {
     Uuid nudgeID;
-    int secondsToAction = 0;            // from shownAt to the answer, truncated toward zero
-    std::optional<double> kgAtAction;   // absent without a known frame at hand
-    std::optional<double> droppedKg;    // kgAtShow - kgAtAction, only for unloaded with a known frame
+    int secondsToAction = 0;           // from shownAt to the answer, truncated toward zero
+    std::optional<double> kgAtAction;  // absent without a known frame at hand
+    std::optional<double> droppedKg;   // kgAtShow - kgAtAction, only for unloaded with a known frame
 
     bool operator==(const NudgeActionMetrics&) const = default;
 };

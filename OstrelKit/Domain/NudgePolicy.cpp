@@ -57,8 +57,8 @@ NudgeKind kindToFire(const NudgeContext& c, const DerivedFrame& frame) {
 
 }  // namespace
 
-HeavyDwellState nextHeavyDwell(const HeavyDwellState& state, const PostureFrame& frame, double thresholdKg,
-                               Instant now, const Tuning& tuning) {
+HeavyDwellState nextHeavyDwell(const HeavyDwellState& state, const PostureFrame& frame, double thresholdKg, Instant now,
+                               const Tuning& tuning) {
     const DerivedFrame* known = frame.known();
     if (!known) return {state.isHeavy, std::nullopt, std::nullopt};
     const double loadKg = known->loadKg;
@@ -70,7 +70,8 @@ HeavyDwellState nextHeavyDwell(const HeavyDwellState& state, const PostureFrame&
     }
     const double exitKg = std::max(thresholdKg - tuning.heavyExitDeltaKg, LoadModel::minKg);
     if (!(loadKg <= exitKg)) return {true, std::nullopt, std::nullopt};
-    if (candidateCompletes(state.exitCandidateSince, now, tuning.heavyExitS)) return {false, std::nullopt, std::nullopt};
+    if (candidateCompletes(state.exitCandidateSince, now, tuning.heavyExitS))
+        return {false, std::nullopt, std::nullopt};
     return {true, std::nullopt, state.exitCandidateSince.value_or(now)};
 }
 
@@ -84,9 +85,8 @@ NudgeEvaluation evaluateNudge(const NudgeContext& c, const NudgeIdGenerator& new
 
     // Every gate passed, so the frame is known.
     const DerivedFrame& frame = *c.frame.known();
-    const NudgeLevel level = c.settings.l3Enabled && c.ledger.ignoredStreak > NudgePolicy::ignoredBeforeL3
-                                 ? NudgeLevel::l3
-                                 : NudgeLevel::l2;
+    const NudgeLevel level =
+        c.settings.l3Enabled && c.ledger.ignoredStreak > NudgePolicy::ignoredBeforeL3 ? NudgeLevel::l3 : NudgeLevel::l2;
     NudgeInstance instance;
     instance.id = newId();
     instance.level = level;

@@ -29,8 +29,8 @@ struct NudgePolicy {
 // leaving needs heavyExitS of frames at or below the exit level, threshold - heavyExitDeltaKg but never
 // below the lightest load a frame can carry (LoadModel::minKg), so a heavy state can always be left.
 // An unknown frame keeps isHeavy and breaks any running candidate.
-HeavyDwellState nextHeavyDwell(const HeavyDwellState& state, const PostureFrame& frame, double thresholdKg,
-                               Instant now, const Tuning& tuning);
+HeavyDwellState nextHeavyDwell(const HeavyDwellState& state, const PostureFrame& frame, double thresholdKg, Instant now,
+                               const Tuning& tuning);
 
 // Where fresh nudge identifiers come from; tests inject a fixed sequence.
 using NudgeIdGenerator = std::function<Uuid()>;

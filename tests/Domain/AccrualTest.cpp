@@ -39,8 +39,8 @@ const PostureFrame watch = knownFrame(14, Zone::watch, t0);
 const PostureFrame heavy = knownFrame(22, Zone::heavy, t0);
 
 TEST(AccrualTest, SequenceAcrossRunStatesKeepsHealthyHeavyAndMonitoredTime) {
-    AccrualState s = accrueAll({{test::monitoring(), good, 0.5}, {test::monitoring(), good, 0.5},
-                                {test::monitoring(), good, 0.3}});
+    AccrualState s =
+        accrueAll({{test::monitoring(), good, 0.5}, {test::monitoring(), good, 0.5}, {test::monitoring(), good, 0.3}});
     expectTotals(s, 1.3, 0, 1.3, 1.3, 1.3);
 
     // The watch zone is monitored time that ends the healthy stretch.
@@ -64,9 +64,12 @@ TEST(AccrualTest, SequenceAcrossRunStatesKeepsHealthyHeavyAndMonitoredTime) {
 TEST(AccrualTest, KnownFramesOutsideMonitoringAddNothing) {
     AccrualState running = accrueTime(AccrualState::zero(), test::monitoring(), good, 1.0);
     const std::vector<RunState> others{
-        test::awaySince(t0),        RunState{RunState::Paused{PauseEnd{PauseEnd::UntilTomorrow{}}}},
-        test::screenLocked(),       test::uncalibrated(),
-        test::clamshell(),          RunState{RunState::ReliefSession{}},
+        test::awaySince(t0),
+        RunState{RunState::Paused{PauseEnd{PauseEnd::UntilTomorrow{}}}},
+        test::screenLocked(),
+        test::uncalibrated(),
+        test::clamshell(),
+        RunState{RunState::ReliefSession{}},
         RunState{RunState::Unavailable{UnavailableReason{UnavailableReason::NoCamera{}}}},
     };
     for (const RunState& run : others) {

@@ -15,7 +15,9 @@ using test::utc;
 
 const FixedOffsetCalendar utcCalendar(0);
 
-Instant at(int hour, int minute, double second = 0) { return utc(2025, 3, 7, hour, minute, second); }
+Instant at(int hour, int minute, double second = 0) {
+    return utc(2025, 3, 7, hour, minute, second);
+}
 
 // Folds frames in order, collecting what is closed on the way.
 struct Fold {
@@ -121,9 +123,9 @@ TEST(BucketTest, DominantStateIsTheLargestCountWithTiesToTheEarlier) {
         BucketState expected;
     };
     const std::vector<Case> cases{
-        {3, 0, 3, 0, BucketState::good},    {0, 2, 0, 2, BucketState::watch}, {2, 0, 0, 3, BucketState::unknown},
-        {0, 2, 2, 0, BucketState::watch},   {0, 1, 2, 2, BucketState::heavy}, {0, 0, 0, 0, BucketState::good},
-        {1, 0, 0, 0, BucketState::good},    {0, 0, 0, 1, BucketState::unknown},
+        {3, 0, 3, 0, BucketState::good},  {0, 2, 0, 2, BucketState::watch},   {2, 0, 0, 3, BucketState::unknown},
+        {0, 2, 2, 0, BucketState::watch}, {0, 1, 2, 2, BucketState::heavy},   {0, 0, 0, 0, BucketState::good},
+        {1, 0, 0, 0, BucketState::good},  {0, 0, 0, 1, BucketState::unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.good << "/" << c.watch << "/" << c.heavy << "/" << c.unknown);

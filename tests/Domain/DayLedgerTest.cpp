@@ -46,9 +46,13 @@ const std::string smallLedgerFile =
     R"("nudges_shown":2,"pattern_minutes":{"forward_head":1,"lean_left":2,"lean_right":3,"shoulder_tilt":4},)"
     R"("rev":3,"schema_version":1,"unloads":1})";
 
-Json smallLedgerJson() { return Json::parse(smallLedgerFile); }
+Json smallLedgerJson() {
+    return Json::parse(smallLedgerFile);
+}
 
-Result<DayLedger, OstrelJSON::DecodeError> decodeJson(const Json& json) { return DayLedger::decode(json.dump()); }
+Result<DayLedger, OstrelJSON::DecodeError> decodeJson(const Json& json) {
+    return DayLedger::decode(json.dump());
+}
 
 TEST(DayLedgerTest, DayFileIsWrittenByteForByte) {
     auto text = smallLedger().encode();
@@ -90,10 +94,17 @@ TEST(DayLedgerTest, NullPeakAndNullAveragesReadAsAbsent) {
 
 TEST(DayLedgerTest, EveryStateNameIsAcceptedAndNoOther) {
     const std::vector<std::pair<std::string, std::optional<BucketState>>> cases{
-        {"good", BucketState::good},     {"watch", BucketState::watch}, {"heavy", BucketState::heavy},
-        {"away", BucketState::away},     {"paused", BucketState::paused}, {"off", BucketState::off},
-        {"unknown", BucketState::unknown}, {"HEAVY", std::nullopt},       {"Off", std::nullopt},
-        {"", std::nullopt},              {"idle", std::nullopt},
+        {"good", BucketState::good},
+        {"watch", BucketState::watch},
+        {"heavy", BucketState::heavy},
+        {"away", BucketState::away},
+        {"paused", BucketState::paused},
+        {"off", BucketState::off},
+        {"unknown", BucketState::unknown},
+        {"HEAVY", std::nullopt},
+        {"Off", std::nullopt},
+        {"", std::nullopt},
+        {"idle", std::nullopt},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
@@ -110,13 +121,36 @@ TEST(DayLedgerTest, EveryStateNameIsAcceptedAndNoOther) {
 TEST(DayLedgerTest, MissingRequiredKeyFailsTheWholeLedger) {
     // JSON pointers of required members, at every level of the file.
     const std::vector<std::string> required{
-        "/schema_version", "/rev", "/date", "/fatigue", "/buckets", "/device_id", "/healthy_seconds",
-        "/heavy_seconds", "/monitored_seconds", "/longest_healthy_seconds", "/nudges_shown", "/unloads",
-        "/pattern_minutes", "/date/year", "/date/month", "/date/day", "/fatigue/fatigue",
-        "/fatigue/fatigue_raw_kg_min", "/fatigue/daily_load_ratio", "/fatigue/day", "/fatigue/day/day",
-        "/fatigue/peak/kg", "/fatigue/peak/at", "/buckets/0/start_minute_of_day", "/buckets/0/dominant_state",
-        "/buckets/0/samples", "/pattern_minutes/forward_head", "/pattern_minutes/lean_left",
-        "/pattern_minutes/lean_right", "/pattern_minutes/shoulder_tilt",
+        "/schema_version",
+        "/rev",
+        "/date",
+        "/fatigue",
+        "/buckets",
+        "/device_id",
+        "/healthy_seconds",
+        "/heavy_seconds",
+        "/monitored_seconds",
+        "/longest_healthy_seconds",
+        "/nudges_shown",
+        "/unloads",
+        "/pattern_minutes",
+        "/date/year",
+        "/date/month",
+        "/date/day",
+        "/fatigue/fatigue",
+        "/fatigue/fatigue_raw_kg_min",
+        "/fatigue/daily_load_ratio",
+        "/fatigue/day",
+        "/fatigue/day/day",
+        "/fatigue/peak/kg",
+        "/fatigue/peak/at",
+        "/buckets/0/start_minute_of_day",
+        "/buckets/0/dominant_state",
+        "/buckets/0/samples",
+        "/pattern_minutes/forward_head",
+        "/pattern_minutes/lean_left",
+        "/pattern_minutes/lean_right",
+        "/pattern_minutes/shoulder_tilt",
     };
     for (const std::string& pointer : required) {
         SCOPED_TRACE(pointer);

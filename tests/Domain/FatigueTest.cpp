@@ -16,7 +16,9 @@ using test::utc;
 const Tuning defaults = Tuning::defaults();
 const DayKey today{2025, 3, 7};
 
-Instant at(int hour, int minute, double second = 0) { return utc(2025, 3, 7, hour, minute, second); }
+Instant at(int hour, int minute, double second = 0) {
+    return utc(2025, 3, 7, hour, minute, second);
+}
 
 FatigueState withFatigue(double fatigue) {
     FatigueState state = FatigueState::zero(today);

@@ -20,7 +20,9 @@ using test::utc;
 const Tuning defaults = Tuning::defaults();
 const Instant t0 = utc(2025, 3, 7, 10, 0);
 
-Instant after(double seconds) { return addSeconds(t0, seconds); }
+Instant after(double seconds) {
+    return addSeconds(t0, seconds);
+}
 
 // Identifiers 1, 2, 3, ... in order.
 struct IdSequence {
@@ -50,7 +52,9 @@ NudgeContext passingContext(Instant now) {
     return c;
 }
 
-NudgeDecision suppressed(SuppressionReason reason) { return NudgeDecision{NudgeDecision::None{{reason}}}; }
+NudgeDecision suppressed(SuppressionReason reason) {
+    return NudgeDecision{NudgeDecision::None{{reason}}};
+}
 
 const NudgeKind* firedKind(const NudgeDecision& decision) {
     if (const auto* l2 = std::get_if<NudgeDecision::L2>(&decision.value)) return &l2->kind;
@@ -143,7 +147,10 @@ TEST(NudgePolicyTest, FirstClosedGateNamesTheOneReasonAndSetsOnlyTheGateState) {
              c.settings.enabled = false;
          },
          SuppressionReason::belowThreshold, ReminderGateState::idle},
-        {"entering", [](NudgeContext& c) { c.dwell = {false, c.now, std::nullopt}; },
+        {"entering",
+         [](NudgeContext& c) {
+             c.dwell = {false, c.now, std::nullopt};
+         },
          SuppressionReason::insufficientSustain, ReminderGateState::candidate},
         {"entering while off",
          [](NudgeContext& c) {
@@ -209,8 +216,7 @@ TEST(NudgePolicyTest, ConfidenceGateIsInclusiveAndStricterInStrictMode) {
         double confidence;
         bool fires;
     };
-    const std::vector<Case> cases{{false, 0.75, true}, {false, 0.7499, false}, {true, 0.80, true},
-                                  {true, 0.79, false}};
+    const std::vector<Case> cases{{false, 0.75, true}, {false, 0.7499, false}, {true, 0.80, true}, {true, 0.79, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.strict ? "strict " : "") << c.confidence);
         NudgeContext context = passingContext(t0);
@@ -290,7 +296,10 @@ TEST(NudgePolicyTest, KindIsTeachingThenFatigueThenLoad) {
         {"fatigue truncated", true, 91.7, 22, {NudgeKind::FatigueRecovery{91}}},
         {"load below the mark", true, 79.99, 22, {NudgeKind::LoadLead{22, ReferenceObject::sevenYearOld}}},
         {"watermelon", true, 10, 8.5, {NudgeKind::LoadLead{8.5, ReferenceObject::watermelon}}},
-        {"index beyond its range", true, std::numeric_limits<double>::infinity(), 22,
+        {"index beyond its range",
+         true,
+         std::numeric_limits<double>::infinity(),
+         22,
          {NudgeKind::FatigueRecovery{100}}},
     };
     for (const Case& c : cases) {
@@ -367,8 +376,8 @@ TEST(NudgePolicyTest, ThreeIgnoredCardsInARowMoveNudgesToL3WhenAllowed) {
             levels.push_back(result.ledger.active->level);
             EXPECT_EQ(std::holds_alternative<NudgeDecision::L3>(result.decision.value),
                       result.ledger.active->level == NudgeLevel::l3);
-            ledger = recordNudgeOutcome(result.ledger, NudgeOutcome::ignored, std::nullopt, after(i * 300.0 + 8))
-                         .ledger;
+            ledger =
+                recordNudgeOutcome(result.ledger, NudgeOutcome::ignored, std::nullopt, after(i * 300.0 + 8)).ledger;
         }
         NudgeLevel late = l3Enabled ? NudgeLevel::l3 : NudgeLevel::l2;
         EXPECT_EQ(levels, (std::vector<NudgeLevel>{NudgeLevel::l2, NudgeLevel::l2, NudgeLevel::l2, late, late}));
@@ -389,10 +398,21 @@ TEST(QuietHoursTest, WindowIncludesItsStartAndExcludesItsEnd) {
     const QuietHours overnight{1320, 420};
     const QuietHours morning{540, 600};
     const std::vector<Case> cases{
-        {overnight, 1320, true}, {overnight, 1439, true}, {overnight, 0, true},    {overnight, 419, true},
-        {overnight, 420, false}, {overnight, 1319, false}, {overnight, 720, false}, {morning, 539, false},
-        {morning, 540, true},    {morning, 599, true},    {morning, 600, false},   {QuietHours{480, 480}, 480, false},
-        {QuietHours{480, 480}, 0, false}, {std::nullopt, 0, false}, {std::nullopt, 1320, false},
+        {overnight, 1320, true},
+        {overnight, 1439, true},
+        {overnight, 0, true},
+        {overnight, 419, true},
+        {overnight, 420, false},
+        {overnight, 1319, false},
+        {overnight, 720, false},
+        {morning, 539, false},
+        {morning, 540, true},
+        {morning, 599, true},
+        {morning, 600, false},
+        {QuietHours{480, 480}, 480, false},
+        {QuietHours{480, 480}, 0, false},
+        {std::nullopt, 0, false},
+        {std::nullopt, 1320, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.hours ? c.hours->startMinute : -1) << "..."

@@ -84,8 +84,8 @@ TEST(NudgeTest, UnloadAfterTheLoadRoseCarriesANegativeDrop) {
 }
 
 TEST(NudgeTest, LoadAtTheAnswerNeedsAKnownFrameAndADropNeedsAnUnload) {
-    RecordedOutcome unknown = recordNudgeOutcome(ledgerWithActiveNudge(), NudgeOutcome::unloaded,
-                                                 unknownFrame(shownAt), addSeconds(shownAt, 5));
+    RecordedOutcome unknown = recordNudgeOutcome(ledgerWithActiveNudge(), NudgeOutcome::unloaded, unknownFrame(shownAt),
+                                                 addSeconds(shownAt, 5));
     EXPECT_FALSE(unknown.metrics->kgAtAction);
     EXPECT_FALSE(unknown.metrics->droppedKg);
 
@@ -104,7 +104,7 @@ TEST(NudgeTest, EachOutcomeBooksItsCounters) {
     };
     // Before the answer: ignored streak 2, one false alarm, boost 5.
     const std::vector<Case> cases{
-        {NudgeOutcome::unloaded, 0, 1, 5}, {NudgeOutcome::notNow, 0, 1, 5}, {NudgeOutcome::falseAlarm, 0, 2, 10},
+        {NudgeOutcome::unloaded, 0, 1, 5}, {NudgeOutcome::notNow, 0, 1, 5},  {NudgeOutcome::falseAlarm, 0, 2, 10},
         {NudgeOutcome::closed, 0, 1, 5},   {NudgeOutcome::ignored, 3, 1, 5},
     };
     for (const Case& c : cases) {

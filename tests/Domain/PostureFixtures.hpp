@@ -41,11 +41,23 @@ inline Uuid idNumber(int n) {
     return id;
 }
 
-inline RunState monitoring() { return RunState{RunState::Monitoring{}}; }
-inline RunState lowPower() { return RunState{RunState::LowPower{}}; }
-inline RunState screenLocked() { return RunState{RunState::ScreenLocked{}}; }
-inline RunState awaySince(Instant since) { return RunState{RunState::Away{since}}; }
-inline RunState uncalibrated() { return RunState{RunState::Uncalibrated{}}; }
-inline RunState clamshell() { return RunState{RunState::Clamshell{}}; }
+inline RunState monitoring() {
+    return RunState{RunState::Monitoring{}};
+}
+inline RunState lowPower() {
+    return RunState{RunState::LowPower{}};
+}
+inline RunState screenLocked() {
+    return RunState{RunState::ScreenLocked{}};
+}
+inline RunState awaySince(Instant since) {
+    return RunState{RunState::Away{since}};
+}
+inline RunState uncalibrated() {
+    return RunState{RunState::Uncalibrated{}};
+}
+inline RunState clamshell() {
+    return RunState{RunState::Clamshell{}};
+}
 
 }  // namespace ostrel::test
