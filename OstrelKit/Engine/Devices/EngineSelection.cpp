@@ -1,0 +1,63 @@
+#include "Engine/Devices/EngineSelection.hpp"
+
+#include <exception>
+
+#include "Engine/Devices/OnnxPostureRuntime.hpp"
+#include "Engine/Devices/SealedModel.hpp"
+#include "Foundation/Files.hpp"
+
+namespace ostrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<PostureModelRuntime> simulatedRuntime(const SimScenario& scenario) {
+    auto runtime = std::make_shared<SimulatedPostureRuntime>();
+    runtime->apply(scenario);
+    return runtime;
+}
+
+}  // namespace
+
+SelectedRuntime selectRuntime(const std::optional<fs::path>& model, const fs::path& compileCacheDir,
+                              const SimScenario& fallbackScenario, PostureNetworkFactory& factory) {
+    if (!model) return {simulatedRuntime(fallbackScenario), {EngineSelection::SimulatedNoModel{}}};
+    fs::path location = *model;
+    if (location.filename().empty()) location = location.parent_path();  // "Posture.mlmodelc/"
+    const std::string extension = location.extension().string();
+    const bool compiledAlready = extension == ".mlmodelc";
+
+    auto compiledModel = [&]() -> fs::path {
+        if (compiledAlready) return location;
+        if (extension == ".ostrel-model") return SealedModel::open(location, compileCacheDir, factory);
+        return OnnxPostureRuntime::compile(location, compileCacheDir, factory);
+    };
+    try {
+        fs::path compiled = compiledModel();
+        std::shared_ptr<PostureModelRuntime> runtime;
+        try {
+            runtime = std::make_shared<OnnxPostureRuntime>(compiled, factory);
+        } catch (const std::exception&) {
+            if (compiledAlready) throw;
+            // A damaged entry of our own cache: build it once more from the model itself.
+            FileSystem::real().removeAll(compiled);
+            runtime = std::make_shared<OnnxPostureRuntime>(compiledModel(), factory);
+        }
+        return {std::move(runtime), {EngineSelection::RealModel{location.filename().string()}}};
+    } catch (const std::exception&) {
+        return {simulatedRuntime(fallbackScenario), {EngineSelection::SimulatedLoadFailed{}}};
+    }
+}
+
+SelectedEngine realWithFallback(const std::optional<fs::path>& model, const fs::path& compileCacheDir,
+                                MonitoringPipeline::Dependencies dependencies, Tuning tuning, std::string deviceID,
+                                DayKey today, const SimScenario& fallbackScenario, PostureNetworkFactory& factory) {
+    SelectedRuntime selected = selectRuntime(model, compileCacheDir, fallbackScenario, factory);
+    dependencies.runtime = std::move(selected.runtime);
+    auto pipeline = std::make_unique<MonitoringPipeline>(std::move(dependencies), std::move(tuning),
+                                                         std::move(deviceID), today);
+    return {std::move(pipeline), std::move(selected.selection)};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,66 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Engine/Devices/PostureNetwork.hpp"
+#include "Engine/MonitoringPipeline.hpp"
+#include "Engine/SimulatedPostureRuntime.hpp"
+
+namespace ostrel {
+
+// Which engine a factory built, so that the application can report a fallback and say why.
+struct EngineSelection {
+    // The model loaded; `name` is the last path component of the model location passed in.
+    struct RealModel {
+        std::string name;
+        bool operator==(const RealModel&) const = default;
+    };
+    // No model location was given.
+    struct SimulatedNoModel {
+        bool operator==(const SimulatedNoModel&) const = default;
+    };
+    // Opening, compiling or loading the model failed.
+    struct SimulatedLoadFailed {
+        bool operator==(const SimulatedLoadFailed&) const = default;
+    };
+
+    std::variant<RealModel, SimulatedNoModel, SimulatedLoadFailed> value;
+
+    template <typename Case>
+    bool is() const {
+        return std::holds_alternative<Case>(value);
+    }
+    bool operator==(const EngineSelection&) const = default;
+};
+
+struct SelectedRuntime {
+    std::shared_ptr<PostureModelRuntime> runtime;
+    EngineSelection selection;
+};
+
+// The runtime over the model at `model` when it can be opened, else a simulated runtime playing
+// `fallbackScenario`. By the extension (exact, case-sensitive): "mlmodelc" is loaded as it is,
+// "ostrel-model" is opened as a sealed container into `compileCacheDir`, anything else is compiled
+// as a model package into it. A cache entry that fails to load is removed and built once more.
+// Never throws; prints and reports nothing (the application reports a fallback).
+SelectedRuntime selectRuntime(const std::optional<std::filesystem::path>& model,
+                              const std::filesystem::path& compileCacheDir, const SimScenario& fallbackScenario,
+                              PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
+
+struct SelectedEngine {
+    std::unique_ptr<MonitoringPipeline> pipeline;
+    EngineSelection selection;
+};
+
+// The application's one pipeline: over the real model when it can be opened (selectRuntime), else
+// over the simulated runtime. `dependencies.runtime` is set here; the rest is passed on unchanged.
+SelectedEngine realWithFallback(const std::optional<std::filesystem::path>& model,
+                                const std::filesystem::path& compileCacheDir,
+                                MonitoringPipeline::Dependencies dependencies, Tuning tuning, std::string deviceID,
+                                DayKey today, const SimScenario& fallbackScenario,
+                                PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
+
+}  // namespace ostrel

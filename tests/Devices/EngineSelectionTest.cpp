@@ -1,0 +1,137 @@
+#include "Engine/Devices/EngineSelection.hpp"
+
+#include <gtest/gtest.h>
+
+#include "DevicesSupport.hpp"
+#include "Engine/AlwaysPresentSampler.hpp"
+#include "Engine/Devices/OnnxPostureRuntime.hpp"
+#include "Engine/SimulatedFrameTicker.hpp"
+#include "Sealing.hpp"
+#include "Store/CalibrationStore.hpp"
+#include "Store/DayStore.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const SimScenario fallback{SimScenario::Manual{12}};
+
+class EngineSelectionTest : public ::testing::Test {
+protected:
+    // A file holding the given bytes.
+    fs::path file(const std::string& name, const std::string& bytes) {
+        test::writeAll(dir / name, bytes);
+        return dir / name;
+    }
+    fs::path sealed(const std::string& model) {
+        return file("OstrelPosture-int8.ostrel-model",
+                    test::sealContainer(test::packagePlaintext({{"model.onnx", test::readAll(test::testModel(model))}})));
+    }
+    bool runsOnnx(const SelectedRuntime& selected) {
+        return dynamic_cast<OnnxPostureRuntime*>(selected.runtime.get()) != nullptr;
+    }
+    bool runsFallback(const SelectedRuntime& selected) {
+        auto* simulated = dynamic_cast<SimulatedPostureRuntime*>(selected.runtime.get());
+        return simulated && simulated->scenario() == fallback;
+    }
+    bool cacheEmpty() { return !fs::exists(cache) || fs::is_empty(cache); }
+
+    test::TempDir dir;
+    fs::path cache = dir / "model-cache";
+};
+
+TEST_F(EngineSelectionTest, NoModelRunsTheSimulatedRuntime) {
+    SelectedRuntime selected = selectRuntime(std::nullopt, cache, fallback);
+    EXPECT_EQ(selected.selection, EngineSelection{EngineSelection::SimulatedNoModel{}});
+    EXPECT_TRUE(runsFallback(selected));
+}
+
+TEST_F(EngineSelectionTest, EachKindOfModelIsLoadedUnderItsOwnName) {
+    struct Case {
+        fs::path model;
+        std::string name;
+        bool compiles;
+    };
+    std::vector<Case> cases = {
+        {test::makePackage(dir / "Posture.mlmodelc", "posture-tiny.onnx"), "Posture.mlmodelc", false},
+        {dir / "Posture.mlmodelc/", "Posture.mlmodelc", false},
+        {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), "Posture.mlpackage", true},
+        {sealed("posture-tiny.onnx"), "OstrelPosture-int8.ostrel-model", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        fs::remove_all(cache);
+        SelectedRuntime selected = selectRuntime(c.model, cache, fallback);
+        EXPECT_EQ(selected.selection, EngineSelection{EngineSelection::RealModel{c.name}});
+        EXPECT_TRUE(runsOnnx(selected));
+        EXPECT_EQ(cacheEmpty(), !c.compiles);
+    }
+}
+
+TEST_F(EngineSelectionTest, FailuresFallBackToTheSimulatedRuntime) {
+    fs::path capitals = file("Posture.MLMODELC", "not a folder");
+    struct Case {
+        std::string name;
+        fs::path model;
+    };
+    std::vector<Case> cases = {
+        {"missing compiled model", dir / "Missing.mlmodelc"},
+        {"compiled extension in capitals is a package, and this file is none", capitals},
+        {"compiled model that does not load", test::makePackage(dir / "Broken.mlmodelc", "posture-tiny.onnx")},
+        {"package whose trial prediction fails", test::makePackage(dir / "Fails.mlpackage", "posture-predict-fails.onnx")},
+        {"sealed container under another pass phrase",
+         file("Other.ostrel-model", test::sealContainer(test::packagePlaintext({{"model.onnx", "x"}}), "x-y-v1|1"))},
+        {"package folder without a model", dir / "Empty.mlpackage"},
+    };
+    test::writeAll(dir / "Broken.mlmodelc" / "model.onnx", "not a network");
+    fs::create_directories(dir / "Empty.mlpackage");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectedRuntime selected = selectRuntime(c.model, cache, fallback);
+        EXPECT_EQ(selected.selection, EngineSelection{EngineSelection::SimulatedLoadFailed{}});
+        EXPECT_TRUE(runsFallback(selected));
+        EXPECT_TRUE(cacheEmpty());
+    }
+}
+
+TEST_F(EngineSelectionTest, DamagedCacheEntryIsBuiltOnceMore) {
+    for (fs::path model : {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), sealed("posture-tiny.onnx")}) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(runsOnnx(selectRuntime(model, cache, fallback)));
+        std::vector<fs::path> entries(fs::directory_iterator(cache), fs::directory_iterator{});
+        ASSERT_EQ(entries.size(), 1u);
+        test::writeAll(entries[0] / "model.onnx", "damaged");
+
+        SelectedRuntime selected = selectRuntime(model, cache, fallback);
+        EXPECT_TRUE(selected.selection.is<EngineSelection::RealModel>());
+        EXPECT_TRUE(runsOnnx(selected));
+        EXPECT_EQ(test::readAll(entries[0] / "model.onnx"), test::readAll(test::testModel("posture-tiny.onnx")));
+        fs::remove_all(cache);
+    }
+}
+
+TEST_F(EngineSelectionTest, RealWithFallbackBuildsThePipelineOverTheSelectedRuntime) {
+    FakeClock clock;
+    ManualExecutor executor(clock);
+    auto calibration = std::make_shared<CalibrationStore>(dir / "calibration.json");
+    MonitoringPipeline::Dependencies dependencies;
+    dependencies.camera = std::make_shared<SimulatedFrameTicker>(7, executor, clock);
+    dependencies.presence = std::make_shared<AlwaysPresentSampler>();
+    dependencies.calibrationStore = calibration;
+    dependencies.dayStore = std::make_shared<DayStore>(dir / "days", *calibration);
+    dependencies.clock = &clock;
+    dependencies.executor = &executor;
+
+    SelectedEngine real = realWithFallback(sealed("posture-tiny.onnx"), cache, dependencies, Tuning{}, "device",
+                                           DayKey{2026, 1, 1}, fallback);
+    EXPECT_NE(real.pipeline, nullptr);
+    EXPECT_EQ(real.selection, EngineSelection{EngineSelection::RealModel{"OstrelPosture-int8.ostrel-model"}});
+
+    SelectedEngine none = realWithFallback(std::nullopt, cache, dependencies, Tuning{}, "device", DayKey{2026, 1, 1}, fallback);
+    EXPECT_NE(none.pipeline, nullptr);
+    EXPECT_EQ(none.selection, EngineSelection{EngineSelection::SimulatedNoModel{}});
+}
+
+}  // namespace
+}  // namespace ostrel
