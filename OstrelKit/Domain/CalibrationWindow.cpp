@@ -17,11 +17,6 @@ Result<WindowMedians, CalibrationFailure> validateCalibrationWindow(const std::v
     if (samples.size() < 2) return failure(CalibrationFailure::unstable);
     if (std::ranges::any_of(samples, [](const auto& s) { return !s.presence; }))
         return failure(CalibrationFailure::outOfFrame);
-    // Before anything is sorted: a non-finite angle would make the medians meaningless (a NaN
-    // baseline cannot even be saved), and sorting values that hold NaN has no defined result.
-    if (std::ranges::any_of(samples,
-                            [](const auto& s) { return !std::isfinite(s.nfDeg) || !std::isfinite(s.torsoPitchDeg); }))
-        return failure(CalibrationFailure::unstable);
 
     std::vector<double> confidences, nfDegs, torsoDegs;
     for (const auto& s : samples) {
@@ -31,6 +26,13 @@ Result<WindowMedians, CalibrationFailure> validateCalibrationWindow(const std::v
         torsoDegs.push_back(s.torsoPitchDeg);
     }
     if (upperMedian(confidences) < Tuning::calibrationMinConfidenceMedian) return failure(CalibrationFailure::tooDark);
+
+    // A window too dark to use says so first. Past that, a non-finite angle makes the stretch
+    // unusable: a NaN slips through the mean-jump test, the medians would be meaningless (a NaN
+    // baseline cannot even be saved), and sorting values that hold NaN has no defined result.
+    if (std::ranges::any_of(samples,
+                            [](const auto& s) { return !std::isfinite(s.nfDeg) || !std::isfinite(s.torsoPitchDeg); }))
+        return failure(CalibrationFailure::unstable);
 
     double jumpSumDeg = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {

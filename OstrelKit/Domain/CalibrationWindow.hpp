@@ -21,9 +21,9 @@ struct WindowMedians {
 double upperMedian(std::vector<double> values);
 
 // In this order, the first failing check decides: fewer than 2 samples -> unstable; a sample
-// without presence -> outOfFrame; a non-finite angle -> unstable (a NaN baseline could never be
-// saved); median confidence below Tuning::calibrationMinConfidenceMedian -> tooDark; a model
-// window that restarted (framesInWindow falling) -> unstable; a mean jump of the neck-forward angle
+// without presence -> outOfFrame; median confidence below Tuning::calibrationMinConfidenceMedian
+// -> tooDark; a non-finite angle -> unstable (a NaN baseline could never be saved); a model window
+// that restarted (framesInWindow falling) -> unstable; a mean jump of the neck-forward angle
 // between consecutive samples above Tuning::calibrationMaxMeanJumpDeg -> unstable. Otherwise the
 // upper medians of the neck-forward angles and of the torso pitches.
 Result<WindowMedians, CalibrationFailure> validateCalibrationWindow(const std::vector<CalibrationSample>& samples);
