@@ -37,8 +37,12 @@ void samplePhoto(benchmark::State& state, const char* name, cv::Rect crop, bool 
     }
 }
 
-void BM_PresenceSampleFace(benchmark::State& state) { samplePhoto(state, "messi5.jpg", cv::Rect(125, 22, 240, 180), true); }
-void BM_PresenceSampleEmptyRoom(benchmark::State& state) { samplePhoto(state, "home.jpg", {}, false); }
+void BM_PresenceSampleFace(benchmark::State& state) {
+    samplePhoto(state, "messi5.jpg", cv::Rect(125, 22, 240, 180), true);
+}
+void BM_PresenceSampleEmptyRoom(benchmark::State& state) {
+    samplePhoto(state, "home.jpg", {}, false);
+}
 BENCHMARK(BM_PresenceSampleFace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresenceSampleEmptyRoom)->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,8 @@ protected:
     }
     std::unique_ptr<CameraFrameSource> makeSource() {
         return std::make_unique<CameraFrameSource>(
-            7, [this](const RunEvent& e) {
+            7,
+            [this](const RunEvent& e) {
                 std::lock_guard lock(eventsMutex);
                 events.push_back(e);
             },

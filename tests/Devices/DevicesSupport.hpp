@@ -30,7 +30,9 @@ inline ModelInputFrame uniformFrame(std::uint8_t value, Instant at) {
     return ModelInputFrame{FrameBuffer{384, 288, std::vector<std::uint8_t>(384 * 288 * 3, value)}, at};
 }
 
-inline Instant atSeconds(double s) { return instantFromUnixSeconds(1'767'225'600 + s); }
+inline Instant atSeconds(double s) {
+    return instantFromUnixSeconds(1'767'225'600 + s);
+}
 
 // A network whose predictions a test scripts; it records the inputs it was given.
 struct ScriptedNetworks : PostureNetworkFactory {
@@ -39,14 +41,15 @@ struct ScriptedNetworks : PostureNetworkFactory {
         std::vector<float> firstValues;  // the first value of every 384 x 288 plane of the input
     };
     // What a network of the given units answers; by default twenty zeros.
-    std::function<Result<std::optional<std::vector<float>>, std::string>(ComputeUnits)> answer =
-        [](ComputeUnits) { return std::optional<std::vector<float>>(std::vector<float>(20, 0.0f)); };
+    std::function<Result<std::optional<std::vector<float>>, std::string>(ComputeUnits)> answer = [](ComputeUnits) {
+        return std::optional<std::vector<float>>(std::vector<float>(20, 0.0f));
+    };
     bool failLoad = false;
     int loads = 0;
     std::vector<Record> predictions;
 
     Result<std::unique_ptr<PostureNetwork>, std::string> load(const std::filesystem::path&,
-                                                             ComputeUnits units) override {
+                                                              ComputeUnits units) override {
         ++loads;
         if (failLoad) return failure(std::string("scripted load failure"));
         return std::unique_ptr<PostureNetwork>(std::make_unique<Network>(*this, units));

@@ -25,8 +25,9 @@ protected:
         return dir / name;
     }
     fs::path sealed(const std::string& model) {
-        return file("OstrelPosture-int8.ostrel-model",
-                    test::sealContainer(test::packagePlaintext({{"model.onnx", test::readAll(test::testModel(model))}})));
+        return file(
+            "OstrelPosture-int8.ostrel-model",
+            test::sealContainer(test::packagePlaintext({{"model.onnx", test::readAll(test::testModel(model))}})));
     }
     bool runsOnnx(const SelectedRuntime& selected) {
         return dynamic_cast<OnnxPostureRuntime*>(selected.runtime.get()) != nullptr;
@@ -79,7 +80,8 @@ TEST_F(EngineSelectionTest, FailuresFallBackToTheSimulatedRuntime) {
         {"missing compiled model", dir / "Missing.mlmodelc"},
         {"compiled extension in capitals is a package, and this file is none", capitals},
         {"compiled model that does not load", test::makePackage(dir / "Broken.mlmodelc", "posture-tiny.onnx")},
-        {"package whose trial prediction fails", test::makePackage(dir / "Fails.mlpackage", "posture-predict-fails.onnx")},
+        {"package whose trial prediction fails",
+         test::makePackage(dir / "Fails.mlpackage", "posture-predict-fails.onnx")},
         {"sealed container under another pass phrase",
          file("Other.ostrel-model", test::sealContainer(test::packagePlaintext({{"model.onnx", "x"}}), "x-y-v1|1"))},
         {"package folder without a model", dir / "Empty.mlpackage"},
@@ -96,7 +98,8 @@ TEST_F(EngineSelectionTest, FailuresFallBackToTheSimulatedRuntime) {
 }
 
 TEST_F(EngineSelectionTest, DamagedCacheEntryIsBuiltOnceMore) {
-    for (fs::path model : {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), sealed("posture-tiny.onnx")}) {
+    for (fs::path model :
+         {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), sealed("posture-tiny.onnx")}) {
         SCOPED_TRACE(model);
         ASSERT_TRUE(runsOnnx(selectRuntime(model, cache, fallback)));
         std::vector<fs::path> entries(fs::directory_iterator(cache), fs::directory_iterator{});
@@ -128,7 +131,8 @@ TEST_F(EngineSelectionTest, RealWithFallbackBuildsThePipelineOverTheSelectedRunt
     EXPECT_NE(real.pipeline, nullptr);
     EXPECT_EQ(real.selection, EngineSelection{EngineSelection::RealModel{"OstrelPosture-int8.ostrel-model"}});
 
-    SelectedEngine none = realWithFallback(std::nullopt, cache, dependencies, Tuning{}, "device", DayKey{2026, 1, 1}, fallback);
+    SelectedEngine none =
+        realWithFallback(std::nullopt, cache, dependencies, Tuning{}, "device", DayKey{2026, 1, 1}, fallback);
     EXPECT_NE(none.pipeline, nullptr);
     EXPECT_EQ(none.selection, EngineSelection{EngineSelection::SimulatedNoModel{}});
 }

@@ -56,7 +56,7 @@ TEST(FrameConversion, WholeFourByThreePictureIsScaledKeepingColourOrder) {
     ASSERT_EQ(frame.height, 288);
     ASSERT_EQ(frame.rgb.size(), 331'776u);
     EXPECT_EQ(at(frame, 0, 0), red);
-    EXPECT_EQ(at(frame, 190, 144), red);  // 190 / 0.6 = 316.7 in the source
+    EXPECT_EQ(at(frame, 190, 144), red);   // 190 / 0.6 = 316.7 in the source
     EXPECT_EQ(at(frame, 194, 144), blue);  // 323.3
     EXPECT_EQ(at(frame, 383, 287), blue);
 }
@@ -81,7 +81,8 @@ TEST(FrameConversion, WideAndTallPicturesAreCroppedWithoutMargin) {
 }
 
 TEST(FrameConversion, PaddedRowsAreSkipped) {
-    auto bytes = picture(640, 480, [](int, int y) { return y < 240 ? red : blue; }, 64);
+    auto bytes = picture(
+        640, 480, [](int, int y) { return y < 240 ? red : blue; }, 64);
     FrameBuffer frame = FrameConversion::toModelFrame(bytes.data(), 640, 480, 640 * 3 + 64);
     EXPECT_EQ(at(frame, 383, 0), red);
     EXPECT_EQ(at(frame, 0, 287), blue);

@@ -11,18 +11,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // A compiled model folder made by hand, for models that compiling would refuse.
-fs::path handCompiled(const fs::path& folder, const std::string& model) { return test::makePackage(folder, model); }
+fs::path handCompiled(const fs::path& folder, const std::string& model) {
+    return test::makePackage(folder, model);
+}
 
 // Pushes frames whose bytes are first, first + 1, ... one second apart.
 void pushFrames(PostureModelRuntime& runtime, int first, int count) {
-    for (int v = first; v < first + count; ++v) runtime.push(test::uniformFrame(static_cast<std::uint8_t>(v), test::atSeconds(v)));
+    for (int v = first; v < first + count; ++v)
+        runtime.push(test::uniformFrame(static_cast<std::uint8_t>(v), test::atSeconds(v)));
 }
 
 // The tiny model answers each window frame's byte value in its slots, oldest frame first.
 std::vector<double> windowValues(const ModelOutput& out) {
-    return {out.headPitchDeg, out.headYawDeg, out.headRollDeg, out.torsoPitchDeg, out.torsoYawProxyDeg,
-            out.torsoRollProxyDeg, out.neckForwardDeg, out.shoulderElev, out.htPitchDeg, out.htYawDeg,
-            out.htRollDeg, out.trackingQuality, out.teacherUncertainty};
+    return {out.headPitchDeg,      out.headYawDeg,      out.headRollDeg,       out.torsoPitchDeg, out.torsoYawProxyDeg,
+            out.torsoRollProxyDeg, out.neckForwardDeg,  out.shoulderElev,      out.htPitchDeg,    out.htYawDeg,
+            out.htRollDeg,         out.trackingQuality, out.teacherUncertainty};
 }
 
 class OnnxPostureRuntimeTest : public ::testing::Test {
@@ -32,7 +35,8 @@ protected:
 };
 
 TEST_F(OnnxPostureRuntimeTest, WarmsUntilSixteenFramesThenPredictsOldestFirst) {
-    fs::path compiled = OnnxPostureRuntime::compile(test::makePackage(dir / "Tiny.mlpackage", "posture-tiny.onnx"), cache);
+    fs::path compiled =
+        OnnxPostureRuntime::compile(test::makePackage(dir / "Tiny.mlpackage", "posture-tiny.onnx"), cache);
     OnnxPostureRuntime runtime(compiled);
 
     pushFrames(runtime, 1, 15);
@@ -96,7 +100,8 @@ TEST_F(OnnxPostureRuntimeTest, FramesOfAnotherSizeAreRefused) {
     test::ScriptedNetworks networks;
     OnnxPostureRuntime runtime(dir.path(), networks);
     pushFrames(runtime, 1, 2);
-    std::vector<FrameBuffer> wrong = {{384, 288, {}}, {640, 480, std::vector<std::uint8_t>(640 * 480 * 3)},
+    std::vector<FrameBuffer> wrong = {{384, 288, {}},
+                                      {640, 480, std::vector<std::uint8_t>(640 * 480 * 3)},
                                       {384, 288, std::vector<std::uint8_t>(384 * 288 * 3 - 1)}};
     for (const FrameBuffer& image : wrong) EXPECT_EQ(runtime.push({image, test::atSeconds(99)}), 2);
     pushFrames(runtime, 3, 14);
@@ -106,10 +111,12 @@ TEST_F(OnnxPostureRuntimeTest, FramesOfAnotherSizeAreRefused) {
 }
 
 TEST_F(OnnxPostureRuntimeTest, WrongShapedOutputIsShapeErrorWithoutRetry) {
-    fs::path compiled = OnnxPostureRuntime::compile(test::makePackage(dir / "Short.mlpackage", "posture-19-slots.onnx"), cache);
+    fs::path compiled =
+        OnnxPostureRuntime::compile(test::makePackage(dir / "Short.mlpackage", "posture-19-slots.onnx"), cache);
     OnnxPostureRuntime runtime(compiled);
     pushFrames(runtime, 1, 16);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Failed{OstError::modelOutputShape()}});
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Failed{OstError::modelOutputShape()}});
     EXPECT_FALSE(runtime.retriedCPUOnly());
 }
 
@@ -151,7 +158,8 @@ TEST_F(OnnxPostureRuntimeTest, RetryIsMadeOnceInTheRuntimesLife) {
     OnnxPostureRuntime runtime(dir.path(), networks);
     pushFrames(runtime, 1, 16);
     ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Failed{OstError::modelPredictFailed()}});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Failed{OstError::modelPredictFailed()}});
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(runtime.retriedCPUOnly());
     EXPECT_EQ(networks.loads, 2);  // the first load and the one CPU-only copy
@@ -171,9 +179,11 @@ TEST_F(OnnxPostureRuntimeTest, PredictFailedLineIsWrittenOncePerProcess) {
             pushFrames(second, 1, 16);
             ::testing::internal::CaptureStderr();
             bool allFailed = true;
-            for (PostureModelRuntime* runtime : {static_cast<PostureModelRuntime*>(&first), static_cast<PostureModelRuntime*>(&second)}) {
+            for (PostureModelRuntime* runtime :
+                 {static_cast<PostureModelRuntime*>(&first), static_cast<PostureModelRuntime*>(&second)}) {
                 for (int i = 0; i < 2; ++i) {
-                    allFailed = allFailed && runtime->infer() == InferenceStep{InferenceStep::Failed{OstError::modelPredictFailed()}};
+                    allFailed = allFailed && runtime->infer() ==
+                                                 InferenceStep{InferenceStep::Failed{OstError::modelPredictFailed()}};
                 }
             }
             std::string err = ::testing::internal::GetCapturedStderr();

@@ -8,9 +8,13 @@
 namespace ostrel {
 namespace {
 
-ModelInputFrame frameAt(FrameBuffer image, double t) { return {std::move(image), test::atSeconds(t)}; }
+ModelInputFrame frameAt(FrameBuffer image, double t) {
+    return {std::move(image), test::atSeconds(t)};
+}
 
-FrameBuffer filled(std::uint8_t value) { return test::uniformFrame(value, {}).rgb; }
+FrameBuffer filled(std::uint8_t value) {
+    return test::uniformFrame(value, {}).rgb;
+}
 
 TEST(PresenceDetector, PersonInFrontOfTheCameraIsPresent) {
     PresenceDetector detector;

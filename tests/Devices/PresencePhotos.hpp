@@ -28,6 +28,8 @@ inline FrameBuffer photoFrame(const std::string& name, cv::Rect crop = {}) {
 }
 
 // messi5.jpg cut to 4:3 around the player's face, so that the face spans about 63 px at 384 x 288.
-inline FrameBuffer facePhotoFrame() { return photoFrame("messi5.jpg", cv::Rect(125, 22, 240, 180)); }
+inline FrameBuffer facePhotoFrame() {
+    return photoFrame("messi5.jpg", cv::Rect(125, 22, 240, 180));
+}
 
 }  // namespace ostrel::test

@@ -101,7 +101,8 @@ TEST_F(SealedModelTest, DamagedOrForeignContainersAreRefused) {
         {"box shorter than nonce and tag", std::string("OSTM\x01", 5) + std::string(27, 'x'), decryptFailed},
         {"changed ciphertext byte", flippedCipher, decryptFailed},
         {"changed tag byte", flippedTag, decryptFailed},
-        {"other pass phrase", sealContainer(packagePlaintext({{"model.onnx", model}}), "other-phrase-v1|00000000000000000000"),
+        {"other pass phrase",
+         sealContainer(packagePlaintext({{"model.onnx", model}}), "other-phrase-v1|00000000000000000000"),
          decryptFailed},
     };
     for (const Case& c : cases) {
@@ -193,8 +194,8 @@ TEST(SealedModelPaths, SafeEntryPathsAreRelativeNames) {
     for (std::string_view ok : {"model.onnx", "weights/weight.bin", "a.b/c", ".hidden", "x/.y"}) {
         EXPECT_TRUE(SealedModel::isSafeEntryPath(ok)) << ok;
     }
-    for (std::string_view bad : std::initializer_list<std::string_view>{"", "/abs", "a//b", "a/", "./a", "a/.", "..", "a/../b", "a...b", "a\\b",
-                                 std::string_view("a\0b", 3)}) {
+    for (std::string_view bad : std::initializer_list<std::string_view>{
+             "", "/abs", "a//b", "a/", "./a", "a/.", "..", "a/../b", "a...b", "a\\b", std::string_view("a\0b", 3)}) {
         EXPECT_FALSE(SealedModel::isSafeEntryPath(bad)) << bad;
     }
 }

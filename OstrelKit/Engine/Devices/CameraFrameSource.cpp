@@ -16,7 +16,9 @@ namespace {
 // How long the capture thread waits for a frame before it looks at the stop flag again.
 constexpr double pollS = 0.2;
 
-bool isRefusal(int error) { return error == EACCES || error == EPERM; }
+bool isRefusal(int error) {
+    return error == EACCES || error == EPERM;
+}
 
 // A binary PPM: "P6\n384 288\n255\n" and the pixels.
 void dumpFrame(const FrameBuffer& image) {
@@ -87,7 +89,8 @@ Result<Unit, CameraError> CameraFrameSource::start(const std::optional<std::stri
         }
         if (isRefusal(error)) return failure(CameraError::permissionDenied);
         if (error == ENOENT || error == ENODEV || error == ENXIO) return failure(CameraError::deviceNotFound);
-        diagnose("OSTREL_CAMERA", fmt::format("cannot configure {}: {}", node->devicePath.string(), std::strerror(error)));
+        diagnose("OSTREL_CAMERA",
+                 fmt::format("cannot configure {}: {}", node->devicePath.string(), std::strerror(error)));
         return failure(CameraError::configurationFailed);
     }
     {
@@ -204,8 +207,12 @@ CameraAuthorization CameraFrameSource::authorization(const ConsentProvider& cons
     return CameraAuthorization::denied;
 }
 
-CameraAuthorization CameraFrameSource::authorization() const { return authorization(consent_, *backend_); }
+CameraAuthorization CameraFrameSource::authorization() const {
+    return authorization(consent_, *backend_);
+}
 
-bool CameraFrameSource::requestAccess() const { return authorization() == CameraAuthorization::authorized; }
+bool CameraFrameSource::requestAccess() const {
+    return authorization() == CameraAuthorization::authorized;
+}
 
 }  // namespace ostrel

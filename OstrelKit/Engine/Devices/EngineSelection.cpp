@@ -55,8 +55,8 @@ SelectedEngine realWithFallback(const std::optional<fs::path>& model, const fs::
                                 DayKey today, const SimScenario& fallbackScenario, PostureNetworkFactory& factory) {
     SelectedRuntime selected = selectRuntime(model, compileCacheDir, fallbackScenario, factory);
     dependencies.runtime = std::move(selected.runtime);
-    auto pipeline = std::make_unique<MonitoringPipeline>(std::move(dependencies), std::move(tuning),
-                                                         std::move(deviceID), today);
+    auto pipeline =
+        std::make_unique<MonitoringPipeline>(std::move(dependencies), std::move(tuning), std::move(deviceID), today);
     return {std::move(pipeline), std::move(selected.selection)};
 }
 

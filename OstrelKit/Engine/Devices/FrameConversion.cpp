@@ -26,14 +26,13 @@ FrameBuffer FrameConversion::toModelFrame(const std::uint8_t* rgb, int width, in
     const Crop crop = centredCrop(width, height);
     cv::Mat target(FrameConversion::height, FrameConversion::width, CV_8UC3, out.rgb.data());
     // Bilinear: the scale of 0.6 from 640 x 480 keeps enough detail, and area averaging costs about
-    // eight times as much on the capture thread.
+    // six times as much on the capture thread.
     cv::resize(source(cv::Rect(crop.x, crop.y, crop.width, crop.height)), target, target.size(), 0, 0,
                cv::INTER_LINEAR);
     return out;
 }
 
-FramePacer::FramePacer(double fps)
-    : interval_(std::chrono::nanoseconds(checkedRound(1e9 / fps).value_or(0))) {}
+FramePacer::FramePacer(double fps) : interval_(std::chrono::nanoseconds(checkedRound(1e9 / fps).value_or(0))) {}
 
 bool FramePacer::accept(Instant capturedAt) {
     // A frame more than one interval before the due time comes after a step of the wall clock

@@ -25,9 +25,11 @@ OnnxPostureRuntime::OnnxPostureRuntime(const fs::path& compiledModel, PostureNet
     ring_.assign(std::size_t{windowLength} * PostureNetworkShape::frameFloats, 0.0f);
 }
 
-fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& cacheDir, PostureNetworkFactory& factory) {
+fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& cacheDir,
+                                     PostureNetworkFactory& factory) {
     const std::string model = ModelCache::readWhole(package / ModelCache::modelFileName);
-    const std::string name = package.filename().empty() ? package.parent_path().stem().string() : package.stem().string();
+    const std::string name =
+        package.filename().empty() ? package.parent_path().stem().string() : package.stem().string();
     const fs::path destination =
         cacheDir / (name + "-" + ModelCache::shortHex(ModelCache::sha256(model)) + ModelCache::compiledExtension);
     if (FileSystem::real().exists(destination)) return destination;
@@ -75,7 +77,8 @@ InferenceStep OnnxPostureRuntime::infer() {
     // Oldest first: ringNext_ holds the oldest frame once the window is full.
     auto* tensor = input_.ptr<float>();
     for (int k = 0; k < windowLength; ++k) {
-        const float* slot = ring_.data() + static_cast<std::size_t>((ringNext_ + k) % windowLength) * PostureNetworkShape::frameFloats;
+        const float* slot =
+            ring_.data() + static_cast<std::size_t>((ringNext_ + k) % windowLength) * PostureNetworkShape::frameFloats;
         std::memcpy(tensor + static_cast<std::size_t>(k) * PostureNetworkShape::frameFloats, slot,
                     PostureNetworkShape::frameFloats * sizeof(float));
     }

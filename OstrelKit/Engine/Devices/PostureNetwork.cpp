@@ -39,7 +39,7 @@ private:
 class OpenCVNetworkFactory final : public PostureNetworkFactory {
 public:
     Result<std::unique_ptr<PostureNetwork>, std::string> load(const std::filesystem::path& modelFile,
-                                                             ComputeUnits units) override {
+                                                              ComputeUnits units) override {
         // OpenCV writes several lines of its own for every failed run; our callers report each
         // failure themselves, once, on one line.
         static std::once_flag quiet;

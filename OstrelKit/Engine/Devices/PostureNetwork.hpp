@@ -31,7 +31,7 @@ public:
     virtual ~PostureNetworkFactory() = default;
     // Loads the ONNX file at `modelFile` for `units`; the failure's description when it cannot.
     virtual Result<std::unique_ptr<PostureNetwork>, std::string> load(const std::filesystem::path& modelFile,
-                                                                     ComputeUnits units) = 0;
+                                                                      ComputeUnits units) = 0;
 
     // OpenCV DNN over ONNX.
     static PostureNetworkFactory& opencv();

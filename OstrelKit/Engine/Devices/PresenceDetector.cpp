@@ -20,7 +20,9 @@ bool loadCascade(cv::CascadeClassifier& cascade, const std::filesystem::path& fi
     }
 }
 
-PresenceSample brightnessGuard(Instant at) { return {false, PresenceDetectorKind::brightnessGuard, 0, at}; }
+PresenceSample brightnessGuard(Instant at) {
+    return {false, PresenceDetectorKind::brightnessGuard, 0, at};
+}
 
 }  // namespace
 
@@ -50,7 +52,9 @@ PresenceDetector::LuminanceStats PresenceDetector::luminanceStats(std::span<cons
     return {mean, std::sqrt(variance), peak};
 }
 
-double PresenceDetector::confidenceFromLevelWeight(double weight) { return 1.0 / (1.0 + std::exp(-weight)); }
+double PresenceDetector::confidenceFromLevelWeight(double weight) {
+    return 1.0 / (1.0 + std::exp(-weight));
+}
 
 double PresenceDetector::bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize) const {
     std::vector<cv::Rect> found;

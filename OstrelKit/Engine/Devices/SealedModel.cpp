@@ -18,16 +18,15 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string_view nameOf(const SealedModelError::Kind& kind) {
-    return std::visit(overloaded{
-                          [](const SealedModelError::CompileFailed&) { return std::string_view("compile failed"); },
-                          [](const SealedModelError::BadMagic&) { return std::string_view("bad magic"); },
-                          [](const SealedModelError::BadVersion&) { return std::string_view("bad version"); },
-                          [](const SealedModelError::DecryptFailed&) { return std::string_view("decrypt failed"); },
-                          [](const SealedModelError::MalformedContainer&) {
-                              return std::string_view("malformed container");
-                          },
-                      },
-                      kind);
+    return std::visit(
+        overloaded{
+            [](const SealedModelError::CompileFailed&) { return std::string_view("compile failed"); },
+            [](const SealedModelError::BadMagic&) { return std::string_view("bad magic"); },
+            [](const SealedModelError::BadVersion&) { return std::string_view("bad version"); },
+            [](const SealedModelError::DecryptFailed&) { return std::string_view("decrypt failed"); },
+            [](const SealedModelError::MalformedContainer&) { return std::string_view("malformed container"); },
+        },
+        kind);
 }
 
 std::string describe(const SealedModelError::Kind& kind) {
@@ -36,17 +35,22 @@ std::string describe(const SealedModelError::Kind& kind) {
     return text;
 }
 
-[[noreturn]] void malformed() { throw SealedModelError(SealedModelError::MalformedContainer{}); }
+[[noreturn]] void malformed() {
+    throw SealedModelError(SealedModelError::MalformedContainer{});
+}
 
 // The key is derived anew at every opening and never kept.
-ModelCache::Digest deriveKey() { return ModelCache::sha256(build::modelPassphrase); }
+ModelCache::Digest deriveKey() {
+    return ModelCache::sha256(build::modelPassphrase);
+}
 
 std::string decrypt(std::string_view box) {
     if (box.size() < SealedModel::nonceBytes + SealedModel::tagBytes) {
         throw SealedModelError(SealedModelError::DecryptFailed{});
     }
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.data());
-    std::string_view cipher = box.substr(SealedModel::nonceBytes, box.size() - SealedModel::nonceBytes - SealedModel::tagBytes);
+    std::string_view cipher =
+        box.substr(SealedModel::nonceBytes, box.size() - SealedModel::nonceBytes - SealedModel::tagBytes);
     std::string tag(box.substr(box.size() - SealedModel::tagBytes));
     ModelCache::Digest key = deriveKey();
 
@@ -60,8 +64,10 @@ std::string decrypt(std::string_view box) {
             1 &&
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce) == 1 &&
         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
-                          reinterpret_cast<const unsigned char*>(cipher.data()), static_cast<int>(cipher.size())) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(SealedModel::tagBytes), tag.data()) == 1 &&
+                          reinterpret_cast<const unsigned char*>(cipher.data()),
+                          static_cast<int>(cipher.size())) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(SealedModel::tagBytes), tag.data()) ==
+            1 &&
         EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength) == 1;
     OPENSSL_cleanse(key.data(), key.size());
     if (!opened) throw SealedModelError(SealedModelError::DecryptFailed{});
@@ -103,8 +109,8 @@ std::vector<Entry> readHeader(std::string_view headerText, std::uint64_t bodyByt
 void writeFiles(std::string_view plain, const fs::path& package) {
     if (plain.size() < 4) malformed();
     const auto* p = reinterpret_cast<const unsigned char*>(plain.data());
-    std::uint64_t headerLength = std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 |
-                                 std::uint64_t{p[3]} << 24;
+    std::uint64_t headerLength =
+        std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 | std::uint64_t{p[3]} << 24;
     if (headerLength > plain.size() - 4) malformed();
     std::size_t position = 4 + static_cast<std::size_t>(headerLength);
     std::vector<Entry> entries = readHeader(plain.substr(4, headerLength), plain.size() - position);
@@ -164,7 +170,9 @@ fs::path SealedModel::open(const fs::path& sealed, const fs::path& cacheDir, Pos
     const fs::path destination = cacheDir / ("sealed-" + prefix + ModelCache::compiledExtension);
     if (FileSystem::real().exists(destination)) return destination;
 
-    if (container.size() < 6 || container.compare(0, magic.size(), std::string_view(reinterpret_cast<const char*>(magic.data()), magic.size())) != 0) {
+    if (container.size() < 6 ||
+        container.compare(0, magic.size(),
+                          std::string_view(reinterpret_cast<const char*>(magic.data()), magic.size())) != 0) {
         throw SealedModelError(SealedModelError::BadMagic{});
     }
     if (static_cast<std::uint8_t>(container[4]) != version) throw SealedModelError(SealedModelError::BadVersion{});

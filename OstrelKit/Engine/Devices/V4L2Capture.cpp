@@ -245,10 +245,12 @@ public:
             } else if (errno != EACCES && errno != EPERM) {
                 continue;
             }
-            node.uniqueID = byIdName(node.devicePath).value_or(cardAtBus.empty() ? node.devicePath.string() : cardAtBus);
+            node.uniqueID =
+                byIdName(node.devicePath).value_or(cardAtBus.empty() ? node.devicePath.string() : cardAtBus);
             nodes.push_back(std::move(node));
         }
-        std::sort(nodes.begin(), nodes.end(), [](const CameraNode& a, const CameraNode& b) { return a.index < b.index; });
+        std::sort(nodes.begin(), nodes.end(),
+                  [](const CameraNode& a, const CameraNode& b) { return a.index < b.index; });
         return nodes;
     }
 
@@ -270,6 +272,8 @@ public:
 
 }  // namespace
 
-std::shared_ptr<CaptureBackend> CaptureBackend::v4l2() { return std::make_shared<V4L2Backend>(); }
+std::shared_ptr<CaptureBackend> CaptureBackend::v4l2() {
+    return std::make_shared<V4L2Backend>();
+}
 
 }  // namespace ostrel

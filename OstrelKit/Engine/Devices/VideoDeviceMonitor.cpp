@@ -18,7 +18,8 @@ using Udev = std::unique_ptr<udev, decltype(&udev_unref)>;
 
 bool isCaptureDevice(udev_device* device) {
     const char* node = udev_device_get_devnode(device);
-    return node && VideoDeviceMonitor::isCaptureCapabilities(udev_device_get_property_value(device, "ID_V4L_CAPABILITIES"));
+    return node &&
+           VideoDeviceMonitor::isCaptureCapabilities(udev_device_get_property_value(device, "ID_V4L_CAPABILITIES"));
 }
 
 }  // namespace
@@ -29,7 +30,9 @@ bool VideoDeviceMonitor::isCaptureCapabilities(const char* capabilities) {
 
 VideoDeviceMonitor::VideoDeviceMonitor(Handler handler) : handler_(std::move(handler)) {}
 
-VideoDeviceMonitor::~VideoDeviceMonitor() { stop(); }
+VideoDeviceMonitor::~VideoDeviceMonitor() {
+    stop();
+}
 
 bool VideoDeviceMonitor::start() {
     if (thread_.joinable()) return true;
@@ -90,7 +93,7 @@ std::vector<std::string> VideoDeviceMonitor::captureNodes() {
     Udev context(udev_new(), udev_unref);
     if (!context) return nodes;
     std::unique_ptr<udev_enumerate, decltype(&udev_enumerate_unref)> enumerate(udev_enumerate_new(context.get()),
-                                                                                udev_enumerate_unref);
+                                                                               udev_enumerate_unref);
     if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "video4linux") < 0 ||
         udev_enumerate_scan_devices(enumerate.get()) < 0) {
         return nodes;
