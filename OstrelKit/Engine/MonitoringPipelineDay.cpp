@@ -96,6 +96,7 @@ void MonitoringPipeline::Engine::resetAllData() {
     fatigue = FatigueState::zero(fatigue.day);
     ledger = DayLedger::fresh(deviceID, fatigue.day, fatigue);
     nudgeLedger = NudgeLedger::fresh(fatigue.day);
+    restStart.reset();  // nothing is left to recover from
     // Each removal is tried once; a failure leaves the rest of the reset to run.
     (void)calibrationStore->clear();
     if (autoPool) (void)autoPool->clear();

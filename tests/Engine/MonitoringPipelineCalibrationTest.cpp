@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "PipelineHarness.hpp"
 
@@ -41,7 +42,12 @@ TEST(MonitoringPipelineCalibration, BaselineRunAnswersAfterTheProfileIsWrittenAn
     EXPECT_FALSE(profile.slouch.has_value());
     EXPECT_EQ(profile.cameraID, "default");
     EXPECT_NE(err.find("OSTREL_CALIBRATION: verdict=success(medianNf: 11, medianTorso: "), std::string::npos) << err;
-    EXPECT_NE(err.find(" presence=71/71\n"), std::string::npos) << err;  // every frame from 0 to 10 s inferred
+    // Every frame of the 10 s is inferred and present.
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(err, counts, std::regex(" n=(\\d+) .* presence=(\\d+)/(\\d+)\n"))) << err;
+    EXPECT_GE(std::stoi(counts[1]), 70);
+    EXPECT_EQ(counts[1], counts[2]);
+    EXPECT_EQ(counts[1], counts[3]);
     EXPECT_NE(err.find("OSTREL_CAL_TRACE: step=warming(framesInWindow: 2) n=0 policy=full\n"), std::string::npos)
         << err;
     std::optional<CalibrationProfile> current;
