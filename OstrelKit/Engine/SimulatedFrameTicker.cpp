@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Foundation/Numbers.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -16,10 +18,22 @@ double checkedFps(double fps) {
     return fps;
 }
 
+// The tick interval in seconds, cut to whole nanoseconds. A rate so high that the interval is below
+// one nanosecond would tick without the clock moving, and one so low that the interval exceeds
+// maxIntervalNs would put the next tick beyond the clock's range: both are refused.
+double tickIntervalS(double fps) {
+    constexpr std::int64_t maxIntervalNs = 1'000'000'000'000'000'000;  // about 31.7 years
+    auto nanos = checkedTrunc<std::int64_t>(1.0 / fps * 1e9);
+    if (!nanos || *nanos < 1 || *nanos > maxIntervalNs)
+        throw std::invalid_argument(
+            fmt::format("simulated frame ticker: {} frames per second gives no usable tick interval", fps));
+    return static_cast<double>(*nanos) / 1e9;
+}
+
 }  // namespace
 
 SimulatedFrameTicker::SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock)
-    : fps_(checkedFps(fps)), core_(std::make_shared<Core>(1.0 / fps_, executor, clock)) {}
+    : fps_(checkedFps(fps)), core_(std::make_shared<Core>(tickIntervalS(fps_), executor, clock)) {}
 
 SimulatedFrameTicker::~SimulatedFrameTicker() {
     stop();

@@ -24,7 +24,8 @@ public:
     static constexpr int frameWidth = 384;
     static constexpr int frameHeight = 288;
 
-    // Throws std::invalid_argument when `fps` is not a finite positive number.
+    // Throws std::invalid_argument when `fps` is not a finite positive number, or gives an interval
+    // (1/fps, in whole nanoseconds) below one nanosecond or beyond the clock's range.
     SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock);
     ~SimulatedFrameTicker() override;
     SimulatedFrameTicker(const SimulatedFrameTicker&) = delete;

@@ -37,9 +37,12 @@ TEST_F(SimulatedFrameTickerTest, FirstFrameComesAtOnceAndTheRestEverySeventhOfAS
     EXPECT_TRUE(first->rgb.rgb.empty());
 
     executor.advance(0.5);  // ticks at 1/7, 2/7 and 3/7 s; 4/7 s is past
-    auto offsets = drainOffsets();
-    ASSERT_EQ(offsets.size(), 3u);
-    for (std::size_t i = 0; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i], (i + 1) / 7.0, 1e-6);
+    std::vector<Instant> times;
+    while (auto f = ticker.frames().take()) times.push_back(f->capturedAt);
+    ASSERT_EQ(times.size(), 3u);
+    // The interval is 1/7 s cut to whole nanoseconds: 142,857,142 ns.
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(times[i] - start, std::chrono::nanoseconds(142'857'142) * static_cast<int>(i + 1));
 }
 
 TEST_F(SimulatedFrameTickerTest, SecondStartKeepsOneTickerRunningWhateverTheCamera) {
@@ -76,10 +79,11 @@ TEST_F(SimulatedFrameTickerTest, StopAndStartBeforeTheFirstTickRunsStillTickOnce
     EXPECT_EQ(executor.pendingTimers(), 1u);
 }
 
-TEST(SimulatedFrameTickerBuildTest, RateThatIsNotAFinitePositiveNumberIsRefused) {
+TEST(SimulatedFrameTickerBuildTest, RateWithoutAUsableTickIntervalIsRefused) {
     FakeClock clock;
     ManualExecutor executor{clock};
-    for (double fps : {0.0, -7.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    // Not a finite positive number; an interval below one nanosecond; an interval of 317 years.
+    for (double fps : {0.0, -7.0, std::nan(""), std::numeric_limits<double>::infinity(), 2e9, 1e-10}) {
         SCOPED_TRACE(fps);
         EXPECT_THROW(SimulatedFrameTicker(fps, executor, clock), std::invalid_argument);
     }
