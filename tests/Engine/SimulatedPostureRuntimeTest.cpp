@@ -102,6 +102,11 @@ TEST(SimulatedPostureRuntimeTest, SlotsFollowTheElapsedTime) {
     EXPECT_NEAR(out.headPitchDeg, torso + 18, floatTol);
     EXPECT_NEAR(out.neckForwardDeg, 26, floatTol);
     EXPECT_NEAR(out.teacherUncertainty, 0.1 + 0.05 * std::sin(e / 13), floatTol);
+    EXPECT_NEAR(out.headYawDeg, 2 + 4 * std::sin(e / 71), floatTol);
+    EXPECT_NEAR(out.headRollDeg, 1 + 2.5 * std::sin(e / 101), floatTol);
+    EXPECT_NEAR(out.torsoYawProxyDeg, 2 * std::sin(e / 67), floatTol);
+    EXPECT_NEAR(out.torsoRollProxyDeg, 1.2 * std::sin(e / 83), floatTol);
+    EXPECT_NEAR(out.trackingQuality, 0.05 + 0.01 * std::sin(e / 29), floatTol);
     EXPECT_NEAR(out.htYawDeg, 4 * std::sin(e / 71), floatTol);
     EXPECT_NEAR(out.htRollDeg, 2.5 * std::sin(e / 101), floatTol);
     EXPECT_NEAR(out.shoulderElev, 2 + 1.5 * std::sin(e / 97), floatTol);
