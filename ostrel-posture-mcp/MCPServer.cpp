@@ -126,12 +126,23 @@ MCPServer::RPCResult MCPServer::dispatch(const std::string& method, const Json& 
     return Error{-32601, "method not found: " + method, std::nullopt};
 }
 
-std::string MCPServer::appVersion() const {
-    if (auto snapshot = loadSnapshot(snapshotPath(), now_(), files_)) return snapshot->appVersion;
+std::optional<MCPSnapshot> MCPServer::snapshotFrom(const Result<std::string, FileError>& fileText) {
+    if (!fileText) return std::nullopt;
+    if (fileText.value() != decodedText_) {
+        auto decoded = MCPSnapshot::decode(fileText.value());
+        decoded_ = decoded ? std::optional(std::move(decoded).value()) : std::nullopt;
+        decodedText_ = fileText.value();
+    }
+    if (!decoded_ || !isFresh(*decoded_, now_())) return std::nullopt;
+    return decoded_;
+}
+
+std::string MCPServer::appVersion() {
+    if (auto snapshot = snapshotFrom(files_.readFile(snapshotPath()))) return snapshot->appVersion;
     return "unknown";
 }
 
-MCPServer::Json MCPServer::initializeResult(const Json& params) const {
+MCPServer::Json MCPServer::initializeResult(const Json& params) {
     // The client's version is echoed whatever it is; there is no negotiation.
     auto requested = params.find("protocolVersion");
     std::string version = requested != params.end() && requested->is_string() ? requested->get<std::string>()

@@ -55,10 +55,12 @@ private:
     std::optional<std::string> replyLine(const Json& id, const RPCResult& result) const;
 
     // Methods and resources.
-    std::string appVersion() const;
-    Json initializeResult(const Json& params) const;
+    std::string appVersion();
+    Json initializeResult(const Json& params);
     RPCResult bucketsResource(std::string_view dateArg);
     std::filesystem::path snapshotPath() const;
+    // The fresh snapshot held by the snapshot file's text, if any.
+    std::optional<MCPSnapshot> snapshotFrom(const Result<std::string, FileError>& fileText);
 
     // Tools and tuning requests.
     RPCResult callTool(const std::string& name, const Json& args);
@@ -69,6 +71,12 @@ private:
     std::function<Instant()> now_;
     const Calendar& calendar_;
     FileSystem& files_;
+
+    // The last snapshot text and what it decodes to. The application rewrites the file at most once
+    // a second while an agent may read thousands of times a second, and decoding depends on nothing
+    // but the text, so an unchanged text is not decoded again. Freshness is judged on every read.
+    std::string decodedText_;
+    std::optional<MCPSnapshot> decoded_;
 };
 
 // Lists and bodies shared by the method table and the tools.

@@ -187,9 +187,7 @@ MCPServer::RPCResult MCPServer::readResource(const std::string& uri) {
     }
 
     // The text read for the marker test is the snapshot's text as well.
-    std::optional<MCPSnapshot> snapshot;
-    if (fileText) snapshot = freshSnapshot(fileText.value(), now_());
-    auto body = mcpserver::snapshotBody(uri, snapshot);
+    auto body = mcpserver::snapshotBody(uri, snapshotFrom(fileText));
     if (!body) return Error{-32602, "unknown resource: " + uri, std::nullopt};
     auto text = OstrelJSON::serialize(*body);
     return Ok{mcpserver::contentsRaw(uri, text ? std::move(text).value() : std::string("{}"))};

@@ -62,10 +62,13 @@ bool isDisabledMarkerText(std::string_view text) {
     return text.find(MCPSnapshot::disabledNeedle) != std::string_view::npos && isValidUtf8(text);
 }
 
+bool isFresh(const MCPSnapshot& snapshot, Instant now) {
+    return secondsBetween(snapshot.updatedAt, now) <= Tuning::snapshotStaleAfterS;
+}
+
 std::optional<MCPSnapshot> freshSnapshot(std::string_view text, Instant now) {
     auto decoded = MCPSnapshot::decode(text);
-    if (!decoded) return std::nullopt;
-    if (secondsBetween(decoded.value().updatedAt, now) > Tuning::snapshotStaleAfterS) return std::nullopt;
+    if (!decoded || !isFresh(decoded.value(), now)) return std::nullopt;
     return std::move(decoded).value();
 }
 

@@ -29,8 +29,11 @@ Result<Unit, StoreError> writeMCPDisabledMarker(const std::filesystem::path& tar
 // "disabled":true (exactly so, without blanks) anywhere.
 bool isDisabledMarkerText(std::string_view text);
 
-// The snapshot in `text` when it decodes and is fresh: at most Tuning::snapshotStaleAfterS seconds
-// older than `now` (one dated in the future counts as fresh). Nothing otherwise.
+// Whether a snapshot is at most Tuning::snapshotStaleAfterS seconds older than `now` (one dated in
+// the future counts as fresh). The age counts from the whole second the file records.
+bool isFresh(const MCPSnapshot& snapshot, Instant now);
+
+// The snapshot in `text` when it decodes and is fresh; nothing otherwise.
 std::optional<MCPSnapshot> freshSnapshot(std::string_view text, Instant now);
 
 // Reads the file and applies freshSnapshot; a missing or unreadable file gives nothing. Never reports why.
