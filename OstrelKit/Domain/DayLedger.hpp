@@ -148,6 +148,14 @@ struct DayLedger {
     bool operator==(const DayLedger&) const = default;
 };
 
+// Runs of qualifying days among a set of ledgers; it has no coded form.
+struct StreakInfo {
+    int current = 0;  // the run ending today, or yesterday while today does not qualify yet
+    int best = 0;     // the longest run among the ledgers given, never less than current
+
+    bool operator==(const StreakInfo&) const = default;
+};
+
 }  // namespace ostrel
 
 template <>
