@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "ServerFixture.hpp"
 
 namespace ostrel {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "Domain/DayLedger.hpp"
 #include "ServerFixture.hpp"
 

@@ -1,4 +1,6 @@
 #include <sys/stat.h>
+#include <algorithm>
+#include <set>
 
 #include "Foundation/Uuid.hpp"
 #include "ServerFixture.hpp"
