@@ -7,7 +7,10 @@ namespace ostrel {
 
 namespace {
 std::chrono::steady_clock::duration steadySpan(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    if (std::isnan(seconds) || seconds < 0) seconds = 0;
+    // Beyond about 31 years the deadline would leave the clock's range; such a timer never fires anyway.
+    constexpr double farFutureS = 1e9;
+    if (seconds > farFutureS) seconds = farFutureS;
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(OnnxPostureRuntimeTest, WarmsUntilSixteenFramesThenPredictsOldestFirst) {
     pushFrames(runtime, 1, 15);
     EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Warming{15}});
     EXPECT_EQ(runtime.push(test::uniformFrame(16, test::atSeconds(16))), 16);
-    const ModelOutput* out = runtime.infer().output();
+    InferenceStep step = runtime.infer();
+    const ModelOutput* out = step.output();
     ASSERT_NE(out, nullptr);
     std::vector<double> values = windowValues(*out);
     for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(values[k], k + 1, 0.1) << "slot " << k;
@@ -51,7 +52,8 @@ TEST_F(OnnxPostureRuntimeTest, WarmsUntilSixteenFramesThenPredictsOldestFirst) {
 
     // Frames 1 to 20: the window holds frames 5 to 20 in that order.
     pushFrames(runtime, 17, 4);
-    out = runtime.infer().output();
+    step = runtime.infer();
+    out = step.output();
     ASSERT_NE(out, nullptr);
     values = windowValues(*out);
     for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(values[k], k + 5, 0.1) << "slot " << k;
@@ -105,7 +107,8 @@ TEST_F(OnnxPostureRuntimeTest, FramesOfAnotherSizeAreRefused) {
                                       {384, 288, std::vector<std::uint8_t>(384 * 288 * 3 - 1)}};
     for (const FrameBuffer& image : wrong) EXPECT_EQ(runtime.push({image, test::atSeconds(99)}), 2);
     pushFrames(runtime, 3, 14);
-    const ModelOutput* out = runtime.infer().output();
+    InferenceStep step = runtime.infer();
+    const ModelOutput* out = step.output();
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->timestamp, test::atSeconds(16));
 }
