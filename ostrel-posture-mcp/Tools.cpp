@@ -142,10 +142,8 @@ MCPServer::RPCResult MCPServer::enqueueTuning(const std::optional<std::string>& 
     std::filesystem::path inbox = supportDir_ / "mcp" / "inbox";
     (void)files_.createDirectories(inbox);  // a failure shows as the failed write below
     std::filesystem::path temporary = inbox / ("." + id + ".tmp");
-    if (!files_.createExclusive(temporary, text.value())) {
-        (void)files_.remove(temporary);
-        return snapshotUnavailable();
-    }
+    // A failed creation leaves nothing: the file helper removes what it created itself.
+    if (!files_.createExclusive(temporary, text.value())) return snapshotUnavailable();
     if (!files_.rename(temporary, inbox / (id + ".json"))) {
         (void)files_.remove(temporary);
         return snapshotUnavailable();
