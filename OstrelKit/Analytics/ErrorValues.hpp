@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "Domain/Settings.hpp"
+#include "Analytics/RawNames.hpp"
 #include "Foundation/Time.hpp"
 
 namespace ostrel {

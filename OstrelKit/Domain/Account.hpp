@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "Analytics/OstrelJSON.hpp"
-#include "Domain/Settings.hpp"
+#include "Analytics/RawNames.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Analytics/OstrelJSON.hpp"
-#include "Domain/Settings.hpp"
+#include "Analytics/RawNames.hpp"
 #include "Foundation/Time.hpp"
 
 // The user's posture reference ("calibration.json"), the pooled windows of the automatic baseline

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Analytics/OstrelJSON.hpp"
-#include "Domain/Settings.hpp"
+#include "Analytics/RawNames.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"

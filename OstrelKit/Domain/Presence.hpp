@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Domain/RunConditions.hpp"
-#include "Domain/Settings.hpp"
+#include "Analytics/RawNames.hpp"
 #include "Domain/Tuning.hpp"
 #include "Foundation/Time.hpp"
 
