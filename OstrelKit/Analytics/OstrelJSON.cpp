@@ -281,10 +281,41 @@ ObjectReader::ObjectReader(const Json& object, std::string_view what) : object_(
     if (!object_.is_object()) typeError(what_, "an object");
 }
 
+namespace {
+// Whether snakeToCamel(snake) == camel, without building the converted key (readers match every
+// member against every field, so this runs often).
+bool convertsTo(std::string_view snake, std::string_view camel) {
+    size_t first = snake.find_first_not_of('_');
+    if (first == std::string_view::npos) return snake == camel;
+    size_t last = snake.find_last_not_of('_');
+    std::string_view middle = snake.substr(first, last - first + 1);
+    std::string_view lead = snake.substr(0, first), trail = snake.substr(last + 1);
+    if (camel.size() < lead.size() + trail.size() || camel.substr(0, lead.size()) != lead ||
+        camel.substr(camel.size() - trail.size()) != trail) {
+        return false;
+    }
+    std::string_view body = camel.substr(lead.size(), camel.size() - lead.size() - trail.size());
+    if (middle.find('_') == std::string_view::npos) return body == middle;
+    size_t at = 0;
+    bool newPiece = false;  // the middle never starts with "_", so the first piece stays lower-case
+    for (char c : middle) {
+        if (c == '_') {
+            newPiece = true;
+            continue;
+        }
+        char expected = newPiece ? toUpper(c) : toLower(c);
+        newPiece = false;
+        if (at >= body.size() || body[at] != expected) return false;
+        ++at;
+    }
+    return at == body.size();
+}
+}  // namespace
+
 const Json* ObjectReader::find(std::string_view codingKey) const {
     const Json* found = nullptr;
     for (const auto& [key, member] : object_.items()) {
-        if (snakeToCamel(key) == codingKey) found = &member;
+        if (convertsTo(key, codingKey)) found = &member;
     }
     if (found && found->is_null()) return nullptr;
     return found;

@@ -80,6 +80,21 @@ TEST(OstrelJSONTest, ObjectReaderMatchesConvertedKeysSkipsUnknownAndFailsOnMissi
     }
 }
 
+TEST(OstrelJSONTest, ObjectReaderMatchesExactlyTheKeysTheReadingRuleProduces) {
+    const std::vector<std::string> keys{"session_id", "_private_key_", "a__b", "ALL_CAPS", "x",         "__",
+                                        "camelCase",  "l3_enabled",    "my_url_key", "_lead", "trail_", "URL_key"};
+    std::vector<std::string> codingKeys{"sessionID", "privateKey", "aB", "allCaps", "Lead", "urlKey"};
+    for (const auto& key : keys) codingKeys.push_back(OstrelJSON::snakeToCamel(key));
+    for (const auto& key : keys) {
+        Json object = {{key, 1}};
+        OstrelJSON::ObjectReader reader(object, "record");
+        for (const auto& codingKey : codingKeys) {
+            SCOPED_TRACE(key + " ~ " + codingKey);
+            EXPECT_EQ(reader.find(codingKey) != nullptr, OstrelJSON::snakeToCamel(key) == codingKey);
+        }
+    }
+}
+
 TEST(OstrelJSONTest, DatesAreWholeSecondsInUtcAndReadWithZoneOrOffsetOnly) {
     auto at = *OstrelJSON::parseDate("2026-03-01T08:15:00Z");
     EXPECT_EQ(OstrelJSON::formatDate(at + std::chrono::milliseconds(900)), "2026-03-01T08:15:00Z");
