@@ -42,8 +42,22 @@ TEST(SnakeCaseTest, EveryCapitalGetsItsOwnUnderscore) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"messageKey", "message_key"}, {"URLKey", "_u_r_l_key"}, {"", ""}, {"emaHalfLifeS", "ema_half_life_s"},
-                 {"already_snake", "already_snake"}};
+    } cases[] = {{"messageKey", "message_key"},
+                 {"URLKey", "_u_r_l_key"},
+                 {"", ""},
+                 {"emaHalfLifeS", "ema_half_life_s"},
+                 {"already_snake", "already_snake"},
+                 {"sessionID", "session_i_d"},
+                 {"Kg", "_kg"},
+                 {"ht2D", "ht2_d"},
+                 // capitals beyond ASCII, precomposed or with a combining mark, and the one capital
+                 // whose lower-case form is two code points; lower-case and title-case letters stay
+                 {"\u00C9", "_\u00E9"},
+                 {"xE\u0301t\u03A9", "x_e\u0301t_\u03C9"},
+                 {"\u0130d", "_i\u0307d"},
+                 {"\u00E9t\u01C5", "\u00E9t\u01C5"},
+                 // bytes that are no UTF-8 pass unchanged
+                 {"a\xC3\x42\xFF", "a\xC3_b\xFF"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(snakeCase(c.in), c.out);
