@@ -195,7 +195,9 @@ TEST_F(OnnxPostureRuntimeTest, PredictFailedLineIsWrittenOncePerProcess) {
                  at = err.find("OSTREL_MODEL: predict failed ", at + 1)) {
                 ++lines;
             }
-            std::_Exit(allFailed && lines == 1 && first.retriedCPUOnly() ? 0 : 1);
+            // OpenCV's failure text ends in a line feed of its own: the line carries it as one line.
+            bool singleLines = !err.empty() && err.back() == '\n' && err.find("\n\n") == std::string::npos;
+            std::_Exit(allFailed && lines == 1 && singleLines && first.retriedCPUOnly() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -7,6 +7,8 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/dnn.hpp>
 
+#include "Engine/Devices/OpenCVError.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -28,7 +30,7 @@ public:
             const float* values = slots.ptr<float>();
             return std::optional<std::vector<float>>(std::vector<float>(values, values + slots.total()));
         } catch (const cv::Exception& e) {
-            return failure(std::string(e.what()));
+            return failure(describeOpenCVError(e));
         }
     }
 
@@ -52,7 +54,7 @@ public:
             net.setPreferableTarget(openCL ? cv::dnn::DNN_TARGET_OPENCL : cv::dnn::DNN_TARGET_CPU);
             return std::unique_ptr<PostureNetwork>(std::make_unique<OpenCVNetwork>(std::move(net)));
         } catch (const cv::Exception& e) {
-            return failure(std::string(e.what()));
+            return failure(describeOpenCVError(e));
         }
     }
 };

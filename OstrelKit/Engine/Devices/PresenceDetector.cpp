@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Domain/Tuning.hpp"
+#include "Engine/Devices/OpenCVError.hpp"
 #include "Foundation/Diagnose.hpp"
 
 namespace ostrel {
@@ -104,7 +105,7 @@ std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& fr
         }
         return PresenceSample{false, PresenceDetectorKind::humanBody, 0, at};
     } catch (const cv::Exception& e) {
-        diagnoseOnce("OSTREL_PRESENCE perform", "OSTREL_PRESENCE", std::string("Vision perform failed ") + e.what());
+        diagnoseOnce("OSTREL_PRESENCE perform", "OSTREL_PRESENCE", "Vision perform failed " + describeOpenCVError(e));
         return std::nullopt;
     }
 }
