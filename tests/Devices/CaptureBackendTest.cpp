@@ -21,6 +21,8 @@ TEST(CaptureBackend, PixelFormatCodesReadAsFourCharacters) {
     EXPECT_EQ(fourCC(V4L2_PIX_FMT_YUYV), "YUYV");
     EXPECT_EQ(fourCC(V4L2_PIX_FMT_MJPEG), "MJPG");
     EXPECT_EQ(fourCC(V4L2_PIX_FMT_RGB24), "RGB3");
+    // The big-endian flag sets the high bit of the last byte: "5" (0x35) becomes 0xB5, U+00B5.
+    EXPECT_EQ(fourCC(V4L2_PIX_FMT_ARGB555X), "AR1\u00b5");
 }
 
 TEST(CaptureBackend, V4L2NodesAreVideoDevicesLowestFirst) {

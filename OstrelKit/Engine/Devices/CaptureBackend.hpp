@@ -60,7 +60,8 @@ public:
     static std::shared_ptr<CaptureBackend> v4l2();
 };
 
-// The four characters of a V4L2 pixel-format code, least significant byte first ("YUYV").
+// The four characters of a V4L2 pixel-format code, least significant byte first ("YUYV"); each byte
+// is the character of that code point.
 std::string fourCC(std::uint32_t code);
 
 // Of a camera's frame rates, the one to ask for: the lowest at or above `fps`, else the highest.

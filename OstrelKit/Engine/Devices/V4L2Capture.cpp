@@ -21,10 +21,17 @@ namespace ostrel {
 namespace fs = std::filesystem;
 
 std::string fourCC(std::uint32_t code) {
+    // Each byte is the character of the same code point, written as UTF-8 (the big-endian flag of
+    // some codes sets the high bit of the last byte).
     std::string text;
     for (int shift = 0; shift < 32; shift += 8) {
-        auto c = static_cast<char>((code >> shift) & 0xff);
-        text.push_back(c >= 0x20 && c < 0x7f ? c : '?');
+        auto byte = static_cast<unsigned char>((code >> shift) & 0xff);
+        if (byte < 0x80) {
+            text.push_back(static_cast<char>(byte));
+        } else {
+            text.push_back(static_cast<char>(0xc0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3f)));
+        }
     }
     return text;
 }
