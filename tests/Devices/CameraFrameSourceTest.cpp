@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <future>
 
 #include "DevicesSupport.hpp"
 #include "FakeCamera.hpp"
@@ -61,7 +62,7 @@ TEST_F(CameraFrameSourceTest, StartFailuresAreCameraErrors) {
         camera->openErrors = {c.openError};
         testing::internal::CaptureStderr();
         EXPECT_EQ(source->start(std::nullopt).error(), c.error);
-        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the system's reason is dropped
     }
     camera->nodes.clear();
     EXPECT_EQ(source->start(std::nullopt).error(), CameraError::deviceNotFound);
@@ -104,6 +105,36 @@ TEST_F(CameraFrameSourceTest, OccupiedCameraIsRetriedEveryTwoSecondsUntilFreed) 
     EXPECT_TRUE(takeEvents().empty());
 }
 
+TEST_F(CameraFrameSourceTest, RetryInProgressFinishesBeforeTheSourceIsDestroyed) {
+    auto source = makeSource();
+    camera->openErrors = {EBUSY};
+    EXPECT_EQ(source->start(std::nullopt).error(), CameraError::occupied);
+    takeEvents();
+
+    // The retry runs on the executor's thread and is still opening the camera when the source is
+    // destroyed on another thread.
+    std::promise<void> opening, destroying;
+    std::shared_future<void> destroyingStarted = destroying.get_future().share();
+    camera->onOpen = [&] {
+        opening.set_value();
+        destroyingStarted.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    std::thread retry([&] { executor.advance(2); });
+    opening.get_future().wait();
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        destroying.set_value();
+        source.reset();
+        destroyed = true;
+    });
+    retry.join();
+    destroyer.join();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(takeEvents(), (std::vector<RunEvent>{{RunEvent::CameraFreed{}}}));
+    EXPECT_EQ(camera->openStreams(), 0);
+}
+
 TEST_F(CameraFrameSourceTest, SuccessfulStartEndsTheOccupiedWatch) {
     auto source = makeSource();
     camera->openErrors = {EBUSY};
@@ -142,6 +173,21 @@ TEST_F(CameraFrameSourceTest, FramesArePacedConvertedAndTheTwoNewestWait) {
     EXPECT_EQ(second->rgb.height, 288);
     EXPECT_EQ(second->rgb.rgb, std::vector<std::uint8_t>(331'776, 14));
     EXPECT_TRUE(takeEvents().empty());
+}
+
+TEST_F(CameraFrameSourceTest, DamagedFrameIsDroppedBeforeTheFirstFrameLine) {
+    RawFrame damaged = cameraFrame(0);
+    damaged.rgb.clear();
+    RawFrame wide{1280, 720, 1280 * 3, std::vector<std::uint8_t>(1280 * 720 * 3, 50), test::atSeconds(1)};
+    camera->script = {damaged, wide};
+    auto source = makeSource();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(source->start(std::nullopt).ok());
+    ASSERT_TRUE(camera->waitUntilDrained());
+    source->stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OSTREL_CAMERA: pixel format YUYV\nOSTREL_CAMERA: first frame 1280x720 YUYV\n");
+    EXPECT_EQ(source->frames().size(), 1u);
 }
 
 TEST_F(CameraFrameSourceTest, StreamFailureIsCameraGoneAndClosesTheCamera) {

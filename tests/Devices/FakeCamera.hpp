@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,7 @@ public:
     std::deque<int> openErrors;              // one per open, in order; 0 or missing = opens
     std::vector<RawFrame> script;
     std::optional<int> endError;
+    std::function<void()> onOpen;  // runs at the start of every open, on the opening thread
 
     std::vector<CameraNode> captureNodes() override { return nodes; }
     int probe(const CameraNode& node) override {
@@ -29,6 +31,7 @@ public:
         return found == probeErrors.end() ? 0 : found->second;
     }
     Result<std::unique_ptr<CaptureStream>, int> open(const CameraNode& node, double) override {
+        if (onOpen) onOpen();
         std::lock_guard lock(mutex_);
         openedPaths.push_back(node.devicePath);
         int error = 0;

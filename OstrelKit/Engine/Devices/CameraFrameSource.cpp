@@ -44,6 +44,10 @@ CameraFrameSource::CameraFrameSource(double fps, EventSink onEvent, ConsentProvi
 
 CameraFrameSource::~CameraFrameSource() {
     {
+        std::lock_guard lock(lifeline_->mutex);  // waits for a retry in progress
+        lifeline_->alive = false;
+    }
+    {
         std::lock_guard lock(retryMutex_);
         retrying_ = false;
         if (retryToken_ && retryExecutor_) retryExecutor_->cancel(*retryToken_);
@@ -89,9 +93,7 @@ Result<Unit, CameraError> CameraFrameSource::start(const std::optional<std::stri
         }
         if (isRefusal(error)) return failure(CameraError::permissionDenied);
         if (error == ENOENT || error == ENODEV || error == ENXIO) return failure(CameraError::deviceNotFound);
-        diagnose("OSTREL_CAMERA",
-                 fmt::format("cannot configure {}: {}", node->devicePath.string(), std::strerror(error)));
-        return failure(CameraError::configurationFailed);
+        return failure(CameraError::configurationFailed);  // the system's reason is dropped
     }
     {
         // Streaming again: whatever held the camera has let go of it.
@@ -138,13 +140,14 @@ void CameraFrameSource::captureLoop(std::unique_ptr<CaptureStream> stream) {
 void CameraFrameSource::deliver(const RawFrame& raw, const std::string& pixelFormat) {
     // Paced before the frame is examined: a frame dropped below still counts for the rate.
     if (!pacer_.accept(raw.capturedAt)) return;
-    if (!firstFrameLogged_) {
-        firstFrameLogged_ = true;
-        diagnose("OSTREL_CAMERA", fmt::format("first frame {}x{} {}", raw.width, raw.height, pixelFormat));
-    }
+    // A frame without a whole picture (a damaged buffer) is dropped silently.
     if (raw.width <= 0 || raw.height <= 0 || raw.bytesPerRow < std::size_t(raw.width) * 3 ||
         raw.rgb.size() < raw.bytesPerRow * std::size_t(raw.height - 1) + std::size_t(raw.width) * 3) {
         return;
+    }
+    if (!firstFrameLogged_) {
+        firstFrameLogged_ = true;
+        diagnose("OSTREL_CAMERA", fmt::format("first frame {}x{} {}", raw.width, raw.height, pixelFormat));
     }
     ModelInputFrame frame{FrameConversion::toModelFrame(raw.rgb.data(), raw.width, raw.height, raw.bytesPerRow),
                           raw.capturedAt};
@@ -165,7 +168,14 @@ void CameraFrameSource::beginOccupiedRetry(const CameraNode& node) {
     std::lock_guard lock(retryMutex_);
     if (retrying_) return;
     retrying_ = true;
-    retryToken_ = retryExecutor().postAfter(occupiedRetryS, [this, node] { retryOccupied(node); });
+    retryToken_ = scheduleRetry(node);
+}
+
+std::uint64_t CameraFrameSource::scheduleRetry(const CameraNode& node) {
+    return retryExecutor().postAfter(occupiedRetryS, [this, lifeline = lifeline_, node] {
+        std::lock_guard lock(lifeline->mutex);
+        if (lifeline->alive) retryOccupied(node);
+    });
 }
 
 void CameraFrameSource::retryOccupied(const CameraNode& node) {
@@ -186,7 +196,7 @@ void CameraFrameSource::retryOccupied(const CameraNode& node) {
         std::lock_guard lock(retryMutex_);
         if (!retrying_) return;
         if (error == EBUSY) {
-            retryToken_ = retryExecutor_->postAfter(occupiedRetryS, [this, node] { retryOccupied(node); });
+            retryToken_ = scheduleRetry(node);
         } else {
             // Opened, or gone or refused now (connects and disconnects reach the application through
             // its device monitor): either way the watch ends.

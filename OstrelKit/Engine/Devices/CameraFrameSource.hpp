@@ -68,6 +68,7 @@ private:
     void captureLoop(std::unique_ptr<CaptureStream> stream);
     void deliver(const RawFrame& raw, const std::string& pixelFormat);
     void beginOccupiedRetry(const CameraNode& node);
+    std::uint64_t scheduleRetry(const CameraNode& node);
     void retryOccupied(const CameraNode& node);
     void joinFinishedCapture();
     Executor& retryExecutor();
@@ -91,6 +92,13 @@ private:
     std::mutex tapMutex_;
     FrameTap tap_;
 
+    // Shared with the queued retries, so that one never runs on a destroyed source (the retry
+    // executor may be someone else's and outlive it), and destruction waits for one in progress.
+    struct RetryLifeline {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    const std::shared_ptr<RetryLifeline> lifeline_ = std::make_shared<RetryLifeline>();
     std::mutex retryMutex_;
     bool retrying_ = false;
     std::optional<std::uint64_t> retryToken_;
