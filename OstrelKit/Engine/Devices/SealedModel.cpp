@@ -1,7 +1,10 @@
 #include "Engine/Devices/SealedModel.hpp"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -132,9 +135,14 @@ class StagingFolder {
 public:
     explicit StagingFolder(fs::path path) : path_(std::move(path)) {
         FileSystem& files = FileSystem::real();
-        // A leftover of an interrupted opening is never reused: the files go into a fresh folder.
+        // A leftover of an interrupted opening is never reused: the files go into a fresh folder,
+        // made here; whatever appears in its place meanwhile (a link among others) is refused.
         if (auto removed = files.removeAll(path_); !removed) throw ModelFileError(removed.error());
-        ModelCache::createFolder(path_);
+        if (::mkdir(path_.c_str(), 0700) != 0) {
+            int code = errno;
+            throw ModelFileError(
+                FileError{code, "cannot create folder " + path_.string() + ": " + std::strerror(code)});
+        }
     }
     ~StagingFolder() { FileSystem::real().removeAll(path_); }
     StagingFolder(const StagingFolder&) = delete;
