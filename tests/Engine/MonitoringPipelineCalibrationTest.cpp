@@ -76,22 +76,40 @@ TEST(MonitoringPipelineCalibration, RunsRefusedAtTheirStartFailAtOnce) {
 }
 
 TEST(MonitoringPipelineCalibration, AWaitingRunFailsOnceAtShutdown) {
-    PipelineHarness h;
-    h.started();
-    std::vector<CalibrationResult> answers;
-    h.pipeline->runCalibration([&](CalibrationResult r) { answers.push_back(r); });
-    h.pipeline->submit(RunEvent{RunEvent::LidClosed{}});  // no outputs can arrive
-    h.executor.runUntilIdle();
-    h.run(20);
-    EXPECT_TRUE(answers.empty());
-    h.pipeline->shutdown();
-    h.executor.runUntilIdle();
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].error(), CalibrationFailure::unstable);
-    h.pipeline->runCalibration([&](CalibrationResult r) { answers.push_back(r); });
-    h.executor.runUntilIdle();
-    ASSERT_EQ(answers.size(), 2u);  // after shutdown a run is refused at once
-    EXPECT_EQ(answers[1].error(), CalibrationFailure::unstable);
+    for (bool slouch : {false, true}) {
+        SCOPED_TRACE(slouch ? "slouch capture" : "baseline");
+        PipelineHarness h;
+        if (slouch) h.storeProfile();
+        h.started();
+        std::vector<CalibrationFailure> failures;
+        int answers = 0;
+        auto ask = [&] {
+            if (slouch) {
+                h.pipeline->captureSlouch([&](SlouchResult r) {
+                    ++answers;
+                    if (!r.ok()) failures.push_back(r.error());
+                });
+            } else {
+                h.pipeline->runCalibration([&](CalibrationResult r) {
+                    ++answers;
+                    if (!r.ok()) failures.push_back(r.error());
+                });
+            }
+        };
+        ask();
+        h.pipeline->submit(RunEvent{RunEvent::LidClosed{}});  // no outputs can arrive
+        h.executor.runUntilIdle();
+        h.run(20);
+        EXPECT_EQ(answers, 0);
+        h.pipeline->shutdown();
+        h.executor.runUntilIdle();
+        EXPECT_EQ(answers, 1);
+        ask();  // after shutdown a run is refused at once
+        h.executor.runUntilIdle();
+        EXPECT_EQ(answers, 2);
+        EXPECT_EQ(failures,
+                  (std::vector<CalibrationFailure>{CalibrationFailure::unstable, CalibrationFailure::unstable}));
+    }
 }
 
 TEST(MonitoringPipelineCalibration, RestlessWindowFailsAndLeavesNoProfile) {
@@ -103,7 +121,7 @@ TEST(MonitoringPipelineCalibration, RestlessWindowFailsAndLeavesNoProfile) {
     h.pipeline->runCalibration([&](CalibrationResult r) { answers.push_back(r); });
     testing::internal::CaptureStderr();
     for (int i = 0; i < 7 * 15 && answers.empty(); ++i) {
-        scripted->neckForwardDeg = (i % 2) ? 10 : 20;
+        scripted->shape.neckForwardDeg = (i % 2) ? 10 : 20;
         h.run(1.0 / 7);
     }
     std::string err = testing::internal::GetCapturedStderr();

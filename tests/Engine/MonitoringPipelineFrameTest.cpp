@@ -36,6 +36,134 @@ TEST(MonitoringPipelineFrame, InfersEveryThirdFrameAndResetsTheWindowAfterAGap) 
     EXPECT_EQ(h.runtime->resets, 1);  // 1.5 s without frames restarts the model window
 }
 
+TEST(MonitoringPipelineFrame, OnlyAGapLongerThanASecondRestartsTheModelWindow) {
+    PipelineHarness h;
+    auto camera = std::make_shared<HandFedCamera>();
+    h.camera = camera;
+    h.storeProfile();
+    h.started();
+    const Instant t = h.clock.now();
+    const struct {
+        double atS;
+        int resetsAfter;
+    } frames[] = {{0, 0}, {0.5, 0}, {1.5, 0} /* exactly 1.0 s */, {3.0, 1} /* 1.5 s */, {2.0, 1} /* earlier */};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.atS);
+        camera->deliver(addSeconds(t, f.atS));
+        h.executor.runUntilIdle();
+        EXPECT_EQ(h.runtime->resets, f.resetsAfter);
+    }
+}
+
+struct DerivationCase {
+    const char* name;
+    std::function<void(ScriptedRuntime&, SteeredSampler&)> arrange;
+    std::function<void(const PostureFrame&)> expect;
+};
+
+std::function<void(const PostureFrame&)> unknownAs(UnknownReason reason, double confidence, bool presence) {
+    return [=](const PostureFrame& frame) {
+        const UnknownFrame* unknown = frame.unknown();
+        ASSERT_NE(unknown, nullptr);
+        EXPECT_EQ(unknown->reason, reason);
+        EXPECT_DOUBLE_EQ(unknown->confidence, confidence);
+        EXPECT_EQ(unknown->presence, presence);
+    };
+}
+
+std::function<void(const PostureFrame&)> knownAs(std::function<void(const DerivedFrame&)> expect) {
+    return [=](const PostureFrame& frame) {
+        ASSERT_TRUE(frame.isKnown());
+        expect(*frame.known());
+    };
+}
+
+// The harness profile's baseline is 6 degrees: a steady neck angle of 6 + t gives a tilt of t.
+TEST(MonitoringPipelineFrame, ModelOutputsBecomePostureFramesByTheGatesAndThresholds) {
+    using R = ScriptedRuntime;
+    using S = SteeredSampler;
+    const DerivationCase cases[] = {
+        {"absent with a full window", [](R&, S& s) { s.present = false; },
+         unknownAs(UnknownReason::briefAbsence, 0, false)},
+        {"absent while the window fills",
+         [](R& r, S& s) {
+             s.present = false;
+             r.reportedFramesInWindow = 10;
+         },
+         unknownAs(UnknownReason::ringUnderfilled, 0, false)},
+        {"present while the window fills", [](R& r, S&) { r.reportedFramesInWindow = 15; },
+         unknownAs(UnknownReason::ringUnderfilled, 0.9, true)},
+        {"uncertainty 0.6", [](R& r, S&) { r.shape.teacherUncertainty = 0.6; },
+         unknownAs(UnknownReason::lowConfidence, 0.4, true)},
+        {"uncertainty 0.5 is at the gate", [](R& r, S&) { r.shape.teacherUncertainty = 0.5; },
+         knownAs([](const DerivedFrame& f) { EXPECT_DOUBLE_EQ(f.confidence, 0.5); })},
+        {"uncertainty below zero", [](R& r, S&) { r.shape.teacherUncertainty = -0.2; },
+         knownAs([](const DerivedFrame& f) { EXPECT_DOUBLE_EQ(f.confidence, 1.0); })},
+        {"neck below the baseline", [](R& r, S&) { r.shape.neckForwardDeg = 0; },
+         knownAs([](const DerivedFrame& f) {
+             EXPECT_EQ(f.tiltDeg, 0);
+             EXPECT_NEAR(f.loadKg, 5.4, 1e-9);
+             EXPECT_EQ(f.zone, Zone::good);
+         })},
+        {"neck 70 degrees past the baseline", [](R& r, S&) { r.shape.neckForwardDeg = 76; },
+         knownAs([](const DerivedFrame& f) {
+             EXPECT_EQ(f.tiltDeg, 60);
+             EXPECT_NEAR(f.loadKg, 27, 1e-9);
+             EXPECT_EQ(f.zone, Zone::heavy);
+         })},
+        {"roll -9", [](R& r, S&) { r.shape.htRollDeg = -9; },
+         knownAs([](const DerivedFrame& f) {
+             EXPECT_EQ(f.patterns.lean, LeanDirection::left);
+             EXPECT_EQ(f.htRoll, GatedAngle{GatedAngle::Valid{-9}});
+         })},
+        {"roll +8", [](R& r, S&) { r.shape.htRollDeg = 8; },
+         knownAs([](const DerivedFrame& f) { EXPECT_EQ(f.patterns.lean, LeanDirection::right); })},
+        {"roll +7.9", [](R& r, S&) { r.shape.htRollDeg = 7.9; },
+         knownAs([](const DerivedFrame& f) { EXPECT_FALSE(f.patterns.lean.has_value()); })},
+        {"roll of low confidence",
+         [](R& r, S&) {
+             r.shape.htRollDeg = 20;
+             r.shape.rollReference = ReferenceStatus::lowConfidence;
+         },
+         knownAs([](const DerivedFrame& f) {
+             EXPECT_FALSE(f.patterns.lean.has_value());
+             EXPECT_EQ(f.htRoll, GatedAngle{GatedAngle::LowConfidence{}});
+         })},
+        {"tilt 15 and shoulders 6",
+         [](R& r, S&) {
+             r.shape.neckForwardDeg = 21;
+             r.shape.shoulderElev = 6;
+         },
+         knownAs([](const DerivedFrame& f) {
+             EXPECT_TRUE(f.patterns.forwardHead);
+             EXPECT_TRUE(f.patterns.shoulderTilt);
+         })},
+        {"tilt 14.9 and shoulders 5.9",
+         [](R& r, S&) {
+             r.shape.neckForwardDeg = 20.9;
+             r.shape.shoulderElev = 5.9;
+         },
+         knownAs([](const DerivedFrame& f) {
+             EXPECT_FALSE(f.patterns.forwardHead);
+             EXPECT_FALSE(f.patterns.shoulderTilt);
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineHarness h;
+        auto scripted = std::make_shared<ScriptedRuntime>();
+        auto sampler = std::make_shared<SteeredSampler>();
+        c.arrange(*scripted, *sampler);
+        h.modelRuntime = scripted;
+        h.presence = sampler;
+        h.storeProfile();
+        h.started();
+        h.run(5);  // past the window's filling and the recovery gate, well before an absence is reported
+        ASSERT_TRUE(h.last().frame.has_value());
+        c.expect(*h.last().frame);
+    }
+}
+
 TEST(MonitoringPipelineFrame, HeavySpellGivesOneL2NudgeAndAnAutomaticUnload) {
     PipelineHarness h(manualTilt(45));
     ASSERT_EQ(zoneForKg(kgForTilt(45)), Zone::heavy);
@@ -91,18 +219,18 @@ TEST(MonitoringPipelineFrame, AnAngleThatIsNoNumberGivesAnUnknownFrameAndKeepsTh
     h.modelRuntime = scripted;
     h.storeProfile();
     h.started();
-    scripted->neckForwardDeg = 16;  // tilt 10
+    scripted->shape.neckForwardDeg = 16;  // tilt 10
     h.run(10);
     ASSERT_TRUE(h.last().frame->isKnown());
     const double tilt = h.last().frame->known()->tiltDeg;
-    scripted->neckForwardDeg = std::nan("");
+    scripted->shape.neckForwardDeg = std::nan("");
     h.run(3.0 / 7);
     const UnknownFrame* unknown = h.last().frame->unknown();
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->reason, UnknownReason::lowConfidence);
     EXPECT_DOUBLE_EQ(unknown->confidence, 0.9);
     EXPECT_TRUE(h.last().heldFrame->isKnown());  // the display holds the last known frame
-    scripted->neckForwardDeg = 16;
+    scripted->shape.neckForwardDeg = 16;
     h.run(3);
     ASSERT_TRUE(h.last().frame->isKnown());
     EXPECT_NEAR(h.last().frame->known()->tiltDeg, tilt, 1e-9);
@@ -201,6 +329,7 @@ TEST_P(MonitoringPipelineDay, AnEightHourDayAddsUpAndReloadsAsPublished) {
     h.pipeline->recordNudgeOutcome(NudgeOutcome::closed);
     h.executor.runUntilIdle();
     DayLedger published = h.last().todayLedger;
+    EXPECT_EQ(published.fatigue, h.last().fatigue);  // the ledger follows the live fatigue
     const DayLedger stored = h.storedDay(h.today()).value();
     // The file keeps whole seconds of the peak's time.
     ASSERT_EQ(stored.fatigue.peak.has_value(), published.fatigue.peak.has_value());

@@ -56,9 +56,16 @@ private:
     std::shared_ptr<PostureModelRuntime> inner_;
 };
 
-// A runtime whose outputs the test writes: full window, the given neck angle, confident.
+// A runtime whose outputs the test writes: `shape` with the frame count and time filled in, once the
+// window is full. By default a confident output with a neck angle of 10 degrees.
 class ScriptedRuntime final : public PostureModelRuntime {
 public:
+    ScriptedRuntime() {
+        shape.neckForwardDeg = 10;
+        shape.teacherUncertainty = 0.1;
+        shape.rotationReference = ReferenceStatus::ok;
+        shape.rollReference = ReferenceStatus::ok;
+    }
     int abiVersion() const override { return 1; }
     void reset() override { framesInWindow = 0; }
     int push(const ModelInputFrame& frame) override {
@@ -68,18 +75,37 @@ public:
     }
     InferenceStep infer() override {
         if (framesInWindow < windowLength) return {InferenceStep::Warming{framesInWindow}};
-        ModelOutput out;
-        out.neckForwardDeg = neckForwardDeg;
-        out.teacherUncertainty = 0.1;
-        out.framesInWindow = framesInWindow;
-        out.rotationReference = ReferenceStatus::ok;
-        out.rollReference = ReferenceStatus::ok;
+        ModelOutput out = shape;
+        out.framesInWindow = reportedFramesInWindow.value_or(framesInWindow);
         out.timestamp = lastAt;
         return {InferenceStep::Output{out}};
     }
-    double neckForwardDeg = 10;
+    ModelOutput shape;
+    std::optional<int> reportedFramesInWindow;  // a frame count to report instead of the real one
     int framesInWindow = 0;
     Instant lastAt{};
+};
+
+// A presence sampler that samples every frame and sees whatever the test says.
+class SteeredSampler final : public PresenceSampling {
+public:
+    std::optional<PresenceSample> sample(const ModelInputFrame& frame) override {
+        return PresenceSample{
+            .present = present, .kind = PresenceDetectorKind::face, .confidence = 0.9, .sampledAt = frame.capturedAt};
+    }
+    bool present = true;
+};
+
+// A frame source that delivers exactly the frames the test hands it.
+class HandFedCamera final : public CaptureDevice {
+public:
+    Result<Unit, CameraError> start(const std::optional<std::string>&) override { return Unit{}; }
+    void stop() override {}
+    FrameQueue& frames() override { return frames_; }
+    void deliver(Instant capturedAt) { frames_.push(ModelInputFrame{FrameBuffer{384, 288, {}}, capturedAt}); }
+
+private:
+    FrameQueue frames_ = FrameQueue::unbounded();
 };
 
 inline SimScenario manualTilt(double tiltDeg) { return SimScenario{SimScenario::Manual{tiltDeg}}; }
@@ -106,6 +132,7 @@ struct PipelineHarness {
     std::shared_ptr<SimulatedFrameTicker> ticker = std::make_shared<SimulatedFrameTicker>(7, executor, clock);
     std::shared_ptr<CaptureDevice> camera = ticker;
     std::shared_ptr<PostureModelRuntime> modelRuntime = runtime;
+    std::shared_ptr<PresenceSampling> presence = std::make_shared<AlwaysPresentSampler>();
     std::shared_ptr<CalibrationStore> calibrationStore =
         std::make_shared<CalibrationStore>(dir.path() / "calibration.json");
     std::shared_ptr<DayStore> dayStore = std::make_shared<DayStore>(dir.path() / "days", *calibrationStore);
@@ -122,7 +149,7 @@ struct PipelineHarness {
     MonitoringPipeline& build(Tuning tuning = Tuning::defaults()) {
         MonitoringPipeline::Dependencies d{.runtime = modelRuntime,
                                            .camera = camera,
-                                           .presence = std::make_shared<AlwaysPresentSampler>(),
+                                           .presence = presence,
                                            .dayStore = dayStore,
                                            .calibrationStore = calibrationStore,
                                            .autoPool = autoPool,
