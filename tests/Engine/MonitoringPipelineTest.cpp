@@ -163,14 +163,18 @@ TEST(MonitoringPipeline, TimedPauseEndsByItself) {
     struct Case {
         const char* name;
         std::function<RunEvent(const PipelineHarness&)> pause;
+        std::function<void(PipelineHarness&)> almostOver;
         std::function<void(PipelineHarness&)> passTime;
     } cases[] = {
         {"at a time", [](const PipelineHarness& h) { return pausedUntil(addSeconds(h.clock.now(), 900)); },
-         [](PipelineHarness& h) { h.run(900); }},
-        {"until tomorrow", [](const PipelineHarness&) { return RunEvent{RunEvent::UserPaused{PauseEnd{PauseEnd::UntilTomorrow{}}}}; },
-         [](PipelineHarness& h) { h.run(15 * 3600); }},
+         [](PipelineHarness& h) { h.run(899); }, [](PipelineHarness& h) { h.run(1); }},
+        // 11:00 local: the local midnight is 13 hours away (the UTC one 15 hours).
+        {"until tomorrow",
+         [](const PipelineHarness&) { return RunEvent{RunEvent::UserPaused{PauseEnd{PauseEnd::UntilTomorrow{}}}}; },
+         [](PipelineHarness& h) { h.run(13 * 3600 - 1); }, [](PipelineHarness& h) { h.run(1); }},
         {"clock set forward",
          [](const PipelineHarness& h) { return pausedUntil(addSeconds(h.clock.now(), 3600)); },
+         [](PipelineHarness& h) { h.run(60); },
          [](PipelineHarness& h) {
              h.clock.advance(4000);  // the wall clock jumps; the next check sees it
              h.run(30);
@@ -178,13 +182,15 @@ TEST(MonitoringPipeline, TimedPauseEndsByItself) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PipelineHarness h;
+        PipelineHarness h(manualTilt(5), 2 * 3600);
         h.storeProfile();
         h.started();
         h.pipeline->submit(c.pause(h));
         h.executor.runUntilIdle();
         EXPECT_TRUE(h.last().runState.is<RunState::Paused>());
         EXPECT_FALSE(h.ticker->isRunning());
+        c.almostOver(h);
+        EXPECT_TRUE(h.last().runState.is<RunState::Paused>());
         c.passTime(h);
         EXPECT_TRUE(h.last().runState.is<RunState::Monitoring>());
         EXPECT_TRUE(h.ticker->isRunning());
@@ -206,23 +212,39 @@ TEST(MonitoringPipeline, ResumeOrNewerPauseEndsTheWatchOfTheOldPause) {
 }
 
 TEST(MonitoringPipeline, RestWithoutFramesLowersFatigue) {
-    Tuning tuning;
-    tuning.dailyFatigueCapacity = 720;  // fatigue rises faster
-    PipelineHarness h(SimScenario{SimScenario::MaxedOut{}});
-    h.storeProfile();
-    h.started(tuning);
-    h.run(600);
-    const double loaded = h.last().fatigue.fatigue;
-    ASSERT_GT(loaded, 15);
-    h.pipeline->submit(RunEvent{RunEvent::ScreenLocked{}});
-    h.executor.runUntilIdle();
-    h.run(30 * 60);
-    EXPECT_DOUBLE_EQ(h.last().fatigue.fatigue, loaded);  // no frames while locked
-    h.pipeline->submit(RunEvent{RunEvent::ScreenUnlocked{}});
-    h.executor.runUntilIdle();
-    // 30 minutes of rest, the first 3 without recovery, 0.4 points a minute after that.
-    EXPECT_NEAR(h.last().fatigue.fatigue, loaded - 27 * 0.4, 1e-6);
-    EXPECT_EQ(h.last().todayLedger.fatigue, h.last().fatigue);
+    // Each rest lasts 30 minutes: an absence is reported a minute after it began.
+    struct Case {
+        const char* name;
+        std::function<RunEvent(const PipelineHarness&)> begin;
+        double reportedAfterS;
+        RunEvent end;
+    } cases[] = {
+        {"screen locked", [](const PipelineHarness&) { return RunEvent{RunEvent::ScreenLocked{}}; }, 0,
+         RunEvent{RunEvent::ScreenUnlocked{}}},
+        {"away",
+         [](const PipelineHarness& h) { return RunEvent{RunEvent::PresenceLost{addSeconds(h.clock.now(), -60)}}; }, 60,
+         RunEvent{RunEvent::PresenceRegained{}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tuning tuning;
+        tuning.dailyFatigueCapacity = 720;  // fatigue rises faster
+        PipelineHarness h(SimScenario{SimScenario::MaxedOut{}});
+        h.storeProfile();
+        h.started(tuning);
+        h.run(600);
+        const double loaded = h.last().fatigue.fatigue;
+        ASSERT_GT(loaded, 15);
+        h.pipeline->submit(c.begin(h));
+        h.executor.runUntilIdle();
+        h.run(30 * 60 - c.reportedAfterS);
+        EXPECT_DOUBLE_EQ(h.last().fatigue.fatigue, loaded);  // no frame reaches the reducers during the rest
+        h.pipeline->submit(c.end);
+        h.executor.runUntilIdle();
+        // 30 minutes of rest, the first 3 without recovery, 0.4 points a minute after that.
+        EXPECT_NEAR(h.last().fatigue.fatigue, loaded - 27 * 0.4, 1e-6);
+        EXPECT_EQ(h.last().todayLedger.fatigue, h.last().fatigue);
+    }
 }
 
 TEST(MonitoringPipeline, ShutdownBeforeStartSavesTheFreshDay) {
