@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,9 @@ struct ServerOptions {
     std::vector<std::string> env;
     // Close our end of the child's standard output before it writes anything.
     bool closeOutput = false;
+    // Hand the child a non-blocking standard input, and write the input only after a pause, so that
+    // the child meets an empty pipe first.
+    bool nonBlockingInput = false;
     // Run the child under this user id (root only), so that it has no passwd entry to fall back on.
     std::optional<uid_t> uid;
     // Cap the child's address space, in bytes.
@@ -53,6 +57,7 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    if (options.nonBlockingInput) ::fcntl(in[0], F_SETFL, ::fcntl(in[0], F_GETFL) | O_NONBLOCK);
     std::string binary = OSTREL_MCP_BINARY;
     std::vector<char*> argv{binary.data(), nullptr};
     std::vector<std::string> env = options.env;
@@ -80,7 +85,8 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     ::close(err[1]);
     if (options.closeOutput) ::close(out[0]);
 
-    std::thread writer([fd = in[1], &input] {
+    std::thread writer([fd = in[1], &input, pause = options.nonBlockingInput] {
+        if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::size_t done = 0;
         while (done < input.size()) {
             ssize_t n = ::write(fd, input.data() + done, input.size() - done);

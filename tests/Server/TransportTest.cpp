@@ -138,6 +138,16 @@ TEST_F(TransportTest, ClosedOutputEndsTheServerWithOneDiagnosticLine) {
     EXPECT_TRUE(run.err.starts_with("OSTREL_MCP: ")) << run.err;
 }
 
+TEST_F(TransportTest, AnEmptyNonBlockingInputIsWaitedFor) {
+    auto options = withSupport(dir.path());
+    options.nonBlockingInput = true;
+    ServerRun run = runServer("{\"id\":1,\"method\":\"ping\"}\n", options);
+    EXPECT_EQ(run.out, R"({"id":1,"jsonrpc":"2.0","result":{}})"
+                       "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(TransportTest, WithoutAnySupportFolderTheServerRefusesToStart) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the server as a user without a passwd entry";
     test::ServerOptions options;
