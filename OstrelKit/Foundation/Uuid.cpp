@@ -1,18 +1,27 @@
 #include "Foundation/Uuid.hpp"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <random>
 #include <stdexcept>
 
 namespace ostrel {
 
 Uuid Uuid::random() {
+    // The kernel's random source directly: identifiers are needed by the small server too, which should not
+    // have to load a crypto library for them.
     Uuid id;
-    if (RAND_bytes(id.bytes.data(), static_cast<int>(id.bytes.size())) != 1) {
-        // The secure source failed; the kernel's random device is the fallback.
-        std::random_device device;
-        for (auto& b : id.bytes) b = static_cast<std::uint8_t>(device());
+    size_t filled = 0;
+    while (filled < id.bytes.size()) {
+        ssize_t n = ::getrandom(id.bytes.data() + filled, id.bytes.size() - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::random_device device;
+            for (auto& b : id.bytes) b = static_cast<std::uint8_t>(device());
+            break;
+        }
+        filled += static_cast<size_t>(n);
     }
     id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
     id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
