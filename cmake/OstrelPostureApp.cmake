@@ -1,0 +1,59 @@
+# The tray application: everything but main() in a static library that the tests link too.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets DBus Network Svg)
+
+set(OSTREL_UI_ASSETS ${CMAKE_SOURCE_DIR}/assets/ui/node_modules)
+if(NOT EXISTS ${OSTREL_UI_ASSETS}/lucide-static/icons OR NOT EXISTS ${OSTREL_UI_ASSETS}/@fontsource/newsreader/files)
+  message(FATAL_ERROR "The application's fonts and symbol images are not installed: run scripts/setup-machine")
+endif()
+
+# Fonts, symbols, pose images and licence texts become one resource file, written at configure time from
+# the installed packages so nothing third-party is committed.
+set(OSTREL_QRC ${CMAKE_BINARY_DIR}/generated/OstrelPostureAssets.qrc)
+set(qrc "<RCC>\n  <qresource prefix=\"/\">\n")
+macro(ostrel_qrc_add alias path)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "Missing application asset ${path}: run scripts/setup-machine")
+  endif()
+  string(APPEND qrc "    <file alias=\"${alias}\">${path}</file>\n")
+endmacro()
+foreach(subset latin latin-ext)
+  foreach(weight 400 500 600 700 800)
+    ostrel_qrc_add(fonts/plus-jakarta-sans-${subset}-${weight}.woff2
+                   ${OSTREL_UI_ASSETS}/@fontsource/plus-jakarta-sans/files/plus-jakarta-sans-${subset}-${weight}-normal.woff2)
+    ostrel_qrc_add(fonts/jetbrains-mono-${subset}-${weight}.woff2
+                   ${OSTREL_UI_ASSETS}/@fontsource/jetbrains-mono/files/jetbrains-mono-${subset}-${weight}-normal.woff2)
+  endforeach()
+  ostrel_qrc_add(fonts/newsreader-${subset}-400-italic.woff2
+                 ${OSTREL_UI_ASSETS}/@fontsource/newsreader/files/newsreader-${subset}-400-italic.woff2)
+endforeach()
+ostrel_qrc_add(licenses/plus-jakarta-sans.txt ${OSTREL_UI_ASSETS}/@fontsource/plus-jakarta-sans/LICENSE)
+ostrel_qrc_add(licenses/jetbrains-mono.txt ${OSTREL_UI_ASSETS}/@fontsource/jetbrains-mono/LICENSE)
+ostrel_qrc_add(licenses/newsreader.txt ${OSTREL_UI_ASSETS}/@fontsource/newsreader/LICENSE)
+ostrel_qrc_add(licenses/lucide.txt ${OSTREL_UI_ASSETS}/lucide-static/LICENSE)
+# The symbol images the interface uses, one lucide name a line.
+file(STRINGS ${CMAKE_SOURCE_DIR}/OstrelPosture/Resources/lucide-icons.txt lucide_icons REGEX "^[a-z0-9-]+$")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/Resources/lucide-icons.txt)
+foreach(icon ${lucide_icons})
+  ostrel_qrc_add(symbols/${icon}.svg ${OSTREL_UI_ASSETS}/lucide-static/icons/${icon}.svg)
+endforeach()
+# Images of our own.
+file(GLOB own_images CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/Resources/images/*.svg)
+foreach(image ${own_images})
+  get_filename_component(name ${image} NAME)
+  ostrel_qrc_add(images/${name} ${image})
+endforeach()
+string(APPEND qrc "  </qresource>\n</RCC>\n")
+file(CONFIGURE OUTPUT ${OSTREL_QRC} CONTENT "${qrc}")
+
+file(GLOB_RECURSE OSTREL_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/*.cpp)
+list(FILTER OSTREL_APP_SOURCES EXCLUDE REGEX "/OstrelPosture/App/main\\.cpp$")
+qt_add_resources(OSTREL_APP_RESOURCES ${OSTREL_QRC})
+add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_RESOURCES})
+set_target_properties(OstrelPostureCore PROPERTIES AUTOMOC ON)
+target_include_directories(OstrelPostureCore PUBLIC ${CMAKE_SOURCE_DIR}/OstrelPosture)
+target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg)
+ostrel_warnings(OstrelPostureCore)
+
+add_executable(OstrelPosture ${CMAKE_SOURCE_DIR}/OstrelPosture/App/main.cpp)
+target_link_libraries(OstrelPosture PRIVATE OstrelPostureCore)
+ostrel_warnings(OstrelPosture)

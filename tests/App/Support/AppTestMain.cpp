@@ -1,0 +1,48 @@
+// One QApplication for the whole test program, on the offscreen platform at 96 dpi, in a home of its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <string>
+
+#include "App/Resources.hpp"
+
+namespace {
+
+// Settings, support folders and runtime files of every test process go into a fresh folder, never the user's.
+std::filesystem::path makeScratchHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-app-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    const std::filesystem::path root = pattern;
+    for (const char* sub : {"home", "config", "data", "cache", "runtime"}) {
+        std::filesystem::create_directories(root / sub);
+        ::chmod((root / sub).c_str(), 0700);
+    }
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    unsetenv("OSTREL_SUPPORT_DIR");
+    return root;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_FONT_DPI", "96", 1);
+    setenv("OSTREL_TEST", "1", 1);
+    const std::filesystem::path scratch = makeScratchHome();
+
+    QApplication app(argc, argv);
+    ostrel::registerApplicationFonts();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+
+    std::error_code ec;
+    if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+    return result;
+}
