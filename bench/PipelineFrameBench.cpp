@@ -2,69 +2,23 @@
 // day-file saves into a temporary folder included (one per minute of frame time).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
-#include <string>
-
-#include "Engine/AlwaysPresentSampler.hpp"
-#include "Engine/MonitoringPipeline.hpp"
+#include "BenchPipeline.hpp"
 #include "Engine/SimulatedPostureRuntime.hpp"
-#include "Foundation/Calendar.hpp"
-#include "Foundation/Clock.hpp"
-#include "Foundation/Executor.hpp"
-#include "Store/CalibrationStore.hpp"
-#include "Store/DayStore.hpp"
 
 namespace {
 
 using namespace ostrel;
-
-// A frame source the benchmark feeds by hand.
-class HandFedCamera final : public CaptureDevice {
-public:
-    Result<Unit, CameraError> start(const std::optional<std::string>&) override { return Unit{}; }
-    void stop() override {}
-    FrameQueue& frames() override { return frames_; }
-
-private:
-    FrameQueue frames_ = FrameQueue::unbounded();
-};
-
-std::filesystem::path makeTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
+using bench::makeTempFolder;
 
 void BM_PipelineFrameStep(benchmark::State& state) {
     const std::filesystem::path folder = makeTempFolder();
     {
-        FakeClock clock(instantFromUnixSeconds(1'772'442'000));
-        FixedOffsetCalendar calendar(0);
-        ManualExecutor executor(clock);
-        auto camera = std::make_shared<HandFedCamera>();
-        auto calibrationStore = std::make_shared<CalibrationStore>(folder / "calibration.json");
-        (void)calibrationStore->save(CalibrationProfile{.source = BaselineSource::explicit_,
-                                                        .baselineNfDeg = 6,
-                                                        .baselineTorsoPitchDeg = -12,
-                                                        .slouch = std::nullopt,
-                                                        .calibratedAt = clock.now(),
-                                                        .cameraID = "default"});
-        auto pipeline = MonitoringPipeline::simulated(
-            MonitoringPipeline::Dependencies{.runtime = nullptr,
-                                             .camera = camera,
-                                             .presence = std::make_shared<AlwaysPresentSampler>(),
-                                             .dayStore = std::make_shared<DayStore>(folder / "days", *calibrationStore),
-                                             .calibrationStore = calibrationStore,
-                                             .autoPool = std::make_shared<AutoPoolStore>(folder / "auto-baseline-pool.json"),
-                                             .analytics = nullptr,
-                                             .clock = &clock,
-                                             .calendar = &calendar,
-                                             .executor = &executor},
-            Tuning::defaults(), "bench-device", DayKey::of(clock.now(), calendar),
-            SimScenario{SimScenario::TypicalAfternoon{}});
+        bench::PipelineBed bed(folder, 6, -12);
+        auto& clock = bed.clock;
+        auto& executor = bed.executor;
+        auto camera = bed.camera;
+        auto pipeline = MonitoringPipeline::simulated(bed.dependencies(nullptr), Tuning::defaults(), "bench-device",
+                                                      bed.today(), SimScenario{SimScenario::TypicalAfternoon{}});
         pipeline->start();
         executor.runUntilIdle();
         std::uint64_t frames = 0;

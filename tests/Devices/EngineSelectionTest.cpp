@@ -6,7 +6,7 @@
 #include "Engine/AlwaysPresentSampler.hpp"
 #include "Engine/Devices/OnnxPostureRuntime.hpp"
 #include "Engine/SimulatedFrameTicker.hpp"
-#include "Sealing.hpp"
+#include "ModelSealing.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
 
@@ -27,7 +27,7 @@ protected:
     fs::path sealed(const std::string& model) {
         return file(
             "OstrelPosture-int8.ostrel-model",
-            test::sealContainer(test::packagePlaintext({{"model.onnx", test::readAll(test::testModel(model))}})));
+            sealing::sealContainer(sealing::packagePlaintext({{"model.onnx", test::readAll(test::testModel(model))}})));
     }
     bool runsOnnx(const SelectedRuntime& selected) {
         return dynamic_cast<OnnxPostureRuntime*>(selected.runtime.get()) != nullptr;
@@ -83,7 +83,8 @@ TEST_F(EngineSelectionTest, FailuresFallBackToTheSimulatedRuntime) {
         {"package whose trial prediction fails",
          test::makePackage(dir / "Fails.mlpackage", "posture-predict-fails.onnx")},
         {"sealed container under another pass phrase",
-         file("Other.ostrel-model", test::sealContainer(test::packagePlaintext({{"model.onnx", "x"}}), "x-y-v1|1"))},
+         file("Other.ostrel-model",
+              sealing::sealContainer(sealing::packagePlaintext({{"model.onnx", "x"}}), "x-y-v1|1"))},
         {"package folder without a model", dir / "Empty.mlpackage"},
     };
     test::writeAll(dir / "Broken.mlmodelc" / "model.onnx", "not a network");

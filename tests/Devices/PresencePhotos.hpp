@@ -16,15 +16,20 @@ inline std::filesystem::path samplePhoto(const std::string& name) {
     return std::filesystem::path("/usr/share/doc/opencv-doc/examples/data") / name;
 }
 
-// The photo's `crop` (its centred 4:3 part when empty) scaled to a 384 x 288 RGB frame. Throws when
-// the photo is missing (the opencv-doc package is not installed).
-inline FrameBuffer photoFrame(const std::string& name, cv::Rect crop = {}) {
-    cv::Mat bgr = cv::imread(samplePhoto(name).string(), cv::IMREAD_COLOR);
-    if (bgr.empty()) throw std::runtime_error("missing sample photo " + samplePhoto(name).string() + " (opencv-doc)");
+// The picture's `crop` (its centred 4:3 part when empty) scaled to a 384 x 288 RGB frame. Throws when
+// the picture is missing (the package that ships it is not installed).
+inline FrameBuffer pictureFrame(const std::filesystem::path& path, cv::Rect crop = {}) {
+    cv::Mat bgr = cv::imread(path.string(), cv::IMREAD_COLOR);
+    if (bgr.empty()) throw std::runtime_error("missing picture " + path.string());
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     if (crop.area() > 0) rgb = rgb(crop).clone();
     return FrameConversion::toModelFrame(rgb.data, rgb.cols, rgb.rows, rgb.step);
+}
+
+// A sample photo of opencv-doc as a frame (see pictureFrame).
+inline FrameBuffer photoFrame(const std::string& name, cv::Rect crop = {}) {
+    return pictureFrame(samplePhoto(name), crop);
 }
 
 // messi5.jpg cut to 4:3 around the player's face, so that the face spans about 63 px at 384 x 288.

@@ -8,15 +8,15 @@
 
 #include "DevicesSupport.hpp"
 #include "Engine/Devices/ModelCache.hpp"
-#include "Sealing.hpp"
+#include "ModelSealing.hpp"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
-using test::containerPlaintext;
-using test::packagePlaintext;
-using test::sealContainer;
+using sealing::containerPlaintext;
+using sealing::packagePlaintext;
+using sealing::sealContainer;
 
 // The cache name the container must get, computed here from its bytes.
 std::string expectedPrefix(const std::string& container) {
