@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -9,12 +8,6 @@
 
 namespace ostrel {
 namespace {
-
-unsigned modeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 // A freshly made identifier: 36 characters in the canonical upper-case form.
 bool isMadeIdentifier(const std::string& text) {
@@ -29,9 +22,9 @@ TEST(DeviceIdentifierTest, FirstStartMakesThePrivateFileAndLaterStartsReadIt) {
     EXPECT_EQ(first.size(), 36u);
     EXPECT_TRUE(isMadeIdentifier(first)) << first;
     EXPECT_EQ(test::readAll(support / "device-id"), first);
-    EXPECT_EQ(modeOf(support), 0700u);
-    EXPECT_EQ(modeOf(dir / "share"), 0700u);
-    EXPECT_EQ(modeOf(support / "device-id"), 0600u);
+    EXPECT_EQ(test::modeOf(support), 0700u);
+    EXPECT_EQ(test::modeOf(dir / "share"), 0700u);
+    EXPECT_EQ(test::modeOf(support / "device-id"), 0600u);
     EXPECT_FALSE(std::filesystem::exists(support / ".tmp-device-id"));
     EXPECT_EQ(deviceIdentifier(support), first);
 }
