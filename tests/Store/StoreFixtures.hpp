@@ -1,5 +1,4 @@
 #pragma once
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -38,13 +37,6 @@ public:
         return FileSystem::createExclusive(path, bytes);
     }
 };
-
-// The permission bits of a file or folder.
-inline unsigned modeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-}
 
 // The names in a folder, sorted.
 inline std::set<std::string> namesIn(const std::filesystem::path& dir) {

@@ -1,0 +1,92 @@
+#include "Settings/SettingsStore.hpp"
+
+#include <charconv>
+
+namespace ostrel {
+
+std::unique_ptr<QSettings> openApplicationSettings() {
+    auto settings =
+        std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "OstrelPosture", "OstrelPosture");
+    settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+std::unique_ptr<QSettings> openSettingsFile(const QString& path) {
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+namespace SettingsText {
+
+namespace {
+
+std::optional<QString> storedText(const QVariant& stored) {
+    switch (stored.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+            return stored.toString();
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool readFlag(const QVariant& stored) {
+    auto text = storedText(stored);
+    return text && (*text == QLatin1String("true") || *text == QLatin1String("1"));
+}
+
+bool readFlagDefaultTrue(const QVariant& stored) {
+    auto text = storedText(stored);
+    return !(text && (*text == QLatin1String("false") || *text == QLatin1String("0")));
+}
+
+std::optional<int> readWholeNumber(const QVariant& stored) {
+    auto text = storedText(stored);
+    if (!text) return std::nullopt;
+    const QByteArray bytes = text->toUtf8();
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    // from_chars takes a leading "-" but no "+" and no blanks, which is exactly the rule.
+    int value = 0;
+    auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> readText(const QVariant& stored) {
+    auto text = storedText(stored);
+    return text ? std::optional(text->toStdString()) : std::nullopt;
+}
+
+std::optional<QuietHours> readQuietHours(const QVariant& stored) {
+    if (stored.typeId() != QMetaType::QByteArray) return std::nullopt;
+    const QByteArray bytes = stored.toByteArray();
+    auto decoded =
+        OstrelJSON::decode<QuietHours>(std::string_view(bytes.constData(), bytes.size()),
+                                       [](const OstrelJSON::Json& json) { return QuietHours::fromJson(json); });
+    return decoded ? std::optional(decoded.value()) : std::nullopt;
+}
+
+std::optional<QByteArray> quietHoursBytes(const QuietHours& window) {
+    auto text = OstrelJSON::serialize(window.toJson());
+    if (!text) return std::nullopt;
+    return QByteArray::fromStdString(text.value());
+}
+
+void store(QSettings& settings, const char* key, const QVariant& value) {
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+void remove(QSettings& settings, const char* key) {
+    settings.remove(key);
+    settings.sync();
+}
+
+}  // namespace SettingsText
+
+}  // namespace ostrel

@@ -1,0 +1,81 @@
+#pragma once
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Analytics/RawNames.hpp"
+#include "Domain/Settings.hpp"
+
+namespace ostrel {
+
+// The keys of the application's settings file. They belong to the whole application: the settings model
+// holds most of them, a few components read or write some directly, and every writer uses the text forms
+// below.
+struct SettingsKey {
+    static constexpr const char* launchAtLogin = "ostrel.launchAtLogin";
+    static constexpr const char* menuBarNumber = "ostrel.menuBarNumber";
+    static constexpr const char* menuBarIconStyle = "ostrel.menuBarIconStyle";
+    static constexpr const char* unit = "ostrel.unit";
+    static constexpr const char* nudgesEnabled = "ostrel.nudgesOptIn";
+    static constexpr const char* nudgeStyle = "ostrel.nudgeStyle";
+    static constexpr const char* cooldownMinutes = "ostrel.cooldownMinutes";
+    static constexpr const char* quietHours = "ostrel.quietHours";
+    static constexpr const char* l3Enabled = "ostrel.l3Enabled";
+    static constexpr const char* soundEnabled = "ostrel.soundEnabled";
+    static constexpr const char* retention = "ostrel.retention";
+    static constexpr const char* analyticsEnabled = "ostrel.analyticsEnabled";
+    static constexpr const char* mcpEnabled = "ostrel.mcpEnabled";
+    static constexpr const char* onboardingCompleted = "ostrel.onboardingCompleted";
+    static constexpr const char* teachingCardShown = "ostrel.teachingCardShown";
+    static constexpr const char* notifyMeOptIn = "ostrel.notifyMeOptIn";
+    static constexpr const char* mcpTuningAutoApprove = "ostrel.mcpTuningAutoApprove";
+    static constexpr const char* crashReporting = "ostrel.crashReporting";
+    static constexpr const char* calibrationCameraID = "ostrel.calibrationCameraID";
+    static constexpr const char* calibrationDisplaySignature = "ostrel.calibrationDisplaySignature";
+    // Read and written directly, outside the settings model.
+    static constexpr const char* cameraConsent = "ostrel.cameraConsent";
+    static constexpr const char* launchedBefore = "ostrel.launchedBefore";
+    static constexpr const char* installedAt = "ostrel.installedAt";
+};
+
+// The user's settings file: INI, organisation and application "OstrelPosture", keys in [General]. Only this
+// file is read: Qt's fallbacks to system-wide and organisation-wide files are off.
+std::unique_ptr<QSettings> openApplicationSettings();
+// The same format over a file of the caller's choice (tests, fixtures).
+std::unique_ptr<QSettings> openSettingsFile(const QString& path);
+
+// INI keeps only text, so stored values are read by text rules. Values this process wrote and has not read
+// back from the file yet (Booleans, integers) count by their text as well. Anything else (a byte array, a
+// list) is not text and takes the setting's default.
+namespace SettingsText {
+
+// True only for "true" or "1".
+bool readFlag(const QVariant& stored);
+// False only for "false" or "0"; absent or anything else reads true.
+bool readFlagDefaultTrue(const QVariant& stored);
+// A whole text of an optional "-" and digits that fits an int; nothing otherwise ("7.5", "+4", "").
+std::optional<int> readWholeNumber(const QVariant& stored);
+// The text itself, or nothing for an absent or non-text value.
+std::optional<std::string> readText(const QVariant& stored);
+// The case whose raw string equals the text exactly, letter case included.
+template <HasRawNames E>
+std::optional<E> readEnum(const QVariant& stored) {
+    auto text = readText(stored);
+    return text ? fromRaw<E>(*text) : std::nullopt;
+}
+// Only a byte array holding the shared coder's quiet-hours object; nothing for text or undecodable bytes.
+std::optional<QuietHours> readQuietHours(const QVariant& stored);
+// The shared coder's bytes, nothing when encoding fails.
+std::optional<QByteArray> quietHoursBytes(const QuietHours& window);
+
+// Writes one key and flushes the file at once: a process that is killed later keeps it.
+void store(QSettings& settings, const char* key, const QVariant& value);
+void remove(QSettings& settings, const char* key);
+
+}  // namespace SettingsText
+
+}  // namespace ostrel
