@@ -51,6 +51,9 @@ qt_add_resources(OSTREL_APP_RESOURCES ${OSTREL_QRC})
 add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_RESOURCES})
 set_target_properties(OstrelPostureCore PROPERTIES AUTOMOC ON)
 target_include_directories(OstrelPostureCore PUBLIC ${CMAKE_SOURCE_DIR}/OstrelPosture)
+# Qt's keyword macro `forever` would rewrite the engine's RetentionPolicy::forever; a macro that names itself keeps
+# the identifier intact while Qt's own headers see it defined and leave it alone.
+target_compile_definitions(OstrelPostureCore PUBLIC forever=forever)
 target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg)
 ostrel_warnings(OstrelPostureCore)
 
