@@ -1,0 +1,30 @@
+#include "DesignSystem/OstAsset.hpp"
+
+#include <fmt/format.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+#include "App/Resources.hpp"
+#include "DesignSystem/SvgImage.hpp"
+#include "Foundation/Numbers.hpp"
+
+namespace ostrel {
+
+std::optional<std::string> OstAsset::poseName(double tiltDeg) {
+    if (!std::isfinite(tiltDeg)) return std::nullopt;
+    const double step = std::clamp(std::round(tiltDeg / 5.0) * 5.0, 0.0, 25.0);
+    return fmt::format("pose_{:02d}", clampedTrunc<int>(step));
+}
+
+QImage OstAsset::pose(double tiltDeg, QSizeF sizePx, double devicePixelRatio) {
+    const auto name = poseName(tiltDeg);
+    if (!name) return {};
+    initApplicationResources();
+    QFile file(QStringLiteral(":/images/%1.svg").arg(QString::fromStdString(*name)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return renderSvg(file.readAll(), sizePx, devicePixelRatio);
+}
+
+}  // namespace ostrel
