@@ -28,21 +28,13 @@ void SystemObservers::recheckPermission() {
     const bool authorized = ask(probes_.cameraAuthorized);
     if (lastPermissionAuthorized_ == authorized) return;
     lastPermissionAuthorized_ = authorized;
-    if (authorized) {
-        send({RunEvent::PermissionGranted{}});
-    } else {
-        send({RunEvent::PermissionDenied{}});
-    }
+    send(authorized ? RunEvent{RunEvent::PermissionGranted{}} : RunEvent{RunEvent::PermissionDenied{}});
 }
 
 void SystemObservers::reportLock(bool locked) {
     if (locked == locked_) return;
     locked_ = locked;
-    if (locked) {
-        send({RunEvent::ScreenLocked{}});
-    } else {
-        send({RunEvent::ScreenUnlocked{}});
-    }
+    send(locked ? RunEvent{RunEvent::ScreenLocked{}} : RunEvent{RunEvent::ScreenUnlocked{}});
 }
 
 void SystemObservers::emitLowPowerIfChanged() {
@@ -58,11 +50,7 @@ void SystemObservers::evaluateClamshell() {
         const bool closed = ask(probes_.hasExternalDisplay);
         if (closed == clamshell_) return;
         clamshell_ = closed;
-        if (closed) {
-            send({RunEvent::LidClosed{}});
-        } else {
-            send({RunEvent::LidOpened{}});
-        }
+        send(closed ? RunEvent{RunEvent::LidClosed{}} : RunEvent{RunEvent::LidOpened{}});
         return;
     }
     if (clamshell_) {

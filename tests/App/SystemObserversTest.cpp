@@ -30,6 +30,11 @@ struct Machine {
 
 struct Rig {
     explicit Rig(Machine start = {}) : machine(start), observers(log.submit(), source, machine.probes()) {}
+    // Starts the observers and forgets what the first pass sent.
+    void startQuietly() {
+        observers.start();
+        log.take();
+    }
     Machine machine;
     DesktopSignals source;
     test::EventLog log;
@@ -122,8 +127,7 @@ TEST(SystemObserversTest, ClamshellUseIsSentOnceEachWayWhateverTheScreenNotices)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig({.portable = c.portable});
-        rig.observers.start();
-        rig.log.take();
+        rig.startQuietly();
         for (const Step& step : c.steps) {
             rig.machine.builtIn = step.builtIn;
             rig.machine.external = step.external;
@@ -135,8 +139,7 @@ TEST(SystemObserversTest, ClamshellUseIsSentOnceEachWayWhateverTheScreenNotices)
 
 TEST(SystemObserversTest, PowerNoticeWithoutAChangeSendsNothing) {
     Rig rig;
-    rig.observers.start();
-    rig.log.take();
+    rig.startQuietly();
     emit rig.source.powerStateChanged();
     EXPECT_EQ(rig.log.take(), Names{});
     rig.machine.lowPower = true;
@@ -149,8 +152,7 @@ TEST(SystemObserversTest, PowerNoticeWithoutAChangeSendsNothing) {
 
 TEST(SystemObserversTest, OnlyLosingTheLastCameraIsSentAndEveryConnectFreesTheCamera) {
     Rig rig;
-    rig.observers.start();
-    rig.log.take();
+    rig.startQuietly();
     // One of two cameras unplugged: another one is still there.
     emit rig.source.cameraDisconnected();
     EXPECT_EQ(rig.log.take(), Names{});
@@ -165,8 +167,7 @@ TEST(SystemObserversTest, OnlyLosingTheLastCameraIsSentAndEveryConnectFreesTheCa
 
 TEST(SystemObserversTest, OneLockFlagOverAllSourcesSendsOnlyChanges) {
     Rig rig;
-    rig.observers.start();
-    rig.log.take();
+    rig.startQuietly();
     struct Word {
         bool locked;
         Names expected;

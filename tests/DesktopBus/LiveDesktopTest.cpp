@@ -9,10 +9,9 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScreen>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +103,12 @@ struct Observed {
     void settle() {
         ASSERT_TRUE(waitUntil([&] { return !desktop.busy(); }));
     }
+    // Once the first values are in: starts the observers and forgets what the first pass sent.
+    void startQuietly() {
+        settle();
+        observers.start();
+        log.take();
+    }
     // The events about the lock, the lid and the power profile, leaving out camera and permission.
     Names desktopEvents() {
         Names picked;
@@ -116,54 +121,47 @@ struct Observed {
     }
 };
 
-TEST(LiveDesktopTest, TheScreensAreALaptopPanelAndAnExternalDisplay) {
-    QStringList names;
-    for (const QScreen* screen : QGuiApplication::screens()) names << screen->name();
-    ASSERT_EQ(names.size(), 2) << "run with QT_QPA_PLATFORM=offscreen:configfile=laptop-screens.json";
-}
+struct Step {
+    const char* command;
+    Names expected;
+};
 
-TEST(LiveDesktopTest, EachLockSourceIsHeardAndOneLockIsSentOnce) {
-    FakeDesktop fake;
-    ASSERT_TRUE(fake.ready());
-    Observed observed;
-    observed.settle();
-    observed.observers.start();
-    observed.log.take();
-    struct Step {
-        const char* command;
-        Names expected;
-    };
-    const Step steps[] = {
-        {"saver on", {"screenLocked"}},
-        {"lock", {}},
-        {"gnome-saver on", {}},
-        {"unlock", {"screenUnlocked"}},
-        {"saver off", {}},
-        {"gnome-saver off", {}},
-        {"gnome-saver on", {"screenLocked"}},
-        {"gnome-saver off", {"screenUnlocked"}},
-        {"saver-alt on", {"screenLocked"}},
-        {"saver-alt off", {"screenUnlocked"}},
-        {"lock", {"screenLocked"}},
-        {"unlock", {"screenUnlocked"}},
-    };
+// Sends each command and compares what followed it.
+void drive(FakeDesktop& fake, Observed& observed, std::initializer_list<Step> steps) {
     for (const Step& step : steps) {
         fake.command(step.command);
         EXPECT_EQ(observed.desktopEvents(), step.expected) << step.command;
     }
 }
 
+TEST(LiveDesktopTest, EachLockSourceIsHeardAndOneLockIsSentOnce) {
+    FakeDesktop fake;
+    ASSERT_TRUE(fake.ready());
+    Observed observed;
+    observed.startQuietly();
+    drive(fake, observed,
+          {
+              {"saver on", {"screenLocked"}},
+              {"lock", {}},
+              {"gnome-saver on", {}},
+              {"unlock", {"screenUnlocked"}},
+              {"saver off", {}},
+              {"gnome-saver off", {}},
+              {"gnome-saver on", {"screenLocked"}},
+              {"gnome-saver off", {"screenUnlocked"}},
+              {"saver-alt on", {"screenLocked"}},
+              {"saver-alt off", {"screenUnlocked"}},
+              {"lock", {"screenLocked"}},
+              {"unlock", {"screenUnlocked"}},
+          });
+}
+
 TEST(LiveDesktopTest, ProcessOutsideAnySessionFollowsTheAutoSession) {
     FakeDesktop fake({"--outside-session"});
     ASSERT_TRUE(fake.ready());
     Observed observed;
-    observed.settle();
-    observed.observers.start();
-    observed.log.take();
-    fake.command("lock");
-    EXPECT_EQ(observed.desktopEvents(), Names{"screenLocked"});
-    fake.command("unlock");
-    EXPECT_EQ(observed.desktopEvents(), Names{"screenUnlocked"});
+    observed.startQuietly();
+    drive(fake, observed, {{"lock", {"screenLocked"}}, {"unlock", {"screenUnlocked"}}});
 }
 
 TEST(LiveDesktopTest, PowerSaverProfileIsReadUnderEitherName) {
@@ -176,12 +174,10 @@ TEST(LiveDesktopTest, PowerSaverProfileIsReadUnderEitherName) {
         EXPECT_TRUE(observed.desktop.lowPower());
         observed.observers.start();
         EXPECT_EQ(observed.desktopEvents(), Names{"lowPowerChanged(true)"});
-        fake.command("profile balanced");
-        EXPECT_EQ(observed.desktopEvents(), Names{"lowPowerChanged(false)"});
-        fake.command("profile performance");
-        EXPECT_EQ(observed.desktopEvents(), Names{});
-        fake.command("profile power-saver");
-        EXPECT_EQ(observed.desktopEvents(), Names{"lowPowerChanged(true)"});
+        drive(fake, observed,
+              {{"profile balanced", {"lowPowerChanged(false)"}},
+               {"profile performance", {}},
+               {"profile power-saver", {"lowPowerChanged(true)"}}});
     }
 }
 
@@ -190,14 +186,13 @@ TEST(LiveDesktopTest, ClosingTheLidOnAnExternalDisplayIsClamshellUse) {
     ASSERT_TRUE(fake.ready());
     Observed observed;
     observed.settle();
+    ASSERT_EQ(observed.desktop.displays(), (DisplaysPresent{.builtIn = true, .external = true}))
+        << "run with QT_QPA_PLATFORM=offscreen:configfile=laptop-screens.json";
     observed.observers.start();
     EXPECT_EQ(observed.desktopEvents(), Names{"lowPowerChanged(false)"}) << "a laptop with its lid open";
-    fake.command("lid closed");
-    EXPECT_EQ(observed.desktopEvents(), Names{"lidClosed"});
-    fake.command("lid closed");
-    EXPECT_EQ(observed.desktopEvents(), Names{});
-    fake.command("lid open");
-    EXPECT_EQ(observed.desktopEvents(), Names{"lidOpened"});
+    drive(fake, observed, {{"lid closed", {"lidClosed"}}, {"lid closed", {}}});
+    EXPECT_EQ(observed.desktop.displays(), (DisplaysPresent{.builtIn = false, .external = true}));
+    drive(fake, observed, {{"lid open", {"lidOpened"}}});
 }
 
 TEST(LiveDesktopTest, WithoutAnyServiceNothingIsAwaitedAndNothingFollows) {
@@ -226,8 +221,7 @@ TEST(LiveDesktopTest, AStalledServiceHoldsNothingUpAndItsValuesFollowAsChanges) 
     fake.thaw();
     ASSERT_TRUE(waitUntil([&] { return !observed.desktop.busy() && observed.desktop.lowPower(); }));
     EXPECT_EQ(observed.desktopEvents(), Names{"lowPowerChanged(true)"});
-    fake.command("lock");
-    EXPECT_EQ(observed.desktopEvents(), Names{"screenLocked"});
+    drive(fake, observed, {{"lock", {"screenLocked"}}});
 }
 
 }  // namespace
