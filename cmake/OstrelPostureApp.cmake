@@ -45,12 +45,34 @@ endforeach()
 string(APPEND qrc "  </qresource>\n</RCC>\n")
 file(CONFIGURE OUTPUT ${OSTREL_QRC} CONTENT "${qrc}")
 
+# Build-time information of the application: identifier, version and the hosted services' values. The service
+# values stay empty unless set here; packaged releases switch the environment overrides off.
+set(SUPABASE_URL "" CACHE STRING "Base address of the hosted account backend (empty: no account service)")
+set(SUPABASE_ANON_KEY "" CACHE STRING "Public key of the hosted account backend (empty: no account service)")
+set(POSTHOG_API_KEY "" CACHE STRING "Project key of the analytics service (empty: no remote analytics)")
+set(POSTHOG_HOST "" CACHE STRING "Ingestion host of the analytics service")
+option(OSTREL_ALLOW_ENV_OVERRIDES "Let environment variables of the same names override the service values (off for packaged releases)" ON)
+if(OSTREL_ALLOW_ENV_OVERRIDES)
+  set(OSTREL_ALLOW_ENV_OVERRIDES_CXX true)
+else()
+  set(OSTREL_ALLOW_ENV_OVERRIDES_CXX false)
+endif()
+foreach(value SUPABASE_URL SUPABASE_ANON_KEY POSTHOG_API_KEY POSTHOG_HOST)
+  if("${${value}}" MATCHES "\\)ostrel_value")
+    message(FATAL_ERROR "${value} must not contain the text )ostrel_value")
+  endif()
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/AppBuildConfig.hpp.in ${CMAKE_BINARY_DIR}/generated/AppBuildConfig.hpp @ONLY)
+
 file(GLOB_RECURSE OSTREL_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/*.cpp)
 list(FILTER OSTREL_APP_SOURCES EXCLUDE REGEX "/OstrelPosture/App/main\\.cpp$")
 qt_add_resources(OSTREL_APP_RESOURCES ${OSTREL_QRC})
 add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_RESOURCES})
 set_target_properties(OstrelPostureCore PROPERTIES AUTOMOC ON)
 target_include_directories(OstrelPostureCore PUBLIC ${CMAKE_SOURCE_DIR}/OstrelPosture)
+# Qt 6.4 defines `forever` as a macro (no switch turns it off alone), which would rewrite the engine's
+# RetentionPolicy::forever; defining it as itself keeps Qt from defining it.
+target_compile_definitions(OstrelPostureCore PUBLIC forever=forever)
 target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg)
 ostrel_warnings(OstrelPostureCore)
 
