@@ -1,0 +1,66 @@
+#include "App/LaunchMode.hpp"
+
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ostrel {
+
+Environment processEnvironment() {
+    Environment env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos) continue;
+        env.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    return env;
+}
+
+EnvLookup lookupIn(const Environment& env) {
+    return [&env](const char* name) -> std::optional<std::string> {
+        const auto found = env.find(std::string_view(name));
+        if (found == env.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+namespace {
+bool present(const Environment& env, std::string_view name) {
+    return env.contains(name);
+}
+
+// Mode switches count only with the exact value "1".
+bool switchedOn(const Environment& env, std::string_view name) {
+    const auto found = env.find(name);
+    return found != env.end() && found->second == "1";
+}
+}  // namespace
+
+bool liftsSingleInstanceRule(const Environment& env) {
+    for (std::string_view name : {LaunchEnv::fixture, LaunchEnv::cameraProbe, LaunchEnv::endToEnd,
+                                  LaunchEnv::ourTestRunner, LaunchEnv::testConfiguration, LaunchEnv::testSession}) {
+        if (present(env, name)) return true;
+    }
+    return false;
+}
+
+LaunchPath chooseLaunchPath(const Environment& env, bool runningCopyFound) {
+    if (runningCopyFound && !liftsSingleInstanceRule(env)) return LaunchPath::yieldToRunningCopy;
+    if (switchedOn(env, LaunchEnv::cameraProbe)) return LaunchPath::cameraProbe;
+    if (present(env, LaunchEnv::fixture)) return LaunchPath::fixture;
+    if (switchedOn(env, LaunchEnv::smoke)) return LaunchPath::composeWithSmokeCheck;
+    return LaunchPath::compose;
+}
+
+std::string fixtureName(const Environment& env) {
+    const auto found = env.find(LaunchEnv::fixture);
+    return found == env.end() ? std::string() : found->second;
+}
+
+bool prefersX11(const Environment& env) {
+    const auto display = env.find(std::string_view("DISPLAY"));
+    return display != env.end() && !display->second.empty() && !present(env, "QT_QPA_PLATFORM");
+}
+
+}  // namespace ostrel

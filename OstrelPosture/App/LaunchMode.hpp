@@ -1,0 +1,53 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "MCPShared/SupportFolder.hpp"
+
+namespace ostrel {
+
+// A snapshot of the process environment, name to value.
+using Environment = std::map<std::string, std::string, std::less<>>;
+
+// The process environment as it is now (read afresh at every call).
+Environment processEnvironment();
+
+// Looks names up in a snapshot that outlives the returned function.
+EnvLookup lookupIn(const Environment& env);
+
+// What one launch of the application does. Only the environment at launch decides, and nothing switches later.
+enum class LaunchPath {
+    yieldToRunningCopy,     // another copy runs: it was asked to re-open; this one says so and quits
+    cameraProbe,            // the camera diagnostic instead of the application
+    fixture,                // one canned screen instead of the application
+    compose,                // the application
+    composeWithSmokeCheck,  // the application, and 0.5 s later the status-item check that ends the process
+};
+
+struct LaunchEnv {
+    static constexpr std::string_view fixture = "OSTREL_FIXTURE";
+    static constexpr std::string_view cameraProbe = "OSTREL_CAMERA_PROBE";
+    static constexpr std::string_view endToEnd = "OSTREL_E2E";
+    static constexpr std::string_view smoke = "OSTREL_SMOKE";
+    static constexpr std::string_view ourTestRunner = "OSTREL_TEST";
+    static constexpr std::string_view testConfiguration = "XCTestConfigurationFilePath";
+    static constexpr std::string_view testSession = "XCTestSessionIdentifier";
+};
+
+// True when a diagnostic switch or a test runner's variable is present (any value, the empty one too): such a
+// copy runs beside a running one instead of yielding to it.
+bool liftsSingleInstanceRule(const Environment& env);
+
+// The path of this launch. `runningCopyFound` says that another copy holds the single-instance lock and took the
+// re-open request; it matters only when the rule is not lifted.
+LaunchPath chooseLaunchPath(const Environment& env, bool runningCopyFound);
+
+// The canned screen a fixture launch shows: the value of OSTREL_FIXTURE (empty when it is absent).
+std::string fixtureName(const Environment& env);
+
+// True when Qt should be asked for X11: an X display is there and nobody chose a platform. Wayland compositors
+// ignore where a program places its popup, corner card and fixture windows.
+bool prefersX11(const Environment& env);
+
+}  // namespace ostrel

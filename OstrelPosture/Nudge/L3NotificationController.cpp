@@ -1,0 +1,11 @@
+#include "Nudge/L3NotificationController.hpp"
+
+namespace ostrel {
+
+L3NotificationController::L3NotificationController(QObject* parent) : QObject(parent) {}
+
+bool L3NotificationController::post(const NudgeKind&, const QString&) {
+    return false;
+}
+
+}  // namespace ostrel

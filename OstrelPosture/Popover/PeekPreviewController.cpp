@@ -1,0 +1,7 @@
+#include "Popover/PeekPreviewController.hpp"
+
+namespace ostrel {
+
+PeekPreviewController::PeekPreviewController(QObject* parent) : QObject(parent) {}
+
+}  // namespace ostrel

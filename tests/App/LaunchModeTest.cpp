@@ -1,0 +1,87 @@
+#include "App/LaunchMode.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace ostrel {
+namespace {
+
+struct LaunchCase {
+    const char* name;
+    Environment env;
+    bool runningCopyFound;
+    LaunchPath expected;
+};
+
+TEST(LaunchModeTest, PathFollowsTheEnvironment) {
+    const LaunchCase cases[] = {
+        {"second copy without switches yields", {}, true, LaunchPath::yieldToRunningCopy},
+        {"first copy composes", {}, false, LaunchPath::compose},
+        {"end-to-end with 0 runs beside the first copy", {{"OSTREL_E2E", "0"}}, true, LaunchPath::compose},
+        {"end-to-end with 1 runs beside the first copy", {{"OSTREL_E2E", "1"}}, true, LaunchPath::compose},
+        {"camera probe other than 1 skips the rule but runs no probe",
+         {{"OSTREL_CAMERA_PROBE", "yes"}},
+         true,
+         LaunchPath::compose},
+        {"camera probe with a fixture runs the probe only",
+         {{"OSTREL_CAMERA_PROBE", "1"}, {"OSTREL_FIXTURE", "popover-main"}},
+         true,
+         LaunchPath::cameraProbe},
+        {"camera probe other than 1 goes on to the fixture",
+         {{"OSTREL_CAMERA_PROBE", "0"}, {"OSTREL_FIXTURE", "popover-main"}},
+         false,
+         LaunchPath::fixture},
+        {"unknown fixture ignores the smoke check",
+         {{"OSTREL_FIXTURE", "no-such-screen"}, {"OSTREL_SMOKE", "1"}},
+         false,
+         LaunchPath::fixture},
+        {"empty fixture value counts by presence", {{"OSTREL_FIXTURE", ""}}, true, LaunchPath::fixture},
+        {"smoke 1 adds the check", {{"OSTREL_SMOKE", "1"}}, false, LaunchPath::composeWithSmokeCheck},
+        {"smoke other than 1 is a normal launch", {{"OSTREL_SMOKE", "true"}}, false, LaunchPath::compose},
+        {"smoke does not lift the rule", {{"OSTREL_SMOKE", "1"}}, true, LaunchPath::yieldToRunningCopy},
+        {"empty test-session variable lifts the rule", {{"XCTestSessionIdentifier", ""}}, true, LaunchPath::compose},
+        {"test-configuration variable lifts the rule",
+         {{"XCTestConfigurationFilePath", "/tmp/x"}},
+         true,
+         LaunchPath::compose},
+        {"our test runner lifts the rule", {{"OSTREL_TEST", "0"}}, true, LaunchPath::compose},
+        {"unrelated variables change nothing", {{"OSTREL_DEBUG_STATE", "1"}}, true, LaunchPath::yieldToRunningCopy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chooseLaunchPath(c.env, c.runningCopyFound), c.expected);
+    }
+}
+
+TEST(LaunchModeTest, FixtureNameIsTheVariablesValue) {
+    EXPECT_EQ(fixtureName({{"OSTREL_FIXTURE", "dashboard"}}), "dashboard");
+    EXPECT_EQ(fixtureName({}), "");
+}
+
+TEST(LaunchModeTest, X11IsChosenOnlyWithADisplayAndNoChosenPlatform) {
+    const std::pair<Environment, bool> cases[] = {
+        {{{"DISPLAY", ":0"}}, true},
+        {{{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {{{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}}, false},
+        {{{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", ""}}, false},
+        {{{"DISPLAY", ""}}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, false},
+    };
+    for (const auto& [env, expected] : cases) {
+        SCOPED_TRACE(env.begin()->first + "=" + env.begin()->second);
+        EXPECT_EQ(prefersX11(env), expected);
+    }
+}
+
+TEST(LaunchModeTest, EnvironmentIsReadAfreshAtEachCall) {
+    ::setenv("OSTREL_FIXTURE", "popover-main", 1);
+    const Environment before = processEnvironment();
+    ::unsetenv("OSTREL_FIXTURE");
+    const Environment after = processEnvironment();
+    EXPECT_EQ(fixtureName(before), "popover-main");
+    EXPECT_FALSE(after.contains("OSTREL_FIXTURE"));
+    EXPECT_EQ(after.at("OSTREL_TEST"), "1");
+}
+
+}  // namespace
+}  // namespace ostrel

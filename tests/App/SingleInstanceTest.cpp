@@ -1,0 +1,166 @@
+#include "App/SingleInstance.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+
+#include "App/BundleInfo.hpp"
+#include "App/LaunchMode.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool isSocket(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+std::string yieldLine(qint64 pid) {
+    return fmt::format("OSTREL: already running (pid {}) — yielding\n", pid);
+}
+
+// The built program in a clean environment of its own: no test-runner variable, so the single-instance rule holds.
+class AppProcess {
+public:
+    explicit AppProcess(const fs::path& runtimeDir) {
+        QProcessEnvironment env;
+        env.insert("HOME", QString::fromStdString((runtimeDir / "home").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeDir.string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((runtimeDir / "config").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((runtimeDir / "data").string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setProgram(OSTREL_APP_BINARY);
+    }
+    ~AppProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QProcess process;
+};
+
+// Runs the event loop until `done` holds or ten seconds pass.
+template <typename Predicate>
+bool waitUntil(Predicate done) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+// Counts the holder's re-open requests.
+struct Activations {
+    explicit Activations(SingleInstance& instance) {
+        QObject::connect(&instance, &SingleInstance::activateRequested, [this] { ++count; });
+    }
+    int count = 0;
+};
+
+TEST(SingleInstanceTest, FirstClaimHoldsTheLockAndServesTheSocket) {
+    test::TempDir dir;
+    SingleInstance first(dir.path(), "app.example.test");
+    SingleInstance second(dir.path(), "app.example.test");
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::ours);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::heldElsewhere);
+    EXPECT_EQ(first.lockPath(), dir.path() / "app.example.test.lock");
+    EXPECT_EQ(modeOf(first.lockPath()), 0600u);
+    EXPECT_TRUE(isSocket(first.socketPath()));
+    EXPECT_EQ(first.socketPath(), dir.path() / "app.example.test.sock");
+}
+
+TEST(SingleInstanceTest, HolderReplacesALeftoverSocketAndAnswersActivation) {
+    test::TempDir dir;
+    test::writeAll(dir / "app.example.test.sock", "left by a copy that crashed");
+    SingleInstance holder(dir.path(), "app.example.test");
+    Activations activations(holder);
+    ASSERT_EQ(holder.claim(), SingleInstance::Claim::ours);
+
+    SingleInstance later(dir.path(), "app.example.test");
+    ASSERT_EQ(later.claim(), SingleInstance::Claim::heldElsewhere);
+    EXPECT_EQ(later.activateRunningCopy(), ::getpid());
+    ASSERT_TRUE(waitUntil([&] { return activations.count > 0; }));
+    EXPECT_EQ(activations.count, 1);
+}
+
+TEST(SingleInstanceTest, LockIsNeverTakenThroughALink) {
+    test::TempDir dir;
+    test::writeAll(dir / "target", "someone else's file");
+    fs::create_symlink(dir / "target", dir / "app.example.test.lock");
+    SingleInstance instance(dir.path(), "app.example.test");
+    EXPECT_EQ(instance.claim(), SingleInstance::Claim::unavailable);
+    EXPECT_EQ(test::readAll(dir / "target"), "someone else's file");
+    EXPECT_FALSE(fs::exists(dir / "app.example.test.sock"));
+}
+
+TEST(SingleInstanceTest, FolderIsTheRuntimeFolderElseAPrivateRunFolderInSupport) {
+    test::TempDir dir;
+    fs::create_directories(dir / "runtime");
+    const Environment withRuntime{{"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+                                  {"OSTREL_SUPPORT_DIR", (dir / "support").string()}};
+    EXPECT_EQ(singleInstanceFolder(lookupIn(withRuntime)), dir / "runtime");
+    EXPECT_FALSE(fs::exists(dir / "support"));
+
+    for (const char* runtime : {"", "relative/runtime", "/no/such/runtime"}) {
+        SCOPED_TRACE(runtime);
+        const Environment env{{"XDG_RUNTIME_DIR", runtime}, {"OSTREL_SUPPORT_DIR", (dir / "support").string()}};
+        EXPECT_EQ(singleInstanceFolder(lookupIn(env)), dir / "support" / "run");
+        EXPECT_EQ(modeOf(dir / "support" / "run"), 0700u);
+    }
+}
+
+TEST(SingleInstanceTest, SecondProgramYieldsToTheRunningOne) {
+    test::TempDir dir;
+    AppProcess first(dir.path());
+    first.process.start();
+    ASSERT_TRUE(first.process.waitForStarted(5000));
+    const fs::path socket = dir / fmt::format("{}.sock", BundleInfo::identifier());
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }));
+
+    AppProcess second(dir.path());
+    second.process.start();
+    ASSERT_TRUE(second.process.waitForFinished(10000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    // The yield line is all the second copy says: it quits before any status item exists.
+    EXPECT_EQ(second.process.readAllStandardError().toStdString(), yieldLine(first.process.processId()));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST(SingleInstanceTest, RunningCopyIsAskedToReopenByTheYieldingProgram) {
+    test::TempDir dir;
+    SingleInstance holder(dir.path(), BundleInfo::identifier());
+    Activations activations(holder);
+    ASSERT_EQ(holder.claim(), SingleInstance::Claim::ours);
+
+    AppProcess later(dir.path());
+    later.process.start();
+    ASSERT_TRUE(later.process.waitForFinished(10000));
+    EXPECT_EQ(later.process.exitCode(), 0);
+    EXPECT_EQ(later.process.readAllStandardError().toStdString(), yieldLine(::getpid()));
+    ASSERT_TRUE(waitUntil([&] { return activations.count > 0; }));
+    EXPECT_EQ(activations.count, 1);
+}
+
+}  // namespace
+}  // namespace ostrel
