@@ -51,9 +51,16 @@ qt_add_resources(OSTREL_APP_RESOURCES ${OSTREL_QRC})
 add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_RESOURCES})
 set_target_properties(OstrelPostureCore PROPERTIES AUTOMOC ON)
 target_include_directories(OstrelPostureCore PUBLIC ${CMAKE_SOURCE_DIR}/OstrelPosture)
+# Qt defines `forever` as a loop macro unless it is defined already; defined as itself it leaves the engine's
+# RetentionPolicy::forever alone.
+target_compile_definitions(OstrelPostureCore PUBLIC forever=forever)
 target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg)
 ostrel_warnings(OstrelPostureCore)
 
 add_executable(OstrelPosture ${CMAKE_SOURCE_DIR}/OstrelPosture/App/main.cpp)
 target_link_libraries(OstrelPosture PRIVATE OstrelPostureCore)
 ostrel_warnings(OstrelPosture)
+
+# Analytics batches leave gzip-compressed.
+find_package(ZLIB REQUIRED)
+target_link_libraries(OstrelPostureCore PUBLIC ZLIB::ZLIB)
