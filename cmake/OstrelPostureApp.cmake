@@ -79,3 +79,7 @@ ostrel_warnings(OstrelPostureCore)
 add_executable(OstrelPosture ${CMAKE_SOURCE_DIR}/OstrelPosture/App/main.cpp)
 target_link_libraries(OstrelPosture PRIVATE OstrelPostureCore)
 ostrel_warnings(OstrelPosture)
+
+# Analytics batches leave gzip-compressed.
+find_package(ZLIB REQUIRED)
+target_link_libraries(OstrelPostureCore PUBLIC ZLIB::ZLIB)

@@ -1,0 +1,211 @@
+#include "Analytics/CrashReportingController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "Analytics/CrashCapture.hpp"
+#include "Analytics/CrashSanitiser.hpp"
+#include "Analytics/JSONLSink.hpp"
+#include "CrashChild.hpp"
+#include "ManualTimers.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+using Choice = CrashReportingController::CrashPromptChoice;
+
+// A hub that writes to a real events file, and the controller under test with a scripted prompt.
+struct Harness {
+    explicit Harness(CrashReportingChoice stored, Choice answer = Choice::never, std::string running = "2.0.0")
+        : stored(stored),
+          telemetry(clock),
+          hub(telemetry, std::make_shared<JSONLSink>(folder.path() / "events"), nullptr, false, Uuid::random()),
+          timers(clock),
+          controller(
+              {[this] { return this->stored; }, [this](CrashReportingChoice c) { this->stored = c; }}, hub,
+              std::move(running), folder.path() / "diagnostics",
+              [this, answer] {
+                  ++prompts;
+                  return answer;
+              },
+              timers, clock) {}
+
+    // Lets the queued delivery run on this (the GUI) thread, then the hub's jobs.
+    std::vector<AnalyticsEvent> events() {
+        QCoreApplication::processEvents();
+        telemetry.runUntilIdle();
+        std::vector<AnalyticsEvent> out;
+        const auto path = folder.path() / "events" / "events.jsonl";
+        if (!std::filesystem::exists(path)) return out;
+        const std::string text = test::readAll(path);
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            auto event = AnalyticsEvent::decode(std::string_view(text).substr(start, end - start));
+            if (event) out.push_back(event.value());
+        }
+        return out;
+    }
+
+    test::TempDir folder;
+    CrashReportingChoice stored;
+    int prompts = 0;
+    FakeClock clock;
+    ManualExecutor telemetry;
+    Analytics hub;
+    test::ManualTimerFactory timers;
+    CrashReportingController controller;
+};
+
+std::string text(const AnalyticsEvent& event, const std::string& key) {
+    auto it = event.params.find(key);
+    return it != event.params.end() && std::holds_alternative<std::string>(it->second)
+               ? std::get<std::string>(it->second)
+               : std::string("<missing>");
+}
+
+std::int64_t number(const AnalyticsEvent& event, const std::string& key) {
+    auto it = event.params.find(key);
+    return it != event.params.end() && std::holds_alternative<std::int64_t>(it->second)
+               ? std::get<std::int64_t>(it->second)
+               : -1;
+}
+
+// A stack of one kept line of exactly `bytes` bytes (0: nothing kept).
+std::string stackOf(std::size_t bytes) {
+    if (bytes == 0) return "/usr/lib/dropped.so +0x1\n";
+    const std::string start = "OstrelPosture ";
+    return start + std::string(bytes - start.size(), 'x') + "\n";
+}
+
+// Two crashes and a hang, recorded by an older version than the one running.
+DiagnosticPayload twoCrashesAndAHang() {
+    return {{{stackOf(1500), "Debian 12, Linux 6.1", "1.0.0"}, {stackOf(2048), "Debian 12, Linux 6.1", "1.0.0"}},
+            {{stackOf(0), "Debian 12, Linux 6.1", "1.0.0"}}};
+}
+
+TEST(CrashReportingController, DeliveryFollowsTheStoredChoiceAndTheAnswer) {
+    struct Case {
+        const char* name;
+        CrashReportingChoice stored;
+        Choice answer;
+        int prompts;         // over two deliveries
+        std::size_t events;  // over two deliveries
+        CrashReportingChoice storedAfter;
+    } cases[] = {
+        {"ask, Send: asks each time", CrashReportingChoice::ask, Choice::send, 2, 6, CrashReportingChoice::ask},
+        {"ask, Always send", CrashReportingChoice::ask, Choice::alwaysSend, 1, 6, CrashReportingChoice::always},
+        {"ask, Never", CrashReportingChoice::ask, Choice::never, 1, 0, CrashReportingChoice::never},
+        {"always", CrashReportingChoice::always, Choice::never, 0, 6, CrashReportingChoice::always},
+        {"never", CrashReportingChoice::never, Choice::send, 0, 0, CrashReportingChoice::never},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.stored, c.answer);
+        h.controller.didReceive({twoCrashesAndAHang()});
+        const auto first = h.events();
+        h.controller.didReceive({twoCrashesAndAHang()});
+        const auto all = h.events();
+        EXPECT_EQ(h.prompts, c.prompts);
+        EXPECT_EQ(all.size(), c.events);
+        EXPECT_EQ(h.stored, c.storedAfter);
+        if (first.size() != 3) continue;
+
+        // One event per diagnostic: crash, crash, hang, with the recorded version and the size rule.
+        const char* kinds[] = {"crash", "crash", "hang"};
+        const std::int64_t sizesKb[] = {1, 2, 1};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(first[i].name, EventName::crashReport);
+            EXPECT_EQ(text(first[i], "kind"), kinds[i]);
+            EXPECT_EQ(number(first[i], "payload_kb"), sizesKb[i]);
+            EXPECT_EQ(text(first[i], "app_version"), "1.0.0");
+            EXPECT_EQ(text(first[i], "os"), "Debian 12, Linux 6.1");
+            EXPECT_EQ(first[i].params.count("code"), 0u);
+        }
+        EXPECT_EQ(text(first[0], "stack_hash"), sha256Hex(stackOf(1500).substr(0, 1500)));
+        EXPECT_EQ(text(first[2], "stack_hash"), sha256Hex(""));
+    }
+}
+
+TEST(CrashReportingController, NothingToReportShowsNoPrompt) {
+    Harness h(CrashReportingChoice::ask, Choice::send);
+    h.controller.didReceive({DiagnosticPayload{}, DiagnosticPayload{}});
+    EXPECT_TRUE(h.events().empty());
+    EXPECT_EQ(h.prompts, 0);
+}
+
+TEST(CrashReportingController, AStackThatIsNotUtf8IsReportedWithoutFrames) {
+    Harness h(CrashReportingChoice::always);
+    h.controller.didReceive({{{{stackOf(1500) + "\xC3\x28\n", "os", "1.0.0"}}, {}}});
+    const auto events = h.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(text(events[0], "stack_hash"), sha256Hex(""));
+}
+
+TEST(CrashReportingController, CaptureFilesOfTheLastRunAreDeliveredOnceAndDeletedWhateverTheChoice) {
+    for (CrashReportingChoice stored : {CrashReportingChoice::always, CrashReportingChoice::never}) {
+        Harness h(stored);
+        const auto dir = h.folder.path() / "diagnostics";
+        ASSERT_TRUE(WIFSIGNALED(test::runCrashChild(dir)));
+        test::writeAll(dir / "hang-1797000000-42-0.txt", "not a capture file at all");
+        test::writeAll(dir / "notes.txt", "left alone");
+
+        h.controller.start();
+        h.controller.start();  // a second call does nothing
+        const auto events = h.events();
+        EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+        if (stored == CrashReportingChoice::never) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(text(events[0], "kind"), "crash");
+        EXPECT_EQ(text(events[0], "app_version"), "9.9.9");  // what the crashed run recorded
+        EXPECT_EQ(text(events[0], "os"), currentOsText());
+        EXPECT_NE(text(events[0], "stack_hash"), sha256Hex(""));  // its own frames survived the sanitiser
+        EXPECT_EQ(text(events[1], "kind"), "hang");
+        EXPECT_EQ(text(events[1], "app_version"), "2.0.0");  // unreadable: what this run knows
+        EXPECT_EQ(text(events[1], "stack_hash"), sha256Hex(""));
+    }
+}
+
+TEST(CrashReportingController, PromptAsksWithThreeButtonsAndClosingMeansNever) {
+    struct Case {
+        const char* button;  // nullptr: the box is closed
+        Choice answer;
+    } cases[] = {{"Send", Choice::send},
+                 {"Always send", Choice::alwaysSend},
+                 {"Never", Choice::never},
+                 {nullptr, Choice::never}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "closed");
+        QStringList buttons;
+        QString message, informative;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            message = box->text();
+            informative = box->informativeText();
+            for (QAbstractButton* button : box->buttons()) buttons << button->text();
+            for (QAbstractButton* button : box->buttons()) {
+                if (c.button && button->text() == QString::fromUtf8(c.button)) return button->click();
+            }
+            box->close();
+        });
+        EXPECT_EQ(CrashReportingController::askWithMessageBox(), c.answer);
+        EXPECT_EQ(message.toStdString(), "Ostrel quit unexpectedly last time. Send the crash report?");
+        EXPECT_EQ(informative.toStdString(),
+                  "It contains the stack trace and system version \xE2\x80\x94 never your camera view, posture data "
+                  "or stats.");
+        EXPECT_EQ(buttons, (QStringList{"Send", "Always send", "Never"}));
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
