@@ -67,11 +67,13 @@ void MCPSnapshotWriter::writeCurrent(const EngineUpdate& update, Instant now) {
                                  .monitoring = update.runState.is<RunState::Monitoring>()};
     const MCPSnapshot snapshot = buildSnapshot(update, settings, cachedTuning_, std::vector<PendingTuningRequest>{},
                                                cachedStreak_, appVersion_, now);
-    (void)writeMCPSnapshot(snapshot, snapshotPath_, files_);
+    // The atomic replace flushes to disk, which takes milliseconds: it runs on the worker, in order with the
+    // marker writes, so the GUI thread only builds the snapshot.
+    worker_.post([snapshot, path = snapshotPath_, &files = files_] { (void)writeMCPSnapshot(snapshot, path, files); });
 }
 
 void MCPSnapshotWriter::writeSentinel() {
-    (void)writeMCPDisabledMarker(snapshotPath_, files_);
+    worker_.post([path = snapshotPath_, &files = files_] { (void)writeMCPDisabledMarker(path, files); });
     // Counts as written whatever the outcome; the next switch-on writes at once.
     sentinelWritten_ = true;
     lastWriteAt_.reset();

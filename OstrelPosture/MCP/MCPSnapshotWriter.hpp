@@ -26,8 +26,10 @@ class PostureCoordinator;
 // GUI thread unless one is queued already, and that step reads the newest values. Other settings reach the
 // file with the next write. A snapshot carries the streak and the tuning fetched earlier (the streak once per
 // day, on the worker; the tuning after each write, through the coordinator), so the first snapshot after
-// launch shows a streak of 0 and the default tuning. Pending requests are never listed. File errors are
-// swallowed. Lives on the GUI thread; has no stop.
+// launch shows a streak of 0 and the default tuning. Pending requests are never listed. The GUI thread builds
+// each snapshot; the file writes (snapshot and marker alike) run on the worker in the order they were decided,
+// since the flush of an atomic replace takes longer than the GUI thread should wait. File errors are swallowed.
+// Lives on the GUI thread; has no stop.
 class MCPSnapshotWriter final : public QObject {
     Q_OBJECT
 
@@ -35,9 +37,10 @@ public:
     static constexpr double minWriteIntervalS = 1.0;
     static constexpr int streakDays = 30;
 
-    // Runs the first step before it returns, so the file holds a snapshot or the marker at once. Without a
-    // day store the streak stays 0. `worker` runs the day store's reads; the coordinator, the settings and the
-    // files must outlive the writer.
+    // Runs the first step before it returns, so a snapshot or the marker is on its way to the file at once.
+    // Without a day store the streak stays 0. `worker` is the application's serial worker: it runs the day
+    // store's reads and the file writes. The coordinator and the settings must outlive the writer, the files
+    // the worker's jobs.
     MCPSnapshotWriter(PostureCoordinator& coordinator, AppSettings& settings, std::shared_ptr<DayStore> dayStore,
                       Executor& worker, std::filesystem::path snapshotPath, std::string appVersion,
                       const Clock& clock = SystemClock::shared(), FileSystem& files = FileSystem::real(),

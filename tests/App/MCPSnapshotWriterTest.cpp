@@ -210,7 +210,9 @@ TEST(MCPSnapshotWriterTest, StreakAndTuningReachTheFileOneWriteLate) {
     storeTwoGoodDays(rig.engine.harness);
     rig.writer.emplace(*rig.engine.coordinator, rig.settings, rig.engine.harness.dayStore, rig.worker, rig.snapshotPath,
                        "1.4.0", rig.clock, rig.files);
-    EXPECT_EQ(rig.worker.pendingJobs(), 1u);  // the day's ledgers are read on the worker, not here
+    // The day's ledgers are read and the file is written on the worker, not on the GUI thread.
+    EXPECT_EQ(rig.worker.pendingJobs(), 2u);
+    EXPECT_TRUE(rig.files.writes.empty());
     rig.settle();
 
     // The first snapshot carries what the writer had at launch.
@@ -229,8 +231,9 @@ TEST(MCPSnapshotWriterTest, StreakAndTuningReachTheFileOneWriteLate) {
 
     rig.at(1.0);
     rig.engine.publishUpdate();
+    rig.engine.settle();                      // the step runs, the worker waits
+    EXPECT_EQ(rig.worker.pendingJobs(), 1u);  // the write only: no second load on the same day
     rig.settle();
-    EXPECT_EQ(rig.worker.pendingJobs(), 0u);  // the same day: no second load
     MCPSnapshot second = rig.lastSnapshot();
     EXPECT_EQ(second.today.streakDays, 2);
     EXPECT_EQ(second.config.tunables.at("personal_threshold_kg").value, 12);
