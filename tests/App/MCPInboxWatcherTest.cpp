@@ -127,6 +127,15 @@ std::string askedText(const std::string& change) {
     return "An agent asks to change " + change + ". Applies instantly; revert anytime in Settings → MCP.";
 }
 
+// The tuning after the engine accepted `value` for `key` from an agent.
+template <typename Field>
+std::function<void(Tuning&)> setByMcp(Field Tuning::*field, TuningKey key, double value) {
+    return [=](Tuning& t) {
+        t.*field = value;
+        t.sources[key] = TuningSource::mcp;
+    };
+}
+
 void resetEveryKey(Tuning& t) {
     for (TuningKey key : allTuningKeys) t.sources[key] = TuningSource::default_;
 }
@@ -138,20 +147,12 @@ TEST(MCPInboxWatcherTest, EachRequestFileIsDecidedRecordedAndRemovedOnce) {
          .content = request(R"("personal_threshold_kg")", "14"),
          .autoApprove = true,
          .expectedLine = R"({"approved":true,"at":"{at}","key":"personal_threshold_kg","mode":"auto","value":14})",
-         .changed =
-             [](Tuning& t) {
-                 t.personalThresholdKg = 14;
-                 t.sources[TuningKey::personalThresholdKg] = TuningSource::mcp;
-             }},
+         .changed = setByMcp(&Tuning::personalThresholdKg, TuningKey::personalThresholdKg, 14)},
         {.name = "allowed by the user",
          .content = request(R"("ema_half_life_s")", "2.5"),
          .expectedLine = R"({"approved":true,"at":"{at}","key":"ema_half_life_s","mode":"prompt","value":2.5})",
          .expectedPrompt = askedText("ema_half_life_s: 1.5 → 2.5"),
-         .changed =
-             [](Tuning& t) {
-                 t.emaHalfLifeS = 2.5;
-                 t.sources[TuningKey::emaHalfLifeS] = TuningSource::mcp;
-             }},
+         .changed = setByMcp(&Tuning::emaHalfLifeS, TuningKey::emaHalfLifeS, 2.5)},
         {.name = "denied by the user: recorded, tuning untouched",
          .content = request(R"("heavy_enter_s")", "30"),
          .allow = false,
@@ -167,20 +168,12 @@ TEST(MCPInboxWatcherTest, EachRequestFileIsDecidedRecordedAndRemovedOnce) {
          .content = request(R"("heavy_exit_s")", "12", "2020-01-01T00:00:00.5Z"),
          .autoApprove = true,
          .expectedLine = R"({"approved":true,"at":"{at}","key":"heavy_exit_s","mode":"auto","value":12})",
-         .changed =
-             [](Tuning& t) {
-                 t.heavyExitS = 12;
-                 t.sources[TuningKey::heavyExitS] = TuningSource::mcp;
-             }},
+         .changed = setByMcp(&Tuning::heavyExitS, TuningKey::heavyExitS, 12)},
         {.name = "a date in the future lets the request through",
          .content = request(R"("heavy_exit_s")", "12", "{in an hour}"),
          .autoApprove = true,
          .expectedLine = R"({"approved":true,"at":"{at}","key":"heavy_exit_s","mode":"auto","value":12})",
-         .changed =
-             [](Tuning& t) {
-                 t.heavyExitS = 12;
-                 t.sources[TuningKey::heavyExitS] = TuningSource::mcp;
-             }},
+         .changed = setByMcp(&Tuning::heavyExitS, TuningKey::heavyExitS, 12)},
         {.name = "\"all\" sets all nine back to default, whatever value the file holds",
          .content = request(R"("all")", "3"),
          .autoApprove = true,
@@ -224,11 +217,7 @@ TEST(MCPInboxWatcherTest, EachRequestFileIsDecidedRecordedAndRemovedOnce) {
          .content = request(R"("heavy_enter_s")", "30"),
          .autoApprove = true,
          .expectedLine = R"({"approved":true,"at":"{at}","key":"heavy_enter_s","mode":"auto","value":30})",
-         .changed =
-             [](Tuning& t) {
-                 t.heavyEnterS = 30;
-                 t.sources[TuningKey::heavyEnterS] = TuningSource::mcp;
-             },
+         .changed = setByMcp(&Tuning::heavyEnterS, TuningKey::heavyEnterS, 30),
          .entry = Entry::exactlyLimit},
     };
     for (const RequestCase& c : cases) {

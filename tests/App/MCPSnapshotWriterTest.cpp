@@ -40,9 +40,13 @@ struct WriterRig {
 
     explicit WriterRig(bool mcpOn) { settings.setMcpEnabled(mcpOn); }
 
-    void create() {
+    // Creates the writer; its first step has run, its answers and file writes are still queued.
+    void emplaceWriter() {
         writer.emplace(*engine.coordinator, settings, engine.harness.dayStore, worker, snapshotPath, "1.4.0", clock,
                        files);
+    }
+    void create() {
+        emplaceWriter();
         settle();
     }
     void settle() { engine.settle(&worker); }
@@ -208,8 +212,7 @@ void storeTwoGoodDays(PipelineHarness& h) {
 TEST(MCPSnapshotWriterTest, StreakAndTuningReachTheFileOneWriteLate) {
     WriterRig rig(true);
     storeTwoGoodDays(rig.engine.harness);
-    rig.writer.emplace(*rig.engine.coordinator, rig.settings, rig.engine.harness.dayStore, rig.worker, rig.snapshotPath,
-                       "1.4.0", rig.clock, rig.files);
+    rig.emplaceWriter();
     // The day's ledgers are read and the file is written on the worker, not on the GUI thread.
     EXPECT_EQ(rig.worker.pendingJobs(), 2u);
     EXPECT_TRUE(rig.files.writes.empty());
@@ -250,8 +253,7 @@ TEST(MCPSnapshotWriterTest, StreakAndTuningReachTheFileOneWriteLate) {
 
 TEST(MCPSnapshotWriterTest, AWriterGoneBeforeItsAnswersArriveIsLeftAlone) {
     WriterRig rig(true);
-    rig.writer.emplace(*rig.engine.coordinator, rig.settings, rig.engine.harness.dayStore, rig.worker, rig.snapshotPath,
-                       "1.4.0", rig.clock, rig.files);
+    rig.emplaceWriter();
     rig.engine.publishUpdate();
     rig.writer.reset();  // a step queued, a streak load and a tuning read outstanding
     rig.settle();
