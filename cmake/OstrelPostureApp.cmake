@@ -66,8 +66,10 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/AppBuildConfig.hpp.in ${CMAKE_BINARY_DI
 
 file(GLOB_RECURSE OSTREL_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/*.cpp)
 list(FILTER OSTREL_APP_SOURCES EXCLUDE REGEX "/OstrelPosture/App/main\\.cpp$")
+# Headers are listed too, so that the meta-object compiler sees a new QObject header on an incremental build.
+file(GLOB_RECURSE OSTREL_APP_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/*.hpp)
 qt_add_resources(OSTREL_APP_RESOURCES ${OSTREL_QRC})
-add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_RESOURCES})
+add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_HEADERS} ${OSTREL_APP_RESOURCES})
 set_target_properties(OstrelPostureCore PROPERTIES AUTOMOC ON)
 target_include_directories(OstrelPostureCore PUBLIC ${CMAKE_SOURCE_DIR}/OstrelPosture)
 # Qt defines `forever` as a loop macro unless it is defined already; defined as itself it leaves the engine's
