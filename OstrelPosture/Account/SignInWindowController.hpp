@@ -1,0 +1,32 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace ostrel {
+
+class SessionModel;
+
+// Shows the sign-in window: a new, decorated, fixed-size window per request, freed when it closes. The controller
+// only remembers the newest one; a window shown before stays open.
+class SignInWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int widthPx = 420;
+    static constexpr int heightPx = 560;
+    // Screenshot placement: this far from the left and from the top of the first screen.
+    static constexpr int fixtureLeftPx = 200;
+    static constexpr int fixtureTopPx = 140;
+
+    explicit SignInWindowController(QObject* parent = nullptr);
+
+    QWidget* window() const { return window_; }
+
+    // Shows a new sign-in window, or the create-account form when `creating`.
+    void show(SessionModel& session, bool creating = false, bool fixtureAnchor = false);
+
+private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace ostrel
