@@ -32,11 +32,12 @@ constexpr int blockPaddingPx = 12;
 // An on/off switch that only shows a value: the settings track and knob, no interaction.
 class ValueSwitch : public QWidget {
 public:
-    explicit ValueSwitch(bool on, const char* name) : on_(on) {
+    explicit ValueSwitch(bool on, const char* name) {
         setObjectName(QString::fromLatin1(name));
         setFixedSize(40, 24);
         setEnabled(false);
         setAccessibleName(QStringLiteral("Toggle"));
+        setOn(on);
     }
     bool isOn() const { return on_; }
     void setOn(bool on) {
@@ -59,7 +60,7 @@ protected:
     }
 
 private:
-    bool on_;
+    bool on_ = false;
 };
 
 QVBoxLayout* column(QWidget* host, int spacing, int paddingTop = 0, int paddingBottom = 0) {

@@ -32,6 +32,8 @@ public:
     };
 
     FakeAuthBackend() {
+        // One request per connection, so stopping never waits for an idle keep-alive connection.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         server_.Post(
             ".*", [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
