@@ -1,0 +1,161 @@
+#include "App/AppDelegate.hpp"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "Account/SessionModel.hpp"
+#include "Account/SupabaseAuthService.hpp"
+#include "Analytics/Analytics.hpp"
+#include "Analytics/CrashReportingController.hpp"
+#include "Analytics/ErrorReporter.hpp"
+#include "App/CameraConsent.hpp"
+#include "App/CameraNotices.hpp"
+#include "App/CameraPermission.hpp"
+#include "App/LiveDesktop.hpp"
+#include "App/ModelLocation.hpp"
+#include "App/PostureCoordinator.hpp"
+#include "App/SystemObservers.hpp"
+#include "Calibration/ContextHintModel.hpp"
+#include "Foundation/Diagnose.hpp"
+#include "Settings/AppSettings.hpp"
+#include "Settings/SettingsStore.hpp"
+#include "Store/CalibrationStore.hpp"
+#include "Store/DayStore.hpp"
+
+namespace ostrel {
+
+namespace {
+// How long after launch the smoke check looks for the status item.
+constexpr double smokeCheckDelayS = 0.5;
+}  // namespace
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent),
+      clock_(SystemClock::shared()),
+      timers_(QtTimerFactory::shared()),
+      engineExecutor_(std::make_unique<SerialExecutor>()),
+      telemetryExecutor_(std::make_unique<SerialExecutor>()),
+      workerExecutor_(std::make_unique<SerialExecutor>()) {}
+
+AppDelegate::~AppDelegate() {
+    // The GUI side lets go of the engine first; then each executor finishes its queue while everything its jobs
+    // reach still exists: the engine's jobs reach the stores, the camera and the telemetry, the telemetry's jobs
+    // reach the analytics hub and the error reporter.
+    systemObservers_.reset();
+    coordinator_.reset();
+    crashReporting_.reset();
+    pipeline_.reset();
+    engineExecutor_->drain();
+    if (camera_) camera_->stop();
+    engineExecutor_.reset();
+    workerExecutor_.reset();
+    telemetryExecutor_.reset();
+}
+
+void AppDelegate::applicationDidFinishLaunching(LaunchPath path) {
+    if (launched_) return;
+    launched_ = true;
+    // The yielding path never gets here: main() ends that process before a delegate exists.
+    const Environment env = processEnvironment();
+    // The status item comes first on every path, so the icon shows before anything slower happens.
+    // (It joins once the status item exists; until then nothing is created here.)
+    switch (path) {
+        case LaunchPath::yieldToRunningCopy:
+            return;
+        case LaunchPath::cameraProbe:
+            onGuiThread([this] { runCameraProbe(); });
+            return;
+        case LaunchPath::fixture:
+            showFixture(fixtureName(env));
+            return;
+        case LaunchPath::compose:
+        case LaunchPath::composeWithSmokeCheck:
+            onGuiThread([this] { composeAndStart(); });
+            break;
+    }
+    if (path == LaunchPath::composeWithSmokeCheck) timers_.singleShot(smokeCheckDelayS, [this] { runSmokeCheck(); });
+}
+
+void AppDelegate::reopen() {
+    // Until window routing exists, re-opening brings the onboarding forward when it is open.
+    if (QWidget* window = onboardingWindow_.window()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+std::optional<std::filesystem::path> AppDelegate::locateModel() {
+    return ostrel::locateModel(ModelPlaces::forExecutableIn(QCoreApplication::applicationDirPath().toStdString()));
+}
+
+AppSettings& AppDelegate::appSettings() {
+    if (!appSettings_) appSettings_ = std::make_unique<AppSettings>(openApplicationSettings());
+    return *appSettings_;
+}
+
+SessionModel& AppDelegate::session() {
+    if (!session_) session_ = std::make_unique<SessionModel>(SupabaseAuthService::fromBundle());
+    return *session_;
+}
+
+void AppDelegate::runSmokeCheck() {
+    const bool installed = statusItemInstalled();
+    diagnose("OSTREL_SMOKE", installed ? "statusItem OK" : "statusItem MISSING");
+    // At once and without destructors: the engine's threads may be busy, and nothing here is worth saving.
+    ::_exit(installed ? 0 : 1);
+}
+
+bool AppDelegate::statusItemInstalled() const {
+    // No status item exists yet, so it cannot be in the tray.
+    return false;
+}
+
+void AppDelegate::wireStatusItem() {
+    // The status item's callbacks, settings, coordinator and hint join here once it exists.
+}
+
+void AppDelegate::startContextObservers() {
+    // Screen and camera changes re-checking the recalibration hint come with the context observation.
+}
+
+void AppDelegate::observeStateChanges(PostureCoordinator&) {
+    // The run-state trace comes with the diagnostic traces.
+}
+
+void AppDelegate::pushNudgeSettings() {
+    // The nudge settings reach the engine once nudge routing exists.
+}
+
+void AppDelegate::observeNudges(PostureCoordinator&) {
+    // Nudge routing comes later.
+}
+
+void AppDelegate::startMcpLink() {
+    // The MCP snapshot writer and the inbox watcher join here once they exist.
+}
+
+void AppDelegate::runCameraProbe() {
+    // The camera probe comes with the diagnostic traces; until then the process runs with nothing more.
+}
+
+void AppDelegate::showFixture(const std::string&) {
+    // The screenshot fixtures come later; until then every name is unknown and nothing more is shown.
+}
+
+CameraAuthorization AppDelegate::cameraAuthorization() {
+    if (endToEnd_) return CameraAuthorization::authorized;
+    return launchCameraAuthorization(cameraConsent_->granted(), cameraPermission_->authorized());
+}
+
+void AppDelegate::afterJobsOn(Executor& executor, std::function<void()> then) {
+    // The delegate outlives every executor (its destructor stops them first), so the job may name it.
+    executor.post([this, then = std::move(then)]() mutable { onGuiThread(std::move(then)); });
+}
+
+void AppDelegate::onGuiThread(std::function<void()> then) {
+    QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
+}
+
+}  // namespace ostrel
