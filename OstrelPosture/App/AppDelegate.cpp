@@ -18,6 +18,11 @@
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "Foundation/Diagnose.hpp"
+#include "MCP/MCPInboxWatcher.hpp"
+#include "MCP/MCPSnapshotWriter.hpp"
+#include "MenuBar/StatusItemController.hpp"
+#include "Popover/LivePopoverView.hpp"
+#include "Popover/PeekPreviewController.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Store/CalibrationStore.hpp"
@@ -43,6 +48,10 @@ AppDelegate::~AppDelegate() {
     // reach still exists: the engine's jobs reach the stores, the camera and the telemetry, the telemetry's jobs
     // reach the analytics hub and the error reporter.
     systemObservers_.reset();
+    mcpInbox_.reset();
+    mcpWriter_.reset();
+    statusItemController_.reset();
+    contextHint_.reset();
     coordinator_.reset();
     crashReporting_.reset();
     pipeline_.reset();
@@ -59,7 +68,7 @@ void AppDelegate::applicationDidFinishLaunching(LaunchPath path) {
     // The yielding path never gets here: main() ends that process before a delegate exists.
     const Environment env = processEnvironment();
     // The status item comes first on every path, so the icon shows before anything slower happens.
-    // (It joins once the status item exists; until then nothing is created here.)
+    statusItemController_ = std::make_unique<StatusItemController>(timers_, clock_);
     switch (path) {
         case LaunchPath::yieldToRunningCopy:
             return;
@@ -108,12 +117,59 @@ void AppDelegate::runSmokeCheck() {
 }
 
 bool AppDelegate::statusItemInstalled() const {
-    // No status item exists yet, so it cannot be in the tray.
-    return false;
+    return statusItemController_ && statusItemController_->isInstalledInMenuBar();
 }
 
 void AppDelegate::wireStatusItem() {
-    // The status item's callbacks, settings, coordinator and hint join here once it exists.
+    if (!statusItemController_) return;
+    const QPointer<AppDelegate> self(this);
+    auto openRecalibration = [self] {
+        if (self) self->openRecalibration();
+    };
+    auto openDashboard = [self] {
+        if (self) self->openDashboard();
+    };
+    auto openGeneralSettings = [self] {
+        if (self) self->openSettings(SettingsTab::general);
+    };
+    statusItemController_->setCallbacks(
+        {.onRecalibrate = openRecalibration, .onDashboard = openDashboard, .onSettings = openGeneralSettings});
+    statusItemController_->setAppSettings(&appSettings());
+    statusItemController_->setCoordinator(coordinator_.get());
+    // Each opening of the popover makes the live popover anew over the coordinator and the recalibration hint.
+    peekPreview_ = std::make_unique<PeekPreviewController>();
+    statusItemController_->setPopoverContent(
+        [this, openRecalibration, openDashboard, openGeneralSettings](QWidget* parent) -> QWidget* {
+            return new LivePopoverView({.coordinator = coordinator_.get(),
+                                        .peekPreview = peekPreview_.get(),
+                                        .onDashboard = openDashboard,
+                                        .onSettings = openGeneralSettings,
+                                        .onNotifyMe = [] {},
+                                        .onRecalibrate = openRecalibration,
+                                        .contextHint = contextHint_.get(),
+                                        .initialNotifyOptedIn = appSettings().notifyMeOptIn()},
+                                       parent);
+        });
+    statusItemController_->observeLatest();
+}
+
+void AppDelegate::startMcpLink() {
+    mcpWriter_ = std::make_unique<MCPSnapshotWriter>(*coordinator_, appSettings(), dayStore_, *workerExecutor_,
+                                                     support_ / "mcp" / "snapshot.json", appVersion_, clock_);
+    mcpInbox_ = std::make_unique<MCPInboxWatcher>(*coordinator_, appSettings(), support_ / "mcp");
+    mcpInbox_->start(MCPInboxWatcher::pollIntervalS);
+}
+
+void AppDelegate::openRecalibration() {
+    // Window routing comes later.
+}
+
+void AppDelegate::openDashboard() {
+    // Window routing comes later.
+}
+
+void AppDelegate::openSettings(SettingsTab) {
+    // Window routing comes later.
 }
 
 void AppDelegate::startContextObservers() {
@@ -130,10 +186,6 @@ void AppDelegate::pushNudgeSettings() {
 
 void AppDelegate::observeNudges(PostureCoordinator&) {
     // Nudge routing comes later.
-}
-
-void AppDelegate::startMcpLink() {
-    // The MCP snapshot writer and the inbox watcher join here once they exist.
 }
 
 void AppDelegate::runCameraProbe() {

@@ -39,8 +39,12 @@ class CrashReportingController;
 class DayStore;
 class ErrorReporter;
 class LiveDesktop;
+class MCPInboxWatcher;
+class MCPSnapshotWriter;
+class PeekPreviewController;
 class PostureCoordinator;
 class SessionModel;
+class StatusItemController;
 class SystemObservers;
 
 // The running application's root: it takes the launch path that main() chose, builds every long-lived object of
@@ -87,12 +91,15 @@ private:
 
     // The status item's wiring to the coordinator, the settings and the window routes.
     void wireStatusItem();
+    void startMcpLink();
     // Pieces that later parts of the application fill in; they do nothing yet.
+    void openRecalibration();
+    void openDashboard();
+    void openSettings(SettingsTab tab);
     void startContextObservers();
     void observeStateChanges(PostureCoordinator& coordinator);
     void pushNudgeSettings();
     void observeNudges(PostureCoordinator& coordinator);
-    void startMcpLink();
     void runCameraProbe();
     void showFixture(const std::string& name);
 
@@ -118,7 +125,7 @@ private:
     std::unique_ptr<SerialExecutor> telemetryExecutor_;
     std::unique_ptr<SerialExecutor> workerExecutor_;
 
-    // The status item joins here once it exists (`statusItemController`).
+    std::unique_ptr<StatusItemController> statusItemController_;
     std::unique_ptr<PostureCoordinator> coordinator_;
     std::unique_ptr<MonitoringPipeline> pipeline_;
     std::unique_ptr<SystemObservers> systemObservers_;
@@ -133,7 +140,8 @@ private:
     std::vector<QMetaObject::Connection> contextObserverTokens_;
     NudgePanelController nudgePanel_;
     L3NotificationController l3Controller_;
-    // The MCP snapshot writer and inbox watcher join here once they exist (`mcpWriter`, `mcpInbox`).
+    std::unique_ptr<MCPSnapshotWriter> mcpWriter_;
+    std::unique_ptr<MCPInboxWatcher> mcpInbox_;
     std::shared_ptr<Analytics> analytics_;
     std::unique_ptr<ErrorReporter> errorReporter_;
     std::unique_ptr<CrashReportingController> crashReporting_;
@@ -163,6 +171,8 @@ private:
     std::unique_ptr<CameraNotices> cameraNotices_;
     std::unique_ptr<CameraPermission> cameraPermission_;
     std::unique_ptr<LiveDesktop> liveDesktop_;
+    // The camera preview every popover's live peek shares.
+    std::unique_ptr<PeekPreviewController> peekPreview_;
 
     bool launched_ = false;
     bool composed_ = false;

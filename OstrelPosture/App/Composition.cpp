@@ -223,8 +223,10 @@ void AppDelegate::restoreSession() {
 }
 
 void AppDelegate::finishComposition() {
-    // 23. Nudge routing. 24, 25. The MCP link.
+    // 23. Nudge routing.
     observeNudges(*coordinator_);
+
+    // 24, 25. The MCP snapshot writer and the inbox watcher.
     startMcpLink();
 
     // 26. System observers.

@@ -28,6 +28,20 @@ TEST(AppProcessTest, SmokeCheckWithoutATrayReportsTheItemMissing) {
     EXPECT_TRUE(contains(app.standardError(), "OSTREL_SMOKE: statusItem MISSING\n")) << app.standardError();
 }
 
+TEST(AppProcessTest, SmokeCheckOnADesktopWithATrayFindsTheItem) {
+    TempDir dir;
+    AppProcess app(dir.path());
+    app.env.insert("OSTREL_TEST", "1");
+    app.env.insert("OSTREL_SMOKE", "1");
+    app.process.setArguments({QStringLiteral(OSTREL_APP_BINARY)});
+    app.process.setProgram(QStringLiteral(OSTREL_SOURCE_DIR "/scripts/with-desktop"));
+    app.start();
+    ASSERT_TRUE(app.process.waitForFinished(15000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0) << app.standardError();
+    EXPECT_TRUE(contains(app.standardError(), "OSTREL_SMOKE: statusItem OK\n")) << app.standardError();
+}
+
 // Everything the application keeps, and things it does not know, as a previous run might have left them.
 struct SeededSupport {
     explicit SeededSupport(const fs::path& support) : folder(support) {
@@ -41,7 +55,7 @@ struct SeededSupport {
         writeAll(folder / "days" / "2020-01-01.json", "{}");
         writeAll(folder / "events" / "events.jsonl", "seeded event\n");
         writeAll(folder / "model-cache" / "seeded.mlmodelc", "cache");
-        writeAll(folder / "mcp" / "snapshot.json", "{}");
+        writeAll(folder / "mcp" / "audit.jsonl", "seeded audit\n");
         writeAll(folder / "diagnostics" / "seeded-notes.txt", "notes");
         writeAll(folder / "notes.txt", "the user's own");
     }
@@ -83,7 +97,7 @@ TEST(AppProcessTest, EndToEndLaunchForgetsWhatTheApplicationKeptAndNothingElse) 
     EXPECT_FALSE(contains(readAll(support / "events" / "events.jsonl"), "seeded event"));
     for (const char* gone :
          {"calibration.json", ".tmp-calibration.json", "auto-baseline-pool.json", ".tmp-auto-pool.json",
-          "days/2020-01-01.json", "model-cache/seeded.mlmodelc", "mcp/snapshot.json", "diagnostics/seeded-notes.txt"}) {
+          "days/2020-01-01.json", "model-cache/seeded.mlmodelc", "mcp/audit.jsonl", "diagnostics/seeded-notes.txt"}) {
         EXPECT_FALSE(fs::exists(support / gone)) << gone;
     }
     EXPECT_EQ(readAll(support / "notes.txt"), "the user's own");
