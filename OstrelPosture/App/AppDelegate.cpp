@@ -65,9 +65,9 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching(LaunchPath path) {
     if (launched_) return;
     launched_ = true;
-    // The yielding path never gets here: main() ends that process before a delegate exists.
-    const Environment env = processEnvironment();
-    // The status item comes first on every path, so the icon shows before anything slower happens.
+    // main() ends a yielding process before a delegate exists; should one get here, it shows nothing.
+    if (path == LaunchPath::yieldToRunningCopy) return;
+    // The status item comes first on every other path, so the icon shows before anything slower happens.
     statusItemController_ = std::make_unique<StatusItemController>(timers_, clock_);
     switch (path) {
         case LaunchPath::yieldToRunningCopy:
@@ -76,7 +76,7 @@ void AppDelegate::applicationDidFinishLaunching(LaunchPath path) {
             onGuiThread([this] { runCameraProbe(); });
             return;
         case LaunchPath::fixture:
-            showFixture(fixtureName(env));
+            showFixture(fixtureName(processEnvironment()));
             return;
         case LaunchPath::compose:
         case LaunchPath::composeWithSmokeCheck:
