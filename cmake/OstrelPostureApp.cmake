@@ -55,8 +55,10 @@ set(POSTHOG_HOST "" CACHE STRING "Ingestion host of the analytics service")
 option(OSTREL_ALLOW_ENV_OVERRIDES "Let environment variables of the same names override the service values (off for packaged releases)" ON)
 if(OSTREL_ALLOW_ENV_OVERRIDES)
   set(OSTREL_ALLOW_ENV_OVERRIDES_CXX true)
+  set(OSTREL_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 else()
   set(OSTREL_ALLOW_ENV_OVERRIDES_CXX false)
+  set(OSTREL_SOURCE_ROOT "")
 endif()
 foreach(value SUPABASE_URL SUPABASE_ANON_KEY POSTHOG_API_KEY POSTHOG_HOST)
   if("${${value}}" MATCHES "\\)ostrel_value")
@@ -81,6 +83,8 @@ target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6
 ostrel_warnings(OstrelPostureCore)
 
 add_executable(OstrelPosture ${CMAKE_SOURCE_DIR}/OstrelPosture/App/main.cpp)
+# In bin/, so that the model in share/OstrelPosture lies beside the program's folder as in an installed tree.
+set_target_properties(OstrelPosture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 target_link_libraries(OstrelPosture PRIVATE OstrelPostureCore)
 ostrel_warnings(OstrelPosture)
 

@@ -29,13 +29,12 @@ namespace {
 bool present(const Environment& env, std::string_view name) {
     return env.contains(name);
 }
+}  // namespace
 
-// Mode switches count only with the exact value "1".
 bool switchedOn(const Environment& env, std::string_view name) {
     const auto found = env.find(name);
     return found != env.end() && found->second == "1";
 }
-}  // namespace
 
 bool liftsSingleInstanceRule(const Environment& env) {
     for (std::string_view name : {LaunchEnv::fixture, LaunchEnv::cameraProbe, LaunchEnv::endToEnd,

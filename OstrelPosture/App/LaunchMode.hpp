@@ -33,7 +33,12 @@ struct LaunchEnv {
     static constexpr std::string_view ourTestRunner = "OSTREL_TEST";
     static constexpr std::string_view testConfiguration = "XCTestConfigurationFilePath";
     static constexpr std::string_view testSession = "XCTestSessionIdentifier";
+    static constexpr std::string_view debugState = "OSTREL_DEBUG_STATE";
+    static constexpr std::string_view calibrationProbe = "OSTREL_CAL_PROBE";
 };
+
+// Mode switches count only with the exact value "1".
+bool switchedOn(const Environment& env, std::string_view name);
 
 // True when a diagnostic switch or a test runner's variable is present (any value, the empty one too): such a
 // copy runs beside a running one instead of yielding to it.

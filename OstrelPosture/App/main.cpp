@@ -2,12 +2,20 @@
 
 #include <QApplication>
 
+#include "Analytics/CrashCapture.hpp"
+#include "App/AppDelegate.hpp"
 #include "App/BundleInfo.hpp"
 #include "App/LaunchMode.hpp"
 #include "App/Resources.hpp"
 #include "App/SingleInstance.hpp"
+#include "MCPShared/SupportFolder.hpp"
 
 int main(int argc, char** argv) {
+    // Before anything else, on the thread that becomes the GUI thread: a crash from here on leaves a report for
+    // the next launch. Without a support folder nothing is captured, and the composition says why it stops.
+    if (const auto support = ostrel::resolveSupportFolder())
+        ostrel::installCrashCapture(*support / "diagnostics", ostrel::BundleInfo::version());
+
     if (ostrel::prefersX11(ostrel::processEnvironment())) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     QApplication app(argc, argv);
@@ -33,9 +41,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // ---- The application delegate takes over here: it creates the status item, then follows `path` (camera
-    // probe, fixture screen, or composition with the optional smoke check) and answers the holder's
-    // activateRequested() with a re-open. Until it exists the program runs with nothing on screen.
-
+    ostrel::AppDelegate delegate;
+    if (instance)
+        QObject::connect(&*instance, &ostrel::SingleInstance::activateRequested, &delegate,
+                         &ostrel::AppDelegate::reopen);
+    // The launch handler runs once the event loop does.
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate, path] { delegate.applicationDidFinishLaunching(path); }, Qt::QueuedConnection);
     return QApplication::exec();
 }

@@ -13,10 +13,14 @@
 
 #include "App/BundleInfo.hpp"
 #include "App/LaunchMode.hpp"
+#include "AppProcess.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
 namespace {
+
+using test::AppProcess;
+using test::waitUntil;
 
 namespace fs = std::filesystem;
 
@@ -32,41 +36,6 @@ bool isSocket(const fs::path& path) {
 
 std::string yieldLine(qint64 pid) {
     return fmt::format("OSTREL: already running (pid {}) — yielding\n", pid);
-}
-
-// The built program in a clean environment of its own: no test-runner variable, so the single-instance rule holds.
-class AppProcess {
-public:
-    explicit AppProcess(const fs::path& runtimeDir) {
-        QProcessEnvironment env;
-        env.insert("HOME", QString::fromStdString((runtimeDir / "home").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeDir.string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((runtimeDir / "config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((runtimeDir / "data").string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setProgram(OSTREL_APP_BINARY);
-    }
-    ~AppProcess() {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QProcess process;
-};
-
-// Runs the event loop until `done` holds or ten seconds pass.
-template <typename Predicate>
-bool waitUntil(Predicate done) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return done();
 }
 
 // Counts the holder's re-open requests.
@@ -132,13 +101,13 @@ TEST(SingleInstanceTest, FolderIsTheRuntimeFolderElseAPrivateRunFolderInSupport)
 TEST(SingleInstanceTest, SecondProgramYieldsToTheRunningOne) {
     test::TempDir dir;
     AppProcess first(dir.path());
-    first.process.start();
+    first.start();
     ASSERT_TRUE(first.process.waitForStarted(5000));
     const fs::path socket = dir / fmt::format("{}.sock", BundleInfo::identifier());
     ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }));
 
     AppProcess second(dir.path());
-    second.process.start();
+    second.start();
     ASSERT_TRUE(second.process.waitForFinished(10000));
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0);
@@ -154,7 +123,7 @@ TEST(SingleInstanceTest, RunningCopyIsAskedToReopenByTheYieldingProgram) {
     ASSERT_EQ(holder.claim(), SingleInstance::Claim::ours);
 
     AppProcess later(dir.path());
-    later.process.start();
+    later.start();
     ASSERT_TRUE(later.process.waitForFinished(10000));
     EXPECT_EQ(later.process.exitCode(), 0);
     EXPECT_EQ(later.process.readAllStandardError().toStdString(), yieldLine(::getpid()));

@@ -1,0 +1,181 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Account/SignInWindowController.hpp"
+#include "App/LaunchMode.hpp"
+#include "App/StartRules.hpp"
+#include "App/Timer.hpp"
+#include "Calibration/CalibrationGuideWindowController.hpp"
+#include "Dashboard/DashboardWindowController.hpp"
+#include "Domain/RunConditions.hpp"
+#include "Engine/Devices/EngineSelection.hpp"
+#include "Foundation/Clock.hpp"
+#include "Foundation/Executor.hpp"
+#include "Nudge/L3NotificationController.hpp"
+#include "Nudge/NudgePanelController.hpp"
+#include "Onboarding/OnboardingWindowController.hpp"
+#include "Onboarding/TeachingCardWindow.hpp"
+#include "Settings/SettingsView/SettingsWindowController.hpp"
+
+namespace ostrel {
+
+class Analytics;
+class AppSettings;
+class AutoPoolStore;
+class CalibrationStore;
+class CameraConsent;
+class CameraNotices;
+class CameraPermission;
+class CaptureDevice;
+class ContextHintModel;
+class CrashReportingController;
+class DayStore;
+class ErrorReporter;
+class LiveDesktop;
+class MCPInboxWatcher;
+class MCPSnapshotWriter;
+class PeekPreviewController;
+class PostureCoordinator;
+class SessionModel;
+class StatusItemController;
+class SystemObservers;
+
+// The running application's root: it takes the launch path that main() chose, builds every long-lived object of
+// the application in a fixed order, wires them together and keeps them until the process ends.
+//
+// Threads: a GUI-thread object. The engine and the telemetry each run on a serial executor of their own, and the
+// GUI's store calls and the model loading run on one application worker executor. Work handed to those
+// executors comes back as a queued call on the GUI thread; the GUI never waits for it.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Follows the launch path: the status item first, then the camera probe, one fixture screen, or the
+    // composition (queued, so it begins after this returns), and with the smoke check its timer. Once.
+    void applicationDidFinishLaunching(LaunchPath path);
+
+    // A later copy of the application asked this one to re-open: an open onboarding window comes forward.
+    void reopen();
+
+    // Builds and starts the running application; once, on the GUI thread. The steps that wait for another
+    // executor continue in a queued call when that work is done.
+    void composeAndStart();
+
+    // The posture model this installation ships, or a developer's exported package; nothing when none exists.
+    static std::optional<std::filesystem::path> locateModel();
+
+    bool pipelineStarted() const { return pipelineStart_.started(); }
+
+    // Created on first use and shared by the composition and every window.
+    AppSettings& appSettings();
+    SessionModel& session();
+
+private:
+    // The composition's stages; each begins once the work the previous one waits for is done.
+    void buildEngine();
+    void reportEngine(EngineSelection selection);
+    void wireEngine();
+    void applyRetention();
+    void restoreSession();
+    void finishComposition();
+    void openOnboarding(bool profileStored);
+
+    // The status item's wiring to the coordinator, the settings and the window routes.
+    void wireStatusItem();
+    void startMcpLink();
+    // Pieces that later parts of the application fill in; they do nothing yet.
+    void openRecalibration();
+    void openDashboard();
+    void openSettings(SettingsTab tab);
+    void startContextObservers();
+    void observeStateChanges(PostureCoordinator& coordinator);
+    void pushNudgeSettings();
+    void observeNudges(PostureCoordinator& coordinator);
+    void runCameraProbe();
+    void showFixture(const std::string& name);
+
+    void startSystemObservers();
+    void scheduleCalibrationProbe();
+    void runSmokeCheck();
+    bool statusItemInstalled() const;
+
+    // Whether the camera question has an answer, as the launch sees it (end-to-end runs count as consented).
+    CameraAuthorization cameraAuthorization();
+
+    // Runs `then` on the GUI thread once every job posted to `executor` so far has run.
+    void afterJobsOn(Executor& executor, std::function<void()> then);
+    // Runs `then` on the GUI thread (queued, never right away).
+    void onGuiThread(std::function<void()> then);
+
+    const Clock& clock_;
+    TimerFactory& timers_;
+
+    // The executors come first: everything below may post to them, and the destructor stops them before the rest
+    // goes.
+    std::unique_ptr<SerialExecutor> engineExecutor_;
+    std::unique_ptr<SerialExecutor> telemetryExecutor_;
+    std::unique_ptr<SerialExecutor> workerExecutor_;
+
+    std::unique_ptr<StatusItemController> statusItemController_;
+    std::unique_ptr<PostureCoordinator> coordinator_;
+    std::unique_ptr<MonitoringPipeline> pipeline_;
+    std::unique_ptr<SystemObservers> systemObservers_;
+    OnboardingWindowController onboardingWindow_;
+    QPointer<QWidget> fixtureOnboardingWindow_;
+    std::unique_ptr<TeachingCardWindow> teachingCardFixture_;
+    std::unique_ptr<DashboardWindowController> dashboardFixture_;
+    DashboardWindowController dashboardWindow_;
+    SettingsWindowController settingsWindow_;
+    CalibrationGuideWindowController calibrationGuideWindow_;
+    std::unique_ptr<ContextHintModel> contextHint_;
+    std::vector<QMetaObject::Connection> contextObserverTokens_;
+    NudgePanelController nudgePanel_;
+    L3NotificationController l3Controller_;
+    std::unique_ptr<MCPSnapshotWriter> mcpWriter_;
+    std::unique_ptr<MCPInboxWatcher> mcpInbox_;
+    std::shared_ptr<Analytics> analytics_;
+    std::unique_ptr<ErrorReporter> errorReporter_;
+    std::unique_ptr<CrashReportingController> crashReporting_;
+    std::unique_ptr<AppSettings> appSettings_;
+    std::unique_ptr<SessionModel> session_;
+    SignInWindowController signInWindow_;
+    std::shared_ptr<DayStore> dayStore_;
+    TeachingCardWindow teachingCard_;
+    PipelineStartOnce pipelineStart_;
+    std::optional<RunState> lastLoggedState_;
+
+    // What the composition carries from one stage to the next.
+    std::filesystem::path support_;
+    bool endToEnd_ = false;
+    std::string deviceID_;
+    std::string appVersion_;
+    DayKey today_;
+    bool onboardingComplete_ = false;
+    std::shared_ptr<CalibrationStore> calibrationStore_;
+    std::shared_ptr<AutoPoolStore> autoPool_;
+    std::shared_ptr<CaptureDevice> camera_;
+    std::shared_ptr<PresenceSampling> presence_;
+
+    // The desktop behind the system observers and the camera permission; made early in the composition, so that
+    // the first answers of the desktop services are in by the time the observers start.
+    std::unique_ptr<CameraConsent> cameraConsent_;
+    std::unique_ptr<CameraNotices> cameraNotices_;
+    std::unique_ptr<CameraPermission> cameraPermission_;
+    std::unique_ptr<LiveDesktop> liveDesktop_;
+    // The camera preview every popover's live peek shares.
+    std::unique_ptr<PeekPreviewController> peekPreview_;
+
+    bool launched_ = false;
+    bool composed_ = false;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,291 @@
+// The composition: every long-lived object of the running application, built in a fixed order.
+#include <QCoreApplication>
+
+#include "Account/SessionModel.hpp"
+#include "Analytics/Analytics.hpp"
+#include "Analytics/CrashCapture.hpp"
+#include "Analytics/CrashReportingController.hpp"
+#include "Analytics/ErrorReporter.hpp"
+#include "Analytics/JSONLSink.hpp"
+#include "Analytics/PostHogSink.hpp"
+#include "App/AppDelegate.hpp"
+#include "App/BundleInfo.hpp"
+#include "App/CalibrationProbe.hpp"
+#include "App/CameraConsent.hpp"
+#include "App/CameraNotices.hpp"
+#include "App/CameraPermission.hpp"
+#include "App/DeviceIdentifier.hpp"
+#include "App/EndToEndReset.hpp"
+#include "App/LaunchTracking.hpp"
+#include "App/LiveDesktop.hpp"
+#include "App/PostureCoordinator.hpp"
+#include "App/SystemObservers.hpp"
+#include "Calibration/ContextHintModel.hpp"
+#include "Engine/AlwaysPresentSampler.hpp"
+#include "Engine/Devices/CameraFrameSource.hpp"
+#include "Engine/Devices/PresenceDetector.hpp"
+#include "Engine/SimulatedFrameTicker.hpp"
+#include "Foundation/Diagnose.hpp"
+#include "MCPShared/SupportFolder.hpp"
+#include "Settings/AppSettings.hpp"
+#include "Settings/SettingsStore.hpp"
+#include "Store/CalibrationStore.hpp"
+#include "Store/DayStore.hpp"
+
+namespace ostrel {
+
+namespace {
+
+// Frames per second of the camera and of the simulated frames.
+constexpr double captureFps = 7.0;
+// The version reported when the build carries none.
+constexpr const char* fallbackVersion = "0.9.0";
+// How long the calibration probe waits before it calibrates.
+constexpr double calibrationProbeDelayS = 8.0;
+
+}  // namespace
+
+void AppDelegate::composeAndStart() {
+    if (composed_) return;
+    composed_ = true;
+
+    // 1. The support folder. Without one there is nowhere to keep anything: a shared temporary folder would let
+    // other users read and plant files, so the application stops instead.
+    const auto support = resolveSupportFolder();
+    if (!support) {
+        diagnose("OSTREL", "no support folder: set HOME, XDG_DATA_HOME or OSTREL_SUPPORT_DIR to an absolute path");
+        QCoreApplication::exit(1);
+        return;
+    }
+    support_ = *support;
+
+    // 2. End-to-end reset: every such run is a first launch.
+    endToEnd_ = switchedOn(processEnvironment(), LaunchEnv::endToEnd);
+    appVersion_ = BundleInfo::version().empty() ? fallbackVersion : std::string(BundleInfo::version());
+    if (endToEnd_) {
+        removeEndToEndKeys(*openApplicationSettings());
+        removeSupportEntries(support_);
+        // The crash capture opened its folder before the reset; it needs the new one.
+        installCrashCapture(support_ / "diagnostics", appVersion_);
+    }
+
+    // The desktop's answers start arriving now, long before the system observers ask for them.
+    cameraConsent_ =
+        endToEnd_ ? CameraConsent::alwaysGranted() : std::make_unique<CameraConsent>(openApplicationSettings());
+    cameraNotices_ = std::make_unique<CameraNotices>();
+    cameraNotices_->start();
+    cameraPermission_ = std::make_unique<CameraPermission>(cameraConsent_->provider(), *workerExecutor_);
+    liveDesktop_ = std::make_unique<LiveDesktop>(*cameraNotices_, *cameraPermission_);
+
+    // 3. Device identifier.
+    deviceID_ = deviceIdentifier(support_);
+
+    // 4. Stores.
+    calibrationStore_ = std::make_shared<CalibrationStore>(support_ / CalibrationStore::fileName);
+    dayStore_ = std::make_shared<DayStore>(support_ / "days", *calibrationStore_);
+
+    // 5. The analytics service, only while analytics is on and the build names the service.
+    std::shared_ptr<AnalyticsSink> remote;
+    const BundleInfo& bundle = BundleInfo::main();
+    const auto apiKey = bundle.value(BundleInfo::posthogApiKeyKey);
+    const auto host = bundle.value(BundleInfo::posthogHostKey);
+    if (appSettings().analyticsEnabled() && apiKey && host)
+        remote = makePostHogSink(*apiKey, *host, deviceIdentifier(support_));
+
+    // 6. Analytics and error reporting.
+    analytics_ = std::make_shared<Analytics>(*telemetryExecutor_, std::make_shared<JSONLSink>(support_ / "events"),
+                                             remote, appSettings().analyticsEnabled(), Uuid::random());
+    errorReporter_ = std::make_unique<ErrorReporter>(*analytics_);
+
+    // 7. The application version was taken above. 8. Crash reporting.
+    crashReporting_ = std::make_unique<CrashReportingController>(
+        CrashReportingController::StoredChoice{
+            .get = [this] { return appSettings().crashReporting(); },
+            .set = [this](CrashReportingChoice choice) { appSettings().setCrashReporting(choice); }},
+        *analytics_, appVersion_, support_ / "diagnostics");
+    crashReporting_->start();
+
+    // 9. Launch tracking, in a call of its own that the composition does not wait for.
+    onGuiThread([this, analytics = analytics_] { trackLaunch(*openApplicationSettings(), *analytics, clock_); });
+
+    // 10. Today.
+    today_ = DayKey::of(clock_.now(), SystemCalendar::shared());
+
+    // 11. Frame source and presence sampler.
+    if (endToEnd_) {
+        camera_ = std::make_shared<SimulatedFrameTicker>(captureFps, *engineExecutor_, clock_);
+        presence_ = std::make_shared<AlwaysPresentSampler>();
+    } else {
+        // Camera events come from the capture thread; they reach the coordinator on the GUI thread.
+        // The camera stops before the delegate is gone, and a call queued to a destroyed object is dropped.
+        auto onEvent = [this](const RunEvent& event) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, event] {
+                    if (coordinator_) coordinator_->handle(event);
+                },
+                Qt::QueuedConnection);
+        };
+        camera_ = std::make_shared<CameraFrameSource>(captureFps, onEvent, cameraConsent_->provider());
+        presence_ = std::make_shared<PresenceDetector>();
+    }
+
+    // 12. Automatic-baseline pool.
+    autoPool_ = std::make_shared<AutoPoolStore>(support_ / AutoPoolStore::fileName);
+
+    buildEngine();
+}
+
+void AppDelegate::buildEngine() {
+    // 13. The model: none in end-to-end runs.
+    const std::optional<std::filesystem::path> model = endToEnd_ ? std::nullopt : locateModel();
+
+    // 14. The pipeline. Opening a model takes seconds, so it is built on the worker and handed back.
+    MonitoringPipeline::Dependencies dependencies{.runtime = nullptr,
+                                                  .camera = camera_,
+                                                  .presence = presence_,
+                                                  .dayStore = dayStore_,
+                                                  .calibrationStore = calibrationStore_,
+                                                  .autoPool = autoPool_,
+                                                  .analytics = analytics_,
+                                                  .clock = &clock_,
+                                                  .calendar = &SystemCalendar::shared(),
+                                                  .executor = engineExecutor_.get()};
+    const SimScenario fallback =
+        endToEnd_ ? SimScenario{SimScenario::Manual{0.0}} : SimScenario{SimScenario::TypicalAfternoon{}};
+    workerExecutor_->post([this, model, cacheDir = support_ / "model-cache", dependencies, fallback,
+                           deviceID = deviceID_, today = today_] {
+        auto built = std::make_shared<SelectedEngine>(
+            realWithFallback(model, cacheDir, dependencies, Tuning::defaults(), deviceID, today, fallback));
+        onGuiThread([this, built] {
+            pipeline_ = std::move(built->pipeline);
+            reportEngine(built->selection);
+        });
+    });
+}
+
+void AppDelegate::reportEngine(EngineSelection selection) {
+    // 15. Which engine runs.
+    if (const auto* real = std::get_if<EngineSelection::RealModel>(&selection.value)) {
+        diagnose("OSTREL", "real model engine (" + real->name + ")");
+    } else if (selection.is<EngineSelection::SimulatedNoModel>()) {
+        diagnose("OSTREL", "no model — simulated engine");
+    } else {
+        errorReporter_->report(OstError::modelLoadFallback(), clock_.now());
+        afterJobsOn(*telemetryExecutor_, [this] {
+            diagnose("OSTREL", "model load failed — simulated fallback");
+            wireEngine();
+        });
+        return;
+    }
+    wireEngine();
+}
+
+void AppDelegate::wireEngine() {
+    // 16. The coordinator.
+    coordinator_ = std::make_unique<PostureCoordinator>(*pipeline_, today_, deviceID_);
+
+    // 17. The recalibration hint. Its active-change reaches the engine once context observation exists.
+    contextHint_ = std::make_unique<ContextHintModel>(std::nullopt, appSettings(), [](bool) {});
+    startContextObservers();
+
+    // 18. The status item.
+    wireStatusItem();
+
+    // 19. The run-state trace.
+    if (switchedOn(processEnvironment(), LaunchEnv::debugState)) observeStateChanges(*coordinator_);
+
+    // 20. The start rule: at once after a finished onboarding or once the camera question has an answer, else
+    // when the onboarding reports the answer.
+    onboardingComplete_ = SettingsText::readFlag(openApplicationSettings()->value(SettingsKey::onboardingCompleted));
+    pipelineStart_.setStart([this] { pipeline_->start(); });
+    if (startsPipelineAtLaunch(onboardingComplete_, cameraAuthorization()) && pipelineStart_.startOnce()) {
+        afterJobsOn(*engineExecutor_, [this] { applyRetention(); });
+        return;
+    }
+    applyRetention();
+}
+
+void AppDelegate::applyRetention() {
+    // 21. Retention, on the worker; its count and its failure do not matter here.
+    workerExecutor_->post([dayStore = dayStore_, policy = appSettings().retention(), now = clock_.now()] {
+        (void)dayStore->applyRetention(policy, now);
+    });
+    afterJobsOn(*workerExecutor_, [this] { restoreSession(); });
+}
+
+void AppDelegate::restoreSession() {
+    // 22. Nudge settings, then the account session.
+    pushNudgeSettings();
+    session().restore([self = QPointer<AppDelegate>(this)] {
+        if (self) self->finishComposition();
+    });
+}
+
+void AppDelegate::finishComposition() {
+    // 23. Nudge routing.
+    observeNudges(*coordinator_);
+
+    // 24, 25. The MCP snapshot writer and the inbox watcher.
+    startMcpLink();
+
+    // 26. System observers.
+    startSystemObservers();
+
+    // 27. The calibration probe.
+    if (switchedOn(processEnvironment(), LaunchEnv::calibrationProbe)) scheduleCalibrationProbe();
+
+    // 28. The onboarding, when it is not finished; the stored profile is read on the worker.
+    if (onboardingComplete_) return;
+    auto profileStored = std::make_shared<bool>(false);
+    workerExecutor_->post(
+        [calibration = calibrationStore_, profileStored] { *profileStored = calibration->load().has_value(); });
+    afterJobsOn(*workerExecutor_, [this, profileStored] { openOnboarding(*profileStored); });
+}
+
+void AppDelegate::openOnboarding(bool profileStored) {
+    const OnboardingStep entry = onboardingEntryStep(endToEnd_, profileStored, cameraAuthorization());
+    const QPointer<AppDelegate> self(this);
+    OnboardingWindowController::Callbacks callbacks{
+        .onFinished =
+            [self] {
+                // Straight into the settings file: the settings model keeps the value it read at launch.
+                auto settings = openApplicationSettings();
+                SettingsText::store(*settings, SettingsKey::onboardingCompleted, true);
+                if (self && !SettingsText::readFlag(settings->value(SettingsKey::teachingCardShown)))
+                    self->teachingCard_.show(false);
+            },
+        .onPermissionResolved =
+            [self] {
+                if (!self) return;
+                self->onGuiThread([self] {
+                    if (self) self->pipelineStart_.startOnce();
+                });
+                if (self->systemObservers_) self->systemObservers_->recheckPermission();
+            },
+        // Storing the calibration's camera and displays comes with the context observation.
+        .onCalibrated = [] {},
+    };
+    onboardingWindow_.show(entry, *coordinator_, std::move(callbacks));
+}
+
+void AppDelegate::startSystemObservers() {
+    SystemObservers::Probes probes = liveDesktop_->probes();
+    if (endToEnd_) probes.cameraAuthorized = [] { return true; };
+    auto submit = [self = QPointer<AppDelegate>(this)](const RunEvent& event) {
+        if (self && self->coordinator_) self->coordinator_->handle(event);
+    };
+    systemObservers_ = std::make_unique<SystemObservers>(submit, *liveDesktop_, std::move(probes));
+    systemObservers_->start();
+}
+
+void AppDelegate::scheduleCalibrationProbe() {
+    timers_.singleShot(calibrationProbeDelayS, [coordinator = QPointer<PostureCoordinator>(coordinator_.get())] {
+        if (!coordinator) return;
+        coordinator->runCalibration([](const Result<CalibrationProfile, CalibrationFailure>& result) {
+            diagnose("OSTREL_PROBE_RESULT", renderCalibrationResult(result));
+        });
+    });
+}
+
+}  // namespace ostrel

@@ -1,0 +1,52 @@
+#include "App/LaunchTracking.hpp"
+
+#include <QDateTime>
+
+#include "Foundation/Numbers.hpp"
+#include "Settings/SettingsStore.hpp"
+
+namespace ostrel {
+
+namespace {
+
+constexpr double secondsPerDay = 86'400;
+
+std::int64_t unixMilliseconds(Instant at) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
+}  // namespace
+
+QString installedAtText(Instant at) {
+    return QDateTime::fromMSecsSinceEpoch(unixMilliseconds(at), Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+std::optional<Instant> readInstalledAt(const QVariant& stored) {
+    QDateTime moment;
+    if (stored.typeId() == QMetaType::QDateTime) {
+        moment = stored.toDateTime();
+    } else if (auto text = SettingsText::readText(stored)) {
+        moment = QDateTime::fromString(QString::fromStdString(*text), Qt::ISODateWithMs);
+    }
+    if (!moment.isValid()) return std::nullopt;
+    return Instant(std::chrono::milliseconds(moment.toMSecsSinceEpoch()));
+}
+
+AppLaunchedPayload noteLaunch(QSettings& settings, Instant now) {
+    const bool launchedBefore = SettingsText::readFlag(settings.value(SettingsKey::launchedBefore));
+    SettingsText::store(settings, SettingsKey::launchedBefore, true);
+    std::optional<Instant> installedAt = readInstalledAt(settings.value(SettingsKey::installedAt));
+    if (!installedAt) {
+        installedAt = now;
+        SettingsText::store(settings, SettingsKey::installedAt, installedAtText(now));
+    }
+    const double days = secondsBetween(*installedAt, now) / secondsPerDay;
+    return AppLaunchedPayload{.firstLaunch = !launchedBefore, .daysSinceInstall = clampedTrunc(days)};
+}
+
+void trackLaunch(QSettings& settings, Analytics& analytics, const Clock& clock) {
+    const Instant now = clock.now();
+    analytics.track(noteLaunch(settings, now), now);
+}
+
+}  // namespace ostrel

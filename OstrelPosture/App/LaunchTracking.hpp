@@ -1,0 +1,25 @@
+#pragma once
+#include <QSettings>
+#include <optional>
+
+#include "Analytics/Analytics.hpp"
+#include "Foundation/Clock.hpp"
+
+namespace ostrel {
+
+// The installation moment as stored under "ostrel.installedAt": ISO 8601 in UTC with milliseconds
+// ("2026-03-02T09:00:00.000Z"), since the settings file keeps only text.
+QString installedAtText(Instant at);
+// A stored installation moment: that text form (any ISO 8601 date and time Qt reads) or a date-time value;
+// nothing for anything else.
+std::optional<Instant> readInstalledAt(const QVariant& stored);
+
+// Notes one launch in the settings at `now`: "ostrel.launchedBefore" becomes true, and "ostrel.installedAt" is
+// written when it is absent or no date. Returns what "app_launched" says about this launch: whether it is the
+// first, and the whole days since installation (truncated toward zero).
+AppLaunchedPayload noteLaunch(QSettings& settings, Instant now);
+
+// Notes the launch at the clock's current moment and records "app_launched" at that moment.
+void trackLaunch(QSettings& settings, Analytics& analytics, const Clock& clock);
+
+}  // namespace ostrel

@@ -1,0 +1,107 @@
+// The application as a whole process: the smoke check and an end-to-end launch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AppProcess.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(AppProcessTest, SmokeCheckWithoutATrayReportsTheItemMissing) {
+    TempDir dir;
+    AppProcess app(dir.path());
+    app.env.insert("OSTREL_TEST", "1");
+    app.env.insert("OSTREL_SMOKE", "1");
+    app.start();
+    ASSERT_TRUE(app.process.waitForFinished(10000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 1);
+    EXPECT_TRUE(contains(app.standardError(), "OSTREL_SMOKE: statusItem MISSING\n")) << app.standardError();
+}
+
+TEST(AppProcessTest, SmokeCheckOnADesktopWithATrayFindsTheItem) {
+    TempDir dir;
+    AppProcess app(dir.path());
+    app.env.insert("OSTREL_TEST", "1");
+    app.env.insert("OSTREL_SMOKE", "1");
+    app.process.setArguments({QStringLiteral(OSTREL_APP_BINARY)});
+    app.process.setProgram(QStringLiteral(OSTREL_SOURCE_DIR "/scripts/with-desktop"));
+    app.start();
+    ASSERT_TRUE(app.process.waitForFinished(15000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0) << app.standardError();
+    EXPECT_TRUE(contains(app.standardError(), "OSTREL_SMOKE: statusItem OK\n")) << app.standardError();
+}
+
+// Everything the application keeps, and things it does not know, as a previous run might have left them.
+struct SeededSupport {
+    explicit SeededSupport(const fs::path& support) : folder(support) {
+        for (const char* sub : {"days", "events", "model-cache", "mcp", "diagnostics"})
+            fs::create_directories(folder / sub);
+        writeAll(folder / "device-id", "SEEDED-DEVICE");
+        writeAll(folder / "calibration.json", "{}");
+        writeAll(folder / ".tmp-calibration.json", "{");
+        writeAll(folder / "auto-baseline-pool.json", "[]");
+        writeAll(folder / ".tmp-auto-pool.json", "[");
+        writeAll(folder / "days" / "2020-01-01.json", "{}");
+        writeAll(folder / "events" / "events.jsonl", "seeded event\n");
+        writeAll(folder / "model-cache" / "seeded.mlmodelc", "cache");
+        writeAll(folder / "mcp" / "audit.jsonl", "seeded audit\n");
+        writeAll(folder / "diagnostics" / "seeded-notes.txt", "notes");
+        writeAll(folder / "notes.txt", "the user's own");
+    }
+    fs::path folder;
+};
+
+TEST(AppProcessTest, EndToEndLaunchForgetsWhatTheApplicationKeptAndNothingElse) {
+    TempDir dir;
+    AppProcess app(dir.path());
+    const fs::path support = dir / "data" / "OstrelPosture";
+    SeededSupport seeded(support);
+    const fs::path settingsFile = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    fs::create_directories(settingsFile.parent_path());
+    writeAll(settingsFile,
+             "[General]\n"
+             "ostrel.onboardingCompleted=true\n"
+             "ostrel.unit=lb\n"
+             "ostrel.nudgesOptIn=true\n"
+             "ostrel.teachingCardShown=true\n"
+             "ostrel.menuBarNumber=load\n"
+             "ostrel.mcpEnabled=true\n");
+
+    app.env.insert("OSTREL_E2E", "1");
+    app.start();
+    ASSERT_TRUE(waitUntil([&] { return contains(app.standardError(), "OSTREL: no model — simulated engine\n"); }))
+        << app.standardError();
+    EXPECT_EQ(app.process.state(), QProcess::Running);
+
+    const std::string settings = readAll(settingsFile);
+    for (const char* gone :
+         {"ostrel.onboardingCompleted=", "ostrel.unit=", "ostrel.nudgesOptIn=", "ostrel.teachingCardShown="}) {
+        EXPECT_FALSE(contains(settings, gone)) << gone << " in\n" << settings;
+    }
+    EXPECT_TRUE(contains(settings, "ostrel.menuBarNumber=load\n")) << settings;
+    EXPECT_TRUE(contains(settings, "ostrel.mcpEnabled=true\n")) << settings;
+
+    // The run made a new identity and event log; everything else the application kept is gone.
+    EXPECT_NE(readAll(support / "device-id"), "SEEDED-DEVICE");
+    EXPECT_FALSE(contains(readAll(support / "events" / "events.jsonl"), "seeded event"));
+    for (const char* gone :
+         {"calibration.json", ".tmp-calibration.json", "auto-baseline-pool.json", ".tmp-auto-pool.json",
+          "days/2020-01-01.json", "model-cache/seeded.mlmodelc", "mcp/audit.jsonl", "diagnostics/seeded-notes.txt"}) {
+        EXPECT_FALSE(fs::exists(support / gone)) << gone;
+    }
+    EXPECT_EQ(readAll(support / "notes.txt"), "the user's own");
+}
+
+}  // namespace
+}  // namespace ostrel::test
