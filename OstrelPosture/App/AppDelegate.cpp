@@ -1,5 +1,7 @@
 #include "App/AppDelegate.hpp"
 
+#include "App/BundleInfo.hpp"
+
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -105,7 +107,12 @@ AppSettings& AppDelegate::appSettings() {
 }
 
 SessionModel& AppDelegate::session() {
-    if (!session_) session_ = std::make_unique<SessionModel>(SupabaseAuthService::fromBundle());
+    if (!session_) {
+        // Without a backend address and key in this build there is no service, and the session stays a guest.
+        const BundleInfo& bundle = BundleInfo::main();
+        session_ = std::make_unique<SessionModel>(SupabaseAuthService::create(
+            {bundle.value(BundleInfo::supabaseUrlKey), bundle.value(BundleInfo::supabaseAnonKeyKey)}));
+    }
     return *session_;
 }
 

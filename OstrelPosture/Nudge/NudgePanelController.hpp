@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "App/Timer.hpp"
+#include "Nudge/L2BannerView.hpp"
 #include "Domain/Nudge.hpp"
 #include "Nudge/NudgePanelTimer.hpp"
 #include "Nudge/NudgePlacement.hpp"
