@@ -15,6 +15,9 @@ public:
 
     bool authorized() const { return authorized_; }
 
+    // Asks the desktop's notification service whether it is there; the answer arrives later.
+    void requestAuthorizationIfNeeded();
+
     // Posts a notification with the body text when authorised and answers true; otherwise posts nothing and
     // answers false.
     bool post(const NudgeKind& kind, const QString& bodyText);
