@@ -22,7 +22,7 @@ TEST(SettingsLinesTest, AuditLineForEachKindOfEntry) {
     const FixedOffsetCalendar utc;
     const FixedOffsetCalendar plusTwo(2 * 3600);
     struct Case {
-        SettingsAuditEntry entry;
+        MCPAuditEntry entry;
         const Calendar* calendar;
         std::string line;
     };

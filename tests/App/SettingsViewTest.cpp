@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "CoordinatedPipeline.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "Grab.hpp"
+#include "MCP/MCPInboxWatcher.hpp"
 #include "MCPShared/SupportFolder.hpp"
 #include "Settings/SettingsView/LaunchAtLogin.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
@@ -79,29 +81,28 @@ TEST(SettingsWindowTest, SidebarKeepsTheSevenTabsInOrderWhateverIsSelected) {
 }
 
 TEST(SettingsWindowTest, EachSelectionRunsThePanesAppearWorkAgain) {
-    SettingsEngine engine(true);
+    CoordinatedPipeline engine(true);
     SettingsRig rig;
-    int auditReads = 0;
+    MCPInboxWatcher inbox(*engine.coordinator, rig.settings, rig.dir.path() / "mcp");
     rig.context.coordinator = &*engine.coordinator;
-    rig.context.recentAudit = [&](int limit) {
-        ++auditReads;
-        EXPECT_EQ(limit, 10);
-        return std::vector<SettingsAuditEntry>{};
-    };
+    rig.context.mcpInbox = &inbox;
     SettingsView& view = rig.open(SettingsTab::calibration);
     engine.settle();
     EXPECT_TRUE(view.profile().has_value());
     named(rig, "tab-mcp")->click();
-    EXPECT_EQ(auditReads, 1);
-    // The engine forgets the profile while another pane shows; the next appearance loads again.
+    EXPECT_TRUE(view.auditEntries().empty());
+    // Both change while other panes show; the next appearance loads again.
     engine.coordinator->resetAllData([] {});
     engine.settle();
     named(rig, "tab-calibration")->click();
     engine.settle();
     EXPECT_FALSE(view.profile().has_value());
     EXPECT_TRUE(showsText(*view.pane(), "Not calibrated yet"));
+    fs::create_directories(rig.dir.path() / "mcp");
+    std::ofstream(rig.dir.path() / "mcp" / "audit.jsonl")
+        << MCPAuditEntry{instantFromUnixSeconds(0), "all", std::nullopt, true, "reset_all"}.encode().value() << "\n";
     named(rig, "tab-mcp")->click();
-    EXPECT_EQ(auditReads, 2);
+    EXPECT_EQ(view.auditEntries().size(), 1u);
 }
 
 // ---- Switch ----
@@ -410,7 +411,7 @@ void answerAlert(SettingsContext& context, const char* choice, std::vector<std::
 }
 
 struct DeleteRig : PrivacyRig {
-    DeleteRig() : engine(true) {
+    DeleteRig() {
         support = *resolveSupportFolder();
         events = support / "events";
         fs::remove_all(events);
@@ -424,13 +425,8 @@ struct DeleteRig : PrivacyRig {
         std::ofstream(support / "mcp" / "audit.jsonl") << "{}\n";
         settings.setNudgeStyle(NudgeStyle::gentle);
     }
-    void settleAll() {
-        for (int i = 0; i < 3; ++i) {
-            engine.settle();
-            settle();
-        }
-    }
-    SettingsEngine engine;
+    void settleAll() { engine.settle(&worker); }
+    CoordinatedPipeline engine{true};
     fs::path support;
     fs::path events;
 };
@@ -507,39 +503,54 @@ TEST(PrivacyPaneTest, AnalyticsOffSwitchesTheRunningHubOffOnlyWhenTurnedOff) {
 
 // ---- MCP ----
 
-TEST(McpPaneTest, ListShowsTheEntriesOrSaysNoChanges) {
-    SettingsRig rig;
-    std::vector<SettingsAuditEntry> log;
-    rig.context.recentAudit = [&](int) { return log; };
-    SettingsView& view = rig.open(SettingsTab::mcp);
+struct McpRig : SettingsRig {
+    McpRig() { context.mcpInbox = &inbox; }
+    void writeLog(const std::vector<std::string>& lines) {
+        fs::create_directories(dir.path() / "mcp");
+        std::ofstream out(dir.path() / "mcp" / "audit.jsonl");
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    static std::string line(int minute, std::optional<double> value = 1.5) {
+        return MCPAuditEntry{instantFromUnixSeconds(1'751'965'920 + 60 * minute), "alpha", value, true, "auto"}
+            .encode()
+            .value();
+    }
+    CoordinatedPipeline engine;
+    MCPInboxWatcher inbox{*engine.coordinator, settings, dir.path() / "mcp"};
+};
+
+TEST(McpPaneTest, ListShowsTheTenNewestReadableEntriesOrSaysNoChanges) {
+    McpRig rig;
+    SettingsView& view = rig.open(SettingsTab::mcp);  // no log yet
     EXPECT_TRUE(showsText(*view.pane(), "No changes yet."));
-    log = {{instantFromUnixSeconds(1'751'965'920), "all", std::nullopt, true, "reset_all"},
-           {instantFromUnixSeconds(1'751'965'000), "alpha", 0.25, false, "prompt"}};
+    std::vector<std::string> lines;
+    for (int minute = 0; minute < 12; ++minute) lines.push_back(McpRig::line(minute));
+    lines.insert(lines.begin() + 11, "{not json");
+    rig.writeLog(lines);
     named(rig, "tab-mcp")->click();
-    auto lines = view.pane()->findChildren<QLabel*>(QStringLiteral("audit-line"));
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0]->text().toStdString(), SettingsLines::auditLine(log[0], view.calendar()));
+    auto shown = view.pane()->findChildren<QLabel*>(QStringLiteral("audit-line"));
+    ASSERT_EQ(shown.size(), 10);
+    const auto newest = MCPAuditEntry::decode(lines.back()).value();
+    EXPECT_EQ(shown[0]->text().toStdString(), SettingsLines::auditLine(newest, view.calendar()));
     EXPECT_FALSE(showsText(*view.pane(), "No changes yet."));
+
+    rig.writeLog({"{not json"});
+    named(rig, "tab-mcp")->click();
+    EXPECT_TRUE(showsText(*view.pane(), "No changes yet."));
 }
 
-TEST(McpPaneTest, ResetAllReloadsTheListWhenItHasFinished) {
-    SettingsRig rig;
-    std::vector<SettingsAuditEntry> log;
-    std::function<void()> finish;
-    rig.context.recentAudit = [&](int) { return log; };
-    rig.context.resetAllToDefaults = [&](std::function<void()> done) {
-        finish = [&log, done] {
-            log.insert(log.begin(), {instantFromUnixSeconds(1'751'965'920), "all", std::nullopt, true, "reset_all"});
-            done();
-        };
-    };
+TEST(McpPaneTest, ResetAllWritesTheResetEntryThenReloads) {
+    McpRig rig;
+    rig.writeLog({McpRig::line(0)});
     SettingsView& view = rig.open(SettingsTab::mcp);
-    named(rig, "button-reset-all")->click();
-    ASSERT_TRUE(finish);
-    EXPECT_TRUE(view.auditEntries().empty());  // not before the reset is done
-    finish();
     ASSERT_EQ(view.auditEntries().size(), 1u);
+    named(rig, "button-reset-all")->click();
+    EXPECT_EQ(view.auditEntries().size(), 1u);  // not before the reset is done
+    rig.engine.settle();
+    ASSERT_EQ(view.auditEntries().size(), 2u);
+    EXPECT_EQ(view.auditEntries()[0].key, "all");
     EXPECT_EQ(view.auditEntries()[0].mode, "reset_all");
+    EXPECT_FALSE(view.auditEntries()[0].value.has_value());
 }
 
 TEST(McpPaneTest, WithoutAWatcherResetOnlyEmptiesTheListAndTheGuideIsOff) {
@@ -554,7 +565,7 @@ TEST(McpPaneTest, WithoutAWatcherResetOnlyEmptiesTheListAndTheGuideIsOff) {
 // ---- Calibration ----
 
 TEST(CalibrationPaneTest, RecaptureWithoutAProfileShowsTheUnstableLineAndReloads) {
-    SettingsEngine engine(false);
+    CoordinatedPipeline engine;
     SettingsRig rig;
     rig.context.coordinator = &*engine.coordinator;
     SettingsView& view = rig.open(SettingsTab::calibration);

@@ -4,6 +4,7 @@
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "MCP/MCPInboxWatcher.hpp"
 #include "Settings/SettingsView/PaneSupport.hpp"
 #include "Settings/SettingsView/SettingsPanes.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
@@ -13,17 +14,17 @@ namespace {
 using namespace PaneSupport;
 
 void loadAudit(SettingsView& view) {
-    const auto& recent = view.context().recentAudit;
-    view.setAuditEntries(recent ? recent(SettingsView::auditLimit) : std::vector<SettingsAuditEntry>{});
+    MCPInboxWatcher* inbox = view.context().mcpInbox;
+    view.setAuditEntries(inbox ? inbox->recentAudit(SettingsView::auditLimit) : std::vector<MCPAuditEntry>{});
 }
 
 void resetAll(SettingsView& view) {
-    const auto& reset = view.context().resetAllToDefaults;
-    if (!reset) {
+    MCPInboxWatcher* inbox = view.context().mcpInbox;
+    if (!inbox) {
         view.setAuditEntries({});
         return;
     }
-    reset([self = QPointer<SettingsView>(&view)] {
+    inbox->resetAllToDefaults([self = QPointer<SettingsView>(&view)] {
         if (self) loadAudit(*self);
     });
 }
@@ -55,7 +56,7 @@ QWidget* auditBlock(SettingsView& view) {
                                           OstColor::textMuted));
             return;
         }
-        for (const SettingsAuditEntry& entry : view.auditEntries()) {
+        for (const MCPAuditEntry& entry : view.auditEntries()) {
             auto* line = settingsText(QString::fromStdString(SettingsLines::auditLine(entry, view.calendar())),
                                       OstFont::mono(10, QFont::Normal), OstColor::stone600);
             line->setObjectName(QStringLiteral("audit-line"));

@@ -3,11 +3,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "Domain/Account.hpp"
 #include "Domain/Calibration.hpp"
-#include "Foundation/Time.hpp"
 
 class QFileDialog;
 class QMessageBox;
@@ -20,17 +18,6 @@ class DayStore;
 class L3NotificationController;
 class MCPInboxWatcher;
 class SessionModel;
-
-// One decision of the MCP audit log as the settings window shows it.
-struct SettingsAuditEntry {
-    Instant at{};
-    std::string key;
-    std::optional<double> value;
-    bool approved = false;
-    std::string mode;
-
-    bool operator==(const SettingsAuditEntry&) const = default;
-};
 
 // The modal questions of the settings window. Each gets the fully set-up dialog and runs it; tests answer them
 // instead. The defaults run the dialog modally.
@@ -65,10 +52,6 @@ struct SettingsContext {
     // Switches the running analytics hub off, so nothing more is sent this run once the user turns usage
     // analytics off. Empty: only the setting changes.
     std::function<void()> switchAnalyticsOff;
-    // The MCP audit log, newest first, at most `limit` entries. Empty: no entries.
-    std::function<std::vector<SettingsAuditEntry>(int limit)> recentAudit;
-    // Puts every tunable back to its default and audits it; calls `done` on the GUI thread when finished.
-    std::function<void(std::function<void()> done)> resetAllToDefaults;
     // The default camera's own name; nothing when there is no camera or it gives no name. Empty: the capture
     // nodes are asked.
     std::function<std::optional<std::string>()> defaultCameraName;

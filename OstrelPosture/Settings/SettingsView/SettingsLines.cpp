@@ -16,7 +16,7 @@ std::string versionBadge(std::string_view version) {
     return Copy::setVersionBadge(version.empty() ? std::string_view("—") : version);
 }
 
-std::string auditLine(const SettingsAuditEntry& entry, const Calendar& calendar) {
+std::string auditLine(const MCPAuditEntry& entry, const Calendar& calendar) {
     const LocalDateTime at = calendar.local(entry.at);
     return fmt::format("{:02}-{:02} {:02}:{:02}  {} → {}  {} {}", at.date.month, at.date.day, at.hour, at.minute,
                        entry.key, entry.value ? formatShortestDecimal(*entry.value) : std::string("default"),

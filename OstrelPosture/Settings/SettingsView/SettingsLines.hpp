@@ -10,6 +10,7 @@
 #include "Domain/Calibration.hpp"
 #include "Domain/Settings.hpp"
 #include "Foundation/Calendar.hpp"
+#include "MCP/MCPAuditEntry.hpp"
 #include "Settings/SettingsView/SettingsContext.hpp"
 
 // The settings window's texts that depend on data, and its choices, as plain functions.
@@ -20,7 +21,7 @@ std::string versionBadge(std::string_view version);
 
 // "07-08 09:12  all → default  ✓ reset_all": local month-day and time, key, the value in shortest form with a
 // point ("14.0", "0.25") or "default", "✓" or "✕", mode.
-std::string auditLine(const SettingsAuditEntry& entry, const Calendar& calendar);
+std::string auditLine(const MCPAuditEntry& entry, const Calendar& calendar);
 
 // "5.4 kg · calibrated Jul 8, 09:12" (always kilograms, one decimal, English month), or "Not calibrated yet".
 std::string baselineSub(const std::optional<CalibrationProfile>& profile, const Calendar& calendar);

@@ -193,7 +193,7 @@ void SettingsView::setCorruptCount(int count) {
     emit corruptCountChanged();
 }
 
-void SettingsView::setAuditEntries(std::vector<SettingsAuditEntry> entries) {
+void SettingsView::setAuditEntries(std::vector<MCPAuditEntry> entries) {
     auditEntries_ = std::move(entries);
     emit auditEntriesChanged();
 }

@@ -10,6 +10,7 @@
 #include "Domain/Calibration.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Executor.hpp"
+#include "MCP/MCPAuditEntry.hpp"
 #include "Settings/SettingsView/SettingsContext.hpp"
 #include "Settings/SettingsView/SettingsTab.hpp"
 
@@ -48,13 +49,13 @@ public:
     const std::optional<std::string>& calibrationNotice() const { return calibrationNotice_; }
     bool slouchBusy() const { return slouchBusy_; }
     int corruptCount() const { return corruptCount_; }
-    const std::vector<SettingsAuditEntry>& auditEntries() const { return auditEntries_; }
+    const std::vector<MCPAuditEntry>& auditEntries() const { return auditEntries_; }
 
     void setProfile(std::optional<CalibrationProfile> profile);
     void setCalibrationNotice(std::optional<std::string> notice);
     void setSlouchBusy(bool busy);
     void setCorruptCount(int count);
-    void setAuditEntries(std::vector<SettingsAuditEntry> entries);
+    void setAuditEntries(std::vector<MCPAuditEntry> entries);
 
     // Runs `work` on the application worker (at once without one) and hands its result to `done` on the GUI
     // thread, unless this view is gone by then.
@@ -82,7 +83,7 @@ private:
     std::optional<std::string> calibrationNotice_;
     bool slouchBusy_ = false;
     int corruptCount_ = 0;
-    std::vector<SettingsAuditEntry> auditEntries_;
+    std::vector<MCPAuditEntry> auditEntries_;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* pane_ = nullptr;

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../../Engine/PipelineHarness.hpp"
-#include "App/PostureCoordinator.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
@@ -36,29 +34,6 @@ struct SettingsRig {
     AppSettings settings;
     SettingsContext context;
     std::unique_ptr<SettingsView> view;
-};
-
-// The engine's simulated pipeline with a coordinator; the harness's executor stands in for the engine thread.
-struct SettingsEngine {
-    explicit SettingsEngine(bool withProfile) {
-        if (withProfile) harness.storeProfile();
-        harness.build();
-        coordinator.emplace(*harness.pipeline, harness.today(), "device-1");
-        harness.pipeline->start();
-        settle();
-    }
-    // Engine jobs still queued would outlive the pipeline they belong to.
-    ~SettingsEngine() { harness.executor.runUntilIdle(); }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            harness.executor.runUntilIdle();
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    PipelineHarness harness;
-    std::optional<PostureCoordinator> coordinator;
 };
 
 // The texts of the visible labels under `root`, in creation order.
