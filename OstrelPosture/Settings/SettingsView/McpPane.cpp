@@ -15,7 +15,17 @@ using namespace PaneSupport;
 
 void loadAudit(SettingsView& view) {
     MCPInboxWatcher* inbox = view.context().mcpInbox;
-    view.setAuditEntries(inbox ? inbox->recentAudit(SettingsView::auditLimit) : std::vector<MCPAuditEntry>{});
+    if (!inbox) {
+        view.setAuditEntries({});
+        return;
+    }
+    // The log only grows and is read whole: too slow for the GUI thread once it is long, so the worker reads it.
+    // The watcher lives as long as the application; reading touches only its log path.
+    view.onWorker<std::vector<MCPAuditEntry>>(
+        [inbox] { return inbox->recentAudit(SettingsView::auditLimit); },
+        [self = QPointer<SettingsView>(&view)](std::vector<MCPAuditEntry> entries) {
+            if (self) self->setAuditEntries(std::move(entries));
+        });
 }
 
 void resetAll(SettingsView& view) {

@@ -75,7 +75,8 @@ QLabel* settingsText(const QString& text, const QFont& font, const QColor& colou
     label->setPalette(palette);
     if (wraps) {
         label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     }
     return label;
 }
@@ -163,8 +164,11 @@ QWidget* row(const QString& title, const QString& subtitle, QWidget* control) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->setContentsMargins(0, 0, 0, 0);
+    // Room the row has to spare goes above and below the two texts, never between them.
+    texts->addStretch(1);
     texts->addWidget(settingsText(title, OstFont::sans(13.5, QFont::Bold), OstColor::textStrong));
     texts->addWidget(settingsText(subtitle, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
+    texts->addStretch(1);
     layout->addLayout(texts, 1);
     layout->addSpacing(12 + 16);
     layout->addWidget(control, 0, Qt::AlignVCenter);
