@@ -19,4 +19,10 @@ std::string formatShortest(double value) {
     return fmt::format("{}", value);
 }
 
+std::string formatShortestDecimal(double value) {
+    std::string text = formatShortest(value);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
 }  // namespace ostrel

@@ -40,4 +40,8 @@ std::string formatFixed(double value, int decimals);
 // Shortest text that reads back to the same double; whole values carry no ".0" ("14", "0.1").
 std::string formatShortest(double value);
 
+// The shortest text that reads back to the same double, always with a point and a digit after it for finite values
+// ("14.0", "0.25", "15.333333333333334").
+std::string formatShortestDecimal(double value);
+
 }  // namespace ostrel

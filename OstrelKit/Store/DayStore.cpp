@@ -50,10 +50,7 @@ std::optional<double> retentionSpanS(RetentionPolicy policy) {
 // A load in the CSV: the shortest text that reads back as the same number, always with a point
 // and a digit after it ("15.0", "15.333333333333334"); empty when absent.
 std::string csvKg(const std::optional<double>& kg) {
-    if (!kg) return {};
-    std::string text = formatShortest(*kg);
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-    return text;
+    return kg ? formatShortestDecimal(*kg) : std::string();
 }
 
 }  // namespace

@@ -113,4 +113,5 @@
     X(subNotOpen, "NOT OPEN YET")                                                            \
     X(subGuardHeader, "GUARD")                                                               \
     X(subRecoveryHeader, "RECOVERY")                                                         \
-    X(subNotify, "Notify me when it opens")
+    X(subNotify, "Notify me when it opens")                                                  \
+    X(subNoPriceNote, "NO PRICE UNTIL IT'S REAL · BETA GETS PRO ON US")

@@ -20,6 +20,8 @@ struct CameraNode {
     int index = 0;                     // the number of the node, 0 for /dev/video0
     // The camera's stable identifier: the name of its /dev/v4l/by-id link, else "card@bus_info".
     std::string uniqueID;
+    // The camera's own name (the card text of VIDIOC_QUERYCAP); empty when the node refuses to open.
+    std::string name{};
 
     bool operator==(const CameraNode&) const = default;
 };
@@ -59,6 +61,10 @@ public:
     // V4L2 through libv4l2.
     static std::shared_ptr<CaptureBackend> v4l2();
 };
+
+// The name of the camera capture starts with when none is chosen (the lowest-numbered node); nothing without a
+// camera or when that camera gives no name.
+std::optional<std::string> defaultCameraName(CaptureBackend& backend);
 
 // The four characters of a V4L2 pixel-format code, least significant byte first ("YUYV"); each byte
 // is the character of that code point.

@@ -240,7 +240,7 @@ public:
             std::smatch match;
             std::string name = entry.path().filename();
             if (!std::regex_match(name, match, videoName)) continue;
-            CameraNode node{entry.path(), std::stoi(match[1]), {}};
+            CameraNode node{entry.path(), std::stoi(match[1]), {}, {}};
             int fd = ::open(node.devicePath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             std::string cardAtBus;
             if (fd >= 0) {
@@ -248,7 +248,8 @@ public:
                 bool capture = rawIoctl(fd, VIDIOC_QUERYCAP, &cap) == 0 && isCaptureDevice(cap);
                 ::close(fd);
                 if (!capture) continue;
-                cardAtBus = textOf(cap.card, sizeof cap.card) + "@" + textOf(cap.bus_info, sizeof cap.bus_info);
+                node.name = textOf(cap.card, sizeof cap.card);
+                cardAtBus = node.name + "@" + textOf(cap.bus_info, sizeof cap.bus_info);
             } else if (errno != EACCES && errno != EPERM) {
                 continue;
             }
@@ -278,6 +279,12 @@ public:
 };
 
 }  // namespace
+
+std::optional<std::string> defaultCameraName(CaptureBackend& backend) {
+    std::vector<CameraNode> nodes = backend.captureNodes();
+    if (nodes.empty() || nodes.front().name.empty()) return std::nullopt;
+    return nodes.front().name;
+}
 
 std::shared_ptr<CaptureBackend> CaptureBackend::v4l2() {
     return std::make_shared<V4L2Backend>();

@@ -2,20 +2,36 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "Domain/Account.hpp"
 #include "Domain/Calibration.hpp"
 
+class QFileDialog;
+class QMessageBox;
+
 namespace ostrel {
 
+class Executor;
 class PostureCoordinator;
 class DayStore;
 class L3NotificationController;
 class MCPInboxWatcher;
 class SessionModel;
 
-// What the application hands to the settings window. The pointers do not own: the application keeps these objects
-// for the whole process.
+// The modal questions of the settings window. Each gets the fully set-up dialog and runs it; tests answer them
+// instead. The defaults run the dialog modally.
+struct SettingsDialogs {
+    // Runs the export's save dialog; QDialog::Accepted with a selected file means "write there".
+    std::function<int(QFileDialog&)> runSave;
+    // Runs an alert; the caller reads the clicked button afterwards.
+    std::function<void(QMessageBox&)> runAlert;
+
+    static SettingsDialogs modal();
+};
+
+// What the application hands to the settings window; every field may be left empty (screenshot fixtures open the
+// window without an engine). The pointers do not own: the application keeps these objects for the whole process.
 struct SettingsContext {
     PostureCoordinator* coordinator = nullptr;
     DayStore* dayStore = nullptr;
@@ -29,6 +45,17 @@ struct SettingsContext {
     std::function<void()> onSignIn = [] {};
     std::function<void()> onRecalibrate = [] {};
     std::optional<ContextMismatch> mismatch;
+
+    // The application worker: day-store calls run there and their results come back on the GUI thread. Without
+    // one they run at once on the GUI thread.
+    Executor* worker = nullptr;
+    // Switches the running analytics hub off, so nothing more is sent this run once the user turns usage
+    // analytics off. Empty: only the setting changes.
+    std::function<void()> switchAnalyticsOff;
+    // The default camera's own name; nothing when there is no camera or it gives no name. Empty: the capture
+    // nodes are asked.
+    std::function<std::optional<std::string>()> defaultCameraName;
+    SettingsDialogs dialogs = SettingsDialogs::modal();
 };
 
 }  // namespace ostrel

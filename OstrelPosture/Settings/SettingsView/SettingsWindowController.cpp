@@ -1,13 +1,39 @@
 #include "Settings/SettingsView/SettingsWindowController.hpp"
 
-#include "App/PlaceholderWindow.hpp"
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "Copy/Copy.hpp"
+#include "DesignSystem/CardHostingView.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
 
 namespace ostrel {
 
 SettingsWindowController::SettingsWindowController(QObject* parent) : QObject(parent) {}
 
-void SettingsWindowController::show(AppSettings&, SettingsTab, SettingsContext, bool fixtureAnchor) {
-    window_ = showPlaceholderWindow(QStringLiteral("Settings"), QSize(widthPx, heightPx), fixtureAnchor);
+void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, SettingsContext context,
+                                    bool fixtureAnchor) {
+    auto* view = new SettingsView(settings, tab, std::move(context));
+    auto* window = new CardHostingView(view);
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           (fixtureAnchor ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("settings-window"));
+    window->setWindowTitle(QString::fromUtf8(Copy::setTitle.data(), static_cast<qsizetype>(Copy::setTitle.size())));
+    window->setFixedSize(widthPx, heightPx);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (fixtureAnchor) {
+        const QPoint top = screens.isEmpty() ? QPoint() : screens.first()->geometry().topLeft();
+        window->move(top + QPoint(200, 140));
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), QSize(widthPx, heightPx));
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window_ = window;
 }
 
 }  // namespace ostrel

@@ -10,7 +10,8 @@ namespace ostrel {
 
 class AppSettings;
 
-// Owns the settings window. (Placeholder: an empty window of the settings window's size and title.)
+// Opens settings windows. Every `show` builds a new window; earlier ones stay open until the user closes them
+// and are freed then. The controller refers to the newest one only.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
@@ -21,8 +22,8 @@ public:
 
     QWidget* window() const { return window_; }
 
-    // Builds a new settings window on every call, on `tab`, centred unless placed for a screenshot; activates it
-    // and keeps it as `window()`.
+    // A new fixed-size "Settings" window on `tab`, centred on the primary screen, or for a screenshot at (200, 140)
+    // from the first screen's top-left and on top; shown, raised and activated, and kept as `window()`.
     void show(AppSettings& settings, SettingsTab tab, SettingsContext context, bool fixtureAnchor = false);
 
 private:

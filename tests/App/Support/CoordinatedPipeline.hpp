@@ -11,12 +11,17 @@ namespace ostrel::test {
 // A started pipeline from the engine's harness (simulated camera, real stores in a temporary folder) with a
 // real coordinator in front of it. The engine's clock never moves: frames never run, commands and events do.
 struct CoordinatedPipeline {
-    CoordinatedPipeline() {
+    // `storedProfile`: the engine starts with a calibration profile on disk.
+    explicit CoordinatedPipeline(bool storedProfile = false) {
+        if (storedProfile) harness.storeProfile();
         harness.build();
         coordinator.emplace(*harness.pipeline, harness.today(), "device-1");
         harness.pipeline->start();
         settle();
     }
+
+    // Engine jobs still queued would outlive the pipeline they belong to.
+    ~CoordinatedPipeline() { harness.executor.runUntilIdle(); }
 
     // Runs the engine's queued jobs, `worker`'s as well when given, and the GUI thread's queued calls, back and
     // forth until neither side has anything left. One sendPostedEvents() leaves the calls posted while it runs

@@ -1,0 +1,203 @@
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+
+#include "App/PostureCoordinator.hpp"
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/Symbols.hpp"
+#include "Engine/Devices/CaptureBackend.hpp"
+#include "Settings/SettingsView/PaneSupport.hpp"
+#include "Settings/SettingsView/SettingsPanes.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
+
+namespace ostrel {
+namespace {
+using namespace PaneSupport;
+
+// The dark capsule that opens the recalibration guide: the circle-arrows symbol and the label.
+class RecalibrateButton : public QAbstractButton {
+public:
+    RecalibrateButton() {
+        setText(qs(Copy::calRecalibrate));
+        setFont(OstFont::sans(12.5, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return {16 + 12 + 6 + fontMetrics().horizontalAdvance(text()) + 16, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(capsulePath(QRectF(rect())), OstColor::stone950);
+        painter.drawPixmap(
+            QPointF(16, (height() - 12) / 2.0),
+            symbolPixmap("arrow.triangle.2.circlepath", 12, OstColor::sand50, painter.device()->devicePixelRatioF()));
+        painter.setPen(OstColor::sand50);
+        painter.setFont(font());
+        painter.drawText(QRectF(16 + 12 + 6, 0, width() - 34 - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
+void loadProfile(SettingsView& view) {
+    if (PostureCoordinator* coordinator = view.context().coordinator) {
+        coordinator->currentProfile([self = QPointer<SettingsView>(&view)](std::optional<CalibrationProfile> profile) {
+            if (self) self->setProfile(std::move(profile));
+        });
+    } else {
+        view.setProfile(view.context().fixtureProfile);
+    }
+}
+
+void recapture(SettingsView& view) {
+    PostureCoordinator* coordinator = view.context().coordinator;
+    if (!coordinator || view.slouchBusy()) return;
+    view.setSlouchBusy(true);
+    view.setCalibrationNotice(std::nullopt);
+    QPointer<PostureCoordinator> keep(coordinator);
+    coordinator->captureSlouch(
+        [self = QPointer<SettingsView>(&view), keep](Result<SlouchSample, CalibrationFailure> result) {
+            if (!self) return;
+            if (!result) self->setCalibrationNotice(Copy::calibrationFailureLine(result.error()));
+            if (!keep) {
+                self->setSlouchBusy(false);
+                return;
+            }
+            keep->currentProfile([self](std::optional<CalibrationProfile> profile) {
+                if (!self) return;
+                self->setProfile(std::move(profile));
+                self->setSlouchBusy(false);
+            });
+        });
+}
+
+QWidget* cameraRow(SettingsView& view) {
+    auto* change = SettingsBlocks::softButton(qs(Copy::setChange), {});
+    QWidget* row = SettingsBlocks::row(qs(Copy::calCameraTitle), qs(Copy::calCameraSub), change);
+    auto* subtitle = row->findChildren<QLabel*>().at(1);
+    subtitle->setObjectName(QStringLiteral("camera-sub"));
+    std::function<std::optional<std::string>()> lookup = view.context().defaultCameraName;
+    if (!lookup) lookup = [] { return defaultCameraName(*CaptureBackend::v4l2()); };
+    // Asking the capture nodes opens devices: done on the worker.
+    view.onWorker<std::optional<std::string>>(
+        lookup, [subtitle = QPointer<QLabel>(subtitle)](std::optional<std::string> name) {
+            if (subtitle) subtitle->setText(QString::fromStdString(SettingsLines::cameraSub(name)));
+        });
+    return row;
+}
+
+QWidget* iPhoneRow() {
+    auto* row = new QWidget;
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 12, 0, 12);
+    layout->setSpacing(3);
+    layout->addWidget(
+        SettingsBlocks::badgedTitle(qs(Copy::calIPhoneTitle), OstColor::textMuted, qs(Copy::calIPhoneBadge)));
+    layout->addWidget(
+        settingsText(qs(Copy::calIPhoneSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true));
+    return row;
+}
+
+// A 6 px brand dot.
+class Dot : public QWidget {
+public:
+    Dot() { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OstColor::brand500);
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+QWidget* hintLine(ContextMismatch mismatch) {
+    auto* hint = new QWidget;
+    hint->setObjectName(QStringLiteral("calibration-hint"));
+    auto* layout = new QHBoxLayout(hint);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(6);
+    layout->addWidget(new Dot, 0, Qt::AlignVCenter);
+    auto* text = settingsText(QString::fromStdString(Copy::contextHintLine(mismatch)), OstFont::mono(11, QFont::Normal),
+                              OstColor::stone600, true);
+    text->setObjectName(QStringLiteral("calibration-hint-text"));
+    layout->addWidget(text, 1);
+    return hint;
+}
+
+QWidget* autoNote() {
+    auto* note = new QWidget;
+    auto* layout = new QHBoxLayout(note);
+    layout->setContentsMargins(0, 12, 0, 12);
+    layout->setSpacing(8);
+    layout->addWidget(SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 0, Qt::AlignTop);
+    layout->addWidget(settingsText(qs(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true),
+                      1);
+    return note;
+}
+
+}  // namespace
+
+QWidget* makeCalibrationPane(SettingsView& view) {
+    auto* pane = new QWidget;
+    QVBoxLayout* layout = column(pane);
+
+    auto* recalibrate = new RecalibrateButton;
+    recalibrate->setObjectName(QStringLiteral("button-recalibrate"));
+    QObject::connect(recalibrate, &QAbstractButton::clicked, pane, [&view] {
+        if (view.context().onRecalibrate) view.context().onRecalibrate();
+    });
+    QWidget* baseline = SettingsBlocks::row(qs(Copy::calBaselineTitle), {}, recalibrate);
+    auto* baselineSub = baseline->findChildren<QLabel*>().at(1);
+    baselineSub->setObjectName(QStringLiteral("baseline-sub"));
+    layout->addWidget(baseline);
+
+    auto* notice = settingsText({}, OstFont::sans(11, QFont::Normal), OstColor::clay500, true);
+    notice->setObjectName(QStringLiteral("calibration-notice"));
+    notice->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(notice);
+    layout->addWidget(SettingsBlocks::divider());
+
+    auto* slouchButton = SettingsBlocks::softButton({}, [&view] { recapture(view); });
+    slouchButton->setObjectName(QStringLiteral("button-recapture"));
+    QWidget* slouch = SettingsBlocks::row(qs(Copy::calSlouchTitle), {}, slouchButton);
+    auto* slouchSub = slouch->findChildren<QLabel*>().at(1);
+    slouchSub->setObjectName(QStringLiteral("slouch-sub"));
+    layout->addWidget(slouch);
+    layout->addWidget(SettingsBlocks::divider());
+    layout->addWidget(cameraRow(view));
+    layout->addWidget(SettingsBlocks::divider());
+    layout->addWidget(iPhoneRow());
+    layout->addWidget(SettingsBlocks::divider());
+    if (view.context().mismatch) layout->addWidget(hintLine(*view.context().mismatch));
+    layout->addWidget(autoNote());
+
+    auto showProfile = [&view, baselineSub, slouchSub] {
+        baselineSub->setText(QString::fromStdString(SettingsLines::baselineSub(view.profile(), view.calendar())));
+        slouchSub->setText(QString::fromStdString(SettingsLines::slouchSub(view.profile())));
+    };
+    auto showNotice = [&view, notice] {
+        notice->setVisible(view.calibrationNotice().has_value());
+        notice->setText(QString::fromStdString(view.calibrationNotice().value_or(std::string())));
+    };
+    auto showBusy = [&view, slouchButton] {
+        slouchButton->setText(view.slouchBusy() ? QStringLiteral("Hold…") : qs(Copy::calRecapture));
+        slouchButton->updateGeometry();
+    };
+    QObject::connect(&view, &SettingsView::profileChanged, pane, showProfile);
+    QObject::connect(&view, &SettingsView::calibrationNoticeChanged, pane, showNotice);
+    QObject::connect(&view, &SettingsView::slouchBusyChanged, pane, showBusy);
+    showProfile();
+    showNotice();
+    showBusy();
+
+    loadProfile(view);
+    return pane;
+}
+
+}  // namespace ostrel

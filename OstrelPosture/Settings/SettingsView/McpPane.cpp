@@ -1,0 +1,114 @@
+#include <QHBoxLayout>
+#include <QPointer>
+
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "MCP/MCPInboxWatcher.hpp"
+#include "Settings/SettingsView/PaneSupport.hpp"
+#include "Settings/SettingsView/SettingsPanes.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
+
+namespace ostrel {
+namespace {
+using namespace PaneSupport;
+
+void loadAudit(SettingsView& view) {
+    MCPInboxWatcher* inbox = view.context().mcpInbox;
+    if (!inbox) {
+        view.setAuditEntries({});
+        return;
+    }
+    // The log only grows and is read whole: too slow for the GUI thread once it is long, so the worker reads it.
+    // The watcher lives as long as the application; reading touches only its log path.
+    view.onWorker<std::vector<MCPAuditEntry>>(
+        [inbox] { return inbox->recentAudit(SettingsView::auditLimit); },
+        [self = QPointer<SettingsView>(&view)](std::vector<MCPAuditEntry> entries) {
+            if (self) self->setAuditEntries(std::move(entries));
+        });
+}
+
+void resetAll(SettingsView& view) {
+    MCPInboxWatcher* inbox = view.context().mcpInbox;
+    if (!inbox) {
+        view.setAuditEntries({});
+        return;
+    }
+    inbox->resetAllToDefaults([self = QPointer<SettingsView>(&view)] {
+        if (self) loadAudit(*self);
+    });
+}
+
+QWidget* auditBlock(SettingsView& view) {
+    auto* block = new QWidget;
+    auto* layout = new QHBoxLayout(block);
+    layout->setContentsMargins(0, 12, 0, 12);
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("audit-list"));
+    auto* lines = new QVBoxLayout(list);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    lines->addWidget(
+        settingsText(QStringLiteral("Recent tuning changes"), OstFont::sans(13.5, QFont::Bold), OstColor::textStrong));
+    layout->addWidget(list, 1, Qt::AlignTop);
+    auto* reset = SettingsBlocks::softButton(QStringLiteral("Reset all to defaults"), [&view] { resetAll(view); });
+    reset->setObjectName(QStringLiteral("button-reset-all"));
+    layout->addWidget(reset, 0, Qt::AlignTop);
+
+    auto show = [&view, list, lines] {
+        while (lines->count() > 1) {
+            QLayoutItem* item = lines->takeAt(1);
+            delete item->widget();
+            delete item;
+        }
+        if (view.auditEntries().empty()) {
+            lines->addWidget(settingsText(QStringLiteral("No changes yet."), OstFont::sans(11.5, QFont::Normal),
+                                          OstColor::textMuted));
+            return;
+        }
+        for (const MCPAuditEntry& entry : view.auditEntries()) {
+            auto* line = settingsText(QString::fromStdString(SettingsLines::auditLine(entry, view.calendar())),
+                                      OstFont::mono(10, QFont::Normal), OstColor::stone600);
+            line->setObjectName(QStringLiteral("audit-line"));
+            lines->addWidget(line);
+        }
+        (void)list;
+    };
+    QObject::connect(&view, &SettingsView::auditEntriesChanged, block, show);
+    show();
+    return block;
+}
+
+}  // namespace
+
+QWidget* makeMcpPane(SettingsView& view) {
+    AppSettings& settings = view.settings();
+    auto* pane = new QWidget;
+    QVBoxLayout* layout = column(pane);
+    auto* server = settingSwitch(
+        settings, &AppSettings::mcpEnabled, &AppSettings::mcpEnabledChanged,
+        [&settings](bool value) { settings.setMcpEnabled(value); }, QStringLiteral("switch-mcpEnabled"));
+    layout->addWidget(SettingsBlocks::row(qs(Copy::mcpServerTitle), qs(Copy::mcpServerSub), server));
+    layout->addWidget(SettingsBlocks::divider());
+    auto* autoApprove = settingSwitch(
+        settings, &AppSettings::mcpTuningAutoApprove, &AppSettings::mcpTuningAutoApproveChanged,
+        [&settings](bool value) { settings.setMcpTuningAutoApprove(value); },
+        QStringLiteral("switch-mcpTuningAutoApprove"));
+    layout->addWidget(SettingsBlocks::row(
+        QStringLiteral("Always allow tuning changes"),
+        QStringLiteral("Agents' tuning requests apply without a prompt. Every change is still audited below."),
+        autoApprove));
+    layout->addWidget(SettingsBlocks::divider());
+    layout->addWidget(auditBlock(view));
+    layout->addWidget(SettingsBlocks::divider());
+    auto* guide = SettingsBlocks::softButton(qs(Copy::mcpGuideCTA), {});
+    guide->setObjectName(QStringLiteral("button-guide"));
+    guide->setEnabled(false);
+    SettingsBlocks::dim(guide, 0.5);
+    layout->addWidget(SettingsBlocks::row(qs(Copy::mcpGuideTitle), qs(Copy::mcpGuideSub), guide));
+
+    loadAudit(view);
+    return pane;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,71 @@
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "Nudge/L3NotificationController.hpp"
+#include "Settings/SettingsView/PaneSupport.hpp"
+#include "Settings/SettingsView/SettingsPanes.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
+
+namespace ostrel {
+using namespace PaneSupport;
+
+QWidget* makeNudgesPane(SettingsView& view) {
+    AppSettings& settings = view.settings();
+    L3NotificationController* l3 = view.context().l3Controller;
+    auto* pane = new QWidget;
+    QVBoxLayout* layout = column(pane);
+    auto* nudges = settingSwitch(
+        settings, &AppSettings::nudgesEnabled, &AppSettings::nudgesEnabledChanged,
+        [&settings](bool value) { settings.setNudgesEnabled(value); }, QStringLiteral("switch-nudgesEnabled"));
+    layout->addWidget(SettingsBlocks::row(qs(Copy::setNudgesTitle), qs(Copy::setNudgesSub), nudges));
+
+    // Shown only while nudges are on.
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("nudges-options"));
+    QVBoxLayout* rows = column(block);
+    rows->addWidget(SettingsBlocks::divider());
+    rows->addWidget(SettingsBlocks::row(
+        qs(Copy::setStyleTitle), qs(Copy::setStyleSub),
+        settingPills<NudgeStyle>(
+            settings, SettingsLines::nudgeStyleLabels(), &AppSettings::nudgeStyle, &AppSettings::nudgeStyleChanged,
+            [&settings](NudgeStyle v) { settings.setNudgeStyle(v); }, QStringLiteral("pills-nudgeStyle"))));
+    rows->addWidget(SettingsBlocks::divider());
+    auto* chip = new CapsuleLabel(QString::fromStdString(SettingsLines::cooldownChip(settings.cooldownMinutes())),
+                                  OstFont::sans(12, QFont::Bold), OstColor::textStrong, OstColor::btnSoftBg,
+                                  QMargins(14, 7, 14, 7));
+    chip->setObjectName(QStringLiteral("chip-cooldown"));
+    QObject::connect(&settings, &AppSettings::cooldownMinutesChanged, chip, [chip, &settings] {
+        chip->setText(QString::fromStdString(SettingsLines::cooldownChip(settings.cooldownMinutes())));
+    });
+    rows->addWidget(SettingsBlocks::row(qs(Copy::setBetweenTitle), qs(Copy::setBetweenSub), chip));
+    rows->addWidget(SettingsBlocks::divider());
+    rows->addWidget(SettingsBlocks::row(qs(Copy::setQuietTitle), qs(Copy::setQuietSub),
+                                        SettingsBlocks::softButton(qs(Copy::setChange), {})));
+    rows->addWidget(SettingsBlocks::divider());
+    auto* l3Switch = settingSwitch(
+        settings, &AppSettings::l3Enabled, &AppSettings::l3EnabledChanged,
+        [&settings, l3](bool value) {
+            settings.setL3Enabled(value);
+            if (value && l3) l3->requestAuthorizationIfNeeded();
+        },
+        QStringLiteral("switch-l3Enabled"));
+    rows->addWidget(SettingsBlocks::row(qs(Copy::setL3Title), qs(Copy::setL3Sub), l3Switch));
+    rows->addWidget(SettingsBlocks::divider());
+    auto* sound = settingSwitch(
+        settings, &AppSettings::soundEnabled, &AppSettings::soundEnabledChanged,
+        [&settings](bool value) { settings.setSoundEnabled(value); }, QStringLiteral("switch-soundEnabled"));
+    rows->addWidget(SettingsBlocks::row(qs(Copy::setSoundTitle), qs(Copy::setSoundSub), sound));
+    block->setVisible(settings.nudgesEnabled());
+    QObject::connect(&settings, &AppSettings::nudgesEnabledChanged, block,
+                     [block, &settings] { block->setVisible(settings.nudgesEnabled()); });
+    layout->addWidget(block);
+
+    auto* footer = settingsText(qs(Copy::nudgesFooter), OstFont::sans(11, QFont::Normal), OstColor::textSubtle, true);
+    footer->setObjectName(QStringLiteral("nudges-footer"));
+    footer->setAlignment(Qt::AlignHCenter);
+    footer->setContentsMargins(0, 14, 0, 0);
+    layout->addWidget(footer);
+    return pane;
+}
+
+}  // namespace ostrel

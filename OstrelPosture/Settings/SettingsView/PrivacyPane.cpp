@@ -1,0 +1,227 @@
+#include <fmt/format.h>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+#include "App/PostureCoordinator.hpp"
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/Symbols.hpp"
+#include "Foundation/Diagnose.hpp"
+#include "MCPShared/SupportFolder.hpp"
+#include "Settings/SettingsView/DataFolders.hpp"
+#include "Settings/SettingsView/PaneSupport.hpp"
+#include "Settings/SettingsView/SettingsPanes.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
+#include "Store/DayStore.hpp"
+
+namespace ostrel {
+namespace {
+using namespace PaneSupport;
+
+// A rounded tile behind the damaged-file notice.
+class NoticeBox : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedPath(QRectF(rect()).adjusted(0, 8, 0, -8), 14), OstColor::loadMidSoft);
+    }
+};
+
+void scanCorrupt(SettingsView& view) {
+    view.setCorruptCount(SettingsLines::countCorrupt(view.context().daysDirectory));
+}
+
+void setRetention(SettingsView& view, RetentionPolicy policy) {
+    view.settings().setRetention(policy);
+    DayStore* store = view.context().dayStore;
+    if (!store) return;
+    const Instant now = SystemClock::shared().now();
+    view.onWorker([store, policy, now] { (void)store->applyRetention(policy, now); });
+}
+
+void exportData(SettingsView& view, ExportFormat format) {
+    DayStore* store = view.context().dayStore;
+    if (!store) return;
+    QFileDialog dialog(view.window());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Start in the home folder, not wherever the process happened to start; overwriting still asks.
+    dialog.setDirectory(QDir::homePath());
+    dialog.selectFile(QString::fromStdString(SettingsLines::exportFileName(format)));
+    if (view.context().dialogs.runSave(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::filesystem::path target = dialog.selectedFiles().first().toStdString();
+    view.onWorker([store, format, target] {
+        auto written = store->export_(format, target);
+        if (!written)
+            diagnose("OSTREL_SETTINGS",
+                     fmt::format("{} export failed: {}", rawValue(format), describe(written.error())));
+    });
+}
+
+void confirmDelete(SettingsView& view) {
+    QMessageBox box(view.window());
+    box.setIcon(QMessageBox::Critical);
+    box.setText(qs(Copy::deleteConfirmTitle));
+    box.setInformativeText(qs(Copy::deleteConfirmBody));
+    QAbstractButton* yes = box.addButton(qs(Copy::deleteConfirmYes), QMessageBox::DestructiveRole);
+    box.addButton(qs(Copy::deleteConfirmNo), QMessageBox::RejectRole);
+    view.context().dialogs.runAlert(box);
+    if (box.clickedButton() != yes) return;
+
+    // Carried on even when the window closes meanwhile; only the rescan needs the view.
+    auto removeEvents = [events = view.context().eventsDirectory, worker = view.context().worker,
+                         self = QPointer<SettingsView>(&view)] {
+        auto work = [events] {
+            if (events) removeEventsFolder(*events, resolveSupportFolder());
+        };
+        if (self) {
+            self->onWorker(work, [self] {
+                if (self) scanCorrupt(*self);
+            });
+        } else if (worker) {
+            worker->post(work);
+        } else {
+            work();
+        }
+    };
+    if (PostureCoordinator* coordinator = view.context().coordinator) {
+        coordinator->resetAllData(removeEvents);
+    } else {
+        removeEvents();
+    }
+}
+
+QWidget* damagedFileNotice(SettingsView& view) {
+    auto* notice = new NoticeBox;
+    notice->setObjectName(QStringLiteral("corrupt-notice"));
+    auto* layout = new QHBoxLayout(notice);
+    layout->setContentsMargins(10, 18, 10, 18);
+    layout->setSpacing(8);
+    layout->addWidget(SettingsBlocks::symbol("exclamationmark.triangle", 12, OstColor::sun500, 1), 0, Qt::AlignTop);
+    auto* text = settingsText({}, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true);
+    text->setObjectName(QStringLiteral("corrupt-text"));
+    layout->addWidget(text, 1);
+    auto* reveal = SettingsBlocks::softButton(qs(Copy::corruptReveal), [days = view.context().daysDirectory] {
+        if (days) showInFiles(*days);
+    });
+    reveal->setObjectName(QStringLiteral("corrupt-reveal"));
+    layout->addWidget(reveal, 0, Qt::AlignTop);
+    auto refresh = [notice, text, &view] {
+        notice->setVisible(view.corruptCount() >= 1);
+        text->setText(QString::fromStdString(Copy::corruptNote(view.corruptCount())));
+    };
+    QObject::connect(&view, &SettingsView::corruptCountChanged, notice, refresh);
+    refresh();
+    return notice;
+}
+
+QWidget* heroStatement() {
+    auto* hero = new QWidget;
+    auto* layout = new QHBoxLayout(hero);
+    layout->setContentsMargins(0, 12, 0, 12);
+    layout->setSpacing(10);
+    layout->addWidget(SettingsBlocks::symbol("checkmark.shield", 14, OstColor::brand500, 2), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(settingsText(qs(Copy::setPrivacyHeroTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong));
+    texts->addWidget(
+        settingsText(qs(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
+    layout->addLayout(texts, 1);
+    return hero;
+}
+
+QWidget* syncRow() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 12, 0, 12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(SettingsBlocks::badgedTitle(qs(Copy::setSyncTitle), OstColor::textMuted, qs(Copy::setSyncLater)));
+    texts->addWidget(settingsText(qs(Copy::setSyncSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true));
+    layout->addLayout(texts, 1);
+    layout->addSpacing(16);
+    auto* sync = new OstSwitch(false);
+    sync->setObjectName(QStringLiteral("switch-sync"));
+    sync->setEnabled(false);
+    SettingsBlocks::dim(sync, 0.5);
+    layout->addWidget(sync, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* deleteRow(SettingsView& view) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 12, 0, 12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(settingsText(qs(Copy::setDeleteTitle), OstFont::sans(13.5, QFont::Bold), OstColor::loadHigh));
+    texts->addWidget(
+        settingsText(qs(Copy::setDeleteSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
+    layout->addLayout(texts, 1);
+    layout->addSpacing(16);
+    auto* remove = new QPushButton(qs(Copy::setDeleteCTA));
+    remove->setObjectName(QStringLiteral("button-delete"));
+    remove->setFlat(true);
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setFont(OstFont::sans(12.5, QFont::Bold));
+    remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+                              .arg(OstColor::loadHigh.name()));
+    QObject::connect(remove, &QPushButton::clicked, row, [&view] { confirmDelete(view); });
+    layout->addWidget(remove, 0, Qt::AlignTop);
+    return row;
+}
+
+}  // namespace
+
+QWidget* makePrivacyPane(SettingsView& view) {
+    AppSettings& settings = view.settings();
+    auto* pane = new QWidget;
+    QVBoxLayout* layout = column(pane);
+    layout->addWidget(damagedFileNotice(view));
+    layout->addWidget(heroStatement());
+    layout->addWidget(SettingsBlocks::divider());
+    layout->addWidget(SettingsBlocks::row(
+        qs(Copy::setKeepTitle), qs(Copy::setKeepSub),
+        settingPills<RetentionPolicy>(
+            settings, SettingsLines::retentionLabels(), &AppSettings::retention, &AppSettings::retentionChanged,
+            [&view](RetentionPolicy v) { setRetention(view, v); }, QStringLiteral("pills-retention"))));
+    layout->addWidget(SettingsBlocks::divider());
+    layout->addWidget(syncRow());
+    layout->addWidget(SettingsBlocks::divider());
+    auto* analytics = settingSwitch(
+        settings, &AppSettings::analyticsEnabled, &AppSettings::analyticsEnabledChanged,
+        [&settings, off = view.context().switchAnalyticsOff](bool value) {
+            settings.setAnalyticsEnabled(value);
+            // Off takes effect at once, as the subtitle promises; on waits for the next launch.
+            if (!value && off) off();
+        },
+        QStringLiteral("switch-analyticsEnabled"));
+    layout->addWidget(SettingsBlocks::row(qs(Copy::setAnalyticsTitle), qs(Copy::setAnalyticsSub), analytics));
+    layout->addWidget(SettingsBlocks::divider());
+    auto* exports = new QWidget;
+    auto* exportLayout = new QHBoxLayout(exports);
+    exportLayout->setContentsMargins(0, 0, 0, 0);
+    exportLayout->setSpacing(8);
+    auto* csv = SettingsBlocks::softButton(QStringLiteral("CSV"), [&view] { exportData(view, ExportFormat::csv); });
+    csv->setObjectName(QStringLiteral("button-export-csv"));
+    auto* json = SettingsBlocks::softButton(QStringLiteral("JSON"), [&view] { exportData(view, ExportFormat::json); });
+    json->setObjectName(QStringLiteral("button-export-json"));
+    exportLayout->addWidget(csv);
+    exportLayout->addWidget(json);
+    layout->addWidget(SettingsBlocks::row(qs(Copy::setExportTitle), qs(Copy::setExportSub), exports));
+    layout->addWidget(SettingsBlocks::divider());
+    layout->addWidget(deleteRow(view));
+
+    scanCorrupt(view);
+    return pane;
+}
+
+}  // namespace ostrel

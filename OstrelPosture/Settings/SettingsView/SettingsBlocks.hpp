@@ -1,0 +1,87 @@
+#pragma once
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QMargins>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+// Text in one font and colour; `wraps` lets it take as many lines as its width needs.
+QLabel* settingsText(const QString& text, const QFont& font, const QColor& colour, bool wraps = false);
+
+// Text on a filled capsule with the given padding (badges, the pause chip).
+class CapsuleLabel : public QLabel {
+    Q_OBJECT
+public:
+    CapsuleLabel(const QString& text, const QFont& font, const QColor& foreground, const QColor& fill, QMargins padding,
+                 QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+};
+
+// A small secondary button: bold 12 px text on a soft capsule.
+class SoftButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SoftButton(const QString& title, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One pill of a choice: the label, whether it shows as selected, and what a click does.
+struct PillOption {
+    QString label;
+    bool selected = false;
+    std::function<void()> action;
+};
+
+// A segmented choice: one pill per option in a tinted tray, the selected ones raised in white. It does not
+// enforce a single selection, and a selected pill still runs its action when clicked.
+class SettingsPills : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPills(std::vector<PillOption> options, QWidget* parent = nullptr);
+
+    int count() const { return static_cast<int>(pills_.size()); }
+    QAbstractButton* pill(int index) const { return pills_.at(static_cast<std::size_t>(index)); }
+    bool isSelected(int index) const;
+    // New selection flags, one per option in order.
+    void setSelection(const std::vector<bool>& selected);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<QAbstractButton*> pills_;
+};
+
+namespace SettingsBlocks {
+
+// A labelled row: bold title over a wrapping subtitle, the control at its own size on the trailing side,
+// vertically centred; 12 px above and below.
+QWidget* row(const QString& title, const QString& subtitle, QWidget* control);
+SettingsPills* pills(std::vector<PillOption> options);
+SoftButton* softButton(const QString& title, std::function<void()> action);
+// The 1 px hairline between rows.
+QWidget* divider();
+// A symbol image with `topPx` of room above it.
+QLabel* symbol(std::string_view name, double sizePx, const QColor& tint, int topPx);
+// Draws `widget` see-through (controls shown but not offered yet).
+void dim(QWidget* widget, double opacity);
+// A horizontal stack of a title and a bold mono badge on an inset capsule (the sync and iPhone rows).
+QWidget* badgedTitle(const QString& title, const QColor& titleColour, const QString& badge);
+
+}  // namespace SettingsBlocks
+
+}  // namespace ostrel

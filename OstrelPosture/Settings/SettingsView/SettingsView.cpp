@@ -1,0 +1,212 @@
+#include "Settings/SettingsView/SettingsView.hpp"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "App/BundleInfo.hpp"
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/Symbols.hpp"
+#include "Settings/SettingsView/SettingsBlocks.hpp"
+#include "Settings/SettingsView/SettingsLines.hpp"
+#include "Settings/SettingsView/SettingsPanes.hpp"
+
+namespace ostrel {
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void fillBackground(QWidget& widget, const QColor& colour) {
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+}
+
+// One sidebar entry: symbol and label, on a tinted rounded tile while selected.
+class TabButton : public QAbstractButton {
+public:
+    TabButton(SettingsTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
+        setText(qs(settingsTabLabel(tab)));
+        setObjectName(QStringLiteral("tab-") + qs(rawValue(tab)));
+        setFont(OstFont::sans(13, QFont::Bold));
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    SettingsTab tab() const { return tab_; }
+    QSize sizeHint() const override { return {SettingsView::sidebarWidthPx - 28, fontMetrics().height() + 16}; }
+
+protected:
+    void nextCheckState() override {}  // the view decides which tab is selected
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const bool selected = isChecked();
+        if (selected) painter.fillPath(continuousRoundedPath(QRectF(rect()), 14), OstColor::surfaceSubtle);
+        const QColor colour = selected ? OstColor::textStrong : OstColor::stone600;
+        const QPixmap symbol = symbolPixmap(settingsTabSymbol(tab_), 14, colour, painter.device()->devicePixelRatioF());
+        const double symbolX = 12 + (16 - 14) / 2.0;
+        painter.drawPixmap(QPointF(symbolX, (height() - 14) / 2.0), symbol);
+        painter.setPen(colour);
+        painter.setFont(font());
+        painter.drawText(QRectF(12 + 16 + 9, 0, width() - 37 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    SettingsTab tab_;
+};
+
+}  // namespace
+
+SettingsView::SettingsView(AppSettings& settings, SettingsTab tab, SettingsContext context, QWidget* parent)
+    : QWidget(parent), settings_(settings), tab_(tab), context_(std::move(context)) {
+    setObjectName(QStringLiteral("settings-view"));
+    setFixedSize(widthPx, heightPx);
+    fillBackground(*this, OstColor::surfaceCard);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+
+    auto* main = new QHBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(makeSidebar());
+    auto* hairline = SettingsBlocks::divider();
+    hairline->setFixedSize(1, QWIDGETSIZE_MAX);
+    hairline->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    main->addWidget(hairline);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("settings-scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fillBackground(*scroll_->viewport(), OstColor::surfaceCard);
+    main->addWidget(scroll_, 1);
+    layout->addLayout(main, 1);
+
+    selectTab(tab);
+}
+
+QWidget* SettingsView::makeHeader() {
+    auto* header = new QWidget;
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(20, 16, 20, 10);
+    auto* title =
+        settingsText(qs(Copy::setTitle), OstFont::tracked(OstFont::sans(15, QFont::Black), -0.3), OstColor::textStrong);
+    title->setObjectName(QStringLiteral("settings-title"));
+    title->setContentsMargins(78, 0, 0, 0);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    auto* badge = settingsText(QString::fromStdString(SettingsLines::versionBadge(BundleInfo::version())),
+                               OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::textSubtle);
+    badge->setObjectName(QStringLiteral("settings-version"));
+    layout->addWidget(badge);
+    return header;
+}
+
+QWidget* SettingsView::makeSidebar() {
+    auto* sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("settings-sidebar"));
+    sidebar->setFixedWidth(sidebarWidthPx);
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(14, 6, 14, 0);
+    layout->setSpacing(2);
+    for (SettingsTab tab : allCases<SettingsTab>()) {
+        auto* button = new TabButton(tab, sidebar);
+        button->setChecked(tab == tab_);
+        connect(button, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
+        connect(this, &SettingsView::tabChanged, button, [this, button] { button->setChecked(button->tab() == tab_); });
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    return sidebar;
+}
+
+void SettingsView::selectTab(SettingsTab tab) {
+    tab_ = tab;
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* holder = new QWidget;
+    fillBackground(*holder, OstColor::surfaceCard);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(26, 10, 26, 10);
+    layout->setSpacing(0);
+    pane_ = makePane(tab);
+    pane_->setObjectName(QStringLiteral("pane-") + qs(rawValue(tab)));
+    layout->addWidget(pane_);
+    layout->addStretch(1);
+    scroll_->setWidget(holder);
+    emit tabChanged();
+}
+
+QWidget* SettingsView::makePane(SettingsTab tab) {
+    switch (tab) {
+        case SettingsTab::general:
+            return makeGeneralPane(*this);
+        case SettingsTab::nudges:
+            return makeNudgesPane(*this);
+        case SettingsTab::calibration:
+            return makeCalibrationPane(*this);
+        case SettingsTab::privacy:
+            return makePrivacyPane(*this);
+        case SettingsTab::mcp:
+            return makeMcpPane(*this);
+        case SettingsTab::subscription:
+            return makeSubscriptionPane(*this);
+        case SettingsTab::account:
+            break;
+    }
+    return new QWidget;  // the account panes are built elsewhere
+}
+
+void SettingsView::setProfile(std::optional<CalibrationProfile> profile) {
+    profile_ = std::move(profile);
+    emit profileChanged();
+}
+
+void SettingsView::setCalibrationNotice(std::optional<std::string> notice) {
+    calibrationNotice_ = std::move(notice);
+    emit calibrationNoticeChanged();
+}
+
+void SettingsView::setSlouchBusy(bool busy) {
+    slouchBusy_ = busy;
+    emit slouchBusyChanged();
+}
+
+void SettingsView::setCorruptCount(int count) {
+    corruptCount_ = count;
+    emit corruptCountChanged();
+}
+
+void SettingsView::setAuditEntries(std::vector<MCPAuditEntry> entries) {
+    auditEntries_ = std::move(entries);
+    emit auditEntriesChanged();
+}
+
+void SettingsView::onWorker(std::function<void()> work, std::function<void()> done) {
+    onWorker<bool>(
+        [work = std::move(work)] {
+            work();
+            return true;
+        },
+        [done = std::move(done)](bool) {
+            if (done) done();
+        });
+}
+
+}  // namespace ostrel

@@ -1,0 +1,110 @@
+#pragma once
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Domain/Calibration.hpp"
+#include "Foundation/Calendar.hpp"
+#include "Foundation/Executor.hpp"
+#include "MCP/MCPAuditEntry.hpp"
+#include "Settings/SettingsView/SettingsContext.hpp"
+#include "Settings/SettingsView/SettingsTab.hpp"
+
+class QScrollArea;
+
+namespace ostrel {
+
+class AppSettings;
+
+// The settings window's root view: the header, the sidebar of seven tabs and a scroll area holding only the
+// selected tab's pane. Selecting a tab destroys the old pane and builds the new one, whose appear work (loading
+// the profile, counting damaged day files, reading the audit list) runs again each time.
+//
+// It owns the per-window state the panes share; two windows share the settings model and the services but not
+// this state. Lives on the GUI thread; work handed to the application worker comes back here.
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int widthPx = 720;
+    static constexpr int heightPx = 470;
+    static constexpr int sidebarWidthPx = 192;
+    static constexpr int auditLimit = 10;
+
+    SettingsView(AppSettings& settings, SettingsTab tab, SettingsContext context, QWidget* parent = nullptr);
+
+    AppSettings& settings() const { return settings_; }
+    const SettingsContext& context() const { return context_; }
+    const Calendar& calendar() const { return SystemCalendar::shared(); }
+
+    SettingsTab tab() const { return tab_; }
+    // Shows `tab`'s pane, built afresh, also when it is the tab shown already.
+    void selectTab(SettingsTab tab);
+    QWidget* pane() const { return pane_; }
+
+    const std::optional<CalibrationProfile>& profile() const { return profile_; }
+    const std::optional<std::string>& calibrationNotice() const { return calibrationNotice_; }
+    bool slouchBusy() const { return slouchBusy_; }
+    int corruptCount() const { return corruptCount_; }
+    const std::vector<MCPAuditEntry>& auditEntries() const { return auditEntries_; }
+
+    void setProfile(std::optional<CalibrationProfile> profile);
+    void setCalibrationNotice(std::optional<std::string> notice);
+    void setSlouchBusy(bool busy);
+    void setCorruptCount(int count);
+    void setAuditEntries(std::vector<MCPAuditEntry> entries);
+
+    // Runs `work` on the application worker (at once without one) and hands its result to `done` on the GUI
+    // thread, unless this view is gone by then.
+    template <typename T>
+    void onWorker(std::function<T()> work, std::function<void(T)> done);
+    void onWorker(std::function<void()> work, std::function<void()> done = {});
+
+signals:
+    void tabChanged();
+    void profileChanged();
+    void calibrationNoticeChanged();
+    void slouchBusyChanged();
+    void corruptCountChanged();
+    void auditEntriesChanged();
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeSidebar();
+    QWidget* makePane(SettingsTab tab);
+
+    AppSettings& settings_;
+    SettingsTab tab_;
+    const SettingsContext context_;
+    std::optional<CalibrationProfile> profile_;
+    std::optional<std::string> calibrationNotice_;
+    bool slouchBusy_ = false;
+    int corruptCount_ = 0;
+    std::vector<MCPAuditEntry> auditEntries_;
+
+    QScrollArea* scroll_ = nullptr;
+    QWidget* pane_ = nullptr;
+};
+
+template <typename T>
+void SettingsView::onWorker(std::function<T()> work, std::function<void(T)> done) {
+    if (!context_.worker) {
+        done(work());
+        return;
+    }
+    context_.worker->post([work = std::move(work), done = std::move(done), self = QPointer<SettingsView>(this)] {
+        T result = work();
+        // The application object outlives every worker job; the pointer tells whether the view is still there.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done, result = std::move(result)] {
+                if (self) done(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace ostrel

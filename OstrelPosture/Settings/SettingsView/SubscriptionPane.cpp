@@ -1,0 +1,106 @@
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <span>
+
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstButtons.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/Shapes.hpp"
+#include "Settings/SettingsView/PaneSupport.hpp"
+#include "Settings/SettingsView/SettingsPanes.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
+
+namespace ostrel {
+namespace {
+using namespace PaneSupport;
+
+// The tier card: a rounded tile with a sand-to-amber gradient and a hairline border, 10 px above and below.
+class TierCard : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile = QRectF(rect()).adjusted(0, 10, 0, -10);
+        QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+        gradient.setColorAt(0, OstColor::sand50);
+        gradient.setColorAt(1, OstColor::loadMidSoft);
+        painter.fillPath(continuousRoundedPath(tile, 20), gradient);
+        painter.setPen(QPen(OstColor::borderSubtle, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedPath(tile.adjusted(0.5, 0.5, -0.5, -0.5), 19.5));
+    }
+};
+
+QWidget* benefitColumn(std::string_view header, std::span<const std::string_view> items) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(
+        settingsText(qs(header), OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::stone500));
+    for (std::string_view item : items) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(SettingsBlocks::symbol("checkmark", 9, OstColor::brand500, 2), 0, Qt::AlignTop);
+        row->addWidget(settingsText(qs(item), OstFont::sans(11.5, QFont::Normal), OstColor::textBody, true), 1);
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
+    return column;
+}
+
+QString notifyTitle(const AppSettings& settings) {
+    return qs(settings.notifyMeOptIn() ? Copy::fakeDoorInLine : Copy::subNotify);
+}
+
+}  // namespace
+
+QWidget* makeSubscriptionPane(SettingsView& view) {
+    AppSettings& settings = view.settings();
+    auto* pane = new QWidget;
+    QVBoxLayout* layout = column(pane);
+    auto* free = new CapsuleLabel(qs(Copy::subFreeBadge), OstFont::tracked(OstFont::mono(10, QFont::Bold), 0.7),
+                                  OstColor::textBrand, OstColor::brand50, QMargins(10, 4, 10, 4));
+    layout->addWidget(SettingsBlocks::row(qs(Copy::subPlanTitle), qs(Copy::subPlanSub), free));
+
+    auto* card = new TierCard;
+    card->setObjectName(QStringLiteral("tier-card"));
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(16, 26, 16, 26);
+    cardLayout->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->addWidget(settingsText(qs(Copy::subCardTitle), OstFont::tracked(OstFont::sans(15, QFont::Black), -0.3),
+                                   OstColor::textStrong));
+    header->addStretch(1);
+    header->addWidget(new CapsuleLabel(qs(Copy::subNotOpen), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
+                                       OstColor::sun300, OstColor::stone950, QMargins(9, 4, 9, 4)),
+                      0, Qt::AlignVCenter);
+    cardLayout->addLayout(header);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(24);
+    columns->addWidget(benefitColumn(Copy::subGuardHeader, Copy::subGuardItems), 1);
+    columns->addWidget(benefitColumn(Copy::subRecoveryHeader, Copy::subRecoveryItems), 1);
+    cardLayout->addLayout(columns);
+    auto* waitlist = new QHBoxLayout;
+    waitlist->setSpacing(12);
+    auto* notify = new OstPrimaryButton(notifyTitle(settings));
+    notify->setObjectName(QStringLiteral("button-notify"));
+    QObject::connect(notify, &QAbstractButton::clicked, notify, [&settings] {
+        if (!settings.notifyMeOptIn()) settings.setNotifyMeOptIn(true);
+    });
+    QObject::connect(&settings, &AppSettings::notifyMeOptInChanged, notify, [notify, &settings] {
+        notify->setText(notifyTitle(settings));
+        notify->updateGeometry();
+    });
+    waitlist->addWidget(notify, 0, Qt::AlignVCenter);
+    waitlist->addWidget(settingsText(qs(Copy::subNoPriceNote), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.5),
+                                     OstColor::stone500, true),
+                        1);
+    cardLayout->addLayout(waitlist);
+    layout->addWidget(card);
+    return pane;
+}
+
+}  // namespace ostrel

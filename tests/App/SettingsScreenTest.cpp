@@ -1,0 +1,84 @@
+// Review images of the settings window's panes, in the states worth looking at.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstSwitch.hpp"
+#include "Grab.hpp"
+#include "Settings/SettingsView/SettingsBlocks.hpp"
+#include "SettingsRig.hpp"
+
+namespace ostrel::test {
+namespace {
+namespace fs = std::filesystem;
+
+struct StillMotion {
+    StillMotion() { OstSwitch::overrideReduceMotion(true); }
+    ~StillMotion() { OstSwitch::overrideReduceMotion(std::nullopt); }
+};
+
+CalibrationProfile fixtureProfile() {
+    CalibrationProfile profile;
+    profile.baselineNfDeg = 8;
+    profile.slouch = SlouchSample{20.5, instantFromUnixSeconds(1'751'965'920)};
+    profile.calibratedAt = instantFromUnixSeconds(1'751'965'920);
+    return profile;
+}
+
+TEST(SettingsScreenTest, GeneralNudgesCalibrationSubscription) {
+    StillMotion still;
+    SettingsRig rig;
+    rig.settings.setLaunchAtLogin(true);
+    rig.settings.setNudgesEnabled(true);
+    rig.context.fixtureProfile = fixtureProfile();
+    rig.context.mismatch = ContextMismatch::cameraChanged;
+    rig.context.defaultCameraName = [] { return std::optional<std::string>(); };
+    SettingsView& view = rig.open(SettingsTab::general);
+    QImage general = grabWidget(view);
+    writeScreen(general, "settings-general");
+    // The selected pill is raised in white; the switch's knob sits at its trailing end.
+    auto* pills = findNamed<SettingsPills>(view, "pills-menuBarNumber");
+    const QPoint pill = pills->pill(0)->mapTo(&view, pills->pill(0)->rect().center());
+    EXPECT_TRUE(colourNear(pixelAt(general, pill.x() - 20, pill.y() + 6), OstColor::white));
+    auto* launch = findNamed<OstSwitch>(view, "switch-launchAtLogin");
+    const QPoint knob = launch->mapTo(&view, QPoint(28, 12));
+    EXPECT_TRUE(colourNear(pixelAt(general, knob.x(), knob.y()), OstColor::white));
+    const QPoint track = launch->mapTo(&view, QPoint(6, 12));
+    EXPECT_TRUE(colourNear(pixelAt(general, track.x(), track.y()), OstColor::stone950));
+
+    view.selectTab(SettingsTab::nudges);
+    writeScreen(view, "settings-nudges");
+    view.selectTab(SettingsTab::calibration);
+    writeScreen(view, "settings-calibration");
+    view.selectTab(SettingsTab::subscription);
+    writeScreen(view, "settings-subscription");
+}
+
+TEST(SettingsScreenTest, PrivacyWithDamagedFiles) {
+    StillMotion still;
+    SettingsRig rig;
+    const fs::path days = rig.dir.path() / "days";
+    fs::create_directories(days);
+    for (const char* name : {"2025-01-01.json.corrupt", "2025-01-02.json.corrupt"}) std::ofstream(days / name) << "x";
+    rig.context.daysDirectory = days;
+    SettingsView& view = rig.open(SettingsTab::privacy);
+    writeScreen(view, "settings-privacy");
+}
+
+TEST(SettingsScreenTest, McpWithEntries) {
+    StillMotion still;
+    SettingsRig rig;
+    rig.settings.setMcpEnabled(true);
+    SettingsView& view = rig.open(SettingsTab::mcp);
+    view.setAuditEntries({
+        {instantFromUnixSeconds(1'751'965'920), "all", std::nullopt, true, "reset_all"},
+        {instantFromUnixSeconds(1'751'962'000), "heavy_enter_s", 14, true, "auto"},
+        {instantFromUnixSeconds(1'751'960'000), "watch_enter_kg", 0.25, false, "prompt"},
+        {instantFromUnixSeconds(1'751'950'000), "heavy_exit_s", 20, false, "timeout"},
+    });
+    writeScreen(view, "settings-mcp");
+}
+
+}  // namespace
+}  // namespace ostrel::test

@@ -1,0 +1,646 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <fstream>
+
+#include "CoordinatedPipeline.hpp"
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstSwitch.hpp"
+#include "Grab.hpp"
+#include "MCP/MCPInboxWatcher.hpp"
+#include "MCPShared/SupportFolder.hpp"
+#include "Settings/SettingsView/LaunchAtLogin.hpp"
+#include "Settings/SettingsView/SettingsBlocks.hpp"
+#include "Settings/SettingsView/SettingsLines.hpp"
+#include "Settings/SettingsView/SettingsWindowController.hpp"
+#include "SettingsRig.hpp"
+
+namespace ostrel::test {
+namespace {
+namespace fs = std::filesystem;
+
+template <typename T = QAbstractButton>
+T* named(SettingsRig& rig, const char* name) {
+    return findNamed<T>(*rig.view, QString::fromLatin1(name));
+}
+
+std::vector<SettingsTab> sidebarOrder(const QWidget& view, std::optional<SettingsTab>& checked) {
+    std::vector<SettingsTab> order;
+    for (QAbstractButton* button :
+         view.findChild<QWidget*>(QStringLiteral("settings-sidebar"))->findChildren<QAbstractButton*>()) {
+        auto tab = settingsTab(button->objectName().mid(4).toStdString());
+        if (!tab) continue;
+        order.push_back(*tab);
+        if (button->isChecked()) checked = tab;
+    }
+    return order;
+}
+
+// ---- Window ----
+
+TEST(SettingsWindowTest, EveryShowOpensANewWindowWithItsOwnTab) {
+    SettingsRig rig;
+    SettingsWindowController controller;
+    controller.show(rig.settings, SettingsTab::general, {});
+    QPointer<QWidget> first = controller.window();
+    controller.show(rig.settings, SettingsTab::privacy, {});
+    QPointer<QWidget> second = controller.window();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(second->windowTitle(), "Settings");
+    EXPECT_EQ(second->size(), QSize(720, 470));
+    EXPECT_EQ(first->findChild<SettingsView*>()->tab(), SettingsTab::general);
+    EXPECT_EQ(second->findChild<SettingsView*>()->tab(), SettingsTab::privacy);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);  // freed once closed
+    EXPECT_TRUE(second);
+    second->close();
+}
+
+TEST(SettingsWindowTest, SidebarKeepsTheSevenTabsInOrderWhateverIsSelected) {
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::account);
+    const std::vector<SettingsTab> expected{SettingsTab::account,     SettingsTab::general, SettingsTab::nudges,
+                                            SettingsTab::calibration, SettingsTab::privacy, SettingsTab::mcp,
+                                            SettingsTab::subscription};
+    for (SettingsTab tab : expected) {
+        named(rig, ("tab-" + std::string(rawValue(tab))).c_str())->click();
+        std::optional<SettingsTab> checked;
+        EXPECT_EQ(sidebarOrder(view, checked), expected);
+        EXPECT_EQ(checked, tab);
+        EXPECT_EQ(view.pane()->objectName().toStdString(), "pane-" + std::string(rawValue(tab)));
+    }
+}
+
+TEST(SettingsWindowTest, EachSelectionRunsThePanesAppearWorkAgain) {
+    CoordinatedPipeline engine(true);
+    SettingsRig rig;
+    MCPInboxWatcher inbox(*engine.coordinator, rig.settings, rig.dir.path() / "mcp");
+    rig.context.coordinator = &*engine.coordinator;
+    rig.context.mcpInbox = &inbox;
+    SettingsView& view = rig.open(SettingsTab::calibration);
+    engine.settle();
+    EXPECT_TRUE(view.profile().has_value());
+    named(rig, "tab-mcp")->click();
+    EXPECT_TRUE(view.auditEntries().empty());
+    // Both change while other panes show; the next appearance loads again.
+    engine.coordinator->resetAllData([] {});
+    engine.settle();
+    named(rig, "tab-calibration")->click();
+    engine.settle();
+    EXPECT_FALSE(view.profile().has_value());
+    EXPECT_TRUE(showsText(*view.pane(), "Not calibrated yet"));
+    fs::create_directories(rig.dir.path() / "mcp");
+    std::ofstream(rig.dir.path() / "mcp" / "audit.jsonl")
+        << MCPAuditEntry{instantFromUnixSeconds(0), "all", std::nullopt, true, "reset_all"}.encode().value() << "\n";
+    named(rig, "tab-mcp")->click();
+    EXPECT_EQ(view.auditEntries().size(), 1u);
+}
+
+// ---- Switch ----
+
+struct MotionOverride {
+    explicit MotionOverride(bool reduce) { OstSwitch::overrideReduceMotion(reduce); }
+    ~MotionOverride() { OstSwitch::overrideReduceMotion(std::nullopt); }
+};
+
+TEST(OstSwitchTest, OneClickFlipsTheSettingOnceAndTheSwitchFollows) {
+    MotionOverride still(true);
+    SettingsRig rig;
+    rig.open(SettingsTab::mcp);
+    auto* server = named<OstSwitch>(rig, "switch-mcpEnabled");
+    int changes = 0;
+    QObject::connect(&rig.settings, &AppSettings::mcpEnabledChanged, [&] { ++changes; });
+    server->click();
+    EXPECT_TRUE(rig.settings.mcpEnabled());
+    EXPECT_TRUE(server->isOn());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(server->accessibleName(), "Toggle");
+    EXPECT_EQ(server->accessibleDescription(), "on");
+    server->click();
+    EXPECT_FALSE(rig.settings.mcpEnabled());
+    EXPECT_EQ(server->accessibleDescription(), "off");
+    EXPECT_EQ(changes, 2);
+    // A change from the model moves the switch too.
+    rig.settings.setMcpEnabled(true);
+    EXPECT_TRUE(server->isOn());
+}
+
+TEST(OstSwitchTest, DisabledSwitchIgnoresClicks) {
+    SettingsRig rig;
+    rig.open(SettingsTab::privacy);
+    auto* sync = named<OstSwitch>(rig, "switch-sync");
+    int requests = 0;
+    QObject::connect(sync, &OstSwitch::flipRequested, [&] { ++requests; });
+    sync->click();
+    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(sync->isOn());
+}
+
+TEST(OstSwitchTest, KnobSideAndTrackColourFollowTheValue) {
+    MotionOverride still(true);
+    OstSwitch control(false);
+    control.resize(40, 24);
+    QImage off = grabWidget(control);
+    EXPECT_TRUE(colourNear(pixelAt(off, 12, 12), OstColor::white));
+    EXPECT_TRUE(colourNear(pixelAt(off, 33, 12), OstColor::sand200));
+    control.setOn(true);
+    QImage on = grabWidget(control);
+    EXPECT_TRUE(colourNear(pixelAt(on, 28, 12), OstColor::white));
+    EXPECT_TRUE(colourNear(pixelAt(on, 6, 12), OstColor::stone950));
+}
+
+TEST(OstSwitchTest, ChangesSlideUnlessMotionIsReduced) {
+    {
+        MotionOverride moving(false);
+        OstSwitch control(false);
+        control.setOn(true);
+        EXPECT_TRUE(control.isAnimating());
+    }
+    MotionOverride still(true);
+    OstSwitch control(false);
+    control.resize(40, 24);
+    control.setOn(true);
+    EXPECT_FALSE(control.isAnimating());
+    EXPECT_TRUE(colourNear(pixelAt(grabWidget(control), 28, 12), OstColor::white));
+}
+
+// ---- General ----
+
+fs::path autostartEntry() {
+    return *LaunchAtLogin::entryPath();
+}
+
+TEST(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
+    SettingsRig rig;
+    rig.open(SettingsTab::general);
+    auto* launch = named<OstSwitch>(rig, "switch-launchAtLogin");
+    launch->click();
+    EXPECT_TRUE(rig.settings.launchAtLogin());
+    ASSERT_TRUE(fs::exists(autostartEntry()));
+    EXPECT_EQ(readAll(autostartEntry()),
+              LaunchAtLogin::entryText(QCoreApplication::applicationFilePath().toStdString()));
+    launch->click();
+    EXPECT_FALSE(rig.settings.launchAtLogin());
+    EXPECT_FALSE(fs::exists(autostartEntry()));
+    EXPECT_EQ(rig.stored("ostrel.launchAtLogin"), "false");
+}
+
+TEST(GeneralPaneTest, FailedRegistrationTurnsTheSwitchBackEitherWay) {
+    MotionOverride still(true);
+    SettingsRig rig;
+    rig.open(SettingsTab::general);
+    auto* launch = named<OstSwitch>(rig, "switch-launchAtLogin");
+    // A file where the autostart folder should be: the entry cannot be written.
+    fs::remove_all(autostartEntry().parent_path());
+    fs::create_directories(autostartEntry().parent_path().parent_path());
+    std::ofstream(autostartEntry().parent_path()) << "not a folder";
+    launch->click();
+    EXPECT_FALSE(rig.settings.launchAtLogin());
+    EXPECT_FALSE(launch->isOn());
+    EXPECT_EQ(rig.stored("ostrel.launchAtLogin"), "false");
+
+    // A folder full of things where the entry should be: it cannot be removed.
+    fs::remove(autostartEntry().parent_path());
+    fs::create_directories(autostartEntry() / "inside");
+    rig.settings.setLaunchAtLogin(true);
+    launch->click();
+    EXPECT_TRUE(rig.settings.launchAtLogin());
+    EXPECT_TRUE(launch->isOn());
+    EXPECT_EQ(rig.stored("ostrel.launchAtLogin"), "true");
+}
+
+TEST(GeneralPaneTest, PillsStoreRawValues) {
+    SettingsRig rig;
+    rig.open(SettingsTab::general);
+    struct Case {
+        const char* pills;
+        int index;
+        const char* key;
+        const char* raw;
+    };
+    const Case cases[] = {
+        {"pills-menuBarNumber", 1, "ostrel.menuBarNumber", "liveLoad"},
+        {"pills-menuBarIconStyle", 1, "ostrel.menuBarIconStyle", "template"},
+        {"pills-unit", 1, "ostrel.unit", "lb"},
+        {"pills-unit", 0, "ostrel.unit", "kg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        auto* pills = named<SettingsPills>(rig, c.pills);
+        pills->pill(c.index)->click();
+        EXPECT_EQ(rig.stored(c.key), c.raw);
+        EXPECT_TRUE(pills->isSelected(c.index));
+        EXPECT_FALSE(pills->isSelected(1 - c.index));
+    }
+}
+
+TEST(GeneralPaneTest, DefaultsSelectFatigueAndColor) {
+    SettingsRig rig;
+    rig.open(SettingsTab::general);
+    EXPECT_TRUE(named<SettingsPills>(rig, "pills-menuBarNumber")->isSelected(0));
+    EXPECT_TRUE(named<SettingsPills>(rig, "pills-menuBarIconStyle")->isSelected(0));
+}
+
+// ---- Nudges ----
+
+TEST(NudgesPaneTest, OffShowsOnlyTheFirstRowAndTheFooter) {
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::nudges);
+    auto* options = named<QWidget>(rig, "nudges-options");
+    EXPECT_FALSE(options->isVisibleTo(&view));
+    EXPECT_TRUE(named<QWidget>(rig, "nudges-footer")->isVisibleTo(&view));
+    named<OstSwitch>(rig, "switch-nudgesEnabled")->click();
+    EXPECT_TRUE(options->isVisibleTo(&view));
+    EXPECT_TRUE(named<SettingsPills>(rig, "pills-nudgeStyle")->isSelected(1));
+    EXPECT_EQ(named<QLabel>(rig, "chip-cooldown")->text(), "5 min");
+    EXPECT_FALSE(named<OstSwitch>(rig, "switch-l3Enabled")->isOn());
+    EXPECT_FALSE(named<OstSwitch>(rig, "switch-soundEnabled")->isOn());
+    EXPECT_TRUE(showsText(*view.pane(), std::string(Copy::setQuietSub)));
+    named<OstSwitch>(rig, "switch-nudgesEnabled")->click();
+    EXPECT_FALSE(options->isVisibleTo(&view));
+}
+
+// ---- Privacy ----
+
+void writeDay(const fs::path& days, CivilDate date) {
+    fs::create_directories(days);
+    DayLedger ledger;
+    ledger.date = DayKey::from(date);
+    ledger.deviceID = "device-1";
+    std::ofstream(days / DayStore::fileName(ledger.date)) << ledger.toJson().dump();
+}
+
+struct PrivacyRig : SettingsRig {
+    PrivacyRig() {
+        context.dayStore = &store;
+        context.daysDirectory = days;
+        context.worker = &worker;
+    }
+    void settle() {
+        worker.runUntilIdle();
+        QCoreApplication::sendPostedEvents();
+    }
+    CivilDate daysAgo(int n) { return addDays(utcDate(SystemClock::shared().now()), -n); }
+    bool hasDay(CivilDate date) { return fs::exists(days / DayStore::fileName(DayKey::from(date))); }
+
+    fs::path days = dir.path() / "support" / "days";
+    CalibrationStore calibration{dir.path() / "support" / "calibration.json"};
+    DayStore store{days, calibration};
+    FakeClock clock{instantFromUnixSeconds(0)};
+    ManualExecutor worker{clock};
+};
+
+TEST(PrivacyPaneTest, RetentionPillsPruneAtOnceAndAgainWhenChosenAgain) {
+    PrivacyRig rig;
+    writeDay(rig.days, rig.daysAgo(40));
+    writeDay(rig.days, rig.daysAgo(5));
+    rig.open(SettingsTab::privacy);
+    auto* pills = named<SettingsPills>(rig, "pills-retention");
+    EXPECT_TRUE(pills->isSelected(1));  // 90 d by default
+
+    pills->pill(3)->click();  // Keep all
+    rig.settle();
+    EXPECT_EQ(rig.stored("ostrel.retention"), "forever");
+    EXPECT_TRUE(rig.hasDay(rig.daysAgo(40)));
+
+    pills->pill(0)->click();  // 30 d
+    EXPECT_TRUE(pills->isSelected(0));
+    rig.settle();
+    EXPECT_EQ(rig.stored("ostrel.retention"), "d30");
+    EXPECT_FALSE(rig.hasDay(rig.daysAgo(40)));
+    EXPECT_TRUE(rig.hasDay(rig.daysAgo(5)));
+
+    writeDay(rig.days, rig.daysAgo(31));
+    pills->pill(0)->click();
+    rig.settle();
+    EXPECT_FALSE(rig.hasDay(rig.daysAgo(31)));
+}
+
+TEST(PrivacyPaneTest, ExportProposesTheNameInHomeAndWritesWhatTheStoreExports) {
+    PrivacyRig rig;
+    writeDay(rig.days, rig.daysAgo(1));
+    writeDay(rig.days, rig.daysAgo(2));
+    const fs::path target = rig.dir.path() / "chosen.out";
+    for (ExportFormat format : {ExportFormat::csv, ExportFormat::json}) {
+        SCOPED_TRACE(std::string(rawValue(format)));
+        std::ofstream(target) << "older content";
+        rig.context.dialogs.runSave = [&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+            EXPECT_EQ(dialog.directory().absolutePath(), QDir::homePath());
+            EXPECT_EQ(QFileInfo(dialog.selectedFiles().value(0)).fileName().toStdString(),
+                      SettingsLines::exportFileName(format));
+            dialog.selectFile(QString::fromStdString(target.string()));
+            return int(QDialog::Accepted);
+        };
+        rig.open(SettingsTab::privacy);
+        named(rig, format == ExportFormat::csv ? "button-export-csv" : "button-export-json")->click();
+        rig.settle();
+        ASSERT_TRUE(rig.store.export_(format, rig.dir.path() / "expected").ok());
+        EXPECT_EQ(readAll(target), readAll(rig.dir.path() / "expected"));
+    }
+}
+
+TEST(PrivacyPaneTest, CancelledExportWritesNothingAndAFailedOneSaysSoOnce) {
+    PrivacyRig rig;
+    writeDay(rig.days, rig.daysAgo(1));
+    fs::path target = rig.dir.path() / "chosen.csv";
+    bool accept = false;
+    rig.context.dialogs.runSave = [&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(target.string()));
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    rig.open(SettingsTab::privacy);
+    named(rig, "button-export-csv")->click();
+    rig.settle();
+    EXPECT_FALSE(fs::exists(target));
+
+    accept = true;
+    target = rig.dir.path() / "no-such-folder" / "chosen.csv";
+    testing::internal::CaptureStderr();
+    named(rig, "button-export-csv")->click();
+    rig.settle();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "OSTREL_SETTINGS: csv export failed: export failed\n");
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(PrivacyPaneTest, DamagedFileNoticeCountsTheSetAsideFiles) {
+    struct Case {
+        int count;
+        std::string text;
+    };
+    const Case cases[] = {{0, ""},
+                          {1, "Recovered from 1 damaged day file — quarantined, other days intact."},
+                          {3, "Recovered from 3 damaged day files — quarantined, other days intact."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        PrivacyRig rig;
+        fs::create_directories(rig.days);
+        for (int i = 0; i < c.count; ++i) std::ofstream(rig.days / fmt::format("2025-01-0{}.json.corrupt", i + 1));
+        SettingsView& view = rig.open(SettingsTab::privacy);
+        auto* notice = named<QWidget>(rig, "corrupt-notice");
+        EXPECT_EQ(notice->isVisibleTo(&view), c.count > 0);
+        if (c.count > 0) {
+            EXPECT_EQ(named<QLabel>(rig, "corrupt-text")->text().toStdString(), c.text);
+        }
+    }
+}
+
+void answerAlert(SettingsContext& context, const char* choice, std::vector<std::string>* seen = nullptr) {
+    context.dialogs.runAlert = [choice, seen](QMessageBox& box) {
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_EQ(box.text().toStdString(), Copy::deleteConfirmTitle);
+        EXPECT_EQ(box.informativeText().toStdString(), Copy::deleteConfirmBody);
+        // The desktop's button layout decides the order on screen; the roles say which answer is which.
+        for (QAbstractButton* button : box.buttons()) {
+            if (seen) seen->push_back(button->text().toStdString() + " " + std::to_string(box.buttonRole(button)));
+        }
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == choice) button->click();
+    };
+}
+
+struct DeleteRig : PrivacyRig {
+    DeleteRig() {
+        support = *resolveSupportFolder();
+        events = support / "events";
+        fs::remove_all(events);
+        context.coordinator = &*engine.coordinator;
+        context.dayStore = &*engine.harness.dayStore;
+        context.daysDirectory = engine.harness.dir.path() / "days";
+        context.eventsDirectory = events;
+        writeDay(*context.daysDirectory, daysAgo(1));
+        std::ofstream(*context.daysDirectory / "2025-01-01.json.corrupt") << "x";
+        fs::create_directories(support / "mcp");
+        std::ofstream(support / "mcp" / "audit.jsonl") << "{}\n";
+        settings.setNudgeStyle(NudgeStyle::gentle);
+    }
+    void settleAll() { engine.settle(&worker); }
+    CoordinatedPipeline engine{true};
+    fs::path support;
+    fs::path events;
+};
+
+TEST(PrivacyPaneTest, ConfirmedDeleteClearsEngineDataAndEventsButNeverFollowsLinks) {
+    DeleteRig rig;
+    TempDir outside;
+    std::ofstream(outside.path() / "keep.txt") << "keep";
+    fs::create_directories(rig.events);
+    std::ofstream(rig.events / "log.jsonl") << "{}";
+    fs::create_symlink(outside.path(), rig.events / "link");
+    std::vector<std::string> buttons;
+    answerAlert(rig.context, "Delete everything", &buttons);
+    SettingsView& view = rig.open(SettingsTab::privacy);
+    EXPECT_EQ(view.corruptCount(), 1);
+    named(rig, "button-delete")->click();
+    rig.settleAll();
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Cancel " + std::to_string(QMessageBox::RejectRole),
+                                                 "Delete everything " + std::to_string(QMessageBox::DestructiveRole)}));
+    EXPECT_TRUE(fs::is_empty(*rig.context.daysDirectory));
+    EXPECT_FALSE(fs::exists(rig.engine.harness.dir.path() / "calibration.json"));
+    EXPECT_FALSE(fs::exists(rig.events));
+    EXPECT_EQ(readAll(outside.path() / "keep.txt"), "keep");
+    EXPECT_TRUE(fs::exists(rig.support / "mcp" / "audit.jsonl"));
+    EXPECT_EQ(rig.stored("ostrel.nudgeStyle"), "gentle");
+    EXPECT_EQ(view.corruptCount(), 0);
+    EXPECT_FALSE(named<QWidget>(rig, "corrupt-notice")->isVisibleTo(&view));
+}
+
+TEST(PrivacyPaneTest, ALinkedEventsFolderIsLeftWithItsTarget) {
+    DeleteRig rig;
+    TempDir outside;
+    std::ofstream(outside.path() / "keep.txt") << "keep";
+    fs::create_directories(rig.support);
+    fs::create_directory_symlink(outside.path(), rig.events);
+    answerAlert(rig.context, "Delete everything");
+    rig.open(SettingsTab::privacy);
+    testing::internal::CaptureStderr();
+    named(rig, "button-delete")->click();
+    rig.settleAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "OSTREL_SETTINGS: events folder not removed: not a folder\n");
+    EXPECT_TRUE(fs::is_symlink(rig.events));
+    EXPECT_EQ(readAll(outside.path() / "keep.txt"), "keep");
+}
+
+TEST(PrivacyPaneTest, CancelledDeleteChangesNothing) {
+    DeleteRig rig;
+    fs::create_directories(rig.events);
+    answerAlert(rig.context, "Cancel");
+    SettingsView& view = rig.open(SettingsTab::privacy);
+    named(rig, "button-delete")->click();
+    rig.settleAll();
+    EXPECT_TRUE(fs::exists(rig.events));
+    EXPECT_TRUE(fs::exists(rig.engine.harness.dir.path() / "calibration.json"));
+    EXPECT_EQ(view.corruptCount(), 1);
+    EXPECT_TRUE(rig.engine.harness.storedDay(DayKey::from(rig.daysAgo(1))).has_value());
+}
+
+TEST(PrivacyPaneTest, AnalyticsOffSwitchesTheRunningHubOffOnlyWhenTurnedOff) {
+    SettingsRig rig;
+    int switchedOff = 0;
+    rig.context.switchAnalyticsOff = [&] { ++switchedOff; };
+    rig.open(SettingsTab::privacy);
+    auto* analytics = named<OstSwitch>(rig, "switch-analyticsEnabled");
+    ASSERT_TRUE(analytics->isOn());
+    analytics->click();
+    EXPECT_EQ(switchedOff, 1);
+    EXPECT_EQ(rig.stored("ostrel.analyticsEnabled"), "false");
+    analytics->click();
+    EXPECT_EQ(switchedOff, 1);
+    EXPECT_EQ(rig.stored("ostrel.analyticsEnabled"), "true");
+}
+
+// ---- MCP ----
+
+struct McpRig : SettingsRig {
+    McpRig() { context.mcpInbox = &inbox; }
+    void writeLog(const std::vector<std::string>& lines) {
+        fs::create_directories(dir.path() / "mcp");
+        std::ofstream out(dir.path() / "mcp" / "audit.jsonl");
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    static std::string line(int minute, std::optional<double> value = 1.5) {
+        return MCPAuditEntry{instantFromUnixSeconds(1'751'965'920 + 60 * minute), "alpha", value, true, "auto"}
+            .encode()
+            .value();
+    }
+    CoordinatedPipeline engine;
+    MCPInboxWatcher inbox{*engine.coordinator, settings, dir.path() / "mcp"};
+};
+
+TEST(McpPaneTest, ListShowsTheTenNewestReadableEntriesOrSaysNoChanges) {
+    McpRig rig;
+    SettingsView& view = rig.open(SettingsTab::mcp);  // no log yet
+    EXPECT_TRUE(showsText(*view.pane(), "No changes yet."));
+    std::vector<std::string> lines;
+    for (int minute = 0; minute < 12; ++minute) lines.push_back(McpRig::line(minute));
+    lines.insert(lines.begin() + 11, "{not json");
+    rig.writeLog(lines);
+    named(rig, "tab-mcp")->click();
+    auto shown = view.pane()->findChildren<QLabel*>(QStringLiteral("audit-line"));
+    ASSERT_EQ(shown.size(), 10);
+    const auto newest = MCPAuditEntry::decode(lines.back()).value();
+    EXPECT_EQ(shown[0]->text().toStdString(), SettingsLines::auditLine(newest, view.calendar()));
+    EXPECT_FALSE(showsText(*view.pane(), "No changes yet."));
+
+    rig.writeLog({"{not json"});
+    named(rig, "tab-mcp")->click();
+    EXPECT_TRUE(showsText(*view.pane(), "No changes yet."));
+}
+
+TEST(McpPaneTest, ResetAllWritesTheResetEntryThenReloads) {
+    McpRig rig;
+    rig.writeLog({McpRig::line(0)});
+    SettingsView& view = rig.open(SettingsTab::mcp);
+    ASSERT_EQ(view.auditEntries().size(), 1u);
+    named(rig, "button-reset-all")->click();
+    EXPECT_EQ(view.auditEntries().size(), 1u);  // not before the reset is done
+    rig.engine.settle();
+    ASSERT_EQ(view.auditEntries().size(), 2u);
+    EXPECT_EQ(view.auditEntries()[0].key, "all");
+    EXPECT_EQ(view.auditEntries()[0].mode, "reset_all");
+    EXPECT_FALSE(view.auditEntries()[0].value.has_value());
+}
+
+TEST(McpPaneTest, WithoutAWatcherResetOnlyEmptiesTheListAndTheGuideIsOff) {
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::mcp);
+    view.setAuditEntries({{instantFromUnixSeconds(0), "alpha", 1.0, true, "auto"}});
+    named(rig, "button-reset-all")->click();
+    EXPECT_TRUE(view.auditEntries().empty());
+    EXPECT_FALSE(named(rig, "button-guide")->isEnabled());
+}
+
+// ---- Calibration ----
+
+TEST(CalibrationPaneTest, RecaptureWithoutAProfileShowsTheUnstableLineAndReloads) {
+    CoordinatedPipeline engine;
+    SettingsRig rig;
+    rig.context.coordinator = &*engine.coordinator;
+    SettingsView& view = rig.open(SettingsTab::calibration);
+    engine.settle();
+    auto* button = named(rig, "button-recapture");
+    EXPECT_EQ(button->text().toStdString(), Copy::calRecapture);
+    int profileLoads = 0;
+    QObject::connect(&view, &SettingsView::profileChanged, [&] { ++profileLoads; });
+    button->click();
+    EXPECT_TRUE(view.slouchBusy());
+    EXPECT_EQ(button->text(), "Hold…");
+    button->click();  // ignored while busy
+    engine.settle();
+    EXPECT_FALSE(view.slouchBusy());
+    EXPECT_EQ(button->text().toStdString(), Copy::calRecapture);
+    EXPECT_EQ(profileLoads, 1);
+    auto* notice = named<QLabel>(rig, "calibration-notice");
+    EXPECT_TRUE(notice->isVisibleTo(&view));
+    EXPECT_EQ(notice->text().toStdString(), Copy::calibrationFailureLine(CalibrationFailure::unstable));
+    EXPECT_EQ(named<QLabel>(rig, "baseline-sub")->text().toStdString(), Copy::calBaselineNone);
+    // The notice stays through tab switches.
+    named(rig, "tab-general")->click();
+    named(rig, "tab-calibration")->click();
+    EXPECT_TRUE(named<QLabel>(rig, "calibration-notice")->isVisibleTo(&view));
+}
+
+TEST(CalibrationPaneTest, FixtureProfileHintLineAndCameraName) {
+    struct Case {
+        std::optional<ContextMismatch> mismatch;
+        std::string hint;
+    };
+    const Case cases[] = {{std::nullopt, ""},
+                          {ContextMismatch::cameraChanged, std::string(Copy::hintCameraChanged)},
+                          {ContextMismatch::displayChanged, std::string(Copy::hintDisplayChanged)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        SettingsRig rig;
+        CalibrationProfile profile;
+        profile.calibratedAt = instantFromUnixSeconds(1'751'965'920);
+        rig.context.fixtureProfile = profile;
+        rig.context.mismatch = c.mismatch;
+        rig.context.defaultCameraName = [] { return std::optional<std::string>("HD Webcam C270"); };
+        int recalibrations = 0;
+        rig.context.onRecalibrate = [&] { ++recalibrations; };
+        SettingsView& view = rig.open(SettingsTab::calibration);
+        EXPECT_EQ(view.profile(), profile);
+        EXPECT_EQ(named<QLabel>(rig, "baseline-sub")->text().toStdString(),
+                  SettingsLines::baselineSub(profile, view.calendar()));
+        EXPECT_EQ(named<QLabel>(rig, "camera-sub")->text(), "HD Webcam C270");
+        auto* hint = view.pane()->findChild<QLabel*>(QStringLiteral("calibration-hint-text"));
+        EXPECT_EQ(hint ? hint->text().toStdString() : std::string(), c.hint);
+        named(rig, "button-recapture")->click();  // no coordinator: nothing happens
+        EXPECT_FALSE(view.slouchBusy());
+        named(rig, "button-recalibrate")->click();
+        EXPECT_EQ(recalibrations, 1);
+    }
+}
+
+// ---- Subscription ----
+
+TEST(SubscriptionPaneTest, FirstClickJoinsTheWaitlistLaterClicksChangeNothing) {
+    SettingsRig rig;
+    rig.open(SettingsTab::subscription);
+    auto* notify = named(rig, "button-notify");
+    EXPECT_EQ(notify->text().toStdString(), Copy::subNotify);
+    int changes = 0;
+    QObject::connect(&rig.settings, &AppSettings::notifyMeOptInChanged, [&] { ++changes; });
+    notify->click();
+    EXPECT_EQ(rig.stored("ostrel.notifyMeOptIn"), "true");
+    EXPECT_EQ(notify->text().toStdString(), Copy::fakeDoorInLine);
+    notify->click();
+    notify->click();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(rig.settings.notifyMeOptIn());
+}
+
+}  // namespace
+}  // namespace ostrel::test
