@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "Analytics/OstrelJSON.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Time.hpp"
 #include "MCPShared/MCPSnapshot.hpp"
 

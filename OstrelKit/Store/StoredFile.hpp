@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "Analytics/ErrorValues.hpp"
-#include "Analytics/OstrelJSON.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Result.hpp"
 
 namespace ostrel {

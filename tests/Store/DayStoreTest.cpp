@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "Analytics/OstrelJSON.hpp"
 #include "Foundation/Calendar.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Store/DayStore.hpp"
 #include "StoreFixtures.hpp"
 #include "TempDir.hpp"

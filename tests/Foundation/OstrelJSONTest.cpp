@@ -1,4 +1,4 @@
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 #include <gtest/gtest.h>
 
