@@ -193,6 +193,8 @@ std::string formatDate(Instant at) {
 }
 
 std::optional<Instant> parseDate(std::string_view text) {
+    using std::chrono::seconds;
+    using std::chrono::sys_seconds;
     int year, month, day, hour, minute, second;
     if (text.size() < 20) return std::nullopt;
     if (!digits(text, 0, 4, year) || text[4] != '-' || !digits(text, 5, 2, month) || text[7] != '-' ||
@@ -212,8 +214,9 @@ std::optional<Instant> parseDate(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    Instant local = utcStartOfDay(CivilDate{year, month, day}) + std::chrono::seconds(hour * 3600 + minute * 60 + second);
-    return local - std::chrono::seconds(offsetS);
+    // A date the clock cannot hold (before 1677 or after 2262) is malformed like any other.
+    auto local = sys_seconds(toSysDays(CivilDate{year, month, day})) + seconds(hour * 3600 + minute * 60 + second);
+    return instantIfHeld(local - seconds(offsetS));
 }
 
 double readDouble(const Json& value, std::string_view what) {

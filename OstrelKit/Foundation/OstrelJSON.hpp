@@ -42,7 +42,8 @@ Result<Json, DecodeError> parse(std::string_view text);
 
 // "2026-03-01T08:15:00Z": UTC, whole seconds, a fraction truncated toward the earlier second.
 std::string formatDate(Instant at);
-// Reads the internet date-time form with "Z" or a numeric offset; a fraction or any other form fails.
+// Reads the internet date-time form with "Z" or a numeric offset; a fraction or any other form fails,
+// and so does a date an Instant cannot hold (before 1677-09-21T00:12:44Z or after 2262-04-11T23:47:16Z).
 std::optional<Instant> parseDate(std::string_view text);
 
 // Strict scalar readers: an integer takes only a whole number in range (2, 2.0 and 1e3 alike),

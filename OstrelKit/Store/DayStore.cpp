@@ -167,8 +167,9 @@ Result<int, StoreError> DayStore::applyRetention(RetentionPolicy policy, Instant
     for (const auto& name : names.value()) {
         if (!endsWith(name, jsonSuffix)) continue;
         auto key = dayKey(name);
-        if (!key || !isValidDate(key->year, key->month, key->day)) continue;
-        if (utcStartOfDay(key->civil()) >= cutoff) continue;
+        if (!key) continue;
+        auto midnight = utcStartOfDayIfHeld(key->year, key->month, key->day);
+        if (!midnight || *midnight >= cutoff) continue;
         if (!files_.remove(directory_ / name)) return failure(StoreError::retentionFailed());
         ++removed;
     }

@@ -94,6 +94,15 @@ TEST_F(SnapshotFileTest, ReaderGivesNothingForMarkerEmptyMissingAndCutShortFiles
     }
 }
 
+TEST_F(SnapshotFileTest, ASnapshotDatedBeyondWhatTheClockHoldsIsNotLive) {
+    fs::create_directories(target.parent_path());
+    std::string text = monitoringExampleText;
+    auto stamp = text.find("\"updated_at\":\"2026-03-02T14:05:09Z\"");
+    ASSERT_NE(stamp, std::string::npos);
+    writeAll(target, text.replace(stamp + 14, 4, "2611"));
+    EXPECT_FALSE(loadSnapshot(target, at("2026-03-02T14:05:10Z")));
+}
+
 TEST_F(SnapshotFileTest, ReaderAcceptsAPrettyPrintedSnapshotWithExtraMembers) {
     fs::create_directories(target.parent_path());
     auto pretty = OstrelJSON::parse(monitoringExampleText).value();
