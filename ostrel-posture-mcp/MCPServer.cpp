@@ -138,7 +138,7 @@ std::optional<MCPSnapshot> MCPServer::snapshotFrom(const Result<std::string, Fil
 }
 
 std::string MCPServer::appVersion() {
-    if (auto snapshot = snapshotFrom(files_.readFile(snapshotPath()))) return snapshot->appVersion;
+    if (auto snapshot = snapshotFrom(readSnapshotText(snapshotPath(), files_))) return snapshot->appVersion;
     return "unknown";
 }
 

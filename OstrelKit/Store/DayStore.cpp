@@ -96,7 +96,7 @@ Result<std::optional<DayLedger>, StoreError> DayStore::load(const DayKey& key) {
 
 Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& key) {
     fs::path path = pathOf(key);
-    auto text = files_.readFile(path);
+    auto text = files_.readFile(path, ReadLimit::recordBytes);
     if (!text) {
         if (text.error().notFound()) return std::optional<DayLedger>{};
         return failure(StoreError::readFailed());

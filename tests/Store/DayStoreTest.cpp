@@ -5,6 +5,7 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/OstrelJSON.hpp"
+#include "OddFiles.hpp"
 #include "Store/DayStore.hpp"
 #include "StoreFixtures.hpp"
 #include "TempDir.hpp"
@@ -247,6 +248,26 @@ TEST_F(DayStoreTest, ADayFileWithADateTheClockCannotHoldIsSetAside) {
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error(), StoreError::corrupted(false));
     EXPECT_TRUE(std::filesystem::exists(days / "2025-03-07.json.corrupt"));
+}
+
+TEST_F(DayStoreTest, ADayFileThatIsNoRegularFileOrTooLargeIsUnreadableAndStays) {
+    test::HangGuard guard(60);
+    const DayLedger good = ledgerFor(march7, 3);
+    std::filesystem::create_directories(days);
+    for (const auto& c : test::oddFileCases()) {
+        SCOPED_TRACE(c.name);
+        test::placeOddFile(c.kind, dayPath(march7), encoded(good), ReadLimit::recordBytes, tmp / "elsewhere");
+        auto loaded = store.load(march7);
+        if (c.readable) {
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(loaded.value(), std::optional(good));
+        } else {
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.error(), StoreError::readFailed());
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dayPath(march7))));
+            EXPECT_FALSE(std::filesystem::exists(days / "2025-03-07.json.corrupt"));
+        }
+    }
 }
 
 TEST_F(DayStoreTest, RetentionWithoutFolderRemovesNothing) {
