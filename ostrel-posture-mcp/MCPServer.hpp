@@ -52,7 +52,7 @@ private:
     static Instant defaultNow();
 
     // Transport.
-    std::optional<std::string> replyLine(const Json& id, const RPCResult& result) const;
+    std::optional<std::string> replyLine(Json id, const RPCResult& result) const;
 
     // Methods and resources.
     std::string appVersion();

@@ -37,7 +37,9 @@ std::string snakeToCamel(std::string_view key);
 
 // Writes a value as described above; fails on a NaN or infinite number anywhere inside.
 Result<std::string, EncodeError> serialize(const Json& value);
-// Parses JSON text; fails on malformed text (nothing is repaired).
+// Parses JSON text; fails on malformed text (nothing is repaired), on nesting deeper than 512 levels
+// and on more than a million elements (one, plus every "[", "{" and "," outside strings), so no
+// text can build a tree far larger than itself.
 Result<Json, DecodeError> parse(std::string_view text);
 
 // "2026-03-01T08:15:00Z": UTC, whole seconds, a fraction truncated toward the earlier second.

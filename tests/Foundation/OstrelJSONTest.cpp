@@ -139,6 +139,29 @@ TEST(OstrelJSONTest, DatesOutsideWhatTheClockHoldsAreMalformed) {
     EXPECT_THROW(OstrelJSON::ObjectReader(record, "record").reqDate("savedAt"), OstrelJSON::DecodeError);
 }
 
+TEST(OstrelJSONTest, AMillionElementsParseAndOneMoreIsRefused) {
+    // Elements are one, plus every bracket that opens and every comma: n numbers in an array are n + 1.
+    auto arrayOf = [](std::size_t n) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "0" : ",0";
+        return text + "]";
+    };
+    auto largest = OstrelJSON::parse(arrayOf(999'999));
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest.value().size(), 999'999u);
+    EXPECT_FALSE(OstrelJSON::parse(arrayOf(1'000'000)));
+    // An empty object costs two: its bracket and its comma.
+    auto objects = [](std::size_t n) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "{}" : ",{}";
+        return text + "]";
+    };
+    EXPECT_TRUE(OstrelJSON::parse(objects(499'999)));
+    EXPECT_FALSE(OstrelJSON::parse(objects(500'000)));
+    // Commas and brackets inside strings are text, not values.
+    EXPECT_TRUE(OstrelJSON::parse("[\"" + std::string(2'000'000, ',') + std::string(1'000, '{') + "\"]"));
+}
+
 TEST(OstrelJSONTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {
     std::string deep(100000, '[');
     deep += std::string(100000, ']');

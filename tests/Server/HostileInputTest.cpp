@@ -77,5 +77,28 @@ TEST_F(HostileInputTest, SnapshotAndDayFilesThatAreNoRegularFileOrTooLargeCountA
     }
 }
 
+TEST_F(HostileInputTest, ALineThatWouldBuildFarMoreThanItsLengthIsDroppedWithinBoundedMemory) {
+    // About 15 MiB: an id of five million empty objects, each three bytes of text.
+    auto pingWithIdOf = [](std::size_t emptyObjects) {
+        std::string line = R"({"id":[)";
+        line.reserve(emptyObjects * 3 + 32);
+        for (std::size_t i = 0; i < emptyObjects; ++i) line += i == 0 ? "{}" : ",{}";
+        return line + R"(],"method":"ping"})";
+    };
+
+    ServerRun amplifying = serveThenPing(pingWithIdOf(5'000'000));
+    expectPingAnsweredLast(amplifying);
+    expectBoundedMemory(amplifying);
+    EXPECT_EQ(amplifying.lines().size(), 1u) << "an unparsable line gets no reply";
+
+    // The largest id still taken is echoed whole: the line counts 3 elements plus 2 per empty object.
+    const std::size_t largestTaken = (1'000'000 - 3) / 2;
+    ServerRun largest = serveThenPing(pingWithIdOf(largestTaken));
+    expectPingAnsweredLast(largest);
+    expectBoundedMemory(largest);
+    ASSERT_EQ(largest.lines().size(), 2u);
+    EXPECT_EQ(Json::parse(largest.lines()[0])["id"].size(), largestTaken);
+}
+
 }  // namespace
 }  // namespace ostrel
