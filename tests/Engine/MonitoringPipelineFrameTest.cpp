@@ -264,6 +264,35 @@ TEST(MonitoringPipelineFrame, RestartMidDayKeepsTheDaysTotals) {
     EXPECT_LE(second.longestHealthySeconds, 600);
 }
 
+TEST(MonitoringPipelineFrame, ShutdownKeepsTheBucketBeingFilledAndARestartContinuesTheDay) {
+    PipelineHarness h;
+    h.storeProfile();
+    h.started();
+    const int slotMin = h.calendar.local(h.clock.now()).minuteOfDay() / 5 * 5;
+    h.run(90);
+    h.pipeline->shutdown();
+    h.executor.runUntilIdle();
+    const DayLedger first = h.storedDay(h.today()).value();
+    ASSERT_EQ(first.buckets.size(), 1u);
+    EXPECT_EQ(first.buckets[0].startMinuteOfDay, slotMin);
+    EXPECT_GT(first.buckets[0].samples, 150);  // one per inference, every third frame at 7 fps
+
+    // Back within the same five minutes: a new bucket with the same start follows the saved one.
+    h.pipeline.reset();
+    h.ticker = std::make_shared<SimulatedFrameTicker>(7, h.executor, h.clock);
+    h.camera = h.ticker;
+    h.started();
+    h.run(90);
+    ASSERT_EQ(h.calendar.local(h.clock.now()).minuteOfDay() / 5 * 5, slotMin);
+    h.pipeline->shutdown();
+    h.executor.runUntilIdle();
+    const DayLedger second = h.storedDay(h.today()).value();
+    ASSERT_EQ(second.buckets.size(), 2u);
+    EXPECT_EQ(second.buckets[0], first.buckets[0]);
+    EXPECT_EQ(second.buckets[1].startMinuteOfDay, slotMin);
+    EXPECT_GE(second.monitoredSeconds, first.monitoredSeconds + 80);
+}
+
 TEST(MonitoringPipelineFrame, RolloverAtLocalMidnightFinishesTheOldDay) {
     // UTC+2: the harness starts at 11:00 local; go to 23:55 local first.
     PipelineHarness h(manualTilt(5), 2 * 3600);
