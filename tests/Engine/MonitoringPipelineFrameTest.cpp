@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Domain/LoadModel.hpp"
+#include "MCPShared/SnapshotBuilder.hpp"
 #include "PipelineHarness.hpp"
 
 namespace ostrel::test {
@@ -198,6 +199,51 @@ TEST(MonitoringPipelineFrame, HeavySpellGivesOneL2NudgeAndAnAutomaticUnload) {
     const AnalyticsEvent* action = findEvent(*h.sink, EventName::nudgeAction);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(std::get<std::string>(action->params.at("action")), "unloaded");
+}
+
+TEST(MonitoringPipelineFrame, AnyFrameAngleOrUncertaintyThatIsNotFiniteGivesAnUnknownFrameThatStillEncodes) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        void (*spoil)(ModelOutput&, double nan, double inf);
+        bool known;
+    };
+    const Case cases[] = {
+        {"head pitch NaN", [](ModelOutput& o, double n, double) { o.htPitchDeg = n; }, false},
+        {"shoulder elevation -inf", [](ModelOutput& o, double, double i) { o.shoulderElev = -i; }, false},
+        {"yaw +inf with its reference ok", [](ModelOutput& o, double, double i) { o.htYawDeg = i; }, false},
+        {"roll NaN with its reference ok", [](ModelOutput& o, double n, double) { o.htRollDeg = n; }, false},
+        {"uncertainty -inf", [](ModelOutput& o, double, double i) { o.teacherUncertainty = -i; }, false},
+        {"yaw NaN without its reference",
+         [](ModelOutput& o, double n, double) {
+             o.htYawDeg = n;
+             o.rotationReference = ReferenceStatus::unavailable;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineHarness h;
+        auto scripted = std::make_shared<ScriptedRuntime>();
+        h.modelRuntime = scripted;
+        h.storeProfile();
+        h.started();
+        h.run(10);
+        ASSERT_TRUE(h.last().frame->isKnown());
+        c.spoil(scripted->shape, nan, inf);
+        h.run(3.0 / 7);
+        const EngineUpdate& update = h.last();
+        ASSERT_TRUE(update.frame.has_value());
+        EXPECT_EQ(update.frame->isKnown(), c.known);
+        if (!c.known) {
+            ASSERT_NE(update.frame->unknown(), nullptr);
+            EXPECT_EQ(update.frame->unknown()->reason, UnknownReason::lowConfidence);
+        }
+        const MCPSnapshot snapshot =
+            buildSnapshot(update, SettingsBlock{}, Tuning::defaults(), {}, StreakInfo{}, "1.0", h.clock.now());
+        EXPECT_TRUE(snapshot.encode().ok());
+    }
 }
 
 TEST(MonitoringPipelineFrame, ANudgeThatNobodyReadIsCarriedIntoTheNewestUpdate) {
