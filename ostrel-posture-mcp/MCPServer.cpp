@@ -68,7 +68,7 @@ int MCPServer::run(int inputFd, int outputFd) {
         // "id") gets no reply at all.
         auto parsed = OstrelJSON::parse(line);
         if (!parsed) continue;
-        const Json& message = parsed.value();
+        Json& message = parsed.value();
         if (!message.is_object()) continue;
         auto method = message.find("method");
         if (method == message.end() || !method->is_string()) continue;
@@ -79,7 +79,8 @@ int MCPServer::run(int inputFd, int outputFd) {
         const Json& paramsObject = params != message.end() && params->is_object() ? *params : noParams;
 
         RPCResult result = dispatch(method->get<std::string>(), paramsObject);
-        auto reply = replyLine(*id, result);
+        // The id is moved, not copied, into the reply: it may be the largest part of the line.
+        auto reply = replyLine(std::move(*id), result);
         if (!reply) continue;
         if (int code = writeAll(outputFd, *reply); code != 0) {
             diagnose("OSTREL_MCP", std::string("cannot write to standard output: ") + std::strerror(code));
@@ -88,8 +89,10 @@ int MCPServer::run(int inputFd, int outputFd) {
     }
 }
 
-std::optional<std::string> MCPServer::replyLine(const Json& id, const RPCResult& result) const {
-    Json reply = {{"jsonrpc", "2.0"}, {"id", id}};
+std::optional<std::string> MCPServer::replyLine(Json id, const RPCResult& result) const {
+    Json reply = Json::object();
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = std::move(id);
     std::visit(overloaded{
                    [&](const Ok& ok) { reply["result"] = ok.result; },
                    [&](const Error& error) {
@@ -138,7 +141,7 @@ std::optional<MCPSnapshot> MCPServer::snapshotFrom(const Result<std::string, Fil
 }
 
 std::string MCPServer::appVersion() {
-    if (auto snapshot = snapshotFrom(files_.readFile(snapshotPath()))) return snapshot->appVersion;
+    if (auto snapshot = snapshotFrom(readSnapshotText(snapshotPath(), files_))) return snapshot->appVersion;
     return "unknown";
 }
 

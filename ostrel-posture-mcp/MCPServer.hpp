@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "Analytics/OstrelJSON.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Time.hpp"
 #include "MCPShared/MCPSnapshot.hpp"
 
@@ -52,7 +52,7 @@ private:
     static Instant defaultNow();
 
     // Transport.
-    std::optional<std::string> replyLine(const Json& id, const RPCResult& result) const;
+    std::optional<std::string> replyLine(Json id, const RPCResult& result) const;
 
     // Methods and resources.
     std::string appVersion();

@@ -179,7 +179,7 @@ std::optional<std::string> textFrom(const Json& readResult) {
 
 MCPServer::RPCResult MCPServer::readResource(const std::string& uri) {
     // While the application has MCP switched off, every read fails the same way, whatever the URI.
-    auto fileText = files_.readFile(snapshotPath());
+    auto fileText = readSnapshotText(snapshotPath(), files_);
     if (fileText && isDisabledMarkerText(fileText.value())) return Error{-32011, "server_disabled", std::nullopt};
 
     if (std::string_view(uri).starts_with(bucketsPrefix)) {
@@ -204,7 +204,7 @@ MCPServer::RPCResult MCPServer::bucketsResource(std::string_view dateArg) {
     }
 
     std::string uri = std::string(bucketsPrefix) + std::string(dateArg);
-    auto fileText = files_.readFile(supportDir_ / "days" / (date + ".json"));
+    auto fileText = files_.readFile(supportDir_ / "days" / (date + ".json"), ReadLimit::recordBytes);
     if (!fileText) return Ok{mcpserver::contentsRaw(uri, "[]")};
     auto ledger = DayLedger::decode(fileText.value());
     if (!ledger) return Ok{mcpserver::contentsRaw(uri, "[]")};

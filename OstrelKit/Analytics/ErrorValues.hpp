@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "Analytics/RawNames.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Foundation/Time.hpp"
 
 namespace ostrel {

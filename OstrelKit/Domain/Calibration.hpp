@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "Analytics/OstrelJSON.hpp"
-#include "Analytics/RawNames.hpp"
+#include "Foundation/OstrelJSON.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Foundation/Time.hpp"
 
 // The user's posture reference ("calibration.json"), the pooled windows of the automatic baseline

@@ -8,10 +8,8 @@
 namespace ostrel {
 
 double fuseConfidence(double uncertainty, bool presence, int /*framesInWindow*/) {
-    if (!presence) return 0;
-    const double confidence = 1 - uncertainty;
-    if (std::isnan(confidence)) return 0;
-    return std::clamp(confidence, 0.0, 1.0);
+    if (!presence || !std::isfinite(uncertainty)) return 0;
+    return std::clamp(1 - uncertainty, 0.0, 1.0);
 }
 
 EMAState nextEMA(const EMAState& state, double sample, Instant at, double halfLifeS) {

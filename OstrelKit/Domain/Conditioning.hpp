@@ -31,7 +31,8 @@ struct DisplayHoldState {
     bool operator==(const DisplayHoldState&) const = default;
 };
 
-// 0 when nobody is present; otherwise 1 - uncertainty within 0...1 (NaN gives 0).
+// 0 when nobody is present; otherwise 1 - uncertainty within 0...1 (an uncertainty that is not a
+// finite number counts as 1, so it gives 0).
 // `framesInWindow` does not enter the result.
 double fuseConfidence(double uncertainty, bool presence, int framesInWindow);
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "Analytics/OstrelJSON.hpp"
-#include "Analytics/RawNames.hpp"
 #include "Foundation/Calendar.hpp"
+#include "Foundation/OstrelJSON.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"
 

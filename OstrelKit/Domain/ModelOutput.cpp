@@ -36,6 +36,12 @@ constexpr std::array<double ModelOutput::*, 13> numberSlots{
 
 }  // namespace
 
+bool ModelOutput::frameAnglesFinite() const {
+    return std::isfinite(neckForwardDeg) && std::isfinite(htPitchDeg) && std::isfinite(shoulderElev) &&
+           (rotationReference != ReferenceStatus::ok || std::isfinite(htYawDeg)) &&
+           (rollReference != ReferenceStatus::ok || std::isfinite(htRollDeg));
+}
+
 std::optional<ModelOutput> ModelOutput::fromSlots(std::span<const float> slots, Instant timestamp) {
     if (slots.size() != slotCount) return std::nullopt;
     auto framesInWindow = checkedTrunc<int>(slots[19]);

@@ -56,6 +56,11 @@ struct ModelOutput {
     int framesInWindow = 0;
     Instant timestamp{};
 
+    // Whether every angle a posture frame is made of is a finite number: the neck angle, the head
+    // tracker's pitch and shoulder elevation, and its yaw and roll where their reference is ok (only
+    // then are they read).
+    bool frameAnglesFinite() const;
+
     // Decodes exactly `slotCount` slots; anything else, or a frame count (slot 19) that is not a
     // finite number within the integer range, gives nothing.
     static std::optional<ModelOutput> fromSlots(std::span<const float> slots, Instant timestamp);

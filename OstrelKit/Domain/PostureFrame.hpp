@@ -7,7 +7,7 @@
 
 #include "Domain/LoadModel.hpp"
 #include "Domain/ModelOutput.hpp"
-#include "Analytics/RawNames.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Foundation/Time.hpp"
 
 // One frame's posture result as the rest of the engine reads it: known with its load, or unknown

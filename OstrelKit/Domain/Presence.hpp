@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "Domain/RunConditions.hpp"
-#include "Analytics/RawNames.hpp"
 #include "Domain/Tuning.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Foundation/Time.hpp"
 
 // Debouncing of the presence detector's answers into absence and return events.

@@ -1,6 +1,6 @@
 #include "Domain/RunConditions.hpp"
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Result.hpp"
 
 namespace ostrel {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "Analytics/OstrelJSON.hpp"
-#include "Analytics/RawNames.hpp"
+#include "Foundation/OstrelJSON.hpp"
+#include "Foundation/RawNames.hpp"
 
 namespace ostrel {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <variant>
 
-#include "Analytics/OstrelJSON.hpp"
-#include "Analytics/RawNames.hpp"
+#include "Foundation/OstrelJSON.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Uuid.hpp"
 

@@ -132,6 +132,9 @@ void MonitoringPipeline::Engine::shutdown() {
         pauseCheckTimer.reset();
         failWaitingRuns();
     }
+    // The bucket being filled goes into the day too, so the last minutes before a quit are kept; a
+    // restart within the same five minutes opens a new bucket with the same start.
+    closeOpenBucket();
     persist(true, clock.now());
 }
 

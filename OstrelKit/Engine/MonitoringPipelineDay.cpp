@@ -17,11 +17,14 @@ void MonitoringPipeline::resetAllData(std::function<void()> done) {
     });
 }
 
+void MonitoringPipeline::Engine::closeOpenBucket() {
+    if (!openBucket) return;
+    ledger.buckets.push_back(openBucket->closed());
+    openBucket.reset();
+}
+
 void MonitoringPipeline::Engine::rolloverLedger(DayKey day) {
-    if (openBucket) {
-        ledger.buckets.push_back(openBucket->closed());
-        openBucket.reset();
-    }
+    closeOpenBucket();
     // The old day keeps its last fatigue; a failed save leaves its file as last saved.
     (void)dayStore->save(ledger);
     accrual = AccrualState::zero();

@@ -131,6 +131,8 @@ struct MonitoringPipeline::Engine : std::enable_shared_from_this<Engine> {
 
     // ---- day, persistence, publishing (MonitoringPipelineDay.cpp) ----
     void rolloverLedger(DayKey day);
+    // Appends the open bucket, if any, to today's ledger as a closed one.
+    void closeOpenBucket();
     void persist(bool force, Instant minuteOf);
     void publishTick(const std::optional<PostureFrame>& frame, const std::optional<PostureFrame>& held,
                      const std::optional<NudgeDecision>& nudge);

@@ -167,8 +167,8 @@ PostureFrame MonitoringPipeline::Engine::deriveFrame(const ModelOutput& o, bool 
                             o.timestamp);
     const double c = fuseConfidence(o.teacherUncertainty, true, o.framesInWindow);
     if (!windowFull) return unknownFrame(UnknownReason::ringUnderfilled, c, true, o.timestamp);
-    // An angle that is not a number gives no tilt, and leaves the smoothing as it was.
-    if (c < Tuning::confidenceGate || !std::isfinite(o.neckForwardDeg))
+    // An angle that is not a finite number gives no frame, and leaves the smoothing as it was.
+    if (c < Tuning::confidenceGate || !o.frameAnglesFinite())
         return unknownFrame(UnknownReason::lowConfidence, c, true, o.timestamp);
     EMAState smoothed = nextEMA(ema, o.neckForwardDeg, o.timestamp, tuning.emaHalfLifeS);
     if (!smoothed.value) return unknownFrame(UnknownReason::lowConfidence, c, true, o.timestamp);

@@ -87,6 +87,14 @@ CivilDate addDays(CivilDate date, int count) { return fromSysDays(toSysDays(date
 
 Instant utcStartOfDay(CivilDate date) { return Instant(toSysDays(date)); }
 
+std::optional<Instant> utcStartOfDayIfHeld(int y, int m, int d) {
+    // The calendar types keep the year in 16 bits: years far outside an Instant's range are refused
+    // before they could wrap into it.
+    constexpr int firstHeldYear = 1677, lastHeldYear = 2262;
+    if (y < firstHeldYear || y > lastHeldYear || !isValidDate(y, m, d)) return std::nullopt;
+    return instantIfHeld(sys_seconds(toSysDays(CivilDate{y, m, d})));
+}
+
 CivilDate utcDate(Instant at) { return fromSysDays(floor<days>(at)); }
 
 bool isValidDate(int y, int m, int d) {

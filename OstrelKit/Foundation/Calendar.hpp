@@ -2,6 +2,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Foundation/Time.hpp"
 
@@ -69,6 +70,9 @@ CivilDate fromSysDays(std::chrono::sys_days days);
 CivilDate addDays(CivilDate date, int days);
 // 00:00:00 UTC of the date.
 Instant utcStartOfDay(CivilDate date);
+// 00:00:00 UTC of a date that comes from outside (a file name, stored text): nothing when the triple
+// is no real date or its midnight lies outside what an Instant holds.
+std::optional<Instant> utcStartOfDayIfHeld(int year, int month, int day);
 // The UTC calendar date of an instant.
 CivilDate utcDate(Instant at);
 // Whether year-month-day names a real Gregorian date.

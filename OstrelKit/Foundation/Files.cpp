@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include <fmt/format.h>
 
 namespace ostrel {
 
@@ -79,11 +82,23 @@ bool FileError::notFound() const { return code == ENOENT; }
 
 fs::path tmpSibling(const fs::path& path) { return path.parent_path() / (".tmp-" + path.filename().string()); }
 
-Result<std::string, FileError> FileSystem::readFile(const fs::path& path) const {
-    int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::string, FileError> FileSystem::readFile(const fs::path& path, std::size_t maxBytes, Links links) const {
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+    int raw = ::open(path.c_str(), flags);
     if (raw < 0) return failure(errorFor(errno, "cannot open", path));
     Descriptor fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
+    if (S_ISDIR(st.st_mode)) return failure(errorFor(EISDIR, "cannot read", path));
+    if (!S_ISREG(st.st_mode))
+        return failure(FileError{EINVAL, "cannot read " + path.string() + ": not a regular file"});
+    auto tooLarge = [&] {
+        return failure(FileError{EFBIG, fmt::format("cannot read {}: larger than {} bytes", path.string(), maxBytes)});
+    };
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge();
     std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -92,7 +107,8 @@ Result<std::string, FileError> FileSystem::readFile(const fs::path& path) const 
             return failure(errorFor(errno, "cannot read", path));
         }
         if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) return tooLarge();
+        data.append(buffer, static_cast<std::size_t>(n));
     }
     return data;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,19 @@ struct FileError {
 
 using FileResult = Result<Unit, FileError>;
 
+// The largest file of each kind that is read back; a bigger one is unreadable.
+struct ReadLimit {
+    // Day files, the snapshot and the automatic-baseline pool (three days of ten-second windows).
+    static constexpr std::size_t recordBytes = std::size_t{4} << 20;
+    // The calibration profile, request files of the inbox and the device identifier.
+    static constexpr std::size_t smallFileBytes = std::size_t{64} << 10;
+};
+
+// Whether a read follows a symbolic link in the last component of its path. Our own files may be
+// links the user placed on purpose; files another program drops into our folders (the inbox's
+// request files) are read only as what they are.
+enum class Links { follow, refuse };
+
 // The one seam for the files the engine and the server own. Every write goes through here, so
 // modes and atomic replacement are decided in one place:
 // - folders we create get mode 0700 (existing ones are left as they are);
@@ -28,7 +42,12 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    virtual Result<std::string, FileError> readFile(const std::filesystem::path& path) const;
+    // Reads a whole file without ever blocking or reading without bound: the file is opened
+    // non-blocking and must be a regular file (a FIFO, a device or a folder is refused with EINVAL or
+    // EISDIR) of at most `maxBytes` (else EFBIG, also when it grows while being read). A missing file
+    // gives an error with notFound(); with Links::refuse a link gives ELOOP.
+    virtual Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                                    Links links = Links::follow) const;
     virtual FileResult createDirectories(const std::filesystem::path& path);
     virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
     // Creates a new file that must not exist yet and writes it whole.

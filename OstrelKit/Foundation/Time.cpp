@@ -18,4 +18,15 @@ std::int64_t unixSecondsFloor(Instant at) {
     return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
 }
 
+std::optional<Instant> instantIfHeld(std::chrono::sys_seconds at) {
+    // Truncation toward zero keeps both ends inside the range.
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    constexpr auto earliest = duration_cast<seconds>(Instant::min().time_since_epoch());
+    constexpr auto latest = duration_cast<seconds>(Instant::max().time_since_epoch());
+    const auto sinceEpoch = at.time_since_epoch();
+    if (sinceEpoch < earliest || sinceEpoch > latest) return std::nullopt;
+    return Instant(sinceEpoch);
+}
+
 }  // namespace ostrel

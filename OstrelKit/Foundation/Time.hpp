@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace ostrel {
 
@@ -23,5 +24,10 @@ Instant instantFromUnixSeconds(double seconds);
 
 // Whole seconds since 1970, rounded toward the earlier second.
 std::int64_t unixSecondsFloor(Instant at);
+
+// The whole second as an Instant when 64-bit nanoseconds can hold it (about 1677-09-21 to
+// 2262-04-11); nothing otherwise. Every date that comes from outside (stored text, file names)
+// passes here before it becomes an Instant, so none can overflow.
+std::optional<Instant> instantIfHeld(std::chrono::sys_seconds at);
 
 }  // namespace ostrel

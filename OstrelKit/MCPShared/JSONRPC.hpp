@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "Analytics/AnalyticsEvent.hpp"
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"
 #include "MCPShared/MCPSnapshot.hpp"

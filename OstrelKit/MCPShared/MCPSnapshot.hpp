@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"
 

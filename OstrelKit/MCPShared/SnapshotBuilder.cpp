@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Analytics/OstrelJSON.hpp"
 #include "Domain/LoadModel.hpp"
 #include "Foundation/Numbers.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "MCPShared/SnakeCase.hpp"
 
 namespace ostrel {

@@ -36,8 +36,12 @@ std::optional<MCPSnapshot> freshSnapshot(std::string_view text, Instant now) {
     return std::move(decoded).value();
 }
 
+Result<std::string, FileError> readSnapshotText(const std::filesystem::path& from, const FileSystem& files) {
+    return files.readFile(from, ReadLimit::recordBytes);
+}
+
 std::optional<MCPSnapshot> loadSnapshot(const std::filesystem::path& from, Instant now, const FileSystem& files) {
-    auto text = files.readFile(from);
+    auto text = readSnapshotText(from, files);
     if (!text) return std::nullopt;
     return freshSnapshot(text.value(), now);
 }

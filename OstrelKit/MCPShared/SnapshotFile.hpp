@@ -36,6 +36,11 @@ bool isFresh(const MCPSnapshot& snapshot, Instant now);
 // The snapshot in `text` when it decodes and is fresh; nothing otherwise.
 std::optional<MCPSnapshot> freshSnapshot(std::string_view text, Instant now);
 
+// The file's text, read as every reader of the snapshot reads it: a regular file of at most
+// ReadLimit::recordBytes, never blocking.
+Result<std::string, FileError> readSnapshotText(const std::filesystem::path& from,
+                                                const FileSystem& files = FileSystem::real());
+
 // Reads the file and applies freshSnapshot; a missing or unreadable file gives nothing. Never reports why.
 std::optional<MCPSnapshot> loadSnapshot(const std::filesystem::path& from, Instant now,
                                         const FileSystem& files = FileSystem::real());

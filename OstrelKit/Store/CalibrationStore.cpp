@@ -19,7 +19,7 @@ std::optional<T> decodeStored(const std::optional<std::string>& text, ReadFn rea
 }  // namespace
 
 CalibrationStore::CalibrationStore(std::filesystem::path fileURL, FileSystem& files)
-    : file_(std::move(fileURL), std::string(tmpName), files) {}
+    : file_(std::move(fileURL), std::string(tmpName), ReadLimit::smallFileBytes, files) {}
 
 std::optional<CalibrationProfile> CalibrationStore::load() const {
     return decodeStored<CalibrationProfile>(file_.read(), CalibrationProfile::fromJson);
@@ -34,7 +34,7 @@ Result<Unit, StoreError> CalibrationStore::clear() {
 }
 
 AutoPoolStore::AutoPoolStore(std::filesystem::path fileURL, FileSystem& files)
-    : file_(std::move(fileURL), std::string(tmpName), files) {}
+    : file_(std::move(fileURL), std::string(tmpName), ReadLimit::recordBytes, files) {}
 
 std::vector<BaselineWindow> AutoPoolStore::load() const {
     return decodeStored<std::vector<BaselineWindow>>(file_.read(), autoPoolFromJson)

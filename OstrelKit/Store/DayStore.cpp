@@ -93,7 +93,7 @@ Result<std::optional<DayLedger>, StoreError> DayStore::load(const DayKey& key) {
 
 Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& key) {
     fs::path path = pathOf(key);
-    auto text = files_.readFile(path);
+    auto text = files_.readFile(path, ReadLimit::recordBytes);
     if (!text) {
         if (text.error().notFound()) return std::optional<DayLedger>{};
         return failure(StoreError::readFailed());
@@ -164,8 +164,9 @@ Result<int, StoreError> DayStore::applyRetention(RetentionPolicy policy, Instant
     for (const auto& name : names.value()) {
         if (!endsWith(name, jsonSuffix)) continue;
         auto key = dayKey(name);
-        if (!key || !isValidDate(key->year, key->month, key->day)) continue;
-        if (utcStartOfDay(key->civil()) >= cutoff) continue;
+        if (!key) continue;
+        auto midnight = utcStartOfDayIfHeld(key->year, key->month, key->day);
+        if (!midnight || *midnight >= cutoff) continue;
         if (!files_.remove(directory_ / name)) return failure(StoreError::retentionFailed());
         ++removed;
     }

@@ -50,8 +50,9 @@ public:
 
     // Removes the day files whose day (its UTC midnight) lies before `now` minus the policy's span
     // (30, 90 or 365 days); `forever` removes nothing. Returns how many were removed. Names that
-    // are not a real date, set-aside files and temporary files are never removed. The first removal
-    // that fails stops the walk with retentionFailed; earlier removals stand.
+    // are not a real date the clock can hold (30 February, the year 2300), set-aside files and
+    // temporary files are never removed. The first removal that fails stops the walk with
+    // retentionFailed; earlier removals stand.
     Result<int, StoreError> applyRetention(RetentionPolicy policy, Instant now);
 
     // Removes every day file, set-aside file and left-over temporary file (every name ending in

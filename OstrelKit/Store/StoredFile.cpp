@@ -4,12 +4,12 @@
 
 namespace ostrel {
 
-StoredFile::StoredFile(std::filesystem::path path, std::string tmpName, FileSystem& files)
-    : path_(std::move(path)), tmpName_(std::move(tmpName)), files_(files) {}
+StoredFile::StoredFile(std::filesystem::path path, std::string tmpName, std::size_t maxBytes, FileSystem& files)
+    : path_(std::move(path)), tmpName_(std::move(tmpName)), maxBytes_(maxBytes), files_(files) {}
 
 std::optional<std::string> StoredFile::read() const {
     std::lock_guard lock(mutex_);
-    auto text = files_.readFile(path_);
+    auto text = files_.readFile(path_, maxBytes_);
     if (!text) return std::nullopt;
     return std::move(text).value();
 }

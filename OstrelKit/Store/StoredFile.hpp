@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -6,8 +7,8 @@
 #include <string_view>
 
 #include "Analytics/ErrorValues.hpp"
-#include "Analytics/OstrelJSON.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Result.hpp"
 
 namespace ostrel {
@@ -20,9 +21,10 @@ namespace ostrel {
 // engine's jobs and the application's worker) never overlap on it.
 class StoredFile {
 public:
-    StoredFile(std::filesystem::path path, std::string tmpName, FileSystem& files);
+    // Files larger than `maxBytes` (a ReadLimit) are not read.
+    StoredFile(std::filesystem::path path, std::string tmpName, std::size_t maxBytes, FileSystem& files);
 
-    // The file's content; nothing when it is missing or cannot be read.
+    // The file's content; nothing when it is missing or cannot be read (no regular file, too large).
     std::optional<std::string> read() const;
     // Writes `value` with the shared coder; every failure (a number the coder refuses, a folder or
     // the temporary file that cannot be made, a replace that fails) is writeFailed, and the previous
@@ -37,6 +39,7 @@ public:
 private:
     std::filesystem::path path_;
     std::string tmpName_;
+    std::size_t maxBytes_;
     FileSystem& files_;
     mutable std::mutex mutex_;
 };

@@ -35,8 +35,9 @@ TEST(ConditioningTest, ConfidenceIsOneMinusUncertaintyWithinBoundsWhilePresent) 
         bool presence;
         double expected;
     };
+    // An uncertainty that is not a finite number counts as 1: no confidence at all.
     const Case cases[] = {{-0.5, true, 1}, {0.3, false, 0}, {0.3, true, 0.7}, {1.5, true, 0},
-                          {nan, true, 0},  {-inf, true, 1}, {0, false, 0}};
+                          {nan, true, 0},  {-inf, true, 0}, {inf, true, 0},   {0, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.uncertainty << " present=" << c.presence);
         EXPECT_DOUBLE_EQ(fuseConfidence(c.uncertainty, c.presence, 16), c.expected);

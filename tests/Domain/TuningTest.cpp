@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 namespace ostrel {
 namespace {

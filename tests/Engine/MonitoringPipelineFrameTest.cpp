@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Domain/LoadModel.hpp"
+#include "MCPShared/SnapshotBuilder.hpp"
 #include "PipelineHarness.hpp"
 
 namespace ostrel::test {
@@ -200,6 +201,51 @@ TEST(MonitoringPipelineFrame, HeavySpellGivesOneL2NudgeAndAnAutomaticUnload) {
     EXPECT_EQ(std::get<std::string>(action->params.at("action")), "unloaded");
 }
 
+TEST(MonitoringPipelineFrame, AnyFrameAngleOrUncertaintyThatIsNotFiniteGivesAnUnknownFrameThatStillEncodes) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        void (*spoil)(ModelOutput&, double nan, double inf);
+        bool known;
+    };
+    const Case cases[] = {
+        {"head pitch NaN", [](ModelOutput& o, double n, double) { o.htPitchDeg = n; }, false},
+        {"shoulder elevation -inf", [](ModelOutput& o, double, double i) { o.shoulderElev = -i; }, false},
+        {"yaw +inf with its reference ok", [](ModelOutput& o, double, double i) { o.htYawDeg = i; }, false},
+        {"roll NaN with its reference ok", [](ModelOutput& o, double n, double) { o.htRollDeg = n; }, false},
+        {"uncertainty -inf", [](ModelOutput& o, double, double i) { o.teacherUncertainty = -i; }, false},
+        {"yaw NaN without its reference",
+         [](ModelOutput& o, double n, double) {
+             o.htYawDeg = n;
+             o.rotationReference = ReferenceStatus::unavailable;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineHarness h;
+        auto scripted = std::make_shared<ScriptedRuntime>();
+        h.modelRuntime = scripted;
+        h.storeProfile();
+        h.started();
+        h.run(10);
+        ASSERT_TRUE(h.last().frame->isKnown());
+        c.spoil(scripted->shape, nan, inf);
+        h.run(3.0 / 7);
+        const EngineUpdate& update = h.last();
+        ASSERT_TRUE(update.frame.has_value());
+        EXPECT_EQ(update.frame->isKnown(), c.known);
+        if (!c.known) {
+            ASSERT_NE(update.frame->unknown(), nullptr);
+            EXPECT_EQ(update.frame->unknown()->reason, UnknownReason::lowConfidence);
+        }
+        const MCPSnapshot snapshot =
+            buildSnapshot(update, SettingsBlock{}, Tuning::defaults(), {}, StreakInfo{}, "1.0", h.clock.now());
+        EXPECT_TRUE(snapshot.encode().ok());
+    }
+}
+
 TEST(MonitoringPipelineFrame, ANudgeThatNobodyReadIsCarriedIntoTheNewestUpdate) {
     PipelineHarness h(manualTilt(45));
     h.storeProfile();
@@ -262,6 +308,35 @@ TEST(MonitoringPipelineFrame, RestartMidDayKeepsTheDaysTotals) {
     // A healthy stretch never spans a restart.
     EXPECT_GE(second.longestHealthySeconds, first.longestHealthySeconds);
     EXPECT_LE(second.longestHealthySeconds, 600);
+}
+
+TEST(MonitoringPipelineFrame, ShutdownKeepsTheBucketBeingFilledAndARestartContinuesTheDay) {
+    PipelineHarness h;
+    h.storeProfile();
+    h.started();
+    const int slotMin = h.calendar.local(h.clock.now()).minuteOfDay() / 5 * 5;
+    h.run(90);
+    h.pipeline->shutdown();
+    h.executor.runUntilIdle();
+    const DayLedger first = h.storedDay(h.today()).value();
+    ASSERT_EQ(first.buckets.size(), 1u);
+    EXPECT_EQ(first.buckets[0].startMinuteOfDay, slotMin);
+    EXPECT_GT(first.buckets[0].samples, 150);  // one per inference, every third frame at 7 fps
+
+    // Back within the same five minutes: a new bucket with the same start follows the saved one.
+    h.pipeline.reset();
+    h.ticker = std::make_shared<SimulatedFrameTicker>(7, h.executor, h.clock);
+    h.camera = h.ticker;
+    h.started();
+    h.run(90);
+    ASSERT_EQ(h.calendar.local(h.clock.now()).minuteOfDay() / 5 * 5, slotMin);
+    h.pipeline->shutdown();
+    h.executor.runUntilIdle();
+    const DayLedger second = h.storedDay(h.today()).value();
+    ASSERT_EQ(second.buckets.size(), 2u);
+    EXPECT_EQ(second.buckets[0], first.buckets[0]);
+    EXPECT_EQ(second.buckets[1].startMinuteOfDay, slotMin);
+    EXPECT_GE(second.monitoredSeconds, first.monitoredSeconds + 80);
 }
 
 TEST(MonitoringPipelineFrame, RolloverAtLocalMidnightFinishesTheOldDay) {

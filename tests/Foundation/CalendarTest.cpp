@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 namespace ostrel {
 namespace {

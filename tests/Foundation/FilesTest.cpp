@@ -25,7 +25,7 @@ TEST(FilesTest, AtomicWriteCreatesPrivateFileAndFoldersAndReplacesContent) {
     EXPECT_EQ(modeOf(dir / "a"), 0700);
     EXPECT_EQ(modeOf(dir / "a/b"), 0700);
     ASSERT_TRUE(fs.writeAtomically(path, "second"));
-    EXPECT_EQ(fs.readFile(path).value(), "second");
+    EXPECT_EQ(fs.readFile(path, ReadLimit::smallFileBytes).value(), "second");
     EXPECT_FALSE(fs.exists(tmpSibling(path)));
     EXPECT_EQ(tmpSibling(path).filename(), ".tmp-day.json");
 }
@@ -83,9 +83,28 @@ TEST(FilesTest, ConcurrentAppendsNeverInterleaveLines) {
     EXPECT_EQ(modeOf(path), 0600);
 }
 
+TEST(FilesTest, BoundedReadTakesARegularFileUpToItsLimitAndRefusesLinksWhenAsked) {
+    test::TempDir dir;
+    const auto file = dir / "request.json";
+    test::writeAll(file, "abcd");
+    std::filesystem::create_symlink(file, dir / "link.json");
+    const FileSystem& fs = FileSystem::real();
+
+    EXPECT_EQ(fs.readFile(file, 4).value(), "abcd");
+    EXPECT_EQ(fs.readFile(file, 4, Links::refuse).value(), "abcd");
+    EXPECT_EQ(fs.readFile(dir / "link.json", 4).value(), "abcd");
+    auto tooLarge = fs.readFile(file, 3);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().code, EFBIG);
+    auto link = fs.readFile(dir / "link.json", 4, Links::refuse);
+    ASSERT_FALSE(link);
+    EXPECT_EQ(link.error().code, ELOOP);
+    EXPECT_FALSE(link.error().notFound());
+}
+
 TEST(FilesTest, ReadOfMissingFileSaysNotFoundAndRemoveOfMissingFileSucceeds) {
     test::TempDir dir;
-    auto read = FileSystem::real().readFile(dir / "none");
+    auto read = FileSystem::real().readFile(dir / "none", ReadLimit::smallFileBytes);
     ASSERT_FALSE(read);
     EXPECT_TRUE(read.error().notFound());
     EXPECT_TRUE(FileSystem::real().remove(dir / "none"));

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "MCPShared/MCPSnapshot.hpp"
 
 // The two documented snapshots: the values they are made of and the exact bytes of their files.

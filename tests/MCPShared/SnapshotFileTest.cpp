@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "OddFiles.hpp"
 #include "SnapshotExamples.hpp"
 #include "TempDir.hpp"
 
@@ -91,6 +92,26 @@ TEST_F(SnapshotFileTest, ReaderGivesNothingForMarkerEmptyMissingAndCutShortFiles
         SCOPED_TRACE(text);
         writeAll(target, text);
         EXPECT_FALSE(loadSnapshot(target, now));
+    }
+}
+
+TEST_F(SnapshotFileTest, ASnapshotDatedBeyondWhatTheClockHoldsIsNotLive) {
+    fs::create_directories(target.parent_path());
+    std::string text = monitoringExampleText;
+    auto stamp = text.find("\"updated_at\":\"2026-03-02T14:05:09Z\"");
+    ASSERT_NE(stamp, std::string::npos);
+    writeAll(target, text.replace(stamp + 14, 4, "2611"));
+    EXPECT_FALSE(loadSnapshot(target, at("2026-03-02T14:05:10Z")));
+}
+
+TEST_F(SnapshotFileTest, ReaderNeverBlocksAndNeverReadsWithoutBound) {
+    test::HangGuard guard(60);
+    fs::create_directories(target.parent_path());
+    for (const auto& c : test::oddFileCases()) {
+        SCOPED_TRACE(c.name);
+        test::placeOddFile(c.kind, target, monitoringExampleText, ReadLimit::recordBytes, dir / "elsewhere");
+        auto loaded = loadSnapshot(target, at("2026-03-02T14:05:10Z"));
+        EXPECT_EQ(loaded.has_value(), c.readable);
     }
 }
 

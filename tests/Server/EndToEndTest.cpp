@@ -93,8 +93,8 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
     // The run was long and heavy enough to leave something worth reporting.
     ASSERT_GT(update.fatigue.fatigue, 1.0);
     ASSERT_GT(ledger.heavySeconds, 60);
-    // Every bucket boundary the run crossed closed a bucket; the last one may fall on the final frame.
-    const auto expectedBuckets = static_cast<std::size_t>((bucketS / 2 + runS) / bucketS) - 1;
+    // Every bucket boundary the run crossed closed a bucket, and quitting closed the one being filled.
+    const auto expectedBuckets = static_cast<std::size_t>((bucketS / 2 + runS) / bucketS);
     ASSERT_GE(ledger.buckets.size(), expectedBuckets);
 
     // The agent's side, in one server run over the same folder.
@@ -150,11 +150,16 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
     }
     {
         SCOPED_TRACE("posture://today");
-        // The saved day is the engine's last ledger; only the revision moved on with the save. Compared
-        // as day-file text: the file keeps instants to the second.
+        // The saved day is the engine's last ledger with the bucket being filled closed at quit; only the
+        // revision moved on with the save. Compared as day-file text: the file keeps instants to the second.
         DayLedger live = update.todayLedger;
         EXPECT_EQ(ledger.rev, live.rev + 1);
         live.rev = ledger.rev;
+        ASSERT_EQ(ledger.buckets.size(), live.buckets.size() + 1);
+        if (!live.buckets.empty()) {
+            EXPECT_GT(ledger.buckets.back().startMinuteOfDay, live.buckets.back().startMinuteOfDay);
+        }
+        live.buckets.push_back(ledger.buckets.back());
         EXPECT_EQ(ledger.encode().value(), live.encode().value());
         const Json summary = Json::parse(bodyOf(replies[3], "posture://today"));
         EXPECT_EQ(summary["date"], today.text());

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../MCPShared/SnapshotExamples.hpp"
-#include "Analytics/OstrelJSON.hpp"
 #include "Foundation/Clock.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "MCPShared/SnapshotFile.hpp"
 #include "ServerProcess.hpp"
 #include "TempDir.hpp"

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -30,12 +31,16 @@ struct ServerOptions {
     std::optional<uid_t> uid;
     // Cap the child's address space, in bytes.
     std::optional<rlim_t> addressSpaceBytes;
+    // The hang guard: a child still running after this long is killed and the run marked timedOut.
+    std::chrono::seconds deadline{120};
 };
 
 struct ServerRun {
     std::string out;
     std::string err;
     int status = -1;  // the exit status, or 128 + the signal that ended the child
+    bool timedOut = false;
+    long peakRssKiB = 0;  // the child's largest resident set, as the kernel accounted it
 
     // The output split at line feeds; every reply ends with one.
     std::vector<std::string> lines() const {
@@ -102,8 +107,17 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     if (!options.closeOutput) fds.push_back({out[0], POLLIN, 0});
     fds.push_back({err[0], POLLIN, 0});
     char buffer[65536];
+    const auto killAt = std::chrono::steady_clock::now() + options.deadline;
     while (!fds.empty()) {
-        ::poll(fds.data(), fds.size(), -1);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
+        if (::poll(fds.data(), fds.size(), run.timedOut ? -1 : static_cast<int>(std::max<long>(left.count(), 0))) ==
+            0) {
+            // Killing the child closes its ends of the pipes, which ends this loop.
+            ::kill(pid, SIGKILL);
+            run.timedOut = true;
+            continue;
+        }
         for (std::size_t i = 0; i < fds.size();) {
             if (fds[i].revents == 0) {
                 ++i;
@@ -124,7 +138,10 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     }
     writer.join();
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    // The child's own resource use (what getrusage(RUSAGE_CHILDREN) adds up), for this one child only.
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.peakRssKiB = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "StoreFixtures.hpp"
 #include "TempDir.hpp"

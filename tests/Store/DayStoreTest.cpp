@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <limits>
 
-#include "Analytics/OstrelJSON.hpp"
 #include "Foundation/Calendar.hpp"
+#include "Foundation/OstrelJSON.hpp"
+#include "OddFiles.hpp"
 #include "Store/DayStore.hpp"
 #include "StoreFixtures.hpp"
 #include "TempDir.hpp"
@@ -214,6 +215,59 @@ TEST_F(DayStoreTest, RetentionRemovesExactlyTheDaysPastThePolicy) {
     ASSERT_TRUE(year);
     EXPECT_EQ(year.value(), 1);
     EXPECT_TRUE(std::filesystem::exists(dayPath({2024, 4, 1})));
+}
+
+TEST_F(DayStoreTest, RetentionKeepsFilesNamedForDaysTheClockCannotHold) {
+    // An Instant holds 1677-09-21T00:12:44Z to 2262-04-11T23:47:16Z; a name outside is no real date.
+    const std::vector<std::string> beyond = {"1500-01-01.json", "1677-09-21.json", "2262-04-12.json", "2300-01-01.json",
+                                             "67506-01-01.json"};
+    std::filesystem::create_directories(days);
+    for (const auto& name : beyond) writeAll(days / name, "{}");
+    storeFile(ledgerFor({1677, 9, 22}, 1));
+    storeFile(ledgerFor({2262, 4, 11}, 1));
+    storeFile(ledgerFor({2100, 1, 1}, 1));
+
+    auto removed = store.applyRetention(RetentionPolicy::d30, OstrelJSON::parseDate("2025-03-31T12:00:00Z").value());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed.value(), 1);
+    std::set<std::string> expected(beyond.begin(), beyond.end());
+    expected.insert({"2262-04-11.json", "2100-01-01.json"});
+    EXPECT_EQ(namesIn(days), expected);
+}
+
+TEST_F(DayStoreTest, ADayFileWithADateTheClockCannotHoldIsSetAside) {
+    auto ledger = ledgerFor(march7, 1);
+    ledger.fatigue.peak = PeakRecord{14.0, OstrelJSON::parseDate("2025-03-07T09:00:00Z").value()};
+    storeFile(ledger);
+    std::string text = readAll(dayPath(march7));
+    auto at = text.find("2025-03-07T09:00:00Z");
+    ASSERT_NE(at, std::string::npos);
+    writeAll(dayPath(march7), text.replace(at, 4, "2611"));
+
+    auto loaded = store.load(march7);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), StoreError::corrupted(false));
+    EXPECT_TRUE(std::filesystem::exists(days / "2025-03-07.json.corrupt"));
+}
+
+TEST_F(DayStoreTest, ADayFileThatIsNoRegularFileOrTooLargeIsUnreadableAndStays) {
+    test::HangGuard guard(60);
+    const DayLedger good = ledgerFor(march7, 3);
+    std::filesystem::create_directories(days);
+    for (const auto& c : test::oddFileCases()) {
+        SCOPED_TRACE(c.name);
+        test::placeOddFile(c.kind, dayPath(march7), encoded(good), ReadLimit::recordBytes, tmp / "elsewhere");
+        auto loaded = store.load(march7);
+        if (c.readable) {
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(loaded.value(), std::optional(good));
+        } else {
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.error(), StoreError::readFailed());
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dayPath(march7))));
+            EXPECT_FALSE(std::filesystem::exists(days / "2025-03-07.json.corrupt"));
+        }
+    }
 }
 
 TEST_F(DayStoreTest, RetentionWithoutFolderRemovesNothing) {

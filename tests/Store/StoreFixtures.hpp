@@ -20,9 +20,10 @@ public:
     bool renameFails = false;                     // rename fails with EIO
     std::vector<std::filesystem::path> created;   // every path given to createExclusive
 
-    Result<std::string, FileError> readFile(const std::filesystem::path& path) const override {
+    Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                            Links links = Links::follow) const override {
         if (unreadable.count(path)) return failure(FileError{EIO, "cannot read " + path.string()});
-        return FileSystem::readFile(path);
+        return FileSystem::readFile(path, maxBytes, links);
     }
     FileResult remove(const std::filesystem::path& path) override {
         if (unremovable.count(path)) return failure(FileError{EACCES, "cannot remove " + path.string()});

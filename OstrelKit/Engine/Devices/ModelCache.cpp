@@ -4,9 +4,16 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace ostrel {
 
 namespace fs = std::filesystem;
+
+namespace {
+// A model is as large as its network is; its files are read whole, whatever their size.
+constexpr std::size_t noSizeLimit = std::numeric_limits<std::size_t>::max();
+}  // namespace
 
 ModelCache::Digest ModelCache::sha256(std::string_view bytes) {
     Digest digest{};
@@ -21,7 +28,7 @@ std::string ModelCache::shortHex(const Digest& digest) {
 }
 
 std::string ModelCache::readWhole(const fs::path& path) {
-    auto bytes = FileSystem::real().readFile(path);
+    auto bytes = FileSystem::real().readFile(path, noSizeLimit);
     if (!bytes) throw ModelFileError(bytes.error());
     return std::move(bytes).value();
 }
@@ -33,7 +40,7 @@ void ModelCache::createFolder(const fs::path& path) {
 void ModelCache::compileInto(const fs::path& package, const fs::path& destination, PostureNetworkFactory& factory) {
     FileSystem& files = FileSystem::real();
     const fs::path modelFile = package / modelFileName;
-    auto bytes = files.readFile(modelFile);
+    auto bytes = files.readFile(modelFile, noSizeLimit);
     if (!bytes) throw ModelCompileError(bytes.error().message);
 
     auto network = factory.load(modelFile, ComputeUnits::all);

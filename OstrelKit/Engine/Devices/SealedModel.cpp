@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Analytics/OstrelJSON.hpp"
 #include "BuildConfig.hpp"
 #include "Engine/Devices/ModelCache.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 namespace ostrel {
 

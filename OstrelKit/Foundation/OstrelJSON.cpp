@@ -1,4 +1,4 @@
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 #include <fmt/format.h>
 
@@ -13,6 +13,12 @@ namespace {
 
 // Deeper nesting than this is refused on reading and writing, so neither can exhaust the stack.
 constexpr int maxDepth = 512;
+// A text with more elements than this is refused before parsing. Elements are counted as one plus
+// every "[", "{" and "," outside strings: at least the number of values, two per value for the costly
+// ones (an empty object costs some 190 bytes parsed, from three bytes of text "{},"). So what one text
+// can build stays near 130 MiB; the largest text we read legitimately (three days of baseline
+// windows) counts about 130,000.
+constexpr std::size_t maxElements = 1'000'000;
 
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -85,9 +91,11 @@ void write(std::string& out, const Json& value, int depth) {
     }
 }
 
-// Nesting depth of arrays and objects outside strings, measured before parsing.
-bool nestingWithinLimit(std::string_view text) {
+// Nesting depth and element count (above), measured before parsing; nothing when both are within
+// their limits, else what was exceeded.
+std::optional<std::string_view> exceededLimit(std::string_view text) {
     int depth = 0;
+    std::size_t elements = 1;
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -100,12 +108,15 @@ bool nestingWithinLimit(std::string_view text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
+            if (++depth > maxDepth) return "JSON is nested too deeply";
+            if (++elements > maxElements) return "JSON has too many elements";
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == ',') {
+            if (++elements > maxElements) return "JSON has too many elements";
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 bool digits(std::string_view text, size_t at, size_t count, int& value) {
@@ -178,7 +189,7 @@ Result<std::string, EncodeError> serialize(const Json& value) {
 }
 
 Result<Json, DecodeError> parse(std::string_view text) {
-    if (!nestingWithinLimit(text)) return failure(DecodeError("JSON is nested too deeply"));
+    if (auto exceeded = exceededLimit(text)) return failure(DecodeError(std::string(*exceeded)));
     try {
         return Json::parse(text);
     } catch (const Json::exception& e) {
@@ -193,6 +204,8 @@ std::string formatDate(Instant at) {
 }
 
 std::optional<Instant> parseDate(std::string_view text) {
+    using std::chrono::seconds;
+    using std::chrono::sys_seconds;
     int year, month, day, hour, minute, second;
     if (text.size() < 20) return std::nullopt;
     if (!digits(text, 0, 4, year) || text[4] != '-' || !digits(text, 5, 2, month) || text[7] != '-' ||
@@ -212,8 +225,9 @@ std::optional<Instant> parseDate(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    Instant local = utcStartOfDay(CivilDate{year, month, day}) + std::chrono::seconds(hour * 3600 + minute * 60 + second);
-    return local - std::chrono::seconds(offsetS);
+    // A date the clock cannot hold (before 1677 or after 2262) is malformed like any other.
+    auto local = sys_seconds(toSysDays(CivilDate{year, month, day})) + seconds(hour * 3600 + minute * 60 + second);
+    return instantIfHeld(local - seconds(offsetS));
 }
 
 double readDouble(const Json& value, std::string_view what) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,60 @@ TEST(OstrelJSONTest, DatesAreWholeSecondsInUtcAndReadWithZoneOrOffsetOnly) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(OstrelJSON::parseDate(bad), std::nullopt);
     }
+}
+
+TEST(OstrelJSONTest, DatesOutsideWhatTheClockHoldsAreMalformed) {
+    // 64-bit nanoseconds since 1970 reach from 1677-09-21T00:12:43.15Z to 2262-04-11T23:47:16.85Z.
+    struct Case {
+        const char* text;
+        bool reads;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"1677-09-21T00:12:44Z", true},
+             {"1677-09-21T00:12:43Z", false},
+             {"1677-09-20T23:12:44-01:00", true},
+             {"1677-09-21T01:12:43+01:00", false},
+             {"2262-04-11T23:47:16Z", true},
+             {"2262-04-11T23:47:17Z", false},
+             {"2262-04-12T01:47:16+02:00", true},
+             {"2262-04-11T22:47:17-01:00", false},
+             {"2611-07-04T09:38:53Z", false},
+             {"0000-01-01T00:00:00Z", false},
+             {"9999-12-31T23:59:59Z", false},
+         }) {
+        SCOPED_TRACE(c.text);
+        auto at = OstrelJSON::parseDate(c.text);
+        ASSERT_EQ(at.has_value(), c.reads);
+        if (at && std::string_view(c.text).ends_with("Z")) {
+            EXPECT_EQ(OstrelJSON::formatDate(*at), c.text);
+        }
+    }
+    // Through a record, such a date fails the whole read like any other bad value.
+    auto record = OstrelJSON::parse(R"({"saved_at":"2611-07-04T09:38:53Z"})").value();
+    EXPECT_THROW(OstrelJSON::ObjectReader(record, "record").reqDate("savedAt"), OstrelJSON::DecodeError);
+}
+
+TEST(OstrelJSONTest, AMillionElementsParseAndOneMoreIsRefused) {
+    // Elements are one, plus every bracket that opens and every comma: n numbers in an array are n + 1.
+    auto arrayOf = [](std::size_t n) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "0" : ",0";
+        return text + "]";
+    };
+    auto largest = OstrelJSON::parse(arrayOf(999'999));
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest.value().size(), 999'999u);
+    EXPECT_FALSE(OstrelJSON::parse(arrayOf(1'000'000)));
+    // An empty object costs two: its bracket and its comma.
+    auto objects = [](std::size_t n) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "{}" : ",{}";
+        return text + "]";
+    };
+    EXPECT_TRUE(OstrelJSON::parse(objects(499'999)));
+    EXPECT_FALSE(OstrelJSON::parse(objects(500'000)));
+    // Commas and brackets inside strings are text, not values.
+    EXPECT_TRUE(OstrelJSON::parse("[\"" + std::string(2'000'000, ',') + std::string(1'000, '{') + "\"]"));
 }
 
 TEST(OstrelJSONTest, DeepNestingIsRefusedInsteadOfExhaustingTheStack) {

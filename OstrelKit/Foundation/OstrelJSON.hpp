@@ -37,12 +37,15 @@ std::string snakeToCamel(std::string_view key);
 
 // Writes a value as described above; fails on a NaN or infinite number anywhere inside.
 Result<std::string, EncodeError> serialize(const Json& value);
-// Parses JSON text; fails on malformed text (nothing is repaired).
+// Parses JSON text; fails on malformed text (nothing is repaired), on nesting deeper than 512 levels
+// and on more than a million elements (one, plus every "[", "{" and "," outside strings), so no
+// text can build a tree far larger than itself.
 Result<Json, DecodeError> parse(std::string_view text);
 
 // "2026-03-01T08:15:00Z": UTC, whole seconds, a fraction truncated toward the earlier second.
 std::string formatDate(Instant at);
-// Reads the internet date-time form with "Z" or a numeric offset; a fraction or any other form fails.
+// Reads the internet date-time form with "Z" or a numeric offset; a fraction or any other form fails,
+// and so does a date an Instant cannot hold (before 1677-09-21T00:12:44Z or after 2262-04-11T23:47:16Z).
 std::optional<Instant> parseDate(std::string_view text);
 
 // Strict scalar readers: an integer takes only a whole number in range (2, 2.0 and 1e3 alike),
