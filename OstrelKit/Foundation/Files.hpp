@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ struct ReadLimit {
     static constexpr std::size_t recordBytes = std::size_t{4} << 20;
     // The calibration profile, request files of the inbox and the device identifier.
     static constexpr std::size_t smallFileBytes = std::size_t{64} << 10;
+    // Files whose size is their content's business (model packages, the append-only audit log, crash captures).
+    static constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
 };
 
 // Whether a read follows a symbolic link in the last component of its path. Our own files may be

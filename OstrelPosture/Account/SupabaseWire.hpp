@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Account/AuthService.hpp"
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Time.hpp"
 
 // The hosted backend's auth answers and errors as values: what a session answer holds, how a backend user becomes

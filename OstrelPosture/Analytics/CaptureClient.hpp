@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "App/Timer.hpp"
 #include "Foundation/Time.hpp"
 

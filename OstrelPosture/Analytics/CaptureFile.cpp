@@ -130,7 +130,7 @@ std::vector<CaptureFileEntry> readCaptureFolder(const std::filesystem::path& dia
         const std::filesystem::path path = diagnosticsDir / name;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) continue;
-        auto text = files.readFile(path);
+        auto text = files.readFile(path, ReadLimit::recordBytes);
         entries.push_back({path, parseCaptureText(text ? std::string_view(text.value()) : std::string_view(), *kind)});
     }
     return entries;

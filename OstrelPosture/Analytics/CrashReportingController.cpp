@@ -10,7 +10,7 @@
 #include "Analytics/CaptureFile.hpp"
 #include "Analytics/CrashCapture.hpp"
 #include "Analytics/CrashSanitiser.hpp"
-#include "Analytics/RawNames.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Foundation/Files.hpp"
 
 namespace ostrel {

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <utility>
 
-#include "Analytics/RawNames.hpp"
+#include "Foundation/RawNames.hpp"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
 #include "App/CalibrationProbe.hpp"
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 
 namespace ostrel {
 

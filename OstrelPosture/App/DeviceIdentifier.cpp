@@ -7,7 +7,7 @@ namespace ostrel {
 
 std::string deviceIdentifier(const std::filesystem::path& support, FileSystem& files) {
     const std::filesystem::path file = support / "device-id";
-    if (auto text = files.readFile(file); text && !text.value().empty() && isValidUtf8(text.value()))
+    if (auto text = files.readFile(file, ReadLimit::smallFileBytes); text && !text.value().empty() && isValidUtf8(text.value()))
         return text.value();
 
     std::string made = Uuid::random().toString();

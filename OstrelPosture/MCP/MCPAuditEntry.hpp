@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Analytics/OstrelJSON.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/Time.hpp"
 

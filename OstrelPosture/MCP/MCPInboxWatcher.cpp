@@ -158,7 +158,7 @@ void MCPInboxWatcher::audit(const MCPAuditEntry& entry) {
 
 std::vector<MCPAuditEntry> MCPInboxWatcher::recentAudit(int limit) const {
     std::vector<MCPAuditEntry> newestFirst;
-    const auto text = files_.readFile(auditPath_);
+    const auto text = files_.readFile(auditPath_, ReadLimit::unbounded);
     if (!text || limit <= 0) return newestFirst;
     std::string_view rest = text.value();
     std::vector<MCPAuditEntry> entries;

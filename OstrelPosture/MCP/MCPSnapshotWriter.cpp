@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Analytics/RawNames.hpp"
+#include "Foundation/RawNames.hpp"
 #include "App/PostureCoordinator.hpp"
 #include "Domain/Streak.hpp"
 #include "MCPShared/SnapshotBuilder.hpp"

@@ -1,14 +1,11 @@
 #include "MCP/RequestFile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
+#include <utility>
 
-#include "Analytics/OstrelJSON.hpp"
-#include "Analytics/RawNames.hpp"
+#include "Foundation/Files.hpp"
+#include "Foundation/OstrelJSON.hpp"
+#include "Foundation/RawNames.hpp"
 #include "MCPShared/SnakeCase.hpp"
 
 namespace ostrel {
@@ -41,33 +38,9 @@ std::optional<std::vector<TuningKey>> requestedTuningKeys(std::string_view key) 
 }
 
 std::optional<std::string> readRequestFile(const std::filesystem::path& path) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (st.st_size < 0 || static_cast<std::size_t>(st.st_size) > requestFileMaxBytes) return std::nullopt;
-
-    // Read one byte past the limit, so that a file that grew since fstat is refused as well.
-    std::string data(requestFileMaxBytes + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled > requestFileMaxBytes) return std::nullopt;
-    data.resize(filled);
-    return data;
+    auto text = FileSystem::real().readFile(path, requestFileMaxBytes, Links::refuse);
+    if (!text) return std::nullopt;
+    return std::move(text).value();
 }
 
 }  // namespace ostrel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Domain/Tuning.hpp"
+#include "Foundation/Files.hpp"
 #include "Foundation/Time.hpp"
 
 namespace ostrel {
@@ -36,10 +37,8 @@ std::optional<std::vector<TuningKey>> requestedTuningKeys(std::string_view key);
 // Reads one request file of the inbox, which only the MCP server writes. Refuses what is not a plain
 // file of at most `maxBytes`: a symbolic link (never followed), a FIFO, a device or a folder, and a
 // file that is or grows larger. Never blocks on what it opens. Nothing when the file cannot be read.
-//
-// The one place the inbox reads a file, so that it can move onto a shared bounded read in one edit.
 std::optional<std::string> readRequestFile(const std::filesystem::path& path);
 
-inline constexpr std::size_t requestFileMaxBytes = 64 * 1024;
+inline constexpr std::size_t requestFileMaxBytes = ReadLimit::smallFileBytes;
 
 }  // namespace ostrel

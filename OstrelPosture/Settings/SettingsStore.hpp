@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Analytics/RawNames.hpp"
+#include "Foundation/RawNames.hpp"
 #include "Domain/Settings.hpp"
 
 namespace ostrel {

@@ -68,7 +68,7 @@ std::vector<std::pair<std::string, std::string>> packageFiles(const fs::path& pa
     for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (error) throw std::runtime_error("cannot read " + package.string() + ": " + error.message());
         if (!it->is_regular_file()) continue;
-        auto bytes = FileSystem::real().readFile(it->path());
+        auto bytes = FileSystem::real().readFile(it->path(), ReadLimit::unbounded);
         if (!bytes) throw std::runtime_error(bytes.error().message);
         files.emplace_back(it->path().lexically_relative(package).generic_string(), std::move(bytes).value());
     }

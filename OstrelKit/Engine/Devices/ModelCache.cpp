@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // A model is as large as its network is; its files are read whole, whatever their size.
-constexpr std::size_t noSizeLimit = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t noSizeLimit = ReadLimit::unbounded;
 }  // namespace
 
 ModelCache::Digest ModelCache::sha256(std::string_view bytes) {
