@@ -1,0 +1,84 @@
+#include "Dashboard/DashboardWidgets.hpp"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/Shapes.hpp"
+
+namespace ostrel {
+
+QLabel* dashLabel(const QString& text, const QFont& font, const QColor& colour, bool wraps, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setWordWrap(wraps);
+    if (wraps) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+    } else {
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    return label;
+}
+
+DashSurface::DashSurface(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {}
+
+DashSurface::Look DashSurface::card() {
+    return Look{OstColor::surfaceCard, OstColor::borderSubtle, 20, 1.0};
+}
+
+void DashSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(look_.opacity);
+    const QRectF outer = QRectF(rect());
+    painter.fillPath(continuousRoundedPath(outer, look_.radiusPx), look_.fill);
+    if (look_.border) {
+        // Stroked inside the edge: the pen's centre line runs half a pixel in.
+        const QRectF inner = outer.adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(*look_.border, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedPath(inner, look_.radiusPx - 0.5));
+    }
+}
+
+DashSurface* dashCard(double spacingPx, QWidget* parent) {
+    auto* card = new DashSurface(DashSurface::card(), parent);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(static_cast<int>(spacingPx));
+    return card;
+}
+
+QWidget* valueUnitRow(const QString& value, const QFont& valueFont, const QColor& valueColour,
+                      const std::optional<QString>& unit, const QFont& unitFont, const QColor& unitColour, int gapPx,
+                      QWidget* parent) {
+    auto* rowWidget = new QWidget(parent);
+    auto* rowLayout = new QHBoxLayout(rowWidget);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(gapPx);
+    auto* valueLabel = dashLabel(value, valueFont, valueColour, false, rowWidget);
+    valueLabel->setObjectName(QStringLiteral("value"));
+    rowLayout->addWidget(valueLabel, 0, Qt::AlignBottom);
+    if (unit) {
+        auto* unitLabel = dashLabel(*unit, unitFont, unitColour, false, rowWidget);
+        unitLabel->setObjectName(QStringLiteral("unit"));
+        // Both sit on the row's bottom; lifting the unit by the difference of the descents puts the two texts on
+        // one baseline.
+        const int lift = QFontMetrics(valueFont).descent() - QFontMetrics(unitFont).descent();
+        unitLabel->setContentsMargins(0, 0, 0, std::max(0, lift));
+        rowLayout->addWidget(unitLabel, 0, Qt::AlignBottom);
+    }
+    rowLayout->addStretch(1);
+    return rowWidget;
+}
+
+}  // namespace ostrel
