@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "Copy/Copy.hpp"
@@ -27,39 +26,15 @@ const DerivedFrame* shownKnownFrame(const EngineUpdate& update) {
     return frame ? frame->known() : nullptr;
 }
 
-// A filled 7-px (or 6-px) dot.
-class Dot : public QWidget {
-public:
-    Dot(const QColor& colour, int sizePx, QWidget* parent) : QWidget(parent), colour_(colour) {
-        setFixedSize(sizePx, sizePx);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor colour_;
-};
-
 QWidget* hbox(QWidget* parent, int spacing, const QMargins& margins = {}) {
     auto* widget = new QWidget(parent);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
+    hboxOn(widget, spacing, margins);
     return widget;
 }
 
 QWidget* vbox(QWidget* parent, int spacing, const QMargins& margins = {}) {
     auto* widget = new QWidget(parent);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
+    vboxOn(widget, spacing, margins);
     return widget;
 }
 
@@ -170,7 +145,7 @@ QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calenda
 
 QWidget* DashboardSections::legend(const QColor& colour, const QString& label) {
     QWidget* entry = hbox(nullptr, 4, QMargins(8, 0, 0, 0));
-    boxOf(entry)->addWidget(new Dot(colour, 7, entry), 0, Qt::AlignVCenter);
+    boxOf(entry)->addWidget(new DashDot(colour, 7, entry), 0, Qt::AlignVCenter);
     boxOf(entry)->addWidget(
         dashLabel(label, OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.5), OstColor::textMuted, false, entry),
         0, Qt::AlignVCenter);

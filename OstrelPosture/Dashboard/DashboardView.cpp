@@ -73,21 +73,6 @@ private:
     bool selected_;
 };
 
-// The live badge's dot.
-class BadgeDot : public QWidget {
-public:
-    explicit BadgeDot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OstColor::brand500);
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
-
 // The scrolled column: at least as tall as its sections need at the width it is given, so wrapped texts keep all
 // their lines and the scroll area scrolls instead of squeezing them.
 class PageColumn : public QWidget {
@@ -100,20 +85,6 @@ protected:
         if (layout()) setMinimumHeight(layout()->totalHeightForWidth(width()));
     }
 };
-
-QHBoxLayout* hboxOn(QWidget* widget, int spacing, const QMargins& margins = {}) {
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QVBoxLayout* vboxOn(QWidget* widget, int spacing, const QMargins& margins = {}) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 }  // namespace
 
@@ -196,7 +167,7 @@ QWidget* DashboardView::header() {
         auto* badge = new QWidget(header);
         badge->setObjectName(QStringLiteral("liveBadge"));
         QHBoxLayout* badgeRow = hboxOn(badge, 4);
-        badgeRow->addWidget(new BadgeDot(badge), 0, Qt::AlignVCenter);
+        badgeRow->addWidget(new DashDot(OstColor::brand500, 6, badge), 0, Qt::AlignVCenter);
         badgeRow->addWidget(dashLabel(QStringLiteral("LIVE"), badgeFont, OstColor::textBrand, false, badge), 0,
                             Qt::AlignVCenter);
         row->addWidget(badge, 0, Qt::AlignVCenter);

@@ -50,11 +50,35 @@ void DashSurface::paintEvent(QPaintEvent*) {
     }
 }
 
+QHBoxLayout* hboxOn(QWidget* widget, int spacingPx, const QMargins& margins) {
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacingPx);
+    return layout;
+}
+
+QVBoxLayout* vboxOn(QWidget* widget, int spacingPx, const QMargins& margins) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacingPx);
+    return layout;
+}
+
+DashDot::DashDot(const QColor& colour, int sizePx, QWidget* parent) : QWidget(parent), colour_(colour) {
+    setFixedSize(sizePx, sizePx);
+}
+
+void DashDot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour_);
+    painter.drawEllipse(QRectF(rect()));
+}
+
 DashSurface* dashCard(double spacingPx, QWidget* parent) {
     auto* card = new DashSurface(DashSurface::card(), parent);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(static_cast<int>(spacingPx));
+    vboxOn(card, static_cast<int>(spacingPx), QMargins(16, 16, 16, 16));
     return card;
 }
 
@@ -62,9 +86,7 @@ QWidget* valueUnitRow(const QString& value, const QFont& valueFont, const QColor
                       const std::optional<QString>& unit, const QFont& unitFont, const QColor& unitColour, int gapPx,
                       QWidget* parent) {
     auto* rowWidget = new QWidget(parent);
-    auto* rowLayout = new QHBoxLayout(rowWidget);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(gapPx);
+    QHBoxLayout* rowLayout = hboxOn(rowWidget, gapPx);
     auto* valueLabel = dashLabel(value, valueFont, valueColour, false, rowWidget);
     valueLabel->setObjectName(QStringLiteral("value"));
     rowLayout->addWidget(valueLabel, 0, Qt::AlignBottom);

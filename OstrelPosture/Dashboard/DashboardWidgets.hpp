@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace ostrel {
 
@@ -40,6 +42,23 @@ private:
 
 // The card surface with its content column inset by 16 on every edge and `spacingPx` between entries.
 DashSurface* dashCard(double spacingPx, QWidget* parent = nullptr);
+
+// A row or column layout set on `widget`, with the spacing and margins given.
+QHBoxLayout* hboxOn(QWidget* widget, int spacingPx, const QMargins& margins = {});
+QVBoxLayout* vboxOn(QWidget* widget, int spacingPx, const QMargins& margins = {});
+
+// A filled circle of one colour (legend dots, the live badge's dot).
+class DashDot : public QWidget {
+    Q_OBJECT
+public:
+    DashDot(const QColor& colour, int sizePx, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor colour_;
+};
 
 // A figure and its unit side by side on one text baseline, `gapPx` apart. The unit is left out when absent.
 QWidget* valueUnitRow(const QString& value, const QFont& valueFont, const QColor& valueColour,
