@@ -1,5 +1,6 @@
 # The tray application: everything but main() in a static library that the tests link too.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets DBus Network Svg)
+find_package(Qt6Keychain REQUIRED)
 
 set(OSTREL_UI_ASSETS ${CMAKE_SOURCE_DIR}/assets/ui/node_modules)
 if(NOT EXISTS ${OSTREL_UI_ASSETS}/lucide-static/icons OR NOT EXISTS ${OSTREL_UI_ASSETS}/@fontsource/newsreader/files)
@@ -66,14 +67,17 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/AppBuildConfig.hpp.in ${CMAKE_BINARY_DI
 
 file(GLOB_RECURSE OSTREL_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/*.cpp)
 list(FILTER OSTREL_APP_SOURCES EXCLUDE REGEX "/OstrelPosture/App/main\\.cpp$")
+# Headers are listed too, so that the meta-object compiler sees a new QObject header on an incremental build.
+file(GLOB_RECURSE OSTREL_APP_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/OstrelPosture/*.hpp)
 qt_add_resources(OSTREL_APP_RESOURCES ${OSTREL_QRC})
-add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_RESOURCES})
+add_library(OstrelPostureCore STATIC ${OSTREL_APP_SOURCES} ${OSTREL_APP_HEADERS} ${OSTREL_APP_RESOURCES})
 set_target_properties(OstrelPostureCore PROPERTIES AUTOMOC ON)
 target_include_directories(OstrelPostureCore PUBLIC ${CMAKE_SOURCE_DIR}/OstrelPosture)
 # Qt defines `forever` as a loop macro unless it is defined already; defined as itself it leaves the engine's
 # RetentionPolicy::forever alone.
 target_compile_definitions(OstrelPostureCore PUBLIC forever=forever)
-target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg)
+target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg
+                                               Qt6Keychain::Qt6Keychain)
 ostrel_warnings(OstrelPostureCore)
 
 add_executable(OstrelPosture ${CMAKE_SOURCE_DIR}/OstrelPosture/App/main.cpp)

@@ -1,14 +1,54 @@
 #include "Account/SessionModel.hpp"
 
+#include <QPointer>
+
 namespace ostrel {
 
-SessionModel::SessionModel(std::unique_ptr<SupabaseAuthService> service, QObject* parent)
+SessionModel::SessionModel(std::unique_ptr<AuthService> service, QObject* parent)
     : QObject(parent), service_(std::move(service)) {}
 
 SessionModel::~SessionModel() = default;
 
+void SessionModel::setAuth(AuthState auth) {
+    auth_ = std::move(auth);
+    emit authChanged();
+    emit changed();
+}
+
+std::optional<AccountInfo> SessionModel::account() const {
+    if (const auto* signedIn = std::get_if<AuthState::SignedIn>(&auth_.state)) return signedIn->account;
+    return std::nullopt;
+}
+
+void SessionModel::setSessionExpiredNotice(bool notice) {
+    if (notice == sessionExpiredNotice_) return;
+    sessionExpiredNotice_ = notice;
+    emit sessionExpiredNoticeChanged();
+    emit changed();
+}
+
 void SessionModel::restore(std::function<void()> done) {
-    done();
+    if (!service_) {
+        done();
+        return;
+    }
+    service_->restoreSession([self = QPointer<SessionModel>(this), done = std::move(done)](auto found) {
+        if (self) {
+            if (found) {
+                self->setAuth({AuthState::SignedIn{std::move(*found)}});
+            } else if (self->account()) {
+                self->setAuth({AuthState::Guest{}});
+                self->setSessionExpiredNotice(true);
+            }
+        }
+        done();
+    });
+}
+
+std::optional<AuthError> SessionModel::apply(AccountResult result) {
+    if (!result.ok()) return result.error();
+    setAuth({AuthState::SignedIn{std::move(result).value()}});
+    return std::nullopt;
 }
 
 }  // namespace ostrel

@@ -7,12 +7,16 @@ namespace ostrel {
 
 class SessionModel;
 
-// Owns the sign-in window. (Placeholder: an empty window of the sign-in window's size.)
+// Shows the sign-in window: a new, decorated, fixed-size window per request, freed when it closes. The controller
+// only remembers the newest one; a window shown before stays open.
 class SignInWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr int widthPx = 420;
     static constexpr int heightPx = 560;
+    // Screenshot placement: this far from the left and from the top of the first screen.
+    static constexpr int fixtureLeftPx = 200;
+    static constexpr int fixtureTopPx = 140;
 
     explicit SignInWindowController(QObject* parent = nullptr);
 

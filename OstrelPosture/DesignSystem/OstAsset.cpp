@@ -20,9 +20,16 @@ std::optional<std::string> OstAsset::poseName(double tiltDeg) {
 
 QImage OstAsset::pose(double tiltDeg, QSizeF sizePx, double devicePixelRatio) {
     const auto name = poseName(tiltDeg);
-    if (!name) return {};
+    return name ? image(*name, sizePx, devicePixelRatio) : QImage();
+}
+
+QImage OstAsset::productMark(double sidePx, double devicePixelRatio) {
+    return image(productMarkName, QSizeF(sidePx, sidePx), devicePixelRatio);
+}
+
+QImage OstAsset::image(const std::string& name, QSizeF sizePx, double devicePixelRatio) {
     initApplicationResources();
-    QFile file(QStringLiteral(":/images/%1.svg").arg(QString::fromStdString(*name)));
+    QFile file(QStringLiteral(":/images/%1.svg").arg(QString::fromStdString(name)));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return renderSvg(file.readAll(), sizePx, devicePixelRatio);
 }

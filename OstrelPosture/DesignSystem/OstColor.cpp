@@ -15,3 +15,13 @@ QColor OstColor::load(Zone zone) {
 }
 
 }  // namespace ostrel
+
+namespace ostrel {
+
+QColor withOpacity(QColor colour, double opacity) {
+    const double scaled = colour.alphaF() * opacity;
+    colour.setAlphaF(static_cast<float>(scaled < 0.0 ? 0.0 : (scaled > 1.0 ? 1.0 : scaled)));
+    return colour;
+}
+
+}  // namespace ostrel

@@ -114,4 +114,7 @@ struct OstColor {
     static QColor load(Zone zone);
 };
 
+// `colour` with its opacity multiplied by `opacity` (clamped to 0...1).
+QColor withOpacity(QColor colour, double opacity);
+
 }  // namespace ostrel

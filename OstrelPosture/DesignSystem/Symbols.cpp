@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "App/Resources.hpp"
 #include "DesignSystem/SvgImage.hpp"
@@ -56,12 +57,15 @@ std::span<const SymbolMapping> symbolTable() {
     return kSymbols;
 }
 
-QPixmap symbolPixmap(std::string_view name, double sizePx, const QColor& tint, double devicePixelRatio) {
+namespace {
+
+// The embedded image of a mapped symbol, or nothing (said once on standard error).
+std::optional<QByteArray> symbolSvg(std::string_view name) {
     const SymbolMapping* mapping = findSymbol(name);
     if (!mapping) {
         diagnoseOnce(fmt::format("symbol-unmapped-{}", name), "OSTREL_SYMBOL",
                      fmt::format("no image for symbol {}", name));
-        return {};
+        return std::nullopt;
     }
     initApplicationResources();
     QFile file(QStringLiteral(":/symbols/%1.svg")
@@ -69,13 +73,47 @@ QPixmap symbolPixmap(std::string_view name, double sizePx, const QColor& tint, d
     if (!file.open(QIODevice::ReadOnly)) {
         diagnoseOnce(fmt::format("symbol-missing-{}", name), "OSTREL_SYMBOL",
                      fmt::format("symbol {} maps to {}, which is not embedded", name, mapping->lucide));
-        return {};
+        return std::nullopt;
     }
     QByteArray svg = file.readAll();
     // The outline's own fill is "none"; a solid variant fills its shapes in the same (tinted) colour.
     if (mapping->filled) svg.replace("fill=\"none\"", "fill=\"#000\"");
-    const QImage image = tinted(renderSvg(svg, QSizeF(sizePx, sizePx), devicePixelRatio), tint);
-    return QPixmap::fromImage(image);
+    return svg;
+}
+
+QPixmap drawSymbol(const QByteArray& svg, double sizePx, const QColor& tint, double devicePixelRatio) {
+    return QPixmap::fromImage(tinted(renderSvg(svg, QSizeF(sizePx, sizePx), devicePixelRatio), tint));
+}
+
+// The images draw their outlines at this width.
+constexpr double kImageStrokeWidth = 2.0;
+// A symbol's square against the font size it stands beside: the images keep a margin inside their grid, so the
+// drawn glyph comes out about as tall as the font's capitals.
+constexpr double kSidePerFontSize = 1.3;
+
+}  // namespace
+
+QPixmap symbolPixmap(std::string_view name, double sizePx, const QColor& tint, double devicePixelRatio) {
+    const auto svg = symbolSvg(name);
+    return svg ? drawSymbol(*svg, sizePx, tint, devicePixelRatio) : QPixmap();
+}
+
+double symbolSidePx(double fontSizePx) {
+    return fontSizePx * kSidePerFontSize;
+}
+
+double symbolStrokeWidth(QFont::Weight weight) {
+    // Regular (400) keeps the images' own width; each hundred of weight adds or takes a quarter unit.
+    const double width = kImageStrokeWidth + (static_cast<int>(weight) - QFont::Normal) / 100.0 * 0.25;
+    return std::clamp(width, 1.0, 3.5);
+}
+
+QPixmap symbolForFont(std::string_view name, double fontSizePx, QFont::Weight weight, const QColor& tint,
+                      double devicePixelRatio) {
+    auto svg = symbolSvg(name);
+    if (!svg) return {};
+    svg->replace("stroke-width=\"2\"", fmt::format("stroke-width=\"{}\"", symbolStrokeWidth(weight)).c_str());
+    return drawSymbol(*svg, symbolSidePx(fontSizePx), tint, devicePixelRatio);
 }
 
 }  // namespace ostrel

@@ -1,11 +1,213 @@
 #include "Nudge/L2BannerView.hpp"
 
-namespace ostrel {
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <cmath>
 
-L2BannerView::L2BannerView(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {}
+#include "Copy/Copy.hpp"
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/OstAsset.hpp"
+#include "DesignSystem/Shadow.hpp"
+#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/Stack.hpp"
+#include "DesignSystem/StyledLabel.hpp"
+#include "DesignSystem/Symbols.hpp"
+#include "DesignSystem/SystemStyle.hpp"
+#include "Domain/LoadModel.hpp"
+#include "Foundation/Numbers.hpp"
+#include "Foundation/Result.hpp"
+
+namespace ostrel {
+namespace {
+
+constexpr int kLogoSidePx = 38;
+constexpr double kLogoRadiusPx = 9;
+constexpr int kCloseSidePx = 22;
+constexpr int kCloseOffsetPx = 8;
+const ShadowStyle kCardShadow{.colour = Qt::black, .opacity = 0.18, .radiusPx = 14, .offsetPx = {0, 6}};
+const ShadowStyle kCloseShadow{.colour = Qt::black, .opacity = 0.20, .radiusPx = 3, .offsetPx = {0, 0}};
+
+// The product mark in its rounded square.
+class ProductMark final : public QWidget {
+public:
+    explicit ProductMark(QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedSize(kLogoSidePx, kLogoSidePx);
+        setAccessibleName(QStringLiteral("Ostrel Posture"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipPath(continuousRoundedPath(QRectF(rect()), kLogoRadiusPx));
+        painter.drawImage(QRectF(rect()), OstAsset::productMark(kLogoSidePx, devicePixelRatioF()));
+    }
+};
+
+// "Not now" and "False alarm": the title on a pill of the control colour, at least 88 px wide.
+class BannerActionButton final : public QAbstractButton {
+public:
+    BannerActionButton(const QString& title, QWidget* parent = nullptr) : QAbstractButton(parent) {
+        setText(title);
+        setFont(systemFont(12, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        const double width = std::max(88.0, metrics.horizontalAdvance(text()) + 2 * 12);
+        return {clampedTrunc<int>(std::ceil(width)), clampedTrunc<int>(std::ceil(metrics.height() + 2 * 5))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintSurface(painter, QRectF(rect()), SurfaceStyle{.fill = SystemColor::control, .radiusPx = 9999});
+        painter.setFont(font());
+        painter.setPen(SystemColor::primary);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+
+// The close cross: a small disc of the window colour with a soft shadow, and the cross on it.
+class CloseCrossButton final : public QAbstractButton {
+public:
+    explicit CloseCrossButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(kCloseSidePx, kCloseSidePx);
+        setAccessibleName(QStringLiteral("Close"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        applyShadow(*this, kCloseShadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SystemColor::windowBackground);
+        painter.drawEllipse(QRectF(rect()));
+        const QPixmap cross = symbolForFont("xmark", 9, QFont::Bold, SystemColor::secondary, devicePixelRatioF());
+        const QSizeF crossSize = cross.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - crossSize.width()) / 2.0, (height() - crossSize.height()) / 2.0), cross);
+    }
+    bool hitButton(const QPoint& pos) const override {
+        const QPointF centre = QRectF(rect()).center();
+        return std::hypot(pos.x() + 0.5 - centre.x(), pos.y() + 0.5 - centre.y()) <= width() / 2.0;
+    }
+};
+
+}  // namespace
+
+std::string bodyTextForNotification(const NudgeKind& kind) {
+    return std::visit(
+        overloaded{
+            [](const NudgeKind::LoadLead& lead) {
+                return Copy::nudgeLoadLead(displayWeight(lead.kg, WeightUnit::kg), lead.object);
+            },
+            [](const NudgeKind::FatigueRecovery& recovery) { return Copy::nudgeHighFatigue(recovery.fatigue); },
+            [](const NudgeKind::Agent& agent) { return agent.body; },
+            [](const NudgeKind::Teaching&) { return std::string(Copy::teachingBody); },
+        },
+        kind.value);
+}
+
+L2BannerView::L2BannerView(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("l2Banner"));
+
+    card_ = new Card(SurfaceStyle{.fill = withOpacity(SystemColor::windowBackground, 0.98),
+                                  .stroke = withOpacity(SystemColor::primary, 0.08),
+                                  .strokeWidthPx = 0.5,
+                                  .radiusPx = 18},
+                     QMargins(14, 12, 14, 12), this);
+    card_->setObjectName(QStringLiteral("card"));
+    applyShadow(*card_, kCardShadow);
+
+    auto* title =
+        new StyledLabel(QStringLiteral("Ostrel Posture"),
+                        TextStyle{.font = systemFont(13, QFont::Bold), .colour = SystemColor::primary, .wraps = false});
+    title->setObjectName(QStringLiteral("title"));
+    auto* body = new StyledLabel(
+        bodyTextForNotification(),
+        TextStyle{.font = systemFont(13, QFont::Normal), .colour = SystemColor::secondary, .maxLines = 3});
+    body->setObjectName(QStringLiteral("body"));
+    auto* now = new StyledLabel(
+        QStringLiteral("now"),
+        TextStyle{.font = systemFont(11, QFont::Normal), .colour = SystemColor::tertiary, .wraps = false});
+    now->setObjectName(QStringLiteral("now"));
+    now->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    nowLabel_ = now;
+
+    auto* notNow = new BannerActionButton(QStringLiteral("Not now"));
+    notNow->setObjectName(QStringLiteral("notNow"));
+    auto* falseAlarm = new BannerActionButton(QStringLiteral("False alarm"));
+    falseAlarm->setObjectName(QStringLiteral("falseAlarm"));
+    actions_ = row({notNow, falseAlarm}, StackStyle{.spacingPx = 6, .alignment = Qt::AlignVCenter});
+    actions_->setObjectName(QStringLiteral("actions"));
+
+    QWidget* trailing = row({nowLabel_, actions_}, StackStyle{.alignment = Qt::AlignTop});
+    trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    QWidget* text = column({title, body}, StackStyle{.spacingPx = 2, .alignment = Qt::AlignLeft});
+    text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    card_->add(
+        row({{new ProductMark, Qt::AlignTop}, {text, Qt::AlignTop}, StackItem::spacer(8), {trailing, Qt::AlignTop}},
+            StackStyle{.spacingPx = 10, .alignment = Qt::AlignTop}));
+
+    closeButton_ = new CloseCrossButton(this);
+    closeButton_->setObjectName(QStringLiteral("close"));
+
+    connect(closeButton_, &QAbstractButton::clicked, this, [this] { inputs_.onClose(); });
+    connect(notNow, &QAbstractButton::clicked, this, [this] { inputs_.onNotNow(); });
+    connect(falseAlarm, &QAbstractButton::clicked, this, [this] { inputs_.onFalseAlarm(); });
+
+    // The look it appears with; reported to no one, so a host's countdown is not paused by it.
+    hovered_ = inputs_.initialHovered;
+    nowLabel_->setVisible(!hovered_);
+    actions_->setVisible(hovered_);
+    closeButton_->setVisible(hovered_);
+    setCardSize(QSize(cardWidthPx, fittingHeight()));
+}
 
 QString L2BannerView::bodyTextForNotification() const {
-    return {};
+    return QString::fromStdString(ostrel::bodyTextForNotification(inputs_.kind));
+}
+
+int L2BannerView::fittingHeight() const {
+    return card_->hasHeightForWidth() ? card_->heightForWidth(cardWidthPx) : card_->sizeHint().height();
+}
+
+void L2BannerView::setCardSize(QSize cardSize) {
+    card_->setGeometry(QRect(QPoint(marginPx, marginPx), cardSize));
+    closeButton_->move(marginPx - kCloseOffsetPx, marginPx - kCloseOffsetPx);
+    closeButton_->raise();
+    resize(cardSize.grownBy(QMargins(marginPx, marginPx, marginPx, marginPx)));
+}
+
+QRect L2BannerView::cardRect() const {
+    return card_->geometry();
+}
+
+void L2BannerView::setHovered(bool hovered) {
+    hovered_ = hovered;
+    nowLabel_->setVisible(!hovered);
+    actions_->setVisible(hovered);
+    closeButton_->setVisible(hovered);
+    inputs_.onHoverChange(hovered);
+}
+
+void L2BannerView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void L2BannerView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovered(false);
 }
 
 }  // namespace ostrel

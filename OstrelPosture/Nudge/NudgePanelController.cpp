@@ -1,11 +1,152 @@
 #include "Nudge/NudgePanelController.hpp"
 
+#include <QVBoxLayout>
+
+#include "Copy/Copy.hpp"
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/FloatingWindow.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/Shadow.hpp"
+#include "DesignSystem/StyledLabel.hpp"
+#include "Domain/LoadModel.hpp"
+#include "Nudge/L2BannerView.hpp"
+
 namespace ostrel {
+namespace {
 
-NudgePanelController::NudgePanelController(TimerFactory& timers, QObject* parent) : QObject(parent), timers_(timers) {}
+const ShadowStyle kFlashShadow{.colour = Qt::black, .opacity = 0.15, .radiusPx = 10, .offsetPx = {0, 4}};
 
-void NudgePanelController::show(const NudgeKind&, bool, bool) {}
+// The unload flash: the text on a soft green pill with a thin border, inside room for its shadow.
+QWidget* makeFlash(double droppedKg) {
+    auto* window = new QWidget;
+    window->setObjectName(QStringLiteral("unloadFlash"));
+    const QString text = QString::fromStdString(Copy::unloadFlash(displayWeight(droppedKg, WeightUnit::kg)));
+    auto* label = new StyledLabel(
+        text, TextStyle{.font = OstFont::sans(13, QFont::Bold), .colour = OstColor::brand700, .wraps = false});
+    label->setObjectName(QStringLiteral("flashText"));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* pill = new Capsule(OstColor::loadLowSoft, OstColor::brand200, QMargins(18, 10, 18, 10));
+    pill->setObjectName(QStringLiteral("flashPill"));
+    pill->add(label);
+    applyShadow(*pill, kFlashShadow);
+    auto* layout = new QVBoxLayout(window);
+    const int pad = NudgePanelController::flashPaddingPx;
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->addWidget(pill, 0, Qt::AlignCenter);
+    window->setAccessibleName(text);
+    return window;
+}
 
-void NudgePanelController::showFlash(double, bool) {}
+void placeWindow(QWidget& window, const std::optional<QRect>& rect, QSize size) {
+    if (rect) {
+        window.setGeometry(*rect);
+    } else {
+        window.resize(size);  // no screen: it keeps the place it was made with
+    }
+}
+
+}  // namespace
+
+NudgePanelController::NudgePanelController(TimerFactory& timers, QObject* parent)
+    : QObject(parent), timers_(timers), timer_(timers, countdownS) {}
+
+NudgePanelController::~NudgePanelController() {
+    timer_.stop();
+    delete panel_.data();
+}
+
+std::function<void()> NudgePanelController::answer(std::uint64_t card,
+                                                   std::function<void()> NudgePanelController::*callback) {
+    return [self = QPointer<NudgePanelController>(this), card, callback] {
+        if (!self || !self->isShown(card)) return;
+        if (auto report = (*self).*callback) report();
+        if (self) self->dismiss();
+    };
+}
+
+bool NudgePanelController::isShown(std::uint64_t card) const {
+    return card_ && shownCard_ == card;
+}
+
+void NudgePanelController::show(const NudgeKind& kind, bool fixtureAnchor, bool initialHovered) {
+    dismiss();
+    // The flash this card replaces must not close the card when its own countdown runs out.
+    flashKeepAlive_.reset();
+
+    // The card's actions reach this controller only while it is the card shown.
+    const std::uint64_t serial = ++cardSerial_;
+    auto* card =
+        new L2BannerView(L2BannerView::Inputs{.kind = kind,
+                                              .onClose = answer(serial, &NudgePanelController::onClosed),
+                                              .onNotNow = answer(serial, &NudgePanelController::onNotNow),
+                                              .onFalseAlarm = answer(serial, &NudgePanelController::onFalseAlarm),
+                                              .onHoverChange =
+                                                  [self = QPointer<NudgePanelController>(this), serial](bool hovered) {
+                                                      if (!self || !self->isShown(serial)) return;
+                                                      if (hovered) {
+                                                          self->timer_.pause();
+                                                      } else {
+                                                          self->timer_.resume();
+                                                      }
+                                                  },
+                                              .initialHovered = initialHovered});
+    makeFloatingWindow(*card);
+
+    const QSize size = cardSize(QSize(L2BannerView::cardWidthPx, card->fittingHeight()));
+    card->setCardSize(size);
+    const std::optional<QRect> cardRect = cardPlacement(currentScreens(), size, fixtureAnchor);
+    const QMargins margin(L2BannerView::marginPx, L2BannerView::marginPx, L2BannerView::marginPx,
+                          L2BannerView::marginPx);
+    placeWindow(*card, cardRect ? std::optional<QRect>(cardRect->marginsAdded(margin)) : std::nullopt, card->size());
+    card_ = card;
+    shownCard_ = serial;
+    present(card);
+    lastAnchor_ = card->cardRect().translated(card->geometry().topLeft());
+
+    timer_.onExpire = [self = QPointer<NudgePanelController>(this)] {
+        if (!self) return;
+        if (auto report = self->onIgnored) report();
+        if (self) self->dismiss();
+    };
+    timer_.setRemainingS(timer_.windowS());
+    timer_.resume();
+}
+
+void NudgePanelController::showFlash(double droppedKg, bool fixtureAnchor) {
+    dismiss();
+    QWidget* flash = makeFlash(droppedKg);
+    makeFloatingWindow(*flash);
+    const QSize size = flash->sizeHint() + QSize(16, 4);
+    placeWindow(*flash, flashPlacement(currentScreens(), size, fixtureAnchor, lastAnchor_), size);
+    present(flash);
+
+    timer_.onExpire = nullptr;
+    flashKeepAlive_ = std::make_unique<NudgePanelTimer>(timers_, flashS);
+    flashKeepAlive_->onExpire = [self = QPointer<NudgePanelController>(this)] {
+        if (self) self->dismiss();
+    };
+    flashKeepAlive_->resume();
+}
+
+void NudgePanelController::present(QWidget* window) {
+    window->show();
+    window->raise();
+    panel_ = window;
+}
+
+void NudgePanelController::dismiss() {
+    timer_.stop();
+    // Until the next card there is nothing the countdown could report.
+    timer_.onExpire = nullptr;
+    card_ = nullptr;
+    shownCard_ = 0;
+    if (QWidget* window = panel_.data()) {
+        panel_ = nullptr;
+        window->hide();
+        // Later: the window may be dismissing itself from inside one of its own buttons.
+        window->deleteLater();
+    }
+}
 
 }  // namespace ostrel

@@ -1,0 +1,83 @@
+#include "Account/AccountWidgets.hpp"
+
+#include <QGraphicsOpacityEffect>
+
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+
+namespace ostrel::account {
+
+namespace {
+
+void paintText(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLabel* label(std::string_view text, const QFont& font, const QColor& colour, const char* name) {
+    auto* shown = new QLabel(qtext(text));
+    shown->setFont(font);
+    paintText(shown, colour);
+    shown->setTextFormat(Qt::PlainText);
+    if (name) shown->setObjectName(QString::fromLatin1(name));
+    return shown;
+}
+
+QLabel* wrappingLabel(std::string_view text, const QFont& font, const QColor& colour, const char* name) {
+    QLabel* shown = label(text, font, colour, name);
+    shown->setWordWrap(true);
+    return shown;
+}
+
+QPushButton* textLink(std::string_view text, QFont font, const QColor& colour, const char* name, bool underlined) {
+    auto* link = new QPushButton(qtext(text));
+    font.setUnderline(underlined);
+    link->setFont(font);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setObjectName(QString::fromLatin1(name));
+    link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; color: %1; }")
+                            .arg(colour.name()));
+    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return link;
+}
+
+QFrame* hairline(const QColor& colour) {
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, colour);
+    line->setPalette(palette);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return line;
+}
+
+QLabel* capsuleBadge(std::string_view text, const char* name) {
+    QLabel* badge = label(text, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7), OstColor::stone600, name);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 7px; color: %2; }")
+                             .arg(OstColor::surfaceInset.name(), OstColor::stone600.name()));
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return badge;
+}
+
+void setOpacity(QWidget* widget, double opacity) {
+    if (opacity >= 1.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(opacity);
+    widget->setGraphicsEffect(effect);
+}
+
+}  // namespace ostrel::account

@@ -1,0 +1,240 @@
+#include "DesignSystem/StyledLabel.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Foundation/Numbers.hpp"
+
+namespace ostrel {
+namespace {
+
+constexpr double kUnbounded = 1.0e6;
+
+int ceilPx(double px) {
+    return clampedTrunc<int>(std::ceil(px - 1e-6));
+}
+
+// Gives the layout each run's face and the wrapping rule.
+void prepare(QTextLayout& layout, const std::vector<TextRun>& runs, bool wraps) {
+    QTextOption option;
+    option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    int start = 0;
+    for (const TextRun& run : runs) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = static_cast<int>(run.text.size());
+        range.format.setFont(run.font);
+        formats.append(range);
+        start += range.length;
+    }
+    layout.setFormats(formats);
+}
+
+}  // namespace
+
+StyledLabel::StyledLabel(const QString& text, const TextStyle& style, QWidget* parent)
+    : StyledLabel(std::vector<TextRun>{TextRun{text, style.font, style.colour}}, style, parent) {}
+
+StyledLabel::StyledLabel(std::vector<TextRun> runs, const TextStyle& style, QWidget* parent)
+    : QWidget(parent), runs_(std::move(runs)), style_(style) {
+    setFont(style_.font);
+    QSizePolicy policy(QSizePolicy::Preferred, style_.wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(style_.wraps);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(joined());
+}
+
+StyledLabel* StyledLabel::withItalicRun(const QString& lead, const QString& italic, const TextStyle& style,
+                                        const QFont& italicFont, QWidget* parent) {
+    return new StyledLabel(
+        std::vector<TextRun>{TextRun{lead, style.font, style.colour}, TextRun{italic, italicFont, style.colour}}, style,
+        parent);
+}
+
+QString StyledLabel::joined() const {
+    QString text;
+    for (const TextRun& run : runs_) text += run.text;
+    return text;
+}
+
+QString StyledLabel::text() const {
+    return joined();
+}
+
+void StyledLabel::setText(const QString& text) {
+    runs_ = {TextRun{text, style_.font, style_.colour}};
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void StyledLabel::setColour(const QColor& colour) {
+    style_.colour = colour;
+    for (TextRun& run : runs_) run.colour = colour;
+    update();
+}
+
+const TextRun& StyledLabel::runAt(int offset) const {
+    int end = 0;
+    for (const TextRun& run : runs_) {
+        end += static_cast<int>(run.text.size());
+        if (offset < end) return run;
+    }
+    return runs_.back();
+}
+
+StyledLabel::Layout StyledLabel::layoutFor(double widthPx) const {
+    const QString text = joined();
+    QTextLayout layout(text, style_.font);
+    prepare(layout, runs_, style_.wraps);
+
+    Layout result;
+    const int limit = style_.maxLines > 0 ? style_.maxLines : std::numeric_limits<int>::max();
+    const double lineWidth = style_.wraps ? std::max(1.0, widthPx) : kUnbounded;
+    double y = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        Line drawn{text.mid(line.textStart(), line.textLength()), line.textStart(), y + line.ascent(),
+                   line.naturalTextWidth(), false};
+        const bool last = static_cast<int>(result.lines.size()) + 1 == limit;
+        const bool textRemains = line.textStart() + line.textLength() < text.size();
+        if ((last && textRemains) || drawn.widthPx > widthPx + 0.5) {
+            // The last permitted line takes what is left, cut to the width with an ellipsis.
+            const QFontMetricsF metrics(runAt(line.textStart()).font);
+            QString rest = text.mid(line.textStart()).simplified();
+            drawn.text = metrics.elidedText(rest, Qt::ElideRight, widthPx);
+            drawn.widthPx = metrics.horizontalAdvance(drawn.text);
+            drawn.elided = drawn.text != rest;
+        }
+        y += line.height();
+        result.lines.push_back(drawn);
+        if (last || drawn.elided) break;
+    }
+    layout.endLayout();
+    result.heightPx = y;
+    return result;
+}
+
+double StyledLabel::naturalWidthPx() const {
+    QTextLayout layout(joined(), style_.font);
+    prepare(layout, runs_, false);
+    double width = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kUnbounded);
+        width = std::max(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return width;
+}
+
+int StyledLabel::lineCount(int widthPx) const {
+    return static_cast<int>(layoutFor(widthPx).lines.size());
+}
+
+QString StyledLabel::drawnLine(int index) const {
+    const Layout layout = layoutFor(width());
+    return index >= 0 && index < static_cast<int>(layout.lines.size()) ? layout.lines[index].text : QString();
+}
+
+QSize StyledLabel::sizeHint() const {
+    const double width = naturalWidthPx();
+    return {ceilPx(width), ceilPx(layoutFor(width + 1).heightPx)};
+}
+
+QSize StyledLabel::minimumSizeHint() const {
+    if (!style_.wraps) return {0, sizeHint().height()};
+    return {0, ceilPx(layoutFor(kUnbounded).heightPx)};
+}
+
+int StyledLabel::heightForWidth(int widthPx) const {
+    return ceilPx(layoutFor(widthPx).heightPx);
+}
+
+void StyledLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Layout layout = layoutFor(width());
+    // Vertical alignment places the block of lines; horizontal alignment places each line.
+    double top = 0;
+    if (style_.alignment & Qt::AlignVCenter) top = (height() - layout.heightPx) / 2.0;
+    if (style_.alignment & Qt::AlignBottom) top = height() - layout.heightPx;
+    for (const Line& line : layout.lines) {
+        double x = 0;
+        if (style_.alignment & Qt::AlignHCenter) x = (width() - line.widthPx) / 2.0;
+        if (style_.alignment & Qt::AlignRight) x = width() - line.widthPx;
+        // Draw run by run so each keeps its face and colour on the shared baseline.
+        int offset = line.start;
+        int consumed = 0;
+        while (consumed < line.text.size()) {
+            const TextRun& run = runAt(offset);
+            int runEnd = 0;
+            for (const TextRun& r : runs_) {
+                runEnd += static_cast<int>(r.text.size());
+                if (&r == &run) break;
+            }
+            const int take = line.elided ? static_cast<int>(line.text.size()) - consumed
+                                         : std::min(static_cast<int>(line.text.size()) - consumed, runEnd - offset);
+            const QString piece = line.text.mid(consumed, take);
+            painter.setFont(run.font);
+            painter.setPen(run.colour);
+            painter.drawText(QPointF(x, top + line.baselineY), piece);
+            x += QFontMetricsF(run.font).horizontalAdvance(piece);
+            consumed += take;
+            offset += take;
+        }
+    }
+}
+
+ValueUnitLabel::ValueUnitLabel(const TextRun& value, const TextRun& unit, double gapPx, QWidget* parent)
+    : QWidget(parent), value_(value), unit_(unit), gapPx_(gapPx) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(value_.text + QLatin1Char(' ') + unit_.text);
+}
+
+void ValueUnitLabel::setValue(const QString& value) {
+    value_.text = value;
+    setAccessibleName(value_.text + QLatin1Char(' ') + unit_.text);
+    updateGeometry();
+    update();
+}
+
+double ValueUnitLabel::baselineY() const {
+    return std::max(QFontMetricsF(value_.font).ascent(), QFontMetricsF(unit_.font).ascent());
+}
+
+QSize ValueUnitLabel::sizeHint() const {
+    const QFontMetricsF valueMetrics(value_.font);
+    const QFontMetricsF unitMetrics(unit_.font);
+    const double width =
+        valueMetrics.horizontalAdvance(value_.text) + gapPx_ + unitMetrics.horizontalAdvance(unit_.text);
+    const double height = baselineY() + std::max(valueMetrics.descent(), unitMetrics.descent());
+    return {ceilPx(width), ceilPx(height)};
+}
+
+void ValueUnitLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double baseline = baselineY();
+    painter.setFont(value_.font);
+    painter.setPen(value_.colour);
+    painter.drawText(QPointF(0, baseline), value_.text);
+    const double unitX = QFontMetricsF(value_.font).horizontalAdvance(value_.text) + gapPx_;
+    painter.setFont(unit_.font);
+    painter.setPen(unit_.colour);
+    painter.drawText(QPointF(unitX, baseline), unit_.text);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,106 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class QTextLayout;
+
+namespace ostrel {
+
+// How a label draws its text. The font carries face, size, weight and letter spacing (OstFont::tracked).
+struct TextStyle {
+    QFont font{};
+    QColor colour{};
+    Qt::Alignment alignment = Qt::AlignLeft;
+    // At most this many lines, the last one ending in an ellipsis when text remains; 0 for no limit.
+    int maxLines = 0;
+    // Whether the text wraps onto more lines when the width runs out; a label that does not wrap keeps one line
+    // and asks for its whole width.
+    bool wraps = true;
+};
+
+// One stretch of text in its own font and colour.
+struct TextRun {
+    QString text{};
+    QFont font{};
+    QColor colour{};
+};
+
+// A label for text the user reads. The text is always plain: nothing in it is read as markup, so outside words
+// show as written. Runs of different faces share one baseline and wrap together.
+class StyledLabel : public QWidget {
+    Q_OBJECT
+public:
+    StyledLabel(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
+    // A lead in the style's font followed by a run in `italicFont` (the design's serif italic headings).
+    static StyledLabel* withItalicRun(const QString& lead, const QString& italic, const TextStyle& style,
+                                      const QFont& italicFont, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    void setColour(const QColor& colour);
+    const TextStyle& style() const { return style_; }
+
+    // How many lines the text takes at `widthPx`, after the line limit.
+    int lineCount(int widthPx) const;
+    // The text of line `index` as drawn at the current width (the last one elided); empty beyond the last line.
+    QString drawnLine(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return style_.wraps; }
+    int heightForWidth(int widthPx) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Line {
+        QString text;   // the line's own text; the last one elided when text remains
+        int start = 0;  // offset of the line in the whole text
+        double baselineY = 0;
+        double widthPx = 0;
+        bool elided = false;
+    };
+    struct Layout {
+        std::vector<Line> lines;
+        double heightPx = 0;
+    };
+
+    StyledLabel(std::vector<TextRun> runs, const TextStyle& style, QWidget* parent);
+    QString joined() const;
+    Layout layoutFor(double widthPx) const;
+    const TextRun& runAt(int offset) const;
+    double naturalWidthPx() const;
+
+    std::vector<TextRun> runs_;
+    TextStyle style_;
+};
+
+// A number and its unit side by side on one baseline, each in its own style, a fixed gap apart.
+class ValueUnitLabel : public QWidget {
+    Q_OBJECT
+public:
+    ValueUnitLabel(const TextRun& value, const TextRun& unit, double gapPx, QWidget* parent = nullptr);
+
+    void setValue(const QString& value);
+    QString value() const { return value_.text; }
+    QString unit() const { return unit_.text; }
+    // The shared baseline, from the top of the label.
+    double baselineY() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TextRun value_;
+    TextRun unit_;
+    double gapPx_;
+};
+
+}  // namespace ostrel

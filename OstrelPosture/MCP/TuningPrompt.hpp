@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Asks the user whether an agent's tuning request may be applied. A seam: the program shows a message box,
+// tests answer directly.
+class TuningPrompt {
+public:
+    static constexpr std::string_view title = "MCP tuning request";
+    static constexpr std::string_view allowButton = "Allow";
+    static constexpr std::string_view denyButton = "Deny";
+
+    virtual ~TuningPrompt() = default;
+    // Shows `informativeText` under the title and returns at once; `answer` runs once, later, on the GUI
+    // thread: true only when "Allow" ended the question.
+    virtual void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) = 0;
+};
+
+// A window-modal message box (opened with open()): the title as window title and message, "Allow" as the
+// default button, then "Deny". Closing it any other way denies. Deletes itself when answered.
+class MessageBoxTuningPrompt final : public TuningPrompt {
+public:
+    void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) override;
+    static MessageBoxTuningPrompt& shared();
+};
+
+// "An agent asks to change <key>: <old> → <new>. Applies instantly; revert anytime in Settings → MCP.", the
+// old value "—" when there is none and the new one "default".
+std::string tuningPromptText(std::string_view key, std::optional<double> oldValue, std::optional<double> newValue);
+
+// The shortest text that reads back as the same double, always with a fractional part: 12.0, 2.5, 1080.0.
+std::string promptValueText(double value);
+
+}  // namespace ostrel

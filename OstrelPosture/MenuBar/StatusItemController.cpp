@@ -1,0 +1,295 @@
+#include "MenuBar/StatusItemController.hpp"
+
+#include <fmt/format.h>
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QEvent>
+#include <QMenu>
+#include <QPalette>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "App/PostureCoordinator.hpp"
+#include "Copy/Copy.hpp"
+#include "Foundation/Diagnose.hpp"
+#include "MenuBar/BurstMarkRenderer.hpp"
+#include "MenuBar/TrayPlacement.hpp"
+#include "Settings/AppSettings.hpp"
+
+namespace ostrel {
+namespace {
+
+// A press outside the open popover closes it before the tray reports the click on the icon; a click that arrives
+// this soon after the popover hid is that same click and must not open it again.
+constexpr double outsideClickWindowS = 0.3;
+constexpr int watcherTimeoutMs = 500;
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QWidget* emptyPanel(QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    panel->setFixedSize(StatusItemController::popoverWidthPx, StatusItemController::popoverHeightPx);
+    return panel;
+}
+
+QList<QRect> screenRects() {
+    QList<QRect> rects;
+    for (const QScreen* screen : QGuiApplication::screens()) rects.append(screen->geometry());
+    return rects;
+}
+
+// Asks the status-notifier watcher on the session bus which items it lists; only for trays that give no geometry.
+bool statusNotifierWatcherListsOurItem() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, watcherTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    const QStringList entries = reply.arguments().first().value<QDBusVariant>().variant().toStringList();
+    return watcherEntriesListProcess(entries, QCoreApplication::applicationPid(), bus.baseService());
+}
+
+// Glyph and number of the template style take the desktop's text colour.
+QColor templateColour() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+}  // namespace
+
+StatusItemController::StatusItemController(TimerFactory& timers, const Clock& clock, QObject* parent)
+    : QObject(parent), timers_(timers), clock_(clock), menu_(std::make_unique<QMenu>()) {
+    menu_->setObjectName(QStringLiteral("statusMenu"));
+    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItemController::rebuildMenu);
+    rebuildMenu();
+    tray_.setContextMenu(menu_.get());
+    connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) togglePopover();
+    });
+    render(MenuBarPresentation::neutral());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_.show();
+    } else {
+        diagnoseOnce("no-system-tray", "OSTREL", "no system tray — status item hidden");
+    }
+}
+
+StatusItemController::~StatusItemController() {
+    if (popover_) delete popover_.data();
+}
+
+void StatusItemController::setCallbacks(Callbacks callbacks) {
+    callbacks_ = std::move(callbacks);
+}
+
+void StatusItemController::setAppSettings(AppSettings* settings) {
+    appSettings_ = settings;
+}
+
+void StatusItemController::setCoordinator(PostureCoordinator* coordinator) {
+    coordinator_ = coordinator;
+}
+
+void StatusItemController::setPopoverContent(PopoverContent content) {
+    popoverContent_ = std::move(content);
+}
+
+void StatusItemController::setFixtureContent(FixtureContent popover, FixturePeekContent peek) {
+    fixtureContent_ = std::move(popover);
+    fixturePeekContent_ = std::move(peek);
+}
+
+void StatusItemController::observeLatest() {
+    if (!coordinator_) return;
+    if (!observing_) {
+        observing_ = true;
+        connect(coordinator_, &PostureCoordinator::latestChanged, this, &StatusItemController::scheduleRender);
+        if (appSettings_) {
+            connect(appSettings_, &AppSettings::menuBarNumberChanged, this, &StatusItemController::scheduleRender);
+            connect(appSettings_, &AppSettings::menuBarIconStyleChanged, this, &StatusItemController::scheduleRender);
+            connect(appSettings_, &AppSettings::unitChanged, this, &StatusItemController::scheduleRender);
+        }
+    }
+    renderLatest();
+}
+
+void StatusItemController::scheduleRender() {
+    if (renderPending_) return;
+    renderPending_ = true;
+    timers_.singleShot(0, [self = QPointer<StatusItemController>(this)] {
+        if (self) self->renderLatest();
+    });
+}
+
+void StatusItemController::renderLatest() {
+    renderPending_ = false;
+    if (!coordinator_) return;
+    apply(coordinator_->latest());
+    if (menuBuiltPaused_ != coordinatorPaused()) rebuildMenu();
+}
+
+void StatusItemController::apply(const EngineUpdate& update) {
+    render(MenuBarPresentation::derive(update, numberKind(), settingsUnit(), lastPresentation_));
+}
+
+void StatusItemController::render(const MenuBarPresentation& presentation) {
+    lastPresentation_ = presentation;
+    const IconStyle style = iconStyle();
+    if (!iconShown_ || iconShown_->first != presentation || iconShown_->second != style) {
+        tray_.setIcon(BurstMarkRenderer::icon(presentation, style, templateColour()));
+        iconShown_ = std::pair{presentation, style};
+        emit iconChanged();
+    }
+    const QString label = QString::fromStdString(accessibilityLabel(presentation));
+    if (tray_.toolTip() != label) tray_.setToolTip(label);
+}
+
+std::string StatusItemController::accessibilityLabel(const MenuBarPresentation& presentation) const {
+    return ostrel::accessibilityLabel(presentation, numberKind());
+}
+
+MenuNumber StatusItemController::numberKind() const {
+    return appSettings_ ? appSettings_->menuBarNumber() : MenuNumber::fatigue;
+}
+
+IconStyle StatusItemController::iconStyle() const {
+    return appSettings_ ? appSettings_->menuBarIconStyle() : IconStyle::color;
+}
+
+WeightUnit StatusItemController::settingsUnit() const {
+    return appSettings_ ? appSettings_->unit() : weightUnitFromLocale();
+}
+
+bool StatusItemController::isInstalledInMenuBar() const {
+    return trayIconInstalled(QSystemTrayIcon::isSystemTrayAvailable(), tray_.isVisible(), tray_.geometry(),
+                             screenRects(), statusNotifierWatcherListsOurItem);
+}
+
+bool StatusItemController::coordinatorPaused() const {
+    return coordinator_ && coordinator_->latest().runState.is<RunState::Paused>();
+}
+
+void StatusItemController::rebuildMenu() {
+    const bool paused = coordinatorPaused();
+    menuBuiltPaused_ = paused;
+    QMenu& menu = *menu_;
+    menu.clear();
+    const auto add = [&menu](std::string_view title, auto action) {
+        QAction* item = menu.addAction(qText(title));
+        QObject::connect(item, &QAction::triggered, &menu, action);
+        return item;
+    };
+    if (paused) {
+        add(Copy::pausedResumeNow, [this] { resumeNow(); });
+    } else {
+        add(Copy::menuPause15m, [this] { pauseFor(pause15S); });
+        add(Copy::menuPause1h, [this] { pauseFor(pause1hS); });
+        add(Copy::menuPauseTomorrow, [this] { pauseTomorrow(); });
+    }
+    menu.addSeparator();
+    add(Copy::recalibrate, [this] {
+        if (callbacks_.onRecalibrate) callbacks_.onRecalibrate();
+    });
+    QAction* relief = menu.addAction(qText(fmt::format("{}  {}", Copy::menuRelief, Copy::proSoonBadge)));
+    relief->setEnabled(false);
+    menu.addSeparator();
+    add(Copy::menuDashboard, [this] {
+        if (callbacks_.onDashboard) callbacks_.onDashboard();
+    });
+    add(Copy::menuSettings, [this] {
+        if (callbacks_.onSettings) callbacks_.onSettings();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu.addSeparator();
+    add(Copy::menuQuit, [] { QCoreApplication::quit(); })->setShortcut(QKeySequence::Quit);
+}
+
+void StatusItemController::pauseFor(double seconds) {
+    if (coordinator_) coordinator_->pause(PauseEnd{PauseEnd::At{addSeconds(clock_.now(), seconds)}});
+}
+
+void StatusItemController::pauseTomorrow() {
+    if (coordinator_) coordinator_->pause(PauseEnd{PauseEnd::UntilTomorrow{}});
+}
+
+void StatusItemController::resumeNow() {
+    if (coordinator_) coordinator_->resume();
+}
+
+void StatusItemController::togglePopover() {
+    if (popover_ && popover_->isVisible()) {
+        popover_->close();
+        popoverHiddenAt_.reset();
+        return;
+    }
+    if (popoverHiddenAt_ && secondsBetween(*popoverHiddenAt_, clock_.now()) < outsideClickWindowS) {
+        popoverHiddenAt_.reset();
+        return;
+    }
+    auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setObjectName(QStringLiteral("statusPopover"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(popoverContent_ ? popoverContent_(popup) : emptyPanel(popup));
+    popup->adjustSize();
+
+    const QRect iconRect = tray_.geometry();
+    const QRect anchor = iconRect.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : iconRect;
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), popup->size());
+    popup->move(popupOrigin(anchor, popup->size(), area));
+    popup->installEventFilter(this);
+    popover_ = popup;
+    popup->show();
+}
+
+bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popover_ && event->type() == QEvent::Hide) popoverHiddenAt_ = clock_.now();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusItemController::showFixturePopover(const EngineUpdate& update, PopoverRoute route) {
+    apply(update);
+    showFixtureWindow(
+        [&](QWidget* parent) { return fixtureContent_ ? fixtureContent_(parent, update, route) : emptyPanel(parent); });
+    diagnose("OSTREL_FIXTURE", fixtureWindowText(fixtureWindow_->geometry()));
+}
+
+void StatusItemController::showFixturePeek(const EngineUpdate& update) {
+    apply(update);
+    showFixtureWindow([&](QWidget* parent) {
+        return fixturePeekContent_ ? fixturePeekContent_(parent, update) : emptyPanel(parent);
+    });
+}
+
+void StatusItemController::showFixtureWindow(const PopoverContent& makeContent) {
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setObjectName(QStringLiteral("fixtureWindow"));
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Content that can grow fills the height; content of a fixed height sits at the top.
+    layout->addWidget(makeContent(window.get()), 1);
+    layout->addStretch(0);
+    window->setGeometry(fixtureWindowGeometry(QSize(popoverWidthPx, fixtureHeightPx), screenRects()));
+    window->show();
+    window->raise();
+    fixtureWindow_ = std::move(window);
+}
+
+}  // namespace ostrel

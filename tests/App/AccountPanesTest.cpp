@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Account/SessionModel.hpp"
+#include "Account/SupabaseAuthService.hpp"
+#include "AwaitAnswer.hpp"
+#include "Copy/Copy.hpp"
+#include "FakeAuthBackend.hpp"
+#include "FakeAuthService.hpp"
+#include "Grab.hpp"
+#include "Settings/AccountPanes.hpp"
+#include "Settings/AppSettings.hpp"
+#include "Settings/SettingsStore.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+using test::FakeAuthService;
+using test::findNamed;
+using test::sampleAccount;
+
+AccountPaneContext contextFor(SessionModel* session, std::optional<AccountInfo> fixture = std::nullopt) {
+    AccountPaneContext context;
+    context.session = session;
+    context.fixtureAccount = std::move(fixture);
+    return context;
+}
+
+bool showsSignedIn(const AccountPane& pane) {
+    return pane.shownPane() && pane.shownPane()->objectName() == QStringLiteral("signedInPane");
+}
+
+TEST(AccountPanesTest, DerivedTexts) {
+    EXPECT_EQ(shownEmail(sampleAccount("A", std::nullopt)), "—");
+    EXPECT_EQ(accountInitials("—"), "—");
+    EXPECT_EQ(accountInitials("mira@example.com"), "MI");
+    EXPECT_EQ(accountInitials("é"), "É");
+    EXPECT_EQ(accountInitials("éa@x"), "ÉA");
+    EXPECT_EQ(signedInDate(instantFromUnixSeconds(1'767'268'800)), "Jan 1, 2026");  // noon UTC
+}
+
+TEST(AccountPanesTest, TabFollowsTheSessionLive) {
+    auto* service = new FakeAuthService;
+    SessionModel session{std::unique_ptr<AuthService>(service)};
+    AccountPane pane(contextFor(&session));
+    EXPECT_FALSE(showsSignedIn(pane));
+    EXPECT_TRUE(findNamed<QAbstractButton>(pane, "signInButton")->isEnabled());
+
+    session.apply(sampleAccount("A", std::nullopt, AuthProvider::apple));
+    ASSERT_TRUE(showsSignedIn(pane));
+    EXPECT_EQ(findNamed<QLabel>(pane, "email")->text(), QStringLiteral("—"));
+    EXPECT_EQ(findNamed<QLabel>(pane, "avatar")->text(), QStringLiteral("—"));
+    EXPECT_EQ(findNamed<QLabel>(pane, "providerBadge")->text(), QStringLiteral("APPLE"));
+
+    findNamed<QPushButton>(pane, "signOutButton")->click();
+    EXPECT_TRUE(showsSignedIn(pane));  // until the service answers
+    service->answerDone(failure(AuthError{AuthError::Network{"down"}}));
+    EXPECT_FALSE(showsSignedIn(pane));
+}
+
+TEST(AccountPanesTest, DeletionNeedsConfirmationAndSuccess) {
+    auto* service = new FakeAuthService;
+    SessionModel session{std::unique_ptr<AuthService>(service)};
+    session.apply(sampleAccount());
+    bool confirm = false;
+    AccountPaneContext context = contextFor(&session);
+    context.confirmDelete = [&] { return confirm; };
+    AccountPane pane(context);
+
+    findNamed<QPushButton>(pane, "deleteButton")->click();
+    EXPECT_TRUE(service->calls.empty());  // cancelled
+
+    confirm = true;
+    findNamed<QPushButton>(pane, "deleteButton")->click();
+    service->answerDone(failure(AuthError{AuthError::Unknown{"HTTP 500"}}));
+    EXPECT_TRUE(showsSignedIn(pane));
+
+    findNamed<QPushButton>(pane, "deleteButton")->click();
+    service->answerDone(Unit{});
+    EXPECT_FALSE(showsSignedIn(pane));
+    EXPECT_EQ(service->calls, (std::vector<std::string>{"delete", "delete"}));
+}
+
+TEST(AccountPanesTest, WithoutAServiceSignInIsDimmedAndFixtureStays) {
+    SessionModel session;
+    AccountPane guest(contextFor(&session));
+    EXPECT_FALSE(findNamed<QAbstractButton>(guest, "signInButton")->isEnabled());
+
+    AccountPane fixture(contextFor(&session, sampleAccount()));
+    findNamed<QPushButton>(fixture, "signOutButton")->click();
+    EXPECT_TRUE(showsSignedIn(fixture));
+}
+
+TEST(AccountPanesTest, ExpiredSessionIsToldOnTheGuestPane) {
+    auto* service = new FakeAuthService;
+    SessionModel session{std::unique_ptr<AuthService>(service)};
+    session.apply(sampleAccount());
+    AccountPane pane(contextFor(&session));
+    session.restore();
+    service->answerRestore(std::nullopt);
+    ASSERT_FALSE(showsSignedIn(pane));
+    EXPECT_EQ(findNamed<QLabel>(pane, "sessionExpired")->text().toStdString(), Copy::sessionExpired);
+}
+
+// The whole way against the local backend: sign out with the server down still shows the guest pane.
+TEST(AccountPanesTest, SignOutWithTheServerDownShowsGuest) {
+    std::optional<test::FakeAuthBackend> backend(std::in_place);
+    backend->route("/auth/v1/token?grant_type=password",
+                   {200, R"({"access_token":"a","refresh_token":"r","expires_at":9999999999,"user":{"id":"u1"}})"});
+    auto tokens = std::make_shared<MemoryTokenStore>();
+    SupabaseAuthService::Options options;
+    options.tokens = tokens;
+    options.timeoutS = 0.3;
+    auto* live = SupabaseAuthService::create({backend->url(), "anon"}, options).release();
+    SessionModel session{std::unique_ptr<AuthService>(live)};
+    session.apply(*test::awaitAnswer<AccountResult>([&](auto done) { live->signIn("a@b.c", "pw", done); }));
+    AccountPane pane(contextFor(&session));
+    ASSERT_TRUE(showsSignedIn(pane));
+    backend.reset();  // the server goes down
+    findNamed<QPushButton>(pane, "signOutButton")->click();
+    EXPECT_TRUE(test::runEventsUntil([&] { return !showsSignedIn(pane); }));
+    EXPECT_FALSE(tokens->contents());
+}
+
+TEST(AccountPanesTest, WaitlistSwitchFollowsTheSetting) {
+    test::TempDir dir;
+    AppSettings settings(openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string())));
+    SessionModel session;
+    AccountPaneContext context = contextFor(&session, sampleAccount());
+    context.settings = &settings;
+    AccountPane pane(context);
+    auto* notify = findNamed<QWidget>(pane, "notifySwitch");
+    EXPECT_EQ(notify->accessibleDescription(), QStringLiteral("off"));
+    settings.setNotifyMeOptIn(true);
+    EXPECT_EQ(notify->accessibleDescription(), QStringLiteral("on"));
+}
+
+TEST(AccountPanesScreenTest, GuestAndSignedIn) {
+    SessionModel session;
+    session.setSessionExpiredNotice(true);
+    for (bool signedIn : {false, true}) {
+        QWidget host;
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, QColor(0xff, 0xfc, 0xf4));
+        host.setPalette(palette);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(24, 12, 24, 12);
+        layout->addWidget(accountPane(contextFor(&session, signedIn ? std::optional(sampleAccount()) : std::nullopt)));
+        host.resize(560, signedIn ? 420 : 340);
+        test::writeScreen(host, signedIn ? "settings-account-signed" : "settings-account-guest");
+        EXPECT_EQ(static_cast<AccountPane*>(host.findChild<AccountPane*>())->shownPane()->objectName(),
+                  signedIn ? QStringLiteral("signedInPane") : QStringLiteral("guestPane"));
+    }
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "Account/SessionModel.hpp"
+#include "Account/SignInView.hpp"
+#include "Account/SignInWindowController.hpp"
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstButtons.hpp"
+#include "FakeAuthService.hpp"
+#include "Grab.hpp"
+
+namespace ostrel {
+namespace {
+
+using test::FakeAuthService;
+using test::findNamed;
+using test::sampleAccount;
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+struct Form {
+    FakeAuthService* service;
+    SessionModel session;
+    int doneCount = 0;
+    SignInView view;
+
+    explicit Form(bool creating = false, bool withService = true)
+        : service(withService ? new FakeAuthService : nullptr),
+          session(std::unique_ptr<AuthService>(service)),
+          view(
+              session, [this] { ++doneCount; }, creating) {}
+
+    QLineEdit* email() { return findNamed<QLineEdit>(view, "emailField"); }
+    QLineEdit* password() { return findNamed<QLineEdit>(view, "passwordField"); }
+    QAbstractButton* primary() { return findNamed<QAbstractButton>(view, "primaryButton"); }
+    QString noticeText() { return findNamed<QLabel>(view, "notice")->text(); }
+    void fill(const QString& e, const QString& p) {
+        email()->setText(e);
+        password()->setText(p);
+    }
+};
+
+TEST(SignInViewTest, SignInNeedsBothFieldsAndASpaceCounts) {
+    Form form;
+    EXPECT_FALSE(form.primary()->isEnabled());
+    form.fill(QStringLiteral(" "), QString());
+    EXPECT_FALSE(form.primary()->isEnabled());
+    form.fill(QStringLiteral(" "), QStringLiteral(" "));
+    EXPECT_TRUE(form.primary()->isEnabled());
+    EXPECT_EQ(form.password()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(form.password()->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+}
+
+TEST(SignInViewTest, OutcomeTable) {
+    struct Case {
+        const char* name;
+        std::string action;  // apple, submit, create
+        std::optional<AuthError> error;
+        std::string notice;  // "" = none
+        bool closes;
+    };
+    const AuthError unknown{AuthError::Unknown{"no identity token"}};
+    const Case cases[] = {
+        {"apple success", "apple", std::nullopt, "", true},
+        {"apple canceled", "apple", AuthError{AuthError::Canceled{}}, "", false},
+        {"apple unavailable", "apple", AuthError{AuthError::SigningUnavailable{"needs a signed build"}},
+         "needs a signed build", false},
+        {"apple network", "apple", AuthError{AuthError::Network{"x"}}, std::string(Copy::signInOffline), false},
+        {"apple unknown", "apple", unknown, R"(unknown("no identity token"))", false},
+        {"sign-in success", "submit", std::nullopt, "", true},
+        {"sign-in invalid", "submit", AuthError{AuthError::InvalidCredentials{}}, std::string(Copy::signInInvalid),
+         false},
+        {"sign-in network", "submit", AuthError{AuthError::Network{"x"}}, std::string(Copy::signInOffline), false},
+        {"sign-in canceled", "submit", AuthError{AuthError::Canceled{}}, "canceled", false},
+        {"create success", "create", std::nullopt, std::string(Copy::signInVerifySent), false},
+        {"create invalid", "create", AuthError{AuthError::InvalidCredentials{}}, std::string(Copy::signInInvalid),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form form(c.action == "create");
+        form.fill(QStringLiteral("mira@example.com"), QStringLiteral("secret"));
+        if (c.action == "apple") {
+            form.view.appleSignIn();
+        } else {
+            form.primary()->click();
+            EXPECT_EQ(form.service->calls.back(),
+                      (c.action == "create" ? "create" : "signIn") + std::string(" mira@example.com secret"));
+        }
+        EXPECT_TRUE(form.view.busy());
+        EXPECT_FALSE(form.primary()->isEnabled());
+        EXPECT_EQ(form.primary()->text(), QStringLiteral("…"));
+        form.service->answerAccount(c.error ? AccountResult(failure(*c.error)) : AccountResult(sampleAccount()));
+        EXPECT_FALSE(form.view.busy());
+        EXPECT_EQ(form.noticeText(), q(c.notice));
+        EXPECT_EQ(form.doneCount, c.closes ? 1 : 0);
+        EXPECT_EQ(form.session.account().has_value(), !c.error.has_value());
+        EXPECT_EQ(form.email()->text(), QStringLiteral("mira@example.com"));
+    }
+}
+
+TEST(SignInViewTest, WithoutAServiceEveryButtonSaysUnavailable) {
+    for (const char* button : {"apple", "submit", "forgot"}) {
+        SCOPED_TRACE(button);
+        Form form(false, false);
+        form.fill(QStringLiteral("mira@example.com"), QStringLiteral("secret"));
+        if (std::string(button) == "apple") findNamed<QPushButton>(form.view, "appleButton")->click();
+        if (std::string(button) == "submit") form.primary()->click();
+        if (std::string(button) == "forgot") findNamed<QPushButton>(form.view, "forgotLink")->click();
+        EXPECT_EQ(form.noticeText(), q(Copy::signInUnavailable));
+        EXPECT_FALSE(form.view.busy());
+    }
+}
+
+TEST(SignInViewTest, ForgotSendsTheEmailAndAnyFailureReadsOffline) {
+    Form form;
+    findNamed<QPushButton>(form.view, "forgotLink")->click();
+    EXPECT_TRUE(form.service->calls.empty());  // no e-mail yet
+    form.email()->setText(QStringLiteral("mira@example.com"));
+    form.view.forgot();
+    EXPECT_EQ(form.service->calls.back(), "reset mira@example.com");
+    EXPECT_FALSE(form.view.busy());
+    form.service->answerDone(Unit{});
+    EXPECT_EQ(form.noticeText(), q(Copy::signInResetSent));
+    form.view.forgot();
+    form.service->answerDone(failure(AuthError{AuthError::InvalidCredentials{}}));
+    EXPECT_EQ(form.noticeText(), q(Copy::signInOffline));
+}
+
+TEST(SignInViewTest, ModeSwitchKeepsFieldsAndClearsTheNotice) {
+    Form form;
+    form.fill(QStringLiteral("mira@example.com"), QStringLiteral("secret"));
+    form.primary()->click();
+    form.service->answerAccount(failure(AuthError{AuthError::InvalidCredentials{}}));
+    ASSERT_FALSE(form.noticeText().isEmpty());
+    findNamed<QPushButton>(form.view, "modeLink")->click();
+    EXPECT_TRUE(form.view.creating());
+    EXPECT_TRUE(form.noticeText().isEmpty());
+    EXPECT_EQ(form.password()->text(), QStringLiteral("secret"));
+    EXPECT_EQ(findNamed<QLabel>(form.view, "title")->text(), q(Copy::createTitle));
+    EXPECT_EQ(form.primary()->text(), q(Copy::createCTA));
+    EXPECT_EQ(findNamed<QPushButton>(form.view, "modeLink")->text(), q(Copy::createSignInLink));
+    EXPECT_TRUE(findNamed<QPushButton>(form.view, "forgotLink")->isHidden());
+}
+
+TEST(SignInViewTest, GuestLinkClosesAndLeavesTheSessionAlone) {
+    Form form;
+    form.session.setAuth({AuthState::SignedIn{sampleAccount()}});
+    findNamed<QPushButton>(form.view, "guestLink")->click();
+    EXPECT_EQ(form.doneCount, 1);
+    EXPECT_EQ(form.session.account(), sampleAccount());
+    EXPECT_TRUE(form.service->calls.empty());
+}
+
+TEST(SignInViewTest, ClosedWindowStillSignsTheSessionIn) {
+    auto* service = new FakeAuthService;
+    SessionModel session{std::unique_ptr<AuthService>(service)};
+    SignInWindowController controller;
+    controller.show(session);
+    QPointer<QWidget> window = controller.window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->size(), QSize(420, 560));
+    auto* view = window->findChild<SignInView*>();
+    view->appleSignIn();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    service->answerAccount(sampleAccount());
+    EXPECT_EQ(session.account(), sampleAccount());
+}
+
+TEST(SignInViewTest, EachShowOpensANewWindowAndTheFixtureIsPlaced) {
+    SessionModel session;
+    SignInWindowController controller;
+    controller.show(session, false, true);
+    QPointer<QWidget> first = controller.window();
+    controller.show(session, true, true);
+    QPointer<QWidget> second = controller.window();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(second->pos(), screen.topLeft() + QPoint(200, 140));
+    EXPECT_TRUE(second->findChild<SignInView*>()->creating());
+    findNamed<QPushButton>(*second, "guestLink")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(controller.window(), nullptr);
+    first->close();
+}
+
+TEST(SignInScreenTest, SignInCreateAccountAndNotice) {
+    for (bool creating : {false, true}) {
+        Form form(creating, false);
+        test::writeScreen(form.view, creating ? "create-account" : "sign-in");
+        if (!creating) {
+            form.fill(QStringLiteral("mira@example.com"), QStringLiteral("secret"));
+            form.primary()->click();
+            test::writeScreen(form.view, "sign-in-notice");
+            const QImage image = test::grabWidget(form.view);
+            EXPECT_TRUE(test::colourNear(test::pixelAt(image, 2, 2), QColor(0xff, 0xfc, 0xf4)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ostrel

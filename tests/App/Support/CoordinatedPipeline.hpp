@@ -1,0 +1,47 @@
+#pragma once
+#include <QCoreApplication>
+#include <optional>
+
+#include "../../Engine/PipelineHarness.hpp"
+#include "App/PostureCoordinator.hpp"
+#include "Foundation/Executor.hpp"
+
+namespace ostrel::test {
+
+// A started pipeline from the engine's harness (simulated camera, real stores in a temporary folder) with a
+// real coordinator in front of it. The engine's clock never moves: frames never run, commands and events do.
+struct CoordinatedPipeline {
+    CoordinatedPipeline() {
+        harness.build();
+        coordinator.emplace(*harness.pipeline, harness.today(), "device-1");
+        harness.pipeline->start();
+        settle();
+    }
+
+    // Runs the engine's queued jobs, `worker`'s as well when given, and the GUI thread's queued calls, back and
+    // forth until neither side has anything left. One sendPostedEvents() leaves the calls posted while it runs
+    // for the next one, so the GUI side counts as settled only after a few turns that start no job.
+    void settle(ManualExecutor* worker = nullptr) {
+        for (int quietTurns = 0; quietTurns < 4;) {
+            QCoreApplication::sendPostedEvents();
+            std::size_t ran = harness.executor.runUntilIdle();
+            if (worker) ran += worker->runUntilIdle();
+            quietTurns = ran == 0 ? quietTurns + 1 : 0;
+        }
+    }
+
+    // An event that changes nothing: the engine publishes an update all the same.
+    void publishUpdate() { harness.pipeline->submit(RunEvent{RunEvent::ScreenUnlocked{}}); }
+
+    Tuning tuning() {
+        std::optional<Tuning> seen;
+        coordinator->currentTuning([&](Tuning t) { seen = std::move(t); });
+        settle();
+        return seen.value_or(Tuning::defaults());
+    }
+
+    PipelineHarness harness;
+    std::optional<PostureCoordinator> coordinator;
+};
+
+}  // namespace ostrel::test

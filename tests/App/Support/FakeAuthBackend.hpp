@@ -1,0 +1,109 @@
+#pragma once
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ostrel::test {
+
+// The hosted auth backend on 127.0.0.1, served from a thread of its own: a table of canned answers by
+// "<path>?<query>", every request recorded. A route marked `hang` never answers (until the backend stops).
+class FakeAuthBackend {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body = "{}";
+        bool hang = false;
+    };
+    struct Request {
+        std::string target;  // path, and "?query" when there is one
+        std::string apikey;
+        std::string authorization;
+        std::string contentType;
+        std::string body;
+    };
+
+    FakeAuthBackend() {
+        // One request per connection, so stopping never waits for an idle keep-alive connection.
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        server_.Post(
+            ".*", [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() only ends a server that runs, so the backend is ready only once it does.
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~FakeAuthBackend() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    // An address on which nothing listens: connections are refused.
+    static std::string closedUrl() {
+        // A port the system just handed out and took back: bound, never listened on, closed.
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(probe);
+        return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+
+    void route(const std::string& target, Reply reply) {
+        std::lock_guard lock(mutex_);
+        routes_[target] = std::move(reply);
+    }
+
+    std::vector<Request> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response) {
+        std::string target = request.path;
+        std::string query;
+        for (const auto& [key, value] : request.params) query += (query.empty() ? "" : "&") + key + "=" + value;
+        if (!query.empty()) target += "?" + query;
+        std::unique_lock lock(mutex_);
+        requests_.push_back({target, request.get_header_value("apikey"), request.get_header_value("Authorization"),
+                             request.get_header_value("Content-Type"), request.body});
+        auto found = routes_.find(target);
+        const Reply reply = found == routes_.end() ? Reply{404, R"({"msg":"no route"})"} : found->second;
+        if (reply.hang) {
+            released_.wait(lock, [this] { return stopping_; });
+            return;
+        }
+        response.status = reply.status;
+        response.set_content(reply.body, "application/json");
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool stopping_ = false;
+    std::map<std::string, Reply> routes_;
+    std::vector<Request> requests_;
+};
+
+}  // namespace ostrel::test
