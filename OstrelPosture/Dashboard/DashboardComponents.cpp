@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesignSystem/Card.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
@@ -53,10 +54,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(current_ ? 1.0 : ObjectScaleStrip::otherOpacity);
-        const QRectF outer = QRectF(rect());
-        if (current_) painter.fillPath(continuousRoundedPath(outer, 8), colours_.soft);
-        painter.setPen(QPen(current_ ? colours_.strong : OstColor::borderSubtle, 1.0));
-        painter.drawPath(continuousRoundedPath(outer.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
+        paintSurface(painter, QRectF(rect()),
+                     SurfaceStyle{current_ ? colours_.soft : QColor(Qt::transparent),
+                                  current_ ? colours_.strong : OstColor::borderSubtle, 1.0, 8});
 
         const QColor ink = current_ ? colours_.strong : OstColor::textMuted;
         const QPixmap symbol = symbolPixmap(item_.icon, symbolPx, ink, devicePixelRatioF());

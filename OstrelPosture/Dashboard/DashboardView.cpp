@@ -135,6 +135,22 @@ QString DashboardView::dateLine(Instant now, const Calendar& calendar) {
                             local.date.day, local.hour, local.minute));
 }
 
+FillCircle::Inputs DashboardView::fatigueGauge(const EngineUpdate& update) {
+    const double fatigue = update.fatigue.fatigue;
+    return {fatigue / 100.0,           QString::number(roundedInt(fatigue)),    QStringLiteral("of 100"),
+            QStringLiteral("Fatigue"), DashboardSections::fatigueColor(update), gaugeSizePx};
+}
+
+FillCircle::Inputs DashboardView::budgetGauge(const EngineUpdate& update) {
+    const double ratio = update.fatigue.dailyLoadRatio;
+    return {std::min(ratio, 1.0),
+            QStringLiteral("%1%").arg(roundedInt(ratio * 100.0)),
+            QStringLiteral("used"),
+            QStringLiteral("Daily budget"),
+            DashboardSections::budgetColor(update),
+            gaugeSizePx};
+}
+
 QString DashboardView::heroFigure(double kg) {
     std::string text = displayWeight(kg, WeightUnit::kg);
     constexpr std::string_view ending = " kg";
@@ -242,17 +258,13 @@ QWidget* DashboardView::gaugesCard() {
     QHBoxLayout* gaugeRow = hboxOn(gauges, 0);
     gaugeRow->addStretch(1);
     gaugeRow->addSpacing(12);
-    // TODO(view kit): the fatigue and daily-budget FillCircle gauges (84 px) go here; until then an empty spot of
-    // their size keeps the card's layout.
-    bool first = true;
-    for (const char* name : {"fatigueGauge", "budgetGauge"}) {
-        if (!first) gaugeRow->addSpacing(28);
-        first = false;
-        auto* spot = new QWidget(gauges);
-        spot->setObjectName(QString::fromLatin1(name));
-        spot->setFixedSize(static_cast<int>(gaugeSizePx), static_cast<int>(gaugeSizePx) + 7 + 16);
-        gaugeRow->addWidget(spot, 0, Qt::AlignTop);
-    }
+    auto* fatigue = new FillCircle(fatigueGauge(update_), gauges);
+    fatigue->setObjectName(QStringLiteral("fatigueGauge"));
+    gaugeRow->addWidget(fatigue, 0, Qt::AlignTop);
+    gaugeRow->addSpacing(28);
+    auto* budget = new FillCircle(budgetGauge(update_), gauges);
+    budget->setObjectName(QStringLiteral("budgetGauge"));
+    gaugeRow->addWidget(budget, 0, Qt::AlignTop);
     gaugeRow->addSpacing(12);
     gaugeRow->addStretch(1);
     row->addWidget(gauges, 0, Qt::AlignVCenter);

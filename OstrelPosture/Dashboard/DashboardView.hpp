@@ -7,6 +7,7 @@
 #include "Engine/EngineUpdate.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Time.hpp"
+#include "Popover/FillCircle.hpp"
 
 class QScrollArea;
 
@@ -27,6 +28,10 @@ public:
 
     // "TUE MAR 4 · 14:05": English names fixed in code, the weekday from the calendar's local date, 24-hour clock.
     static QString dateLine(Instant now, const Calendar& calendar);
+    // The hero row's two gauges: the fatigue index of 100, and the share of the daily budget used (its figure can
+    // pass 100 % while its disc is simply full).
+    static FillCircle::Inputs fatigueGauge(const EngineUpdate& update);
+    static FillCircle::Inputs budgetGauge(const EngineUpdate& update);
     // The hero card's load figure: kilograms by the one weight text, without its " kg" ending ("8.4", "10").
     static QString heroFigure(double kg);
 

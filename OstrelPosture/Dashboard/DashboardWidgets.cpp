@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DesignSystem/Card.hpp"
 #include "DesignSystem/OstColor.hpp"
-#include "DesignSystem/Shapes.hpp"
 
 namespace ostrel {
 
@@ -37,17 +37,8 @@ DashSurface::Look DashSurface::card() {
 
 void DashSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(look_.opacity);
-    const QRectF outer = QRectF(rect());
-    painter.fillPath(continuousRoundedPath(outer, look_.radiusPx), look_.fill);
-    if (look_.border) {
-        // Stroked inside the edge: the pen's centre line runs half a pixel in.
-        const QRectF inner = outer.adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(*look_.border, 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedPath(inner, look_.radiusPx - 0.5));
-    }
+    paintSurface(painter, QRectF(rect()), SurfaceStyle{look_.fill, look_.border, 1.0, look_.radiusPx});
 }
 
 QHBoxLayout* hboxOn(QWidget* widget, int spacingPx, const QMargins& margins) {

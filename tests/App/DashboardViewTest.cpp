@@ -105,6 +105,42 @@ TEST(DashboardViewTest, HeroCardShowsTheShownFrameOrCannotSee) {
     }
 }
 
+TEST(DashboardViewTest, HeroGaugesShowRoundedFiguresAndTheShownFramesColours) {
+    const struct {
+        double fatigue, ratio;
+        bool knownHeavy;
+        QString fatigueFigure, budgetFigure;
+        double budgetValue;
+        QColor fatigueColour, budgetColour;
+    } cases[] = {
+        {99.5, 0.004, true, "100", "0%", 0.004, OstColor::clay400, OstColor::lime300},
+        {62.0, 1.3, true, "62", "130%", 1.0, OstColor::clay400, OstColor::clay400},
+        {12.4, 0.78, false, "12", "78%", 0.78, OstColor::sand200, OstColor::sand200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fatigue);
+        EngineUpdate update = DashboardFixtures::empty();
+        update.fatigue.fatigue = c.fatigue;
+        update.fatigue.dailyLoadRatio = c.ratio;
+        if (c.knownHeavy) update.frame = PostureFrame{DerivedFrame{.loadKg = 24, .zone = Zone::heavy}};
+        const auto view = page(update);
+        auto* fatigue = test::findNamed<FillCircle>(*view, QStringLiteral("fatigueGauge"));
+        auto* budget = test::findNamed<FillCircle>(*view, QStringLiteral("budgetGauge"));
+        ASSERT_TRUE(fatigue && budget);
+        EXPECT_EQ(fatigue->inputs().center, c.fatigueFigure);
+        EXPECT_DOUBLE_EQ(fatigue->inputs().value, c.fatigue / 100.0);
+        EXPECT_EQ(fatigue->inputs().sub, QStringLiteral("of 100"));
+        EXPECT_EQ(fatigue->inputs().label, QStringLiteral("Fatigue"));
+        EXPECT_EQ(fatigue->inputs().color, c.fatigueColour);
+        EXPECT_DOUBLE_EQ(fatigue->inputs().sizePx, 84);
+        EXPECT_EQ(budget->inputs().center, c.budgetFigure);
+        EXPECT_DOUBLE_EQ(budget->inputs().value, c.budgetValue);
+        EXPECT_EQ(budget->inputs().sub, QStringLiteral("used"));
+        EXPECT_EQ(budget->inputs().label, QStringLiteral("Daily budget"));
+        EXPECT_EQ(budget->inputs().color, c.budgetColour);
+    }
+}
+
 TEST(DashboardViewTest, SectionsStandInOrderAndATallPageScrollsInsideAFixedWindow) {
     const auto view = page(DashboardFixtures::dashboard(utc));
     EXPECT_EQ(view->size(), QSize(880, 680));
