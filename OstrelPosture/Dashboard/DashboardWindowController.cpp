@@ -1,16 +1,62 @@
 #include "Dashboard/DashboardWindowController.hpp"
 
-#include "App/PlaceholderWindow.hpp"
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "Dashboard/DashboardView.hpp"
+#include "DesignSystem/CardHostingView.hpp"
 
 namespace ostrel {
 
-DashboardWindowController::DashboardWindowController(QObject* parent) : QObject(parent) {}
+DashboardWindowController::DashboardWindowController(const Calendar& calendar, QObject* parent)
+    : QObject(parent), calendar_(calendar) {}
 
-void DashboardWindowController::show(const EngineUpdate&, const std::optional<DayLedger>&, const StreakInfo&,
-                                     bool fixtureAnchor, Instant) {
-    window_ = showPlaceholderWindow(QStringLiteral("Dashboard"), QSize(DashboardView::widthPx, DashboardView::heightPx),
-                                    fixtureAnchor);
+DashboardWindowController::~DashboardWindowController() {
+    delete window_.data();
+}
+
+QPoint DashboardWindowController::placement(QSize size, bool fixtureAnchor, const std::optional<QRect>& firstScreen,
+                                            const std::optional<QRect>& primary) {
+    if (fixtureAnchor) {
+        const QPoint origin = firstScreen ? firstScreen->topLeft() : QPoint();
+        return origin + QPoint(fixtureLeftPx, fixtureTopPx);
+    }
+    if (!primary) return {};
+    QRect frame(QPoint(), size);
+    frame.moveCenter(primary->center());
+    return frame.topLeft();
+}
+
+void DashboardWindowController::show(const EngineUpdate& update, const std::optional<DayLedger>& yesterday,
+                                     const StreakInfo& streakInfo, bool fixtureAnchor, Instant now) {
+    // One dashboard window: the earlier one goes away with its old figures.
+    if (window_) {
+        window_->close();
+        window_->deleteLater();
+    }
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (fixtureAnchor) flags |= Qt::WindowStaysOnTopHint;
+    auto* window = new QWidget(nullptr, flags);
+    window->setObjectName(QStringLiteral("dashboardWindow"));
+    window->setWindowTitle(QStringLiteral("Dashboard"));
+    auto* view = new DashboardView(update, yesterday, streakInfo, now, calendar_);
+    auto* host = new CardHostingView(view, window);
+    host->setGeometry(0, 0, DashboardView::widthPx, DashboardView::heightPx);
+    const QSize size(DashboardView::widthPx, DashboardView::heightPx);
+    window->setFixedSize(size);
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const std::optional<QRect> first =
+        screens.isEmpty() ? std::nullopt : std::optional<QRect>(screens.first()->geometry());
+    QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    const std::optional<QRect> primary =
+        primaryScreen ? std::optional<QRect>(primaryScreen->availableGeometry()) : std::nullopt;
+    window->move(placement(size, fixtureAnchor, first, primary));
+
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window_ = window;
 }
 
 }  // namespace ostrel

@@ -1,0 +1,60 @@
+#include "Dashboard/DashboardGathering.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
+
+#include "App/PostureCoordinator.hpp"
+#include "Domain/Streak.hpp"
+#include "Store/DayStore.hpp"
+
+namespace ostrel {
+
+DashboardGathering::DashboardGathering(DayStore* store, Executor& worker, const Clock& clock, QObject* parent)
+    : QObject(parent), store_(store), worker_(worker), clock_(clock) {}
+
+bool DashboardGathering::gather(const PostureCoordinator* coordinator, Done done) {
+    if (!coordinator) return false;
+    QPointer<const PostureCoordinator> source(coordinator);
+    return gather(
+        [source]() -> std::optional<EngineUpdate> {
+            if (!source) return std::nullopt;
+            return source->latest();
+        },
+        std::move(done));
+}
+
+bool DashboardGathering::gather(LatestUpdate latest, Done done) {
+    if (!latest || !latest()) return false;
+    QPointer<DashboardGathering> self(this);
+    worker_.post([self, store = store_, latest = std::move(latest), done = std::move(done)]() mutable {
+        std::vector<DayLedger> days = store ? store->recent(recentDayLimit) : std::vector<DayLedger>{};
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, days = std::move(days), latest = std::move(latest), done = std::move(done)] {
+                if (!self) return;
+                // The coordinator can be gone by now (shutdown): then there is nothing to show.
+                std::optional<EngineUpdate> update = latest();
+                if (!update) return;
+                done(assemble(std::move(*update), days, self->clock_.now()));
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+DashboardInputs DashboardGathering::assemble(EngineUpdate latest, const std::vector<DayLedger>& days, Instant now) {
+    const DayKey today = latest.todayLedger.date;
+    DashboardInputs inputs;
+    const auto previous =
+        std::find_if(days.begin(), days.end(), [&](const DayLedger& day) { return day.date < today; });
+    if (previous != days.end()) inputs.yesterday = *previous;
+    inputs.streakInfo = streak(days, today);
+    inputs.update = std::move(latest);
+    inputs.now = now;
+    return inputs;
+}
+
+}  // namespace ostrel

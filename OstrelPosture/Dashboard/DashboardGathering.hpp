@@ -1,0 +1,61 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Domain/DayLedger.hpp"
+#include "Engine/EngineUpdate.hpp"
+#include "Foundation/Clock.hpp"
+#include "Foundation/Executor.hpp"
+#include "Foundation/Time.hpp"
+
+namespace ostrel {
+
+class DayStore;
+class PostureCoordinator;
+
+// What the dashboard window shows: the newest engine update, the previous stored day, the streak and the moment.
+struct DashboardInputs {
+    EngineUpdate update;
+    std::optional<DayLedger> yesterday;
+    StreakInfo streakInfo;
+    Instant now{};
+
+    bool operator==(const DashboardInputs&) const = default;
+};
+
+// Gathers the dashboard's inputs when the user opens it. The stored days are read on the application's worker
+// (never on the GUI thread); the list comes back by a queued call, and only then is the newest update read, so it
+// is the newest one at the moment the days arrived.
+class DashboardGathering : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int recentDayLimit = 30;
+
+    using Done = std::function<void(DashboardInputs)>;
+    // The coordinator's newest update; nothing when there is no coordinator.
+    using LatestUpdate = std::function<std::optional<EngineUpdate>()>;
+
+    // `store` may be null (no stored days); it must outlive the jobs posted to `worker`.
+    DashboardGathering(DayStore* store, Executor& worker, const Clock& clock = SystemClock::shared(),
+                       QObject* parent = nullptr);
+
+    // Does nothing and returns false without a coordinator. Otherwise asks the store for the recent days on the
+    // worker and later calls `done` on the GUI thread (not when this object is gone by then).
+    bool gather(const PostureCoordinator* coordinator, Done done);
+    bool gather(LatestUpdate latest, Done done);
+
+    // The inputs from the newest update and the stored days (newest first): `yesterday` is the newest stored day
+    // before today (a day file dated after today, left by a clock once set ahead, is not "yesterday"), the streak
+    // runs over every day given.
+    static DashboardInputs assemble(EngineUpdate latest, const std::vector<DayLedger>& days, Instant now);
+
+private:
+    DayStore* store_;
+    Executor& worker_;
+    const Clock& clock_;
+};
+
+}  // namespace ostrel
