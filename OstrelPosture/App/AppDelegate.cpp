@@ -24,6 +24,8 @@
 #include "MCP/MCPSnapshotWriter.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Popover/LivePopoverView.hpp"
+#include "DesignSystem/PreviewFeed.hpp"
+#include "Engine/Devices/VideoDeviceMonitor.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
@@ -144,7 +146,9 @@ void AppDelegate::wireStatusItem() {
     statusItemController_->setAppSettings(&appSettings());
     statusItemController_->setCoordinator(coordinator_.get());
     // Each opening of the popover makes the live popover anew over the coordinator and the recalibration hint.
-    peekPreview_ = std::make_unique<PeekPreviewController>();
+    peekPreview_ = std::make_unique<PeekPreviewController>(previewFeed_.get(), [this] {
+        return cameraPermission_ && cameraPermission_->authorized() && VideoDeviceMonitor::devicesPresent();
+    });
     statusItemController_->setPopoverContent(
         [this, openRecalibration, openDashboard, openGeneralSettings](QWidget* parent) -> QWidget* {
             return new LivePopoverView({.coordinator = coordinator_.get(),

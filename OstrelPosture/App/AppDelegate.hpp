@@ -42,6 +42,7 @@ class LiveDesktop;
 class MCPInboxWatcher;
 class MCPSnapshotWriter;
 class PeekPreviewController;
+class PreviewFeed;
 class PostureCoordinator;
 class SessionModel;
 class StatusItemController;
@@ -173,6 +174,8 @@ private:
     std::unique_ptr<LiveDesktop> liveDesktop_;
     // The camera preview every popover's live peek shares.
     std::unique_ptr<PeekPreviewController> peekPreview_;
+    // The camera picture of the interface, fed by the engine's capture (none over simulated inputs).
+    std::unique_ptr<PreviewFeed> previewFeed_;
 
     bool launched_ = false;
     bool composed_ = false;

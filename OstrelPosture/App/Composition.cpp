@@ -22,6 +22,7 @@
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "Engine/AlwaysPresentSampler.hpp"
+#include "DesignSystem/PreviewFeed.hpp"
 #include "Engine/Devices/CameraFrameSource.hpp"
 #include "Engine/Devices/PresenceDetector.hpp"
 #include "Engine/SimulatedFrameTicker.hpp"
@@ -126,7 +127,11 @@ void AppDelegate::composeAndStart() {
                 },
                 Qt::QueuedConnection);
         };
-        camera_ = std::make_shared<CameraFrameSource>(captureFps, onEvent, cameraConsent_->provider());
+        auto camera = std::make_shared<CameraFrameSource>(captureFps, onEvent, cameraConsent_->provider());
+        // Previews take the engine's own frames: one stream per camera.
+        previewFeed_ = std::make_unique<PreviewFeed>();
+        camera->setFrameTap(previewFeed_->tap());
+        camera_ = std::move(camera);
         presence_ = std::make_shared<PresenceDetector>();
     }
 

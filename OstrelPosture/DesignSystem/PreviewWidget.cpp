@@ -9,15 +9,23 @@
 
 namespace ostrel {
 
-PreviewWidget::PreviewWidget(PreviewFeed* feed, double cornerRadiusPx, QWidget* parent)
-    : QWidget(parent), feed_(feed), cornerRadiusPx_(cornerRadiusPx), guide_(new DashedFigureGuide(this)) {
+PreviewWidget::PreviewWidget(PreviewFeed* feed, double cornerRadiusPx, QWidget* parent, Subscribing subscribing)
+    : QWidget(parent),
+      feed_(feed),
+      cornerRadiusPx_(cornerRadiusPx),
+      subscribing_(subscribing),
+      guide_(new DashedFigureGuide(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent, cornerRadiusPx_ <= 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (feed_) connect(feed_, &PreviewFeed::pictureChanged, this, &PreviewWidget::pictureChanged);
 }
 
 bool PreviewWidget::showsPicture() const {
-    return subscription_.active() && feed_ && !feed_->latest().isNull();
+    return sourceRunning() && feed_ && !feed_->latest().isNull();
+}
+
+bool PreviewWidget::sourceRunning() const {
+    return subscription_.active();
 }
 
 QRectF PreviewWidget::aspectFillSource(QSizeF imageSize, QSizeF box) {
@@ -50,7 +58,9 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
 
 void PreviewWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (feed_ && !subscription_.active()) subscription_ = feed_->subscribe();
+    if (feed_ && subscribing_ == Subscribing::whileShown && !subscription_.active()) {
+        subscription_ = feed_->subscribe();
+    }
     pictureChanged();
 }
 

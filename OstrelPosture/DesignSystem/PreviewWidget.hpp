@@ -15,8 +15,12 @@ class DashedFigureGuide;
 class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
+    // Whether the widget subscribes to the feed by itself while shown, or shows a subscription held elsewhere.
+    enum class Subscribing { whileShown, no };
+
     // `feed` may be null (no camera picture: the placeholder).
-    explicit PreviewWidget(PreviewFeed* feed, double cornerRadiusPx = 0, QWidget* parent = nullptr);
+    explicit PreviewWidget(PreviewFeed* feed, double cornerRadiusPx = 0, QWidget* parent = nullptr,
+                           Subscribing subscribing = Subscribing::whileShown);
 
     bool showsPicture() const;
 
@@ -27,6 +31,8 @@ public:
     static void paintPreview(QPainter& painter, const QRectF& box, const QImage& picture, double cornerRadiusPx);
 
 protected:
+    // Whether frames are flowing to this widget: its own subscription, or the one a subclass shows.
+    virtual bool sourceRunning() const;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -37,6 +43,7 @@ private:
 
     PreviewFeed* feed_;
     double cornerRadiusPx_;
+    Subscribing subscribing_;
     PreviewFeed::Subscription subscription_;
     DashedFigureGuide* guide_;
 };
