@@ -14,9 +14,12 @@
 #include "App/CameraConsent.hpp"
 #include "App/CameraNotices.hpp"
 #include "App/CameraPermission.hpp"
+#include "App/CameraProbe.hpp"
+#include "App/FixtureDisplay.hpp"
 #include "App/LiveDesktop.hpp"
 #include "App/ModelLocation.hpp"
 #include "App/PostureCoordinator.hpp"
+#include "App/StateTrace.hpp"
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "Foundation/Diagnose.hpp"
@@ -187,8 +190,8 @@ void AppDelegate::startContextObservers() {
     // Screen and camera changes re-checking the recalibration hint come with the context observation.
 }
 
-void AppDelegate::observeStateChanges(PostureCoordinator&) {
-    // The run-state trace comes with the diagnostic traces.
+void AppDelegate::observeStateChanges(PostureCoordinator& coordinator) {
+    traceStateChanges(coordinator, lastLoggedState_, *this);
 }
 
 void AppDelegate::pushNudgeSettings() {
@@ -200,11 +203,12 @@ void AppDelegate::observeNudges(PostureCoordinator&) {
 }
 
 void AppDelegate::runCameraProbe() {
-    // The camera probe comes with the diagnostic traces; until then the process runs with nothing more.
+    runCameraProbeAndExit();
 }
 
-void AppDelegate::showFixture(const std::string&) {
-    // The screenshot fixtures come later; until then every name is unknown and nothing more is shown.
+void AppDelegate::showFixture(const std::string& name) {
+    runFixture(name, {*statusItemController_, nudgePanel_, settingsWindow_, signInWindow_, dashboardFixture_,
+                      teachingCardFixture_, fixtureOnboardingWindow_, *this});
 }
 
 CameraAuthorization AppDelegate::cameraAuthorization() {

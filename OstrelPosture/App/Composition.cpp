@@ -8,6 +8,7 @@
 #include "Analytics/ErrorReporter.hpp"
 #include "Analytics/JSONLSink.hpp"
 #include "Analytics/PostHogSink.hpp"
+#include "App/AlwaysPresentSampling.hpp"
 #include "App/AppDelegate.hpp"
 #include "App/BundleInfo.hpp"
 #include "App/CalibrationProbe.hpp"
@@ -21,7 +22,6 @@
 #include "App/PostureCoordinator.hpp"
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
-#include "Engine/AlwaysPresentSampler.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
 #include "Engine/Devices/CameraFrameSource.hpp"
 #include "Engine/Devices/PresenceDetector.hpp"
@@ -115,7 +115,7 @@ void AppDelegate::composeAndStart() {
     // 11. Frame source and presence sampler.
     if (endToEnd_) {
         camera_ = std::make_shared<SimulatedFrameTicker>(captureFps, *engineExecutor_, clock_);
-        presence_ = std::make_shared<AlwaysPresentSampler>();
+        presence_ = std::make_shared<AlwaysPresentSampling>();
     } else {
         // Camera events come from the capture thread; they reach the coordinator on the GUI thread.
         // The camera stops before the delegate is gone, and a call queued to a destroyed object is dropped.

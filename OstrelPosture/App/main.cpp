@@ -1,16 +1,25 @@
 #include <stdlib.h>
 
+#include <fmt/format.h>
 #include <QApplication>
+#include <string_view>
 
 #include "Analytics/CrashCapture.hpp"
 #include "App/AppDelegate.hpp"
 #include "App/BundleInfo.hpp"
+#include "App/FixtureScreens.hpp"
 #include "App/LaunchMode.hpp"
 #include "App/Resources.hpp"
 #include "App/SingleInstance.hpp"
 #include "MCPShared/SupportFolder.hpp"
 
 int main(int argc, char** argv) {
+    // For the screenshot script: the names OSTREL_FIXTURE accepts, one a line.
+    if (argc == 2 && std::string_view(argv[1]) == "--fixture-names") {
+        for (std::string_view name : ostrel::fixtureNames()) fmt::print("{}\n", name);
+        return 0;
+    }
+
     // Before anything else, on the thread that becomes the GUI thread: a crash from here on leaves a report for
     // the next launch. Without a support folder nothing is captured, and the composition says why it stops.
     if (const auto support = ostrel::resolveSupportFolder())
