@@ -15,20 +15,24 @@
 #include "App/CameraNotices.hpp"
 #include "App/CameraPermission.hpp"
 #include "App/CameraProbe.hpp"
+#include "App/ContextObservation.hpp"
 #include "App/FixtureDisplay.hpp"
 #include "App/LiveDesktop.hpp"
 #include "App/ModelLocation.hpp"
+#include "App/NudgeRouting.hpp"
 #include "App/PostureCoordinator.hpp"
 #include "App/StateTrace.hpp"
 #include "App/SystemObservers.hpp"
+#include "App/WindowRouting.hpp"
 #include "Calibration/ContextHintModel.hpp"
+#include "DesignSystem/PreviewFeed.hpp"
+#include "Engine/Devices/VideoDeviceMonitor.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCP/MCPSnapshotWriter.hpp"
+#include "MCPShared/SupportFolder.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Popover/LivePopoverView.hpp"
-#include "DesignSystem/PreviewFeed.hpp"
-#include "Engine/Devices/VideoDeviceMonitor.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
@@ -55,6 +59,10 @@ AppDelegate::~AppDelegate() {
     // reach still exists: the engine's jobs reach the stores, the camera and the telemetry, the telemetry's jobs
     // reach the analytics hub and the error reporter.
     systemObservers_.reset();
+    router_.reset();
+    contextObservation_.reset();
+    nudgeRouter_.reset();
+    nudgePush_.reset();
     mcpInbox_.reset();
     mcpWriter_.reset();
     statusItemController_.reset();
@@ -94,12 +102,13 @@ void AppDelegate::applicationDidFinishLaunching(LaunchPath path) {
 }
 
 void AppDelegate::reopen() {
-    // Until window routing exists, re-opening brings the onboarding forward when it is open.
-    if (QWidget* window = onboardingWindow_.window()) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+    // Before the composition there is nothing to route to.
+    if (composed_) router().reopen();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    // Posted, not awaited: the delegate drains the engine executor before it lets the engine go.
+    if (pipeline_) pipeline_->shutdown();
 }
 
 std::optional<std::filesystem::path> AppDelegate::locateModel() {
@@ -174,32 +183,95 @@ void AppDelegate::startMcpLink() {
     mcpInbox_->start(MCPInboxWatcher::pollIntervalS);
 }
 
+WindowRouter& AppDelegate::router() {
+    if (router_) return *router_;
+    const QPointer<AppDelegate> self(this);
+    WindowRouter::Parts parts{
+        .settings = appSettings(),
+        .coordinator = [this] { return coordinator_.get(); },
+        .dayStore = [this] { return dayStore_.get(); },
+        .contextHint = [this] { return contextHint_.get(); },
+        .mcpInbox = [this] { return mcpInbox_.get(); },
+        .session = [this]() -> SessionModel& { return session(); },
+        .l3Controller = &l3Controller_,
+        .worker = *workerExecutor_,
+        .supportFolder = [] { return resolveSupportFolder(); },
+        .switchAnalyticsOff =
+            [self] {
+                if (self && self->analytics_) self->analytics_->setEnabled(false, {}, self->clock_.now());
+            },
+        .onCalibrated =
+            [self] {
+                if (self) self->recordCalibrationContext();
+            },
+        .clock = clock_,
+    };
+    WindowRouter::Presenters presenters{
+        .showSettings = [this](AppSettings& settings, SettingsTab tab,
+                               SettingsContext context) { settingsWindow_.show(settings, tab, std::move(context)); },
+        .showDashboard =
+            [this](const DashboardInputs& inputs) {
+                dashboardWindow_.show(inputs.update, inputs.yesterday, inputs.streakInfo, false, inputs.now);
+            },
+        .showGuide =
+            [this](PostureCoordinator& coordinator, std::function<void()> onCalibrated) {
+                calibrationGuideWindow_.show(coordinator, onCalibrated);
+            },
+        .showSignIn = [this](SessionModel& session) { signInWindow_.show(session, false, false); },
+        .onboardingWindow = [this] { return onboardingWindow_.window(); },
+    };
+    router_ = std::make_unique<WindowRouter>(std::move(parts), std::move(presenters));
+    return *router_;
+}
+
 void AppDelegate::openRecalibration() {
-    // Window routing comes later.
+    router().openRecalibration();
 }
 
 void AppDelegate::openDashboard() {
-    // Window routing comes later.
+    router().openDashboard();
 }
 
-void AppDelegate::openSettings(SettingsTab) {
-    // Window routing comes later.
+void AppDelegate::openSettings(SettingsTab tab) {
+    router().openSettings(tab);
 }
 
 void AppDelegate::startContextObservers() {
-    // Screen and camera changes re-checking the recalibration hint come with the context observation.
+    contextObservation_ = std::make_unique<ContextObservation>(cameraNotices_.get(), [this] { reevaluateContext(); });
+    contextObservation_->start();
+}
+
+void AppDelegate::reevaluateContext() {
+    if (contextHint_) contextHint_->reevaluate();
+}
+
+void AppDelegate::recordCalibrationContext() {
+    if (contextHint_) contextHint_->recordCalibrationContext();
+    reevaluateContext();
+}
+
+void AppDelegate::pushNudgeSettings() {
+    // Without a pipeline no nudge settings ever reach the engine in this run.
+    if (!pipeline_ || nudgePush_) return;
+    nudgePush_ = std::make_unique<NudgeSettingsPush>(
+        appSettings(), [this](NudgeSettingsSnapshot settings, std::optional<QuietHours> quietHours) {
+            if (pipeline_) pipeline_->apply(settings, quietHours);
+        });
+    nudgePush_->start();
+}
+
+void AppDelegate::observeNudges(PostureCoordinator& coordinator) {
+    if (nudgeRouter_) return;
+    auto recordOutcome = [self = QPointer<AppDelegate>(this)](NudgeOutcome outcome) {
+        if (self && self->coordinator_) self->coordinator_->recordNudgeOutcome(outcome);
+    };
+    nudgeRouter_ =
+        std::make_unique<NudgeRouter>(coordinator, nudgeTargets(nudgePanel_, l3Controller_, std::move(recordOutcome)));
+    nudgeRouter_->start();
 }
 
 void AppDelegate::observeStateChanges(PostureCoordinator& coordinator) {
     traceStateChanges(coordinator, lastLoggedState_, *this);
-}
-
-void AppDelegate::pushNudgeSettings() {
-    // The nudge settings reach the engine once nudge routing exists.
-}
-
-void AppDelegate::observeNudges(PostureCoordinator&) {
-    // Nudge routing comes later.
 }
 
 void AppDelegate::runCameraProbe() {

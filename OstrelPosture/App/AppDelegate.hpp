@@ -35,18 +35,22 @@ class CameraNotices;
 class CameraPermission;
 class CaptureDevice;
 class ContextHintModel;
+class ContextObservation;
 class CrashReportingController;
 class DayStore;
 class ErrorReporter;
 class LiveDesktop;
 class MCPInboxWatcher;
 class MCPSnapshotWriter;
+class NudgeRouter;
+class NudgeSettingsPush;
 class PeekPreviewController;
 class PreviewFeed;
 class PostureCoordinator;
 class SessionModel;
 class StatusItemController;
 class SystemObservers;
+class WindowRouter;
 
 // The running application's root: it takes the launch path that main() chose, builds every long-lived object of
 // the application in a fixed order, wires them together and keeps them until the process ends.
@@ -64,8 +68,13 @@ public:
     // composition (queued, so it begins after this returns), and with the smoke check its timer. Once.
     void applicationDidFinishLaunching(LaunchPath path);
 
-    // A later copy of the application asked this one to re-open: an open onboarding window comes forward.
+    // A later copy of the application asked this one to re-open: an open onboarding window comes forward,
+    // otherwise a dashboard opens (once the composition has made a coordinator).
     void reopen();
+
+    // The application is about to quit: the engine is asked to stop and save the day, without waiting. The engine
+    // executor runs that job before the delegate lets it go.
+    void applicationWillTerminate();
 
     // Builds and starts the running application; once, on the GUI thread. The steps that wait for another
     // executor continue in a queued call when that work is done.
@@ -93,14 +102,22 @@ private:
     // The status item's wiring to the coordinator, the settings and the window routes.
     void wireStatusItem();
     void startMcpLink();
-    // Pieces that later parts of the application fill in; they do nothing yet.
+    // The window routes, through one router made at first use (after the composition has begun).
+    WindowRouter& router();
     void openRecalibration();
     void openDashboard();
     void openSettings(SettingsTab tab);
+    // Screens and cameras re-checking the recalibration hint.
     void startContextObservers();
-    void observeStateChanges(PostureCoordinator& coordinator);
+    void reevaluateContext();
+    // After a successful calibration: the hint stores this camera and these displays, then re-checks.
+    void recordCalibrationContext();
+    // The nudge settings to the engine, now and after each turn in which they changed; once.
     void pushNudgeSettings();
+    // Every update the coordinator takes to the nudge card, the notification and the unload flash; once.
     void observeNudges(PostureCoordinator& coordinator);
+    // Pieces that later parts of the application fill in; they do nothing yet.
+    void observeStateChanges(PostureCoordinator& coordinator);
     void runCameraProbe();
     void showFixture(const std::string& name);
 
@@ -138,7 +155,10 @@ private:
     SettingsWindowController settingsWindow_;
     CalibrationGuideWindowController calibrationGuideWindow_;
     std::unique_ptr<ContextHintModel> contextHint_;
-    std::vector<QMetaObject::Connection> contextObserverTokens_;
+    std::unique_ptr<ContextObservation> contextObservation_;
+    std::unique_ptr<NudgeRouter> nudgeRouter_;
+    std::unique_ptr<NudgeSettingsPush> nudgePush_;
+    std::unique_ptr<WindowRouter> router_;
     NudgePanelController nudgePanel_;
     L3NotificationController l3Controller_;
     std::unique_ptr<MCPSnapshotWriter> mcpWriter_;

@@ -15,6 +15,7 @@
 #include "App/CameraConsent.hpp"
 #include "App/CameraNotices.hpp"
 #include "App/CameraPermission.hpp"
+#include "App/ContextObservation.hpp"
 #include "App/DeviceIdentifier.hpp"
 #include "App/EndToEndReset.hpp"
 #include "App/LaunchTracking.hpp"
@@ -190,8 +191,9 @@ void AppDelegate::wireEngine() {
     // 16. The coordinator.
     coordinator_ = std::make_unique<PostureCoordinator>(*pipeline_, today_, deviceID_);
 
-    // 17. The recalibration hint. Its active-change reaches the engine once context observation exists.
-    contextHint_ = std::make_unique<ContextHintModel>(std::nullopt, appSettings(), [](bool) {});
+    // 17. The recalibration hint; while it is raised the engine gives no nudges.
+    contextHint_ = std::make_unique<ContextHintModel>(std::nullopt, appSettings(),
+                                                      contextActivityForwarder([this] { return pipeline_.get(); }));
     startContextObservers();
 
     // 18. The status item.
@@ -268,8 +270,10 @@ void AppDelegate::openOnboarding(bool profileStored) {
                 });
                 if (self->systemObservers_) self->systemObservers_->recheckPermission();
             },
-        // Storing the calibration's camera and displays comes with the context observation.
-        .onCalibrated = [] {},
+        .onCalibrated =
+            [self] {
+                if (self) self->recordCalibrationContext();
+            },
     };
     onboardingWindow_.show(entry, *coordinator_, std::move(callbacks));
 }

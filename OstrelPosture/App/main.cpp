@@ -9,6 +9,7 @@
 #include "App/BundleInfo.hpp"
 #include "App/FixtureScreens.hpp"
 #include "App/LaunchMode.hpp"
+#include "App/QuitSignals.hpp"
 #include "App/Resources.hpp"
 #include "App/SingleInstance.hpp"
 #include "MCPShared/SupportFolder.hpp"
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     }
 
     ostrel::AppDelegate delegate;
+    // Quitting, by the session's logout, a signal or the menu, goes one way: the engine saves the day.
+    const ostrel::QuitSignals quitSignals;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &ostrel::AppDelegate::applicationWillTerminate);
     if (instance)
         QObject::connect(&*instance, &ostrel::SingleInstance::activateRequested, &delegate,
                          &ostrel::AppDelegate::reopen);

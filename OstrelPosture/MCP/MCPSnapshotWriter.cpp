@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/RawNames.hpp"
 #include "App/PostureCoordinator.hpp"
 #include "Domain/Streak.hpp"
+#include "Foundation/RawNames.hpp"
 #include "MCPShared/SnapshotBuilder.hpp"
 #include "MCPShared/SnapshotFile.hpp"
 #include "Settings/AppSettings.hpp"
@@ -27,22 +27,9 @@ MCPSnapshotWriter::MCPSnapshotWriter(PostureCoordinator& coordinator, AppSetting
       appVersion_(std::move(appVersion)),
       clock_(clock),
       files_(files) {
-    connect(&coordinator_, &PostureCoordinator::latestChanged, this, &MCPSnapshotWriter::scheduleStep);
-    connect(&settings_, &AppSettings::mcpEnabledChanged, this, &MCPSnapshotWriter::scheduleStep);
+    connect(&coordinator_, &PostureCoordinator::latestChanged, &step_, &CoalescedStep::trigger);
+    connect(&settings_, &AppSettings::mcpEnabledChanged, &step_, &CoalescedStep::trigger);
     observe();
-}
-
-void MCPSnapshotWriter::scheduleStep() {
-    if (stepPending_) return;
-    stepPending_ = true;
-    // Queued on this object: destroying the writer drops a step not yet run.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            stepPending_ = false;
-            observe();
-        },
-        Qt::QueuedConnection);
 }
 
 void MCPSnapshotWriter::observe() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "App/CoalescedStep.hpp"
 #include "Domain/DayLedger.hpp"
 #include "Domain/Tuning.hpp"
 #include "Engine/EngineUpdate.hpp"
@@ -47,7 +48,6 @@ public:
                       QObject* parent = nullptr);
 
 private:
-    void scheduleStep();
     void observe();
     void writeCurrent(const EngineUpdate& update, Instant now);
     void writeSentinel();
@@ -68,7 +68,8 @@ private:
     StreakInfo cachedStreak_;
     std::optional<DayKey> streakDay_;
     Tuning cachedTuning_ = Tuning::defaults();
-    bool stepPending_ = false;
+    // Several changes in one turn give one step with the newest values.
+    CoalescedStep step_{[this] { observe(); }};
 };
 
 }  // namespace ostrel

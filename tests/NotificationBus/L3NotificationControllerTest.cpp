@@ -15,7 +15,10 @@
 #include <memory>
 #include <vector>
 
+#include "DesignSystem/OstSwitch.hpp"
+#include "Grab.hpp"
 #include "Nudge/L2BannerView.hpp"
+#include "SettingsRig.hpp"
 
 namespace ostrel {
 namespace {
@@ -194,6 +197,29 @@ TEST(L3NotificationControllerTest, WithoutASessionBusNothingIsAsked) {
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(controller.authorized());
     EXPECT_TRUE(fake.calls.empty());
+}
+
+// The settings window's L3 switch asks the real controller only when it turns L3 on.
+TEST(L3NotificationControllerTest, TheNudgesPaneAsksForAuthorisationOnlyWhenL3TurnsOn) {
+    FakeNotifications fake;
+    L3NotificationController controller;
+    test::SettingsRig rig;
+    rig.settings.setNudgesEnabled(true);
+    rig.settings.setL3Enabled(false);
+    rig.context.l3Controller = &controller;
+    rig.open(SettingsTab::nudges);
+    auto* l3Switch = test::findNamed<OstSwitch>(*rig.view, QStringLiteral("switch-l3Enabled"));
+    ASSERT_NE(l3Switch, nullptr);
+
+    l3Switch->click();
+    ASSERT_TRUE(rig.settings.l3Enabled());
+    ASSERT_TRUE(waitUntil([&] { return controller.authorized(); }));
+    EXPECT_EQ(fake.callsOf(QStringLiteral("GetCapabilities")).size(), 1u);
+
+    l3Switch->click();
+    EXPECT_FALSE(rig.settings.l3Enabled());
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(fake.callsOf(QStringLiteral("GetCapabilities")).size(), 1u) << "turning L3 off asks nothing";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/Symbols.hpp"
+#include "Settings/AccountPanes.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "Settings/SettingsView/SettingsLines.hpp"
 #include "Settings/SettingsView/SettingsPanes.hpp"
@@ -170,7 +171,11 @@ QWidget* SettingsView::makePane(SettingsTab tab) {
         case SettingsTab::account:
             break;
     }
-    return new QWidget;  // the account panes are built elsewhere
+    return accountPane({.fixtureAccount = context_.fixtureAccount,
+                        .session = context_.session,
+                        .onSignIn = context_.onSignIn,
+                        .settings = &settings_,
+                        .confirmDelete = {}});
 }
 
 void SettingsView::setProfile(std::optional<CalibrationProfile> profile) {

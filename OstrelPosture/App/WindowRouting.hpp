@@ -1,0 +1,84 @@
+#pragma once
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Dashboard/DashboardGathering.hpp"
+#include "Foundation/Clock.hpp"
+#include "Settings/SettingsView/SettingsContext.hpp"
+#include "Settings/SettingsView/SettingsTab.hpp"
+
+class QWidget;
+
+namespace ostrel {
+
+class AppSettings;
+class ContextHintModel;
+class DayStore;
+class Executor;
+class L3NotificationController;
+class MCPInboxWatcher;
+class PostureCoordinator;
+class SessionModel;
+
+// The application's window routes: settings on a tab, the dashboard, the recalibration guide, and re-opening. It
+// decides what each window gets; the window controllers show it.
+//
+// A GUI-thread object. The parts it reads are asked for at each call, so routes taken before the composition has
+// made them see none.
+class WindowRouter final : public QObject {
+    Q_OBJECT
+public:
+    // What the routes read, at the moment of each call.
+    struct Parts {
+        AppSettings& settings;
+        std::function<PostureCoordinator*()> coordinator;
+        std::function<DayStore*()> dayStore;
+        std::function<ContextHintModel*()> contextHint;
+        std::function<MCPInboxWatcher*()> mcpInbox;
+        std::function<SessionModel&()> session;
+        L3NotificationController* l3Controller = nullptr;
+        // The application worker: the store calls of the dashboard and the settings window run there.
+        Executor& worker;
+        // The support folder; none when the system names none.
+        std::function<std::optional<std::filesystem::path>()> supportFolder;
+        std::function<void()> switchAnalyticsOff;
+        // After a successful calibration: stores the calibration's camera and displays and re-checks the hint.
+        std::function<void()> onCalibrated;
+        const Clock& clock = SystemClock::shared();
+    };
+
+    // The window controllers, as the routes call them.
+    struct Presenters {
+        std::function<void(AppSettings&, SettingsTab, SettingsContext)> showSettings;
+        std::function<void(const DashboardInputs&)> showDashboard;
+        std::function<void(PostureCoordinator&, std::function<void()> onCalibrated)> showGuide;
+        std::function<void(SessionModel&)> showSignIn;
+        // The open onboarding window, or null.
+        std::function<QWidget*()> onboardingWindow;
+    };
+
+    WindowRouter(Parts parts, Presenters presenters, QObject* parent = nullptr);
+    ~WindowRouter() override;
+
+    // A new settings window on `tab` with the context of this moment.
+    void openSettings(SettingsTab tab);
+    // A dashboard with the figures of the moment the stored days have been read; nothing without a coordinator.
+    void openDashboard();
+    // The recalibration guide over the coordinator; nothing without one.
+    void openRecalibration();
+    // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
+    void reopen();
+
+    // The settings window's context as the routes hand it over.
+    SettingsContext settingsContext();
+
+private:
+    Parts parts_;
+    Presenters presenters_;
+    std::unique_ptr<DashboardGathering> gathering_;
+};
+
+}  // namespace ostrel
