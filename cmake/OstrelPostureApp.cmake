@@ -81,6 +81,8 @@ target_compile_definitions(OstrelPostureCore PUBLIC forever=forever)
 target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg
                                                Qt6Keychain::Qt6Keychain)
 ostrel_warnings(OstrelPostureCore)
+# Nearly every source of the application includes Qt's widget headers, whose parsing dominates its build time.
+target_precompile_headers(OstrelPostureCore PRIVATE <QtWidgets/QtWidgets>)
 
 add_executable(OstrelPosture ${CMAKE_SOURCE_DIR}/OstrelPosture/App/main.cpp)
 # In bin/, so that the model in share/OstrelPosture lies beside the program's folder as in an installed tree.
