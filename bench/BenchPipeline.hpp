@@ -34,17 +34,25 @@ inline std::filesystem::path makeTempFolder() {
     return pattern;
 }
 
+// A calibration store in `folder` holding an explicit profile taken at `at`, so the pipeline runs
+// its full frame step from the first frame.
+inline std::shared_ptr<CalibrationStore> calibratedStore(const std::filesystem::path& folder, Instant at,
+                                                         double baselineNfDeg, double baselineTorsoPitchDeg) {
+    auto store = std::make_shared<CalibrationStore>(folder / "calibration.json");
+    (void)store->save(CalibrationProfile{.source = BaselineSource::explicit_,
+                                         .baselineNfDeg = baselineNfDeg,
+                                         .baselineTorsoPitchDeg = baselineTorsoPitchDeg,
+                                         .slouch = std::nullopt,
+                                         .calibratedAt = at,
+                                         .cameraID = "default"});
+    return store;
+}
+
 // The clock, calendar, executor and camera of a benchmarked pipeline, with stores in `folder`.
 struct PipelineBed {
     explicit PipelineBed(const std::filesystem::path& folder, double baselineNfDeg, double baselineTorsoPitchDeg)
-        : folder(folder), calibrationStore(std::make_shared<CalibrationStore>(folder / "calibration.json")) {
-        (void)calibrationStore->save(CalibrationProfile{.source = BaselineSource::explicit_,
-                                                        .baselineNfDeg = baselineNfDeg,
-                                                        .baselineTorsoPitchDeg = baselineTorsoPitchDeg,
-                                                        .slouch = std::nullopt,
-                                                        .calibratedAt = clock.now(),
-                                                        .cameraID = "default"});
-    }
+        : folder(folder),
+          calibrationStore(calibratedStore(folder, clock.now(), baselineNfDeg, baselineTorsoPitchDeg)) {}
 
     MonitoringPipeline::Dependencies dependencies(std::shared_ptr<PostureModelRuntime> runtime) {
         return MonitoringPipeline::Dependencies{

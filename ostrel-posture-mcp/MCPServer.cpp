@@ -80,7 +80,7 @@ int MCPServer::run(int inputFd, int outputFd) {
 
         RPCResult result = dispatch(method->get<std::string>(), paramsObject);
         // The id is moved, not copied, into the reply: it may be the largest part of the line.
-        auto reply = replyLine(std::move(*id), result);
+        auto reply = replyLine(std::move(*id), std::move(result));
         if (!reply) continue;
         if (int code = writeAll(outputFd, *reply); code != 0) {
             diagnose("OSTREL_MCP", std::string("cannot write to standard output: ") + std::strerror(code));
@@ -89,12 +89,12 @@ int MCPServer::run(int inputFd, int outputFd) {
     }
 }
 
-std::optional<std::string> MCPServer::replyLine(Json id, const RPCResult& result) const {
+std::optional<std::string> MCPServer::replyLine(Json id, RPCResult result) const {
     Json reply = Json::object();
     reply["jsonrpc"] = "2.0";
     reply["id"] = std::move(id);
     std::visit(overloaded{
-                   [&](const Ok& ok) { reply["result"] = ok.result; },
+                   [&](Ok& ok) { reply["result"] = std::move(ok.result); },
                    [&](const Error& error) {
                        Json object = {{"code", error.code}, {"message", error.message}};
                        if (error.data) object["data"] = *error.data;

@@ -16,8 +16,9 @@
 namespace ostrel {
 
 // The MCP server: line-delimited JSON-RPC 2.0 over two descriptors, answered from the application's
-// snapshot and day files; tuning requests are dropped into the application's inbox. It keeps no state
-// from one request to the next.
+// snapshot and day files; tuning requests are dropped into the application's inbox. Every answer
+// reflects the files as they are at that moment; what it keeps between requests are decoded files,
+// used only while the file is unchanged.
 class MCPServer {
 public:
     using Json = OstrelJSON::Json;
@@ -52,12 +53,15 @@ private:
     static Instant defaultNow();
 
     // Transport.
-    std::optional<std::string> replyLine(Json id, const RPCResult& result) const;
+    std::optional<std::string> replyLine(Json id, RPCResult result) const;
 
     // Methods and resources.
     std::string appVersion();
     Json initializeResult(const Json& params);
     RPCResult bucketsResource(std::string_view dateArg);
+    // The encoded buckets of a day file; "[]" for a missing, unreadable or undecodable file, nothing
+    // when the buckets cannot be encoded.
+    std::optional<std::string> bucketsText(const std::filesystem::path& dayFile);
     std::filesystem::path snapshotPath() const;
     // The fresh snapshot held by the snapshot file's text, if any.
     std::optional<MCPSnapshot> snapshotFrom(const Result<std::string, FileError>& fileText);
@@ -77,6 +81,16 @@ private:
     // but the text, so an unchanged text is not decoded again. Freshness is judged on every read.
     std::string decodedText_;
     std::optional<MCPSnapshot> decoded_;
+
+    // The buckets text of the last day file read, by the file's path and identity. A day of 288
+    // buckets takes far longer to decode and encode than to answer, and a day file changes at most
+    // once every five minutes, so an unchanged file is neither read nor decoded again.
+    struct DayBuckets {
+        std::filesystem::path file;
+        FileIdentity identity;
+        std::string text;
+    };
+    std::optional<DayBuckets> dayBuckets_;
 };
 
 // Lists and bodies shared by the method table and the tools.

@@ -204,16 +204,31 @@ MCPServer::RPCResult MCPServer::bucketsResource(std::string_view dateArg) {
     }
 
     std::string uri = std::string(bucketsPrefix) + std::string(dateArg);
-    auto fileText = files_.readFile(supportDir_ / "days" / (date + ".json"), ReadLimit::recordBytes);
-    if (!fileText) return Ok{mcpserver::contentsRaw(uri, "[]")};
+    auto text = bucketsText(supportDir_ / "days" / (date + ".json"));
+    if (!text) return Error{-32012, "snapshot_unavailable", std::nullopt};
+    return Ok{mcpserver::contentsRaw(uri, std::move(*text))};
+}
+
+std::optional<std::string> MCPServer::bucketsText(const std::filesystem::path& dayFile) {
+    // The identity is taken before the read: should the file change in between, the next read sees
+    // another identity and reads it again.
+    auto identity = files_.identify(dayFile);
+    if (!identity) return "[]";
+    if (dayBuckets_ && dayBuckets_->file == dayFile && dayBuckets_->identity == identity.value()) {
+        return dayBuckets_->text;
+    }
+    dayBuckets_.reset();
+    auto fileText = files_.readFile(dayFile, ReadLimit::recordBytes);
+    if (!fileText) return "[]";
     auto ledger = DayLedger::decode(fileText.value());
-    if (!ledger) return Ok{mcpserver::contentsRaw(uri, "[]")};
+    if (!ledger) return "[]";
 
     Json buckets = Json::array();
     for (const auto& bucket : ledger.value().buckets) buckets.push_back(bucket.toJson());
     auto text = OstrelJSON::serialize(buckets);
-    if (!text) return Error{-32012, "snapshot_unavailable", std::nullopt};
-    return Ok{mcpserver::contentsRaw(uri, std::move(text).value())};
+    if (!text) return std::nullopt;
+    dayBuckets_ = DayBuckets{dayFile, identity.value(), text.value()};
+    return std::move(text).value();
 }
 
 }  // namespace ostrel

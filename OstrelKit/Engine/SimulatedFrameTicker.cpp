@@ -32,8 +32,8 @@ double tickIntervalS(double fps) {
 
 }  // namespace
 
-SimulatedFrameTicker::SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock)
-    : fps_(checkedFps(fps)), core_(std::make_shared<Core>(tickIntervalS(fps_), executor, clock)) {}
+SimulatedFrameTicker::SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock, FrameBuffer picture)
+    : fps_(checkedFps(fps)), core_(std::make_shared<Core>(tickIntervalS(fps_), executor, clock, std::move(picture))) {}
 
 SimulatedFrameTicker::~SimulatedFrameTicker() {
     stop();
@@ -62,7 +62,7 @@ bool SimulatedFrameTicker::isRunning() const {
 
 void SimulatedFrameTicker::tick(const std::shared_ptr<Core>& core, std::uint64_t run) {
     if (core->run.load() != run) return;
-    core->frames.push(ModelInputFrame{FrameBuffer{frameWidth, frameHeight, {}}, core->clock.now()});
+    core->frames.push(ModelInputFrame{core->picture, core->clock.now()});
     std::uint64_t token = core->executor.postAfter(core->intervalS, [core, run] { tick(core, run); });
     core->timer.store(token);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Engine/CaptureDevice.hpp"
 #include "Foundation/Clock.hpp"
@@ -13,8 +14,9 @@ namespace ostrel {
 
 // A frame source without a camera: while started it puts one synthetic frame into frames() every
 // 1/fps seconds of the given executor's clock, stamped with the clock's time. Frames are 384 by 288
-// with an empty pixel array (nothing downstream of the simulated runtime reads pixels). Every frame
-// is kept until the pipeline takes it.
+// with an empty pixel array (nothing downstream of the simulated runtime reads pixels), or a copy of
+// a given picture (to run a real presence detector over a still scene). Every frame is kept until
+// the pipeline takes it.
 //
 // The first frame of a start comes at once (in the next job of the executor), the next ones each one
 // interval after the previous tick; time spent in a tick is not made up, so the rate is at most fps.
@@ -26,7 +28,8 @@ public:
 
     // Throws std::invalid_argument when `fps` is not a finite positive number, or gives an interval
     // (1/fps, in whole nanoseconds) below one nanosecond or beyond the clock's range.
-    SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock);
+    SimulatedFrameTicker(double fps, Executor& executor, const Clock& clock,
+                         FrameBuffer picture = FrameBuffer{frameWidth, frameHeight, {}});
     ~SimulatedFrameTicker() override;
     SimulatedFrameTicker(const SimulatedFrameTicker&) = delete;
     SimulatedFrameTicker& operator=(const SimulatedFrameTicker&) = delete;
@@ -45,11 +48,12 @@ private:
     // What the tick jobs share with the ticker; they hold it, so a tick that is still queued after
     // the ticker is gone finds its run ended and does nothing.
     struct Core {
-        Core(double intervalS, Executor& executor, const Clock& clock)
-            : intervalS(intervalS), executor(executor), clock(clock) {}
+        Core(double intervalS, Executor& executor, const Clock& clock, FrameBuffer picture)
+            : intervalS(intervalS), executor(executor), clock(clock), picture(std::move(picture)) {}
         const double intervalS;
         Executor& executor;
         const Clock& clock;
+        const FrameBuffer picture;
         FrameQueue frames = FrameQueue::unbounded();
         // Counts starts and stops: odd while running. A tick carries the run it belongs to and ends
         // when that run is over.

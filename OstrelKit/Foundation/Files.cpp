@@ -113,6 +113,14 @@ Result<std::string, FileError> FileSystem::readFile(const fs::path& path, std::s
     return data;
 }
 
+Result<FileIdentity, FileError> FileSystem::identify(const fs::path& path) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
+    auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return FileIdentity{std::uint64_t{st.st_dev}, std::uint64_t{st.st_ino}, std::int64_t{st.st_size}, ns(st.st_mtim),
+                        ns(st.st_ctim)};
+}
+
 FileResult FileSystem::createDirectories(const fs::path& path) {
     fs::path prefix;
     for (const auto& part : path) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -30,6 +31,17 @@ struct ReadLimit {
     static constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
 };
 
+// Tells one version of a file from another: rewriting, replacing, truncating or re-permitting a file
+// changes at least one of these (times to the nanosecond the file system keeps).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t sizeBytes = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // Whether a read follows a symbolic link in the last component of its path. Our own files may be
 // links the user placed on purpose; files another program drops into our folders (the inbox's
 // request files) are read only as what they are.
@@ -51,6 +63,8 @@ public:
     // gives an error with notFound(); with Links::refuse a link gives ELOOP.
     virtual Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
                                                     Links links = Links::follow) const;
+    // The identity of the file at `path`, following links as readFile does by default.
+    virtual Result<FileIdentity, FileError> identify(const std::filesystem::path& path) const;
     virtual FileResult createDirectories(const std::filesystem::path& path);
     virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
     // Creates a new file that must not exist yet and writes it whole.

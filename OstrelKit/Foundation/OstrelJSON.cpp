@@ -25,9 +25,19 @@ bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 char toLower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 char toUpper(char c) { return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool needsEscape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\' || c == '/';
+}
+
 void appendEscaped(std::string& out, const std::string& text) {
     out.push_back('"');
-    for (unsigned char c : text) {
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!needsEscape(c)) continue;
+        // Runs of characters that stand as they are go in whole.
+        out.append(text, plainFrom, i - plainFrom);
+        plainFrom = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -38,13 +48,10 @@ void appendEscaped(std::string& out, const std::string& text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (c < 0x20) {
-                    out += fmt::format("\\u{:04x}", c);
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+                out += fmt::format("\\u{:04x}", c);
         }
     }
+    out.append(text, plainFrom, text.size() - plainFrom);
     out.push_back('"');
 }
 
@@ -129,8 +136,61 @@ bool digits(std::string_view text, size_t at, size_t count, int& value) {
     return true;
 }
 
-[[noreturn]] void typeError(std::string_view what, std::string_view expected) {
-    throw DecodeError(fmt::format("{}: expected {}", what, expected));
+// Names the value being read in an error message: "<what>", or "<what>.<key>" for a record's member.
+// Formatted only when a read fails, as records are read member by member and nearly always succeed.
+struct Where {
+    std::string_view what;
+    std::string_view key;
+};
+
+[[noreturn]] void typeError(const Where& where, std::string_view expected) {
+    if (where.key.empty()) throw DecodeError(fmt::format("{}: expected {}", where.what, expected));
+    throw DecodeError(fmt::format("{}.{}: expected {}", where.what, where.key, expected));
+}
+
+double readDoubleAt(const Json& value, const Where& where) {
+    if (!value.is_number()) typeError(where, "a number");
+    return value.get<double>();
+}
+
+std::int64_t readIntAt(const Json& value, const Where& where) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            typeError(where, "a whole number in range");
+        }
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        auto whole = checkedTrunc<std::int64_t>(d);
+        if (whole && static_cast<double>(*whole) == d) return *whole;
+        typeError(where, "a whole number in range");
+    }
+    typeError(where, "a whole number");
+}
+
+bool readBoolAt(const Json& value, const Where& where) {
+    if (!value.is_boolean()) typeError(where, "true or false");
+    return value.get<bool>();
+}
+
+const std::string& stringAt(const Json& value, const Where& where) {
+    if (!value.is_string()) typeError(where, "a string");
+    return value.get_ref<const std::string&>();
+}
+
+Instant readDateAt(const Json& value, const Where& where) {
+    auto at = parseDate(stringAt(value, where));
+    if (!at) typeError(where, "a date such as 2026-03-01T08:15:00Z");
+    return *at;
+}
+
+Uuid readUuidAt(const Json& value, const Where& where) {
+    auto id = Uuid::parse(stringAt(value, where));
+    if (!id) typeError(where, "a UUID");
+    return *id;
 }
 
 }  // namespace
@@ -231,48 +291,22 @@ std::optional<Instant> parseDate(std::string_view text) {
 }
 
 double readDouble(const Json& value, std::string_view what) {
-    if (!value.is_number()) typeError(what, "a number");
-    return value.get<double>();
+    return readDoubleAt(value, {what, {}});
 }
-
 std::int64_t readInt(const Json& value, std::string_view what) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            typeError(what, "a whole number in range");
-        }
-        return static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_float()) {
-        double d = value.get<double>();
-        auto whole = checkedTrunc<std::int64_t>(d);
-        if (whole && static_cast<double>(*whole) == d) return *whole;
-        typeError(what, "a whole number in range");
-    }
-    typeError(what, "a whole number");
+    return readIntAt(value, {what, {}});
 }
-
 bool readBool(const Json& value, std::string_view what) {
-    if (!value.is_boolean()) typeError(what, "true or false");
-    return value.get<bool>();
+    return readBoolAt(value, {what, {}});
 }
-
 std::string readString(const Json& value, std::string_view what) {
-    if (!value.is_string()) typeError(what, "a string");
-    return value.get<std::string>();
+    return stringAt(value, {what, {}});
 }
-
 Instant readDate(const Json& value, std::string_view what) {
-    auto at = parseDate(readString(value, what));
-    if (!at) typeError(what, "a date such as 2026-03-01T08:15:00Z");
-    return *at;
+    return readDateAt(value, {what, {}});
 }
-
 Uuid readUuid(const Json& value, std::string_view what) {
-    auto id = Uuid::parse(readString(value, what));
-    if (!id) typeError(what, "a UUID");
-    return *id;
+    return readUuidAt(value, {what, {}});
 }
 
 ObjectWriter& ObjectWriter::field(std::string_view codingKey, Json value) {
@@ -292,7 +326,7 @@ ObjectWriter& ObjectWriter::optionalDate(std::string_view codingKey, const std::
 }
 
 ObjectReader::ObjectReader(const Json& object, std::string_view what) : object_(object), what_(what) {
-    if (!object_.is_object()) typeError(what_, "an object");
+    if (!object_.is_object()) typeError({what_, {}}, "an object");
 }
 
 namespace {
@@ -343,31 +377,43 @@ const Json& ObjectReader::require(std::string_view codingKey) const {
 
 std::string ObjectReader::path(std::string_view codingKey) const { return fmt::format("{}.{}", what_, codingKey); }
 
-double ObjectReader::reqDouble(std::string_view k) const { return readDouble(require(k), path(k)); }
-std::int64_t ObjectReader::reqInt(std::string_view k) const { return readInt(require(k), path(k)); }
-bool ObjectReader::reqBool(std::string_view k) const { return readBool(require(k), path(k)); }
-std::string ObjectReader::reqString(std::string_view k) const { return readString(require(k), path(k)); }
-Instant ObjectReader::reqDate(std::string_view k) const { return readDate(require(k), path(k)); }
-Uuid ObjectReader::reqUuid(std::string_view k) const { return readUuid(require(k), path(k)); }
+double ObjectReader::reqDouble(std::string_view k) const {
+    return readDoubleAt(require(k), {what_, k});
+}
+std::int64_t ObjectReader::reqInt(std::string_view k) const {
+    return readIntAt(require(k), {what_, k});
+}
+bool ObjectReader::reqBool(std::string_view k) const {
+    return readBoolAt(require(k), {what_, k});
+}
+std::string ObjectReader::reqString(std::string_view k) const {
+    return stringAt(require(k), {what_, k});
+}
+Instant ObjectReader::reqDate(std::string_view k) const {
+    return readDateAt(require(k), {what_, k});
+}
+Uuid ObjectReader::reqUuid(std::string_view k) const {
+    return readUuidAt(require(k), {what_, k});
+}
 
 std::optional<double> ObjectReader::optDouble(std::string_view k) const {
-    if (const Json* m = find(k)) return readDouble(*m, path(k));
+    if (const Json* m = find(k)) return readDoubleAt(*m, {what_, k});
     return std::nullopt;
 }
 std::optional<std::int64_t> ObjectReader::optInt(std::string_view k) const {
-    if (const Json* m = find(k)) return readInt(*m, path(k));
+    if (const Json* m = find(k)) return readIntAt(*m, {what_, k});
     return std::nullopt;
 }
 std::optional<bool> ObjectReader::optBool(std::string_view k) const {
-    if (const Json* m = find(k)) return readBool(*m, path(k));
+    if (const Json* m = find(k)) return readBoolAt(*m, {what_, k});
     return std::nullopt;
 }
 std::optional<std::string> ObjectReader::optString(std::string_view k) const {
-    if (const Json* m = find(k)) return readString(*m, path(k));
+    if (const Json* m = find(k)) return stringAt(*m, {what_, k});
     return std::nullopt;
 }
 std::optional<Instant> ObjectReader::optDate(std::string_view k) const {
-    if (const Json* m = find(k)) return readDate(*m, path(k));
+    if (const Json* m = find(k)) return readDateAt(*m, {what_, k});
     return std::nullopt;
 }
 

@@ -45,6 +45,19 @@ TEST_F(SimulatedFrameTickerTest, FirstFrameComesAtOnceAndTheRestEverySeventhOfAS
         EXPECT_EQ(times[i] - start, std::chrono::nanoseconds(142'857'142) * static_cast<int>(i + 1));
 }
 
+TEST_F(SimulatedFrameTickerTest, AGivenPictureIsInEveryFrame) {
+    FrameBuffer picture{4, 2, std::vector<std::uint8_t>(24)};
+    for (std::size_t i = 0; i < picture.rgb.size(); ++i) picture.rgb[i] = static_cast<std::uint8_t>(i);
+    SimulatedFrameTicker pictured(7, executor, clock, picture);
+    ASSERT_TRUE(pictured.start(std::nullopt));
+    executor.advance(0.2);  // ticks at 0 and 1/7
+    for (int frame = 0; frame < 2; ++frame) {
+        auto f = pictured.frames().take();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->rgb, picture);
+    }
+}
+
 TEST_F(SimulatedFrameTickerTest, SecondStartKeepsOneTickerRunningWhateverTheCamera) {
     ASSERT_TRUE(ticker.start(std::nullopt));
     ASSERT_TRUE(ticker.start(std::string("anything")));

@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "Domain/DayLedger.hpp"
+#include "LiveServer.hpp"
 #include "ServerFixture.hpp"
 
 namespace ostrel {
@@ -208,6 +211,51 @@ TEST_F(BucketsTest, MissingOrUnreadableDaysGiveAnEmptyList) {
     auto bodies =
         readBodies({"posture://buckets/2026-03-05", "posture://buckets/2026-03-04", "posture://buckets/2026-13-99"});
     for (const auto& body : bodies) EXPECT_EQ(body, "[]");
+}
+
+TEST_F(BucketsTest, OneServerSeesEveryChangeOfADayFile) {
+    const DayKey day{2026, 3, 2};
+    const std::filesystem::path file = dir / "days" / "2026-03-02.json";
+    const std::string uri = "posture://buckets/2026-03-02";
+    // The same length as twoBuckets' text, one count differing.
+    const std::vector<Bucket5m> sameSize = {{545, 15.0, 18.0, BucketState::watch, 13}, twoBuckets[1]};
+    std::string sameSizeText = twoBucketsText;
+    sameSizeText.replace(sameSizeText.find("\"samples\":12"), 12, "\"samples\":13");
+    struct Change {
+        std::string name;
+        std::function<void()> apply;
+        std::string body;
+    };
+    const std::vector<Change> changes = {
+        {"replaced by another day", [&] { writeDay(day, {twoBuckets[0]}); },
+         R"([{"avg_kg":15,"dominant_state":"watch","max_kg":18,"samples":12,"start_minute_of_day":545}])"},
+        {"rewritten in place, same size, one nanosecond later",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(file.c_str(), &before), 0);
+             writeDay(day, sameSize);
+             timespec times[2] = {before.st_atim, before.st_mtim};
+             times[1].tv_nsec = (times[1].tv_nsec + 1) % 1'000'000'000;
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         },
+         sameSizeText},
+        {"removed", [&] { std::filesystem::remove(file); }, "[]"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        writeDay(day, twoBuckets);
+        test::LiveServer server(OSTREL_MCP_BINARY, dir.path());
+        Json request = read(uri);
+        request["id"] = 1;
+        const std::string line = request.dump() + "\n";
+        for (int i = 0; i < 2; ++i) {
+            server.send(line);
+            EXPECT_EQ(bodyOf(Json::parse(server.receive(1)), uri), twoBucketsText);
+        }
+        change.apply();
+        server.send(line);
+        EXPECT_EQ(bodyOf(Json::parse(server.receive(1)), uri), change.body);
+    }
 }
 
 TEST_F(BucketsTest, DateArgumentMustBeTodayOrTenAsciiCharacters) {

@@ -57,12 +57,13 @@ double PresenceDetector::confidenceFromLevelWeight(double weight) {
     return 1.0 / (1.0 + std::exp(-weight));
 }
 
-double PresenceDetector::bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize) const {
+double PresenceDetector::bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize,
+                                        cv::Size maxSize) const {
     std::vector<cv::Rect> found;
     std::vector<int> levels;
     std::vector<double> weights;
     cascade.detectMultiScale(gray, found, levels, weights, parameters_.scaleFactor, parameters_.minNeighbors, 0,
-                             minSize, cv::Size(), true);
+                             minSize, maxSize, true);
     double best = 0;
     for (double weight : weights) best = std::max(best, confidenceFromLevelWeight(weight));
     return best;
@@ -95,11 +96,14 @@ std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& fr
     }
     try {
         const cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.rgb.data()));
-        cv::Mat gray;
+        cv::Mat gray, half;
         cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
-        double face = bestConfidence(face_, gray, cv::Size(parameters_.faceMinSizePx, parameters_.faceMinSizePx));
+        cv::resize(gray, half, cv::Size(std::max(1, gray.cols / 2), std::max(1, gray.rows / 2)), 0, 0, cv::INTER_AREA);
+        double face = bestConfidence(face_, half, cv::Size(parameters_.faceMinSizePx, parameters_.faceMinSizePx),
+                                     cv::Size(parameters_.faceMaxSizePx, parameters_.faceMaxSizePx));
         if (face >= Tuning::presenceMinConfidence) return PresenceSample{true, PresenceDetectorKind::face, face, at};
-        double body = bestConfidence(body_, gray, cv::Size(parameters_.bodyMinWidthPx, parameters_.bodyMinHeightPx));
+        double body =
+            bestConfidence(body_, half, cv::Size(parameters_.bodyMinWidthPx, parameters_.bodyMinHeightPx), cv::Size());
         if (body >= Tuning::presenceMinConfidence) {
             return PresenceSample{true, PresenceDetectorKind::humanBody, body, at};
         }

@@ -16,16 +16,20 @@ namespace ostrel {
 // engine executor only.
 class PresenceDetector final : public PresenceSampling {
 public:
-    // Chosen so that a seated person at 384 x 288 is found and an empty room is not. Faces of a
-    // person at a desk span 60 to 150 px at this size; the cascades' own false finds in rooms and
-    // textures gather at most 5 neighbours at this scale step, a real face 18 or more. Small body
-    // sizes let the upper-body cascade fire on furniture and shelves, so a body must be large.
+    // The cascades look at the frame scaled to half its width and height: a face at a desk spans 60
+    // to 150 px of a 384 x 288 frame, 30 to 75 px at half size, still above the 24-px face window,
+    // and a sample costs a third. The sizes below are at that half size. At half size a window
+    // stands for four times the area, so detections gather fewer neighbours: the cascades' own false
+    // finds in rooms, plots and textures gather at most 2 at this scale step, a face of 31 px 4, and
+    // larger faces more. Small body sizes let the upper-body cascade fire on furniture and shelves,
+    // so a body must be large. Nothing larger than the half-size frame's height can be in it.
     struct Parameters {
         double scaleFactor = 1.2;
-        int minNeighbors = 8;
-        int faceMinSizePx = 56;
-        int bodyMinWidthPx = 140;  // the upper-body window is 22 x 18
-        int bodyMinHeightPx = 115;
+        int minNeighbors = 3;
+        int faceMinSizePx = 28;
+        int faceMaxSizePx = 144;
+        int bodyMinWidthPx = 70;  // the upper-body window is 22 x 18
+        int bodyMinHeightPx = 58;
         bool operator==(const Parameters&) const = default;
     };
 
@@ -57,7 +61,8 @@ public:
 
 private:
     // The best confidence among the detections of `cascade`, 0 when there are none.
-    double bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize) const;
+    double bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize,
+                          cv::Size maxSize) const;
 
     Parameters parameters_;
     cv::CascadeClassifier face_;
