@@ -19,13 +19,13 @@
 #include "App/PostureCoordinator.hpp"
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
+#include "DesignSystem/PreviewFeed.hpp"
+#include "Engine/Devices/VideoDeviceMonitor.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCP/MCPSnapshotWriter.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Popover/LivePopoverView.hpp"
-#include "DesignSystem/PreviewFeed.hpp"
-#include "Engine/Devices/VideoDeviceMonitor.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
@@ -158,7 +158,9 @@ void AppDelegate::wireStatusItem() {
                                         .onNotifyMe = [] {},
                                         .onRecalibrate = openRecalibration,
                                         .contextHint = contextHint_.get(),
-                                        .initialNotifyOptedIn = appSettings().notifyMeOptIn()},
+                                        .initialNotifyOptedIn = false,
+                                        .timers = &timers_,
+                                        .clock = &clock_},
                                        parent);
         });
     statusItemController_->observeLatest();

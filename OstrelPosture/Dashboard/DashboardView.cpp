@@ -19,6 +19,7 @@
 #include "DesignSystem/Shapes.hpp"
 #include "Domain/LoadModel.hpp"
 #include "Foundation/Numbers.hpp"
+#include "Popover/DayGauges.hpp"
 
 namespace ostrel {
 namespace {
@@ -136,26 +137,15 @@ QString DashboardView::dateLine(Instant now, const Calendar& calendar) {
 }
 
 FillCircle::Inputs DashboardView::fatigueGauge(const EngineUpdate& update) {
-    const double fatigue = update.fatigue.fatigue;
-    return {fatigue / 100.0,           QString::number(roundedInt(fatigue)),    QStringLiteral("of 100"),
-            QStringLiteral("Fatigue"), DashboardSections::fatigueColor(update), gaugeSizePx};
+    return DayGauges::fatigue(update, gaugeSizePx);
 }
 
 FillCircle::Inputs DashboardView::budgetGauge(const EngineUpdate& update) {
-    const double ratio = update.fatigue.dailyLoadRatio;
-    return {std::min(ratio, 1.0),
-            QStringLiteral("%1%").arg(roundedInt(ratio * 100.0)),
-            QStringLiteral("used"),
-            QStringLiteral("Daily budget"),
-            DashboardSections::budgetColor(update),
-            gaugeSizePx};
+    return DayGauges::budget(update, gaugeSizePx);
 }
 
 QString DashboardView::heroFigure(double kg) {
-    std::string text = displayWeight(kg, WeightUnit::kg);
-    constexpr std::string_view ending = " kg";
-    if (text.ends_with(ending)) text.resize(text.size() - ending.size());
-    return qstr(text);
+    return DayGauges::kgFigure(kg);
 }
 
 QWidget* DashboardView::header() {
