@@ -42,7 +42,7 @@ GenericStateFace::GenericStateFace(const RunState& runState, const EngineUpdate*
         row->addWidget(new SymbolView(away ? "leaf" : "battery.25percent", 11, away ? QFont::DemiBold : QFont::Normal,
                                       colour, status_),
                        0, Qt::AlignVCenter);
-        statusText_ = popoverLabel({}, OstFont::mono(11.5, QFont::DemiBold), colour, false, Qt::AlignLeft, status_);
+        statusText_ = popoverLabel({}, OstFont::mono(11.5, QFont::DemiBold), colour, true, Qt::AlignHCenter, status_);
         statusText_->setObjectName(QStringLiteral("statusText"));
         row->addWidget(statusText_, 0, Qt::AlignVCenter);
         row->addStretch(1);

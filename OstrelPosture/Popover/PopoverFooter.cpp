@@ -44,7 +44,7 @@ PopoverFooter::PopoverFooter(std::optional<ContextMismatch> hint, Actions action
     hintLine->addStretch(1);
     hintLine->addWidget(new DashDot(OstColor::brand500, 6, hintRow_), 0, Qt::AlignVCenter);
     hintText_ =
-        popoverLabel({}, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, false, Qt::AlignLeft, hintRow_);
+        popoverLabel({}, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, true, Qt::AlignHCenter, hintRow_);
     hintText_->setObjectName(QStringLiteral("hintText"));
     hintLine->addWidget(hintText_, 0, Qt::AlignVCenter);
     hintLine->addStretch(1);
