@@ -9,22 +9,15 @@
 #include <QPainter>
 
 #include "../tests/App/Support/PopoverUpdates.hpp"
+#include "../tests/App/Support/PreviewFrames.hpp"
 #include "App/Resources.hpp"
+#include "AppBenchMain.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Popover/PopoverRootView.hpp"
 
 namespace ostrel {
 namespace {
-
-ModelInputFrame cameraFrame() {
-    ModelInputFrame frame;
-    frame.rgb.width = 384;
-    frame.rgb.height = 288;
-    frame.rgb.rgb.resize(384 * 288 * 3);
-    for (std::size_t i = 0; i < frame.rgb.rgb.size(); ++i) frame.rgb.rgb[i] = static_cast<std::uint8_t>(i * 7);
-    return frame;
-}
 
 // Two watch-zone updates that differ in every figure the main page shows.
 std::pair<EngineUpdate, EngineUpdate> alternatingUpdates() {
@@ -98,7 +91,7 @@ void BM_OpenPeekTakesAFrameAndAnUpdate(benchmark::State& state) {
     QCoreApplication::processEvents();
     QImage target(root.size(), QImage::Format_ARGB32_Premultiplied);
     const PreviewFeed::FrameTap tap = feed.tap();
-    const ModelInputFrame frame = cameraFrame();
+    const ModelInputFrame frame = bandedFrame();
     bool flip = false;
     for (auto _ : state) {
         tap(frame);
@@ -116,14 +109,5 @@ BENCHMARK(BM_OpenPeekTakesAFrameAndAnUpdate)->Unit(benchmark::kMicrosecond);
 }  // namespace ostrel
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QT_FONT_DPI", "96", 1);
-    QApplication app(argc, argv);
-    ostrel::initApplicationResources();
-    ostrel::registerApplicationFonts();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ostrel::runAppBenchmarks(argc, argv);
 }

@@ -28,18 +28,6 @@ constexpr std::array<std::string_view, 7> weekdayNames{"SUN", "MON", "TUE", "WED
 constexpr std::array<std::string_view, 12> monthNames{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-QColor zoneSoftColour(Zone zone) {
-    switch (zone) {
-        case Zone::good:
-            return OstColor::loadLowSoft;
-        case Zone::watch:
-            return OstColor::loadMidSoft;
-        case Zone::heavy:
-            break;
-    }
-    return OstColor::loadHighSoft;
-}
-
 int roundedInt(double value) {
     return checkedRound<int>(value).value_or(0);
 }
@@ -207,7 +195,7 @@ QWidget* DashboardView::heroCard() {
         return card;
     }
 
-    auto* card = new DashSurface({zoneSoftColour(known->zone), std::nullopt, 20, 1.0});
+    auto* card = new DashSurface({OstColor::loadSoft(known->zone), std::nullopt, 20, 1.0});
     card->setObjectName(QStringLiteral("heroKnown"));
     QHBoxLayout* row = hboxOn(card, 16, QMargins(18, 14, 18, 14));
     auto* pose = new QLabel(card);

@@ -16,20 +16,6 @@ namespace {
 constexpr int kLogoSidePx = 18;
 constexpr double kLogoRadiusPx = 5;
 
-class HeaderLogo final : public QWidget {
-public:
-    explicit HeaderLogo(QWidget* parent) : QWidget(parent) { setFixedSize(kLogoSidePx, kLogoSidePx); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setClipPath(continuousRoundedPath(QRectF(rect()), kLogoRadiusPx));
-        painter.drawImage(QRectF(rect()), OstAsset::productMark(kLogoSidePx, devicePixelRatioF()));
-    }
-};
-
 }  // namespace
 
 BadgeView::BadgeView(const EngineUpdate& update, QWidget* parent)
@@ -69,7 +55,7 @@ PopoverHeader::PopoverHeader(const EngineUpdate& update, std::function<void()> o
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new HeaderLogo(this), 0, Qt::AlignVCenter);
+    row->addWidget(new ProductMarkView(kLogoSidePx, kLogoRadiusPx, this), 0, Qt::AlignVCenter);
     row->addWidget(popoverLabel(Copy::appName, OstFont::sans(14, QFont::ExtraBold), OstColor::textStrong, false,
                                 Qt::AlignLeft, this),
                    0, Qt::AlignVCenter);

@@ -26,18 +26,6 @@ const DerivedFrame* shownKnown(const EngineUpdate& update) {
     return frame ? frame->known() : nullptr;
 }
 
-QColor softLoad(Zone zone) {
-    switch (zone) {
-        case Zone::good:
-            return OstColor::loadLowSoft;
-        case Zone::watch:
-            return OstColor::loadMidSoft;
-        case Zone::heavy:
-            break;
-    }
-    return OstColor::loadHighSoft;
-}
-
 }  // namespace
 
 PopoverFace PopoverLooks::face(const EngineUpdate& update) {
@@ -86,7 +74,7 @@ PopoverLooks::MainLook PopoverLooks::mainFace(const EngineUpdate& update) {
     look.hero = HeroLook{.number = DayGauges::kgFigure(frame->loadKg).toStdString(),
                          .zoneColour = zoneColour,
                          .unitColour = withOpacity(zoneColour, 0.75),
-                         .fill = softLoad(frame->zone),
+                         .fill = OstColor::loadSoft(frame->zone),
                          .objectLine = Copy::objectComparison(referenceObjectForKg(frame->loadKg)),
                          .tiltLine = Copy::forwardTilt(roundedOrZero(frame->tiltDeg)),
                          .tiltDeg = frame->tiltDeg,
