@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 
 namespace ostrel {
 namespace {
@@ -59,7 +61,9 @@ TEST(PopoverPresentationTest, PauseLineGivesTheLocalTimeOnATwelveHourClock) {
 }
 
 TEST(PopoverPresentationTest, PauseLineFollowsTheZoneOfTheEnvironment) {
-    // This process's own zone; the system calendar reads it at its first use.
+    // ctest runs this in a process of its own; a run of the whole program gets its zone back afterwards.
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     ::setenv("TZ", "America/New_York", 1);
     const SystemCalendar calendar;
     const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -70,6 +74,12 @@ TEST(PopoverPresentationTest, PauseLineFollowsTheZoneOfTheEnvironment) {
     EXPECT_EQ(PopoverPresentation::pausedUntilText(PauseEnd{PauseEnd::At{instantFromUnixSeconds(1'705'347'000)}},
                                                    calendar, english),
               "Paused until 2:30 PM");
+    if (saved) {
+        ::setenv("TZ", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 }  // namespace
