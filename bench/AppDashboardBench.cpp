@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "App/Resources.hpp"
+#include "AppBenchMain.hpp"
 #include "Dashboard/DashboardFixtures.hpp"
 #include "Dashboard/DashboardGathering.hpp"
 #include "Dashboard/DashboardView.hpp"
@@ -104,13 +105,5 @@ BENCHMARK(BM_DashboardOpen)->Unit(benchmark::kMillisecond);
 }  // namespace ostrel
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QT_FONT_DPI", "96", 1);
-    QApplication app(argc, argv);
-    ostrel::registerApplicationFonts();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ostrel::runAppBenchmarks(argc, argv);
 }

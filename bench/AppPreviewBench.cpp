@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "AppBenchMain.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
 #include "DesignSystem/PreviewWidget.hpp"
 
@@ -78,11 +79,5 @@ BENCHMARK(BM_DrawFrameInPeekBox)->Unit(benchmark::kMicrosecond);
 }  // namespace ostrel
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ostrel::runAppBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "App/Resources.hpp"
+#include "AppBenchMain.hpp"
 #include "MenuBar/BurstMarkRenderer.hpp"
 
 namespace {
@@ -28,13 +29,5 @@ BENCHMARK_CAPTURE(BM_StatusIconSet, loadNumberTemplate, MenuBarPresentation{"8.5
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Rendering needs a GUI application, never a display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    registerApplicationFonts();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ostrel::runAppBenchmarks(argc, argv);
 }

@@ -170,7 +170,9 @@ void AppDelegate::wireStatusItem() {
                                         .onNotifyMe = [] {},
                                         .onRecalibrate = openRecalibration,
                                         .contextHint = contextHint_.get(),
-                                        .initialNotifyOptedIn = appSettings().notifyMeOptIn()},
+                                        .initialNotifyOptedIn = false,
+                                        .timers = &timers_,
+                                        .clock = &clock_},
                                        parent);
         });
     statusItemController_->observeLatest();

@@ -11,6 +11,7 @@
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Foundation/Numbers.hpp"
+#include "Popover/DayGauges.hpp"
 
 namespace ostrel {
 namespace {
@@ -43,10 +44,6 @@ QBoxLayout* boxOf(QWidget* widget) {
 }
 
 }  // namespace
-
-QString qstr(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::array<StatCard::Inputs, 5> DashboardSections::statCards(const EngineUpdate& update,
                                                              const std::optional<DayLedger>& yesterday,
@@ -90,22 +87,11 @@ double DashboardSections::currentKg(const EngineUpdate& update) {
 }
 
 QColor DashboardSections::fatigueColor(const EngineUpdate& update) {
-    const DerivedFrame* frame = shownKnownFrame(update);
-    if (!frame) return OstColor::sand200;
-    switch (frame->zone) {
-        case Zone::good:
-            return OstColor::brand200;
-        case Zone::watch:
-            return OstColor::sun300;
-        case Zone::heavy:
-            break;
-    }
-    return OstColor::clay400;
+    return DayGauges::fatigueColour(DayGauges::shownZone(update));
 }
 
 QColor DashboardSections::budgetColor(const EngineUpdate& update) {
-    if (!shownKnownFrame(update)) return OstColor::sand200;
-    return update.fatigue.dailyLoadRatio > 1.0 ? OstColor::clay400 : OstColor::lime300;
+    return DayGauges::budgetColour(DayGauges::shownZone(update), update.fatigue.dailyLoadRatio);
 }
 
 QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calendar& calendar) {

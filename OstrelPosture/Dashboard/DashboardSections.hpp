@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Dashboard/DashboardComponents.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Domain/DayLedger.hpp"
 #include "Engine/EngineUpdate.hpp"
 #include "Foundation/Calendar.hpp"
@@ -48,8 +49,5 @@ struct DashboardTrends {
     static QWidget* trendsLocked();
     static QWidget* insight(const QString& title, const QString& body);
 };
-
-// Text from the deck or a builder.
-QString qstr(std::string_view text);
 
 }  // namespace ostrel

@@ -19,6 +19,7 @@
 #include "DesignSystem/Shapes.hpp"
 #include "Domain/LoadModel.hpp"
 #include "Foundation/Numbers.hpp"
+#include "Popover/DayGauges.hpp"
 
 namespace ostrel {
 namespace {
@@ -26,18 +27,6 @@ namespace {
 constexpr std::array<std::string_view, 7> weekdayNames{"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 constexpr std::array<std::string_view, 12> monthNames{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-QColor zoneSoftColour(Zone zone) {
-    switch (zone) {
-        case Zone::good:
-            return OstColor::loadLowSoft;
-        case Zone::watch:
-            return OstColor::loadMidSoft;
-        case Zone::heavy:
-            break;
-    }
-    return OstColor::loadHighSoft;
-}
 
 int roundedInt(double value) {
     return checkedRound<int>(value).value_or(0);
@@ -136,26 +125,15 @@ QString DashboardView::dateLine(Instant now, const Calendar& calendar) {
 }
 
 FillCircle::Inputs DashboardView::fatigueGauge(const EngineUpdate& update) {
-    const double fatigue = update.fatigue.fatigue;
-    return {fatigue / 100.0,           QString::number(roundedInt(fatigue)),    QStringLiteral("of 100"),
-            QStringLiteral("Fatigue"), DashboardSections::fatigueColor(update), gaugeSizePx};
+    return DayGauges::fatigue(update, gaugeSizePx);
 }
 
 FillCircle::Inputs DashboardView::budgetGauge(const EngineUpdate& update) {
-    const double ratio = update.fatigue.dailyLoadRatio;
-    return {std::min(ratio, 1.0),
-            QStringLiteral("%1%").arg(roundedInt(ratio * 100.0)),
-            QStringLiteral("used"),
-            QStringLiteral("Daily budget"),
-            DashboardSections::budgetColor(update),
-            gaugeSizePx};
+    return DayGauges::budget(update, gaugeSizePx);
 }
 
 QString DashboardView::heroFigure(double kg) {
-    std::string text = displayWeight(kg, WeightUnit::kg);
-    constexpr std::string_view ending = " kg";
-    if (text.ends_with(ending)) text.resize(text.size() - ending.size());
-    return qstr(text);
+    return DayGauges::kgFigure(kg);
 }
 
 QWidget* DashboardView::header() {
@@ -217,7 +195,7 @@ QWidget* DashboardView::heroCard() {
         return card;
     }
 
-    auto* card = new DashSurface({zoneSoftColour(known->zone), std::nullopt, 20, 1.0});
+    auto* card = new DashSurface({OstColor::loadSoft(known->zone), std::nullopt, 20, 1.0});
     card->setObjectName(QStringLiteral("heroKnown"));
     QHBoxLayout* row = hboxOn(card, 16, QMargins(18, 14, 18, 14));
     auto* pose = new QLabel(card);

@@ -59,6 +59,12 @@ DashDot::DashDot(const QColor& colour, int sizePx, QWidget* parent) : QWidget(pa
     setFixedSize(sizePx, sizePx);
 }
 
+void DashDot::setColour(const QColor& colour) {
+    if (colour_ == colour) return;
+    colour_ = colour;
+    update();
+}
+
 void DashDot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

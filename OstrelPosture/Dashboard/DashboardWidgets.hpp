@@ -52,6 +52,8 @@ class DashDot : public QWidget {
     Q_OBJECT
 public:
     DashDot(const QColor& colour, int sizePx, QWidget* parent = nullptr);
+    void setColour(const QColor& colour);
+    const QColor& colour() const { return colour_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <QFile>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 #include "App/Resources.hpp"
+#include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/SvgImage.hpp"
 #include "Foundation/Numbers.hpp"
 
@@ -32,6 +34,19 @@ QImage OstAsset::image(const std::string& name, QSizeF sizePx, double devicePixe
     QFile file(QStringLiteral(":/images/%1.svg").arg(QString::fromStdString(name)));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return renderSvg(file.readAll(), sizePx, devicePixelRatio);
+}
+
+ProductMarkView::ProductMarkView(int sidePx, double radiusPx, QWidget* parent) : QWidget(parent), radiusPx_(radiusPx) {
+    setFixedSize(sidePx, sidePx);
+    setAccessibleName(QStringLiteral("Ostrel Posture"));
+}
+
+void ProductMarkView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(continuousRoundedPath(QRectF(rect()), radiusPx_));
+    painter.drawImage(QRectF(rect()), OstAsset::productMark(width(), devicePixelRatioF()));
 }
 
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QSizeF>
+#include <QWidget>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,19 @@ struct OstAsset {
 
     // The embedded image `name` drawn to fit `sizePx`; null when there is none.
     static QImage image(const std::string& name, QSizeF sizePx, double devicePixelRatio = 1.0);
+};
+
+// The product mark in a square of `sidePx` with continuous corners of `radiusPx`.
+class ProductMarkView : public QWidget {
+    Q_OBJECT
+public:
+    ProductMarkView(int sidePx, double radiusPx, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radiusPx_;
 };
 
 }  // namespace ostrel

@@ -14,6 +14,18 @@ QColor OstColor::load(Zone zone) {
     return loadHigh;
 }
 
+QColor OstColor::loadSoft(Zone zone) {
+    switch (zone) {
+        case Zone::good:
+            return loadLowSoft;
+        case Zone::watch:
+            return loadMidSoft;
+        case Zone::heavy:
+            break;
+    }
+    return loadHighSoft;
+}
+
 }  // namespace ostrel
 
 namespace ostrel {

@@ -112,6 +112,8 @@ struct OstColor {
 
     // The load colour of a posture zone: good low, watch mid, heavy high.
     static QColor load(Zone zone);
+    // Its soft companion for surfaces: good lowSoft, watch midSoft, heavy highSoft.
+    static QColor loadSoft(Zone zone);
 };
 
 // `colour` with its opacity multiplied by `opacity` (clamped to 0...1).

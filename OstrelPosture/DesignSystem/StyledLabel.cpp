@@ -69,6 +69,7 @@ QString StyledLabel::text() const {
 }
 
 void StyledLabel::setText(const QString& text) {
+    if (runs_.size() == 1 && runs_.front().text == text) return;
     runs_ = {TextRun{text, style_.font, style_.colour}};
     setAccessibleName(text);
     updateGeometry();
@@ -76,6 +77,7 @@ void StyledLabel::setText(const QString& text) {
 }
 
 void StyledLabel::setColour(const QColor& colour) {
+    if (style_.colour == colour) return;
     style_.colour = colour;
     for (TextRun& run : runs_) run.colour = colour;
     update();
@@ -197,6 +199,10 @@ void StyledLabel::paintEvent(QPaintEvent*) {
     }
 }
 
+QString qstr(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 ValueUnitLabel::ValueUnitLabel(const TextRun& value, const TextRun& unit, double gapPx, QWidget* parent)
     : QWidget(parent), value_(value), unit_(unit), gapPx_(gapPx) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -208,6 +214,13 @@ void ValueUnitLabel::setValue(const QString& value) {
     value_.text = value;
     setAccessibleName(value_.text + QLatin1Char(' ') + unit_.text);
     updateGeometry();
+    update();
+}
+
+void ValueUnitLabel::setColours(const QColor& value, const QColor& unit) {
+    if (value_.colour == value && unit_.colour == unit) return;
+    value_.colour = value;
+    unit_.colour = unit;
     update();
 }
 

@@ -3,11 +3,15 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <string_view>
 #include <vector>
 
 class QTextLayout;
 
 namespace ostrel {
+
+// Text of the deck or a builder (UTF-8) as a Qt string.
+QString qstr(std::string_view text);
 
 // How a label draws its text. The font carries face, size, weight and letter spacing (OstFont::tracked).
 struct TextStyle {
@@ -86,6 +90,7 @@ public:
     ValueUnitLabel(const TextRun& value, const TextRun& unit, double gapPx, QWidget* parent = nullptr);
 
     void setValue(const QString& value);
+    void setColours(const QColor& value, const QColor& unit);
     QString value() const { return value_.text; }
     QString unit() const { return unit_.text; }
     // The shared baseline, from the top of the label.

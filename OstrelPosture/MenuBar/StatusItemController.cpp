@@ -239,15 +239,17 @@ void StatusItemController::togglePopover() {
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The popup is always as large as its content asks, so a new page or face re-fits it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(popoverContent_ ? popoverContent_(popup) : emptyPanel(popup));
     popup->adjustSize();
 
     const QRect iconRect = tray_.geometry();
-    const QRect anchor = iconRect.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : iconRect;
-    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    popoverAnchor_ = iconRect.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : iconRect;
+    const QScreen* screen = QGuiApplication::screenAt(popoverAnchor_.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), popup->size());
-    popup->move(popupOrigin(anchor, popup->size(), area));
+    popoverArea_ = screen ? screen->availableGeometry() : QRect(popoverAnchor_.topLeft(), popup->size());
+    popup->move(popupOrigin(popoverAnchor_, popup->size(), popoverArea_));
     popup->installEventFilter(this);
     popover_ = popup;
     popup->show();
@@ -255,6 +257,10 @@ void StatusItemController::togglePopover() {
 
 bool StatusItemController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == popover_ && event->type() == QEvent::Hide) popoverHiddenAt_ = clock_.now();
+    // A re-fitted popup stays at its anchor and on the screen.
+    if (watched == popover_ && event->type() == QEvent::Resize) {
+        popover_->move(popupOrigin(popoverAnchor_, popover_->size(), popoverArea_));
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
@@ -121,6 +122,8 @@ private:
     std::optional<bool> menuBuiltPaused_;
     QPointer<QWidget> popover_;
     std::optional<Instant> popoverHiddenAt_;
+    QRect popoverAnchor_;
+    QRect popoverArea_;
     std::unique_ptr<QWidget> fixtureWindow_;
     QPointer<PostureCoordinator> coordinator_;
     QPointer<AppSettings> appSettings_;

@@ -29,24 +29,6 @@ constexpr int kCloseOffsetPx = 8;
 const ShadowStyle kCardShadow{.colour = Qt::black, .opacity = 0.18, .radiusPx = 14, .offsetPx = {0, 6}};
 const ShadowStyle kCloseShadow{.colour = Qt::black, .opacity = 0.20, .radiusPx = 3, .offsetPx = {0, 0}};
 
-// The product mark in its rounded square.
-class ProductMark final : public QWidget {
-public:
-    explicit ProductMark(QWidget* parent = nullptr) : QWidget(parent) {
-        setFixedSize(kLogoSidePx, kLogoSidePx);
-        setAccessibleName(QStringLiteral("Ostrel Posture"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setClipPath(continuousRoundedPath(QRectF(rect()), kLogoRadiusPx));
-        painter.drawImage(QRectF(rect()), OstAsset::productMark(kLogoSidePx, devicePixelRatioF()));
-    }
-};
-
 // "Not now" and "False alarm": the title on a pill of the control colour, at least 88 px wide.
 class BannerActionButton final : public QAbstractButton {
 public:
@@ -154,9 +136,11 @@ L2BannerView::L2BannerView(Inputs inputs, QWidget* parent) : QWidget(parent), in
     trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QWidget* text = column({title, body}, StackStyle{.spacingPx = 2, .alignment = Qt::AlignLeft});
     text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    card_->add(
-        row({{new ProductMark, Qt::AlignTop}, {text, Qt::AlignTop}, StackItem::spacer(8), {trailing, Qt::AlignTop}},
-            StackStyle{.spacingPx = 10, .alignment = Qt::AlignTop}));
+    card_->add(row({{new ProductMarkView(kLogoSidePx, kLogoRadiusPx), Qt::AlignTop},
+                    {text, Qt::AlignTop},
+                    StackItem::spacer(8),
+                    {trailing, Qt::AlignTop}},
+                   StackStyle{.spacingPx = 10, .alignment = Qt::AlignTop}));
 
     closeButton_ = new CloseCrossButton(this);
     closeButton_->setObjectName(QStringLiteral("close"));

@@ -19,6 +19,7 @@ public:
         QString label{};
         QColor color{};
         double sizePx = 76;
+        bool operator==(const Inputs&) const = default;
     };
 
     static constexpr double labelGapPx = 7;

@@ -2,14 +2,20 @@
 #include <QWidget>
 #include <functional>
 
+#include "App/Timer.hpp"
+#include "Foundation/Calendar.hpp"
+#include "Foundation/Clock.hpp"
+
 namespace ostrel {
 
 class PostureCoordinator;
 class PeekPreviewController;
 class ContextHintModel;
+class PopoverRootView;
 
-// The live popover's root view, made anew by the status item at each opening; it follows the coordinator's latest
-// update by itself. (Placeholder: an empty page of the popover's width.)
+// The live popover, made anew by the status item at each opening: a popover root over the coordinator's newest
+// update and the recalibration hint, following both while open. Resume and pause until tomorrow go to the
+// coordinator; the other actions are the host's. A 1-px outline frames the white page.
 class LivePopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -22,14 +28,26 @@ public:
         std::function<void()> onRecalibrate = [] {};
         ContextHintModel* contextHint = nullptr;
         bool initialNotifyOptedIn = false;
+        TimerFactory* timers = &QtTimerFactory::shared();
+        const Clock* clock = &SystemClock::shared();
+        const Calendar* calendar = &SystemCalendar::shared();
     };
 
     static constexpr int widthPx = 340;
 
     explicit LivePopoverView(Inputs inputs, QWidget* parent = nullptr);
 
+    PopoverRootView& root() const { return *root_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     Inputs inputs_;
+    PopoverRootView* root_;
+    QWidget* outline_;
 };
 
 }  // namespace ostrel

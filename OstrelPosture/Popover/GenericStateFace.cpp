@@ -1,0 +1,88 @@
+#include "Popover/GenericStateFace.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "DesignSystem/OstButtons.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "Popover/PopoverWidgets.hpp"
+
+namespace ostrel {
+
+GenericStateFace::GenericStateFace(const RunState& runState, const EngineUpdate* update, Instant now,
+                                   std::function<void()> onRecalibrate, QWidget* parent)
+    : QWidget(parent), look_(PopoverLooks::card(runState, update, now)) {
+    setObjectName(QStringLiteral("stateFace"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* block = new Card(SurfaceStyle{.fill = look_.tint, .radiusPx = 24}, QMargins(16, 16, 16, 16), this);
+    block->setObjectName(QStringLiteral("stateCard"));
+    block->content()->setSpacing(8);
+    auto* title = popoverLabel(look_.title, OstFont::sans(18, QFont::Bold), OstColor::textStrong, true);
+    title->setObjectName(QStringLiteral("stateTitle"));
+    block->add(title);
+    auto* body = popoverLabel(look_.body, OstFont::body(), OstColor::textBody, true);
+    body->setObjectName(QStringLiteral("stateBody"));
+    block->add(body);
+    column->addWidget(block);
+
+    // The status line exists on the cards that can have one; whether it shows follows each update.
+    if (look_.card == PopoverLooks::StateCard::away || look_.card == PopoverLooks::StateCard::bursts) {
+        const bool away = look_.card == PopoverLooks::StateCard::away;
+        const QColor colour = away ? OstColor::textBrand : OstColor::sun500;
+        status_ = new QWidget(this);
+        status_->setObjectName(QStringLiteral("statusLine"));
+        auto* row = new QHBoxLayout(status_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(5);
+        row->addStretch(1);
+        row->addWidget(new SymbolView(away ? "leaf" : "battery.25percent", 11, away ? QFont::DemiBold : QFont::Normal,
+                                      colour, status_),
+                       0, Qt::AlignVCenter);
+        statusText_ = popoverLabel({}, OstFont::mono(11.5, QFont::DemiBold), colour, true, Qt::AlignHCenter, status_);
+        statusText_->setObjectName(QStringLiteral("statusText"));
+        row->addWidget(statusText_, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        column->addWidget(status_);
+    }
+    if (look_.progress) {
+        progress_ = new ProgressLine(OstColor::brand500, this);
+        progress_->setObjectName(QStringLiteral("progress"));
+        column->addWidget(progress_);
+    }
+    if (look_.cta) {
+        // Styled as a link, with nowhere to go yet: no action.
+        auto* cta = popoverLabel(*look_.cta, OstFont::bodySm(), OstColor::textLink, true, Qt::AlignHCenter, this);
+        cta->setObjectName(QStringLiteral("cta"));
+        column->addWidget(cta);
+    }
+    if (look_.button) {
+        auto* button = new OstPrimaryButton(qstr(*look_.button), this);
+        button->setObjectName(QStringLiteral("setUpButton"));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(button, &QAbstractButton::clicked, this,
+                [onRecalibrate = std::move(onRecalibrate)] { onRecalibrate(); });
+        column->addWidget(button);
+    }
+    if (look_.footnote) {
+        auto* footnote = popoverLabel(*look_.footnote, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, true,
+                                      Qt::AlignHCenter, this);
+        footnote->setObjectName(QStringLiteral("footnote"));
+        column->addWidget(footnote);
+    }
+    apply(runState, update, now);
+}
+
+void GenericStateFace::apply(const RunState& runState, const EngineUpdate* update, Instant now) {
+    look_ = PopoverLooks::card(runState, update, now);
+    if (status_) {
+        status_->setVisible(look_.status.has_value());
+        if (look_.status) statusText_->setText(qstr(look_.status->text));
+    }
+    if (progress_ && look_.progress) progress_->setProgress(look_.progress->value, look_.progress->total);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,194 @@
+#include "Popover/PopoverLooks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Copy/Copy.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "Foundation/Numbers.hpp"
+#include "Foundation/Result.hpp"
+#include "Popover/DayGauges.hpp"
+#include "Popover/PopoverPresentation.hpp"
+
+namespace ostrel {
+namespace {
+
+std::string upper(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdString();
+}
+
+int roundedOrZero(double value) {
+    return checkedRound<int>(value).value_or(0);
+}
+
+const DerivedFrame* shownKnown(const EngineUpdate& update) {
+    const auto& frame = update.displayFrame();
+    return frame ? frame->known() : nullptr;
+}
+
+}  // namespace
+
+PopoverFace PopoverLooks::face(const EngineUpdate& update) {
+    const RunState& state = update.runState;
+    if (state.is<RunState::Monitoring>()) return PopoverFace::main;
+    if (state.is<RunState::LowPower>()) return update.displayFrame() ? PopoverFace::main : PopoverFace::stateCard;
+    if (state.is<RunState::Paused>()) return PopoverFace::paused;
+    return PopoverFace::stateCard;
+}
+
+std::optional<std::string_view> PopoverLooks::stateLabel(const RunState& state) {
+    return std::visit(
+        overloaded{
+            [](const RunState::Away&) -> std::optional<std::string_view> { return Copy::awayBadge; },
+            [](const RunState::Paused&) -> std::optional<std::string_view> { return Copy::pausedBadge; },
+            [](const RunState::Unavailable&) -> std::optional<std::string_view> { return Copy::cameraBusyBadge; },
+            [](const RunState::Uncalibrated&) -> std::optional<std::string_view> { return Copy::uncalibratedBadge; },
+            [](const RunState::Clamshell&) -> std::optional<std::string_view> { return Copy::clamshellBadge; },
+            [](const RunState::LowPower&) -> std::optional<std::string_view> { return Copy::lowPowerBadge; },
+            [](const auto&) -> std::optional<std::string_view> { return std::nullopt; },
+        },
+        state.value);
+}
+
+bool PopoverLooks::isLive(const EngineUpdate& update) {
+    return update.runState.is<RunState::Monitoring>() && shownKnown(update) != nullptr;
+}
+
+PopoverLooks::BadgeLook PopoverLooks::badge(const EngineUpdate& update) {
+    if (isLive(update)) {
+        return {upper(Copy::liveBadge), true, OstColor::brand500, OstColor::textBrand, true};
+    }
+    return {upper(stateLabel(update.runState).value_or(Copy::unclearBadge)), false, OstColor::stone500,
+            OstColor::textMuted, false};
+}
+
+PopoverLooks::MainLook PopoverLooks::mainFace(const EngineUpdate& update) {
+    MainLook look{.hero = std::nullopt,
+                  .fatigue = DayGauges::fatigue(update, gaugeSizePx),
+                  .budget = DayGauges::budget(update, gaugeSizePx),
+                  .bottomLine = std::string(Copy::unknownFootnote),
+                  .teaser = false};
+    const DerivedFrame* frame = shownKnown(update);
+    if (!frame) return look;
+    const QColor zoneColour = OstColor::load(frame->zone);
+    look.hero = HeroLook{.number = DayGauges::kgFigure(frame->loadKg).toStdString(),
+                         .zoneColour = zoneColour,
+                         .unitColour = withOpacity(zoneColour, 0.75),
+                         .fill = OstColor::loadSoft(frame->zone),
+                         .objectLine = Copy::objectComparison(referenceObjectForKg(frame->loadKg)),
+                         .tiltLine = Copy::forwardTilt(roundedOrZero(frame->tiltDeg)),
+                         .tiltDeg = frame->tiltDeg,
+                         .autoBadge = update.baselineSource == BaselineSource::auto_};
+    look.bottomLine = PopoverPresentation::statsLine(update.todayLedger);
+    look.teaser = frame->zone == Zone::watch;
+    return look;
+}
+
+PopoverLooks::StateCard PopoverLooks::stateCard(const RunState& state, const EngineUpdate* update) {
+    return std::visit(overloaded{
+                          [](const RunState::Away&) { return StateCard::away; },
+                          [](const RunState::Unavailable&) { return StateCard::cameraBusy; },
+                          [](const RunState::Clamshell&) { return StateCard::lid; },
+                          [](const RunState::LowPower&) { return StateCard::bursts; },
+                          [update](const RunState::Uncalibrated&) {
+                              return update && update->autoProgress ? StateCard::collecting : StateCard::setUp;
+                          },
+                          [](const auto&) { return StateCard::fallback; },
+                      },
+                      state.value);
+}
+
+std::optional<std::string> PopoverLooks::easingLine(const EngineUpdate* update) {
+    if (!update || !(update->fatigue.fatigue > 0)) return std::nullopt;
+    const auto n = checkedRound<int>(update->fatigue.fatigue);
+    if (!n || *n > std::numeric_limits<int>::max() - 4) return std::nullopt;
+    return Copy::awayEasing(*n + 4, *n);
+}
+
+std::optional<std::string> PopoverLooks::countdownLine(const EngineUpdate* update, Instant now) {
+    if (!update || !update->nextBurstAt) return std::nullopt;
+    const int seconds = std::max(0, clampedTrunc<int>(std::round(secondsBetween(now, *update->nextBurstAt))));
+    return Copy::lowPowerCountdown(seconds);
+}
+
+PopoverLooks::CardLook PopoverLooks::card(const RunState& state, const EngineUpdate* update, Instant now) {
+    CardLook look;
+    look.card = stateCard(state, update);
+    look.tint = OstColor::surfaceInset;
+    switch (look.card) {
+        case StateCard::away:
+            look.title = Copy::awayTitle;
+            look.body = Copy::awayBody;
+            if (auto line = easingLine(update)) {
+                look.status = StatusLine{"leaf", QFont::DemiBold, OstColor::textBrand, std::move(*line)};
+            }
+            look.footnote = Copy::awayFootnote;
+            break;
+        case StateCard::cameraBusy:
+            look.title = Copy::cameraInUseGeneric;
+            look.body = Copy::cameraBusyBody;
+            look.cta = Copy::cameraBusyCTA;
+            look.footnote = Copy::cameraBusyFootnote;
+            break;
+        case StateCard::lid:
+            look.title = Copy::clamshellTitle;
+            look.body = Copy::clamshellBody;
+            look.cta = Copy::clamshellCTA;
+            look.footnote = Copy::clamshellIPhoneSoon;
+            break;
+        case StateCard::bursts:
+            look.title = Copy::lowPowerTitle;
+            look.body = Copy::lowPowerBody;
+            if (auto line = countdownLine(update, now)) {
+                look.status = StatusLine{"battery.25percent", QFont::Normal, OstColor::sun500, std::move(*line)};
+            }
+            look.footnote = Copy::lowPowerFootnote;
+            break;
+        case StateCard::collecting: {
+            const AutoBaselineProgress& progress = *update->autoProgress;
+            look.title = Copy::collectingTitle;
+            look.body = Copy::uncalibratedBody;
+            look.tint = OstColor::brand50;
+            look.progress =
+                Progress{std::min(progress.qualifiedWindows, progress.requiredWindows), progress.requiredWindows};
+            look.cta = Copy::collectingCTA;
+            break;
+        }
+        case StateCard::setUp: {
+            look.title = Copy::uncalibratedTitle;
+            look.body = Copy::uncalibratedBody;
+            look.tint = OstColor::brand50;
+            QString label =
+                QString::fromUtf8(Copy::recalibrate.data(), static_cast<qsizetype>(Copy::recalibrate.size()));
+            label.replace(QStringLiteral("Recalibrate"), QStringLiteral("Calibrate"));
+            look.button = label.toStdString();
+            look.footnote = Copy::uncalibratedFootnote;
+            break;
+        }
+        case StateCard::fallback:
+            look.title = Copy::unknownTitle;
+            look.body = Copy::unknownBody;
+            break;
+    }
+    return look;
+}
+
+PopoverLooks::FooterLook PopoverLooks::footer(std::optional<ContextMismatch> hint) {
+    if (!hint) return {std::nullopt, OstColor::textStrong, OstColor::btnSoftBg, withOpacity(OstColor::brand500, 0)};
+    return {Copy::contextHintLine(*hint), OstColor::textBrand, OstColor::brand50,
+            withOpacity(OstColor::brand500, 0.45)};
+}
+
+bool PopoverLooks::peekIsOff(const RunState& state) {
+    return state.is<RunState::Paused>() || state.is<RunState::Unavailable>();
+}
+
+std::optional<PopoverLooks::PeekReading> PopoverLooks::peekReading(const EngineUpdate& update) {
+    const DerivedFrame* frame = shownKnown(update);
+    if (!frame) return std::nullopt;
+    return PeekReading{DayGauges::kgFigure(frame->loadKg).toStdString(),
+                       Copy::objectComparison(referenceObjectForKg(frame->loadKg)),
+                       Copy::peekTiltConf(roundedOrZero(frame->tiltDeg), frame->confidence)};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,110 @@
+#include "Popover/PopoverWidgets.hpp"
+
+#include <QBoxLayout>
+#include <QChildEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/Symbols.hpp"
+#include "Foundation/Numbers.hpp"
+
+namespace ostrel {
+
+StyledLabel* popoverLabel(std::string_view text, const QFont& font, const QColor& colour, bool wraps,
+                          Qt::Alignment alignment, QWidget* parent) {
+    return new StyledLabel(qstr(text),
+                           TextStyle{.font = font, .colour = colour, .alignment = alignment, .wraps = wraps}, parent);
+}
+
+SymbolView::SymbolView(std::string_view name, double fontSizePx, QFont::Weight weight, const QColor& tint,
+                       QWidget* parent)
+    : QWidget(parent), name_(name), fontSizePx_(fontSizePx), weight_(weight), tint_(tint) {
+    const int side = clampedTrunc<int>(std::ceil(symbolSidePx(fontSizePx)));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SymbolView::setTint(const QColor& tint) {
+    if (tint_ == tint) return;
+    tint_ = tint;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap symbol = symbolForFont(name_, fontSizePx_, weight_, tint_, devicePixelRatioF());
+    const QSizeF size = symbol.deviceIndependentSize();
+    painter.drawPixmap(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), symbol);
+}
+
+void passMouseThrough(QWidget& root) {
+    root.setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget* child : root.findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+PlainButton::PlainButton(const QString& accessibleName, QBoxLayout* content, QWidget* parent)
+    : QAbstractButton(parent) {
+    setAccessibleName(accessibleName);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setLayout(content);
+}
+
+void PlainButton::childEvent(QChildEvent* event) {
+    // Widgets of the label never take the press from the button.
+    if (event->added() && event->child()->isWidgetType()) {
+        passMouseThrough(*static_cast<QWidget*>(event->child()));
+    }
+    QAbstractButton::childEvent(event);
+}
+
+void PlainButton::setSurface(std::optional<SurfaceStyle> surface) {
+    surface_ = std::move(surface);
+    update();
+}
+
+QSize PlainButton::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QSize();
+}
+
+QSize PlainButton::minimumSizeHint() const {
+    return layout() ? layout()->minimumSize() : QSize();
+}
+
+void PlainButton::paintEvent(QPaintEvent*) {
+    if (!surface_) return;
+    QPainter painter(this);
+    paintSurface(painter, QRectF(rect()), *surface_);
+}
+
+ProgressLine::ProgressLine(const QColor& tint, QWidget* parent) : QWidget(parent), tint_(tint) {
+    setFixedHeight(heightPx);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ProgressLine::setProgress(int value, int total) {
+    if (value_ == value && total_ == total) return;
+    value_ = value;
+    total_ = total;
+    update();
+}
+
+double ProgressLine::fraction() const {
+    if (total_ <= 0) return 0;
+    return std::clamp(static_cast<double>(value_) / total_, 0.0, 1.0);
+}
+
+void ProgressLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(rect());
+    painter.fillPath(capsulePath(track), OstColor::sand200);
+    const double done = fraction() * track.width();
+    if (done > 0) painter.fillPath(capsulePath(QRectF(0, 0, std::max(done, track.height()), track.height())), tint_);
+}
+
+}  // namespace ostrel

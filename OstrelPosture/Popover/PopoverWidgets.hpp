@@ -1,0 +1,83 @@
+#pragma once
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/StyledLabel.hpp"
+
+class QBoxLayout;
+
+// Small pieces the popover's pages share.
+namespace ostrel {
+
+// A label in one font and colour; `wraps` lets it take more lines at its width.
+StyledLabel* popoverLabel(std::string_view text, const QFont& font, const QColor& colour, bool wraps = false,
+                          Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
+
+// A symbol image sized for text of the system font at `fontSizePx`, in one tint.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(std::string_view name, double fontSizePx, QFont::Weight weight, const QColor& tint,
+               QWidget* parent = nullptr);
+    void setTint(const QColor& tint);
+    const QColor& tint() const { return tint_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string name_;
+    double fontSizePx_;
+    QFont::Weight weight_;
+    QColor tint_;
+};
+
+// A button without chrome of its own: its label is whatever widgets are laid out in content(), drawn over an
+// optional surface. The label's widgets never take the mouse, so a press anywhere on it presses the button.
+class PlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    PlainButton(const QString& accessibleName, QBoxLayout* content, QWidget* parent = nullptr);
+    void setSurface(std::optional<SurfaceStyle> surface);
+    const std::optional<SurfaceStyle>& surface() const { return surface_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
+private:
+    std::optional<SurfaceStyle> surface_;
+};
+
+// A thin determinate bar: the track in sand, the done part in `tint`.
+class ProgressLine : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int heightPx = 4;
+    explicit ProgressLine(const QColor& tint, QWidget* parent = nullptr);
+    void setProgress(int value, int total);
+    // value / total within 0...1; an empty bar without a total.
+    double fraction() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor tint_;
+    int value_ = 0;
+    int total_ = 0;
+};
+
+// Marks every widget under `root` (and `root`) as transparent for the mouse.
+void passMouseThrough(QWidget& root);
+
+}  // namespace ostrel

@@ -1,0 +1,99 @@
+#include "Popover/LivePopoverView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "CoordinatedPipeline.hpp"
+#include "Grab.hpp"
+#include "ManualTimers.hpp"
+#include "MenuBar/StatusItemController.hpp"
+#include "Popover/PopoverHeader.hpp"
+#include "Popover/PopoverRootView.hpp"
+#include "PopoverUpdates.hpp"
+
+namespace ostrel {
+namespace {
+
+struct LivePopover {
+    LivePopover() {
+        item.setCoordinator(&*engine.coordinator);
+        item.setPopoverContent([this](QWidget* parent) -> QWidget* {
+            return new LivePopoverView({.coordinator = &*engine.coordinator,
+                                        .onNotifyMe = [this] { ++notifies; },
+                                        .timers = &timers,
+                                        .clock = &clock},
+                                       parent);
+        });
+    }
+    void publish(const EngineUpdate& update) {
+        engine.harness.pipeline->updates().publish(update);
+        engine.settle();
+    }
+    void click() {
+        emit item.trayIcon().activated(QSystemTrayIcon::Trigger);
+        QCoreApplication::processEvents();
+    }
+    PopoverRootView* root() const { return item.popover() ? item.popover()->findChild<PopoverRootView*>() : nullptr; }
+    void press(const char* name) {
+        auto* button = test::findNamed<QAbstractButton>(*root(), QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        button->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    test::CoordinatedPipeline engine;
+    FakeClock clock;
+    test::ManualTimerFactory timers{clock};
+    StatusItemController item{timers, clock};
+    int notifies = 0;
+};
+
+TEST(LivePopoverViewTest, FollowsTheCoordinatorsNewestUpdateWhileOpen) {
+    LivePopover popover;
+    popover.publish(test::watchUpdate());
+    popover.click();
+    ASSERT_TRUE(popover.root());
+    EXPECT_EQ(popover.root()->update(), test::watchUpdate());
+    auto* badge = test::findNamed<BadgeView>(*popover.root(), QStringLiteral("badge"));
+    EXPECT_EQ(badge->look().text, "LIVE");
+
+    popover.publish(test::pausedUpdate());
+    EXPECT_EQ(test::findNamed<BadgeView>(*popover.root(), QStringLiteral("badge"))->look().text, "PAUSED");
+    // The paused face is shorter: the popup re-fits and stays on the screen.
+    EXPECT_EQ(popover.item.popover()->height(), popover.root()->sizeHint().height());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(popover.item.popover()->geometry()));
+
+    // Resume goes to the engine; the face changes with the update that follows.
+    popover.press("resumeButton");
+    popover.engine.settle();
+    EXPECT_FALSE(popover.engine.coordinator->latest().runState.is<RunState::Paused>());
+}
+
+TEST(LivePopoverViewTest, EveryOpeningStartsOnTheMainPageWithTheOptInReset) {
+    LivePopover popover;
+    popover.publish(test::watchUpdate());
+    popover.click();
+    popover.press("resetTeaser");
+    popover.press("notifyButton");
+    EXPECT_EQ(popover.notifies, 1);
+    EXPECT_TRUE(popover.root()->notifyOptedIn());
+
+    popover.click();  // closes
+    EXPECT_FALSE(popover.item.popover() && popover.item.popover()->isVisible());
+    popover.clock.advance(1);
+    popover.click();  // a fresh popover
+    ASSERT_TRUE(popover.root());
+    EXPECT_EQ(popover.root()->route(), PopoverRoute::main);
+    EXPECT_FALSE(popover.root()->notifyOptedIn());
+    popover.press("resetTeaser");
+    EXPECT_EQ(test::findNamed<QAbstractButton>(*popover.root(), QStringLiteral("notifyButton"))->text(),
+              QStringLiteral("Tell me when it opens"));
+}
+
+}  // namespace
+}  // namespace ostrel

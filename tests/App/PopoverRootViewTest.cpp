@@ -1,0 +1,335 @@
+#include "Popover/PopoverRootView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+#include "DesignSystem/OstColor.hpp"
+#include "Grab.hpp"
+#include "ManualTimers.hpp"
+#include "Popover/CameraPeekView.hpp"
+#include "Popover/FakeDoorView.hpp"
+#include "Popover/FillCircle.hpp"
+#include "Popover/PeekPreviewController.hpp"
+#include "Popover/PopoverFooter.hpp"
+#include "Popover/PopoverHeader.hpp"
+#include "Popover/PreviewHost.hpp"
+#include "PopoverUpdates.hpp"
+#include "PreviewFrames.hpp"
+
+namespace ostrel {
+namespace {
+
+// A root over manual time, a preview feed and counters of every action.
+struct Popover {
+    explicit Popover(EngineUpdate update, PopoverRoute route = PopoverRoute::main,
+                     std::optional<ContextMismatch> hint = std::nullopt) {
+        clock.set(test::popoverT0());
+        root =
+            std::make_unique<PopoverRootView>(PopoverRootView::Inputs{.update = std::move(update),
+                                                                      .peekPreview = &controller,
+                                                                      .initialRoute = route,
+                                                                      .onResume = [this] { ++resumes; },
+                                                                      .onPauseTomorrow = [this] { ++pausesTomorrow; },
+                                                                      .onDashboard = [this] { ++dashboards; },
+                                                                      .onSettings = [this] { ++settings; },
+                                                                      .onNotifyMe = [this] { ++notifies; },
+                                                                      .onRecalibrate = [this] { ++recalibrations; },
+                                                                      .hint = hint,
+                                                                      .timers = &timers,
+                                                                      .clock = &clock,
+                                                                      .calendar = &calendar});
+        root->resize(root->sizeHint());
+        root->show();
+        settle();
+    }
+
+    static void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget>
+    T* named(const char* name) const {
+        return test::findNamed<T>(*root->page(), QString::fromLatin1(name));
+    }
+    void click(const char* name) {
+        auto* button = named<QAbstractButton>(name);
+        ASSERT_TRUE(button);
+        button->click();
+        settle();
+    }
+
+    FakeClock clock;
+    test::ManualTimerFactory timers{clock};
+    FixedOffsetCalendar calendar{0};
+    PreviewFeed feed{timers};
+    bool cameraUsable = true;
+    PeekPreviewController controller{&feed, [this] { return cameraUsable; }};
+    int resumes = 0, pausesTomorrow = 0, dashboards = 0, settings = 0, notifies = 0, recalibrations = 0;
+    std::unique_ptr<PopoverRootView> root;
+};
+
+bool visible(const QWidget* widget) {
+    return widget && !widget->isHidden();
+}
+
+TEST(PopoverRootViewTest, MainPageShowsTheFaceForTheRunStateWithTheFooterOnlyUnderTheMainFace) {
+    struct Case {
+        std::string name;
+        EngineUpdate update;
+        const char* face;
+        bool footer;
+    };
+    EngineUpdate lowPowerHeld = test::popoverUpdate(RunState{RunState::LowPower{}});
+    lowPowerHeld.heldFrame = test::knownFrame(23, 15.2, Zone::watch);
+    const Case cases[] = {
+        {"watch", test::watchUpdate(), "mainFace", true},
+        {"monitoring without frame", test::popoverUpdate(), "mainFace", true},
+        {"low power with held frame", lowPowerHeld, "mainFace", true},
+        {"low power without frame", test::popoverUpdate(RunState{RunState::LowPower{}}), "stateFace", false},
+        {"paused", test::pausedUpdate(), "pausedFace", false},
+        {"locked", test::popoverUpdate(RunState{RunState::ScreenLocked{}}), "stateFace", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Popover popover(c.update);
+        EXPECT_EQ(popover.root->route(), PopoverRoute::main);
+        EXPECT_TRUE(popover.named("header"));
+        EXPECT_TRUE(popover.root->page()->findChild<QWidget*>(QString::fromLatin1(c.face)));
+        EXPECT_EQ(popover.root->page()->findChild<PopoverFooter*>() != nullptr, c.footer);
+        EXPECT_EQ(popover.root->width(), 340);
+    }
+}
+
+TEST(PopoverRootViewTest, ANewUpdateRefreshesTheOpenFaceInPlaceAndOnlyANewFaceSwapsWidgets) {
+    Popover popover(test::watchUpdate());
+    QWidget* face = popover.named("mainFace");
+    QWidget* teaser = popover.named("resetTeaser");
+    auto* figure = popover.named<ValueUnitLabel>("heroFigure");
+    EXPECT_TRUE(visible(teaser));
+
+    popover.root->apply(test::heavyUpdate());
+    Popover::settle();
+    EXPECT_EQ(popover.named("mainFace"), face);
+    EXPECT_EQ(popover.named<ValueUnitLabel>("heroFigure"), figure);
+    EXPECT_EQ(figure->value(), QStringLiteral("25"));
+    EXPECT_FALSE(visible(teaser));
+    EXPECT_EQ(popover.named<FillCircle>("budgetGauge")->inputs().center, QStringLiteral("135%"));
+    EXPECT_EQ(popover.named<BadgeView>("badge")->look().text, "LIVE");
+
+    popover.root->apply(test::unknownUpdate());
+    Popover::settle();
+    EXPECT_EQ(popover.named("mainFace"), face);
+    EXPECT_TRUE(visible(popover.named("unknownCard")));
+    EXPECT_FALSE(visible(popover.named("heroCard")));
+    EXPECT_EQ(popover.named<BadgeView>("badge")->look().text, "UNCLEAR");
+
+    popover.root->apply(test::pausedUpdate());
+    Popover::settle();
+    EXPECT_FALSE(popover.root->page()->findChild<QWidget*>(QStringLiteral("mainFace")));
+    EXPECT_TRUE(popover.named("pausedFace"));
+    EXPECT_FALSE(popover.root->page()->findChild<PopoverFooter*>());
+}
+
+TEST(PopoverRootViewTest, BadgeAndUnknownLinkOpenThePeekAndBackReturnsToTheMainPage) {
+    for (const char* opener : {"badge", "peekLink"}) {
+        SCOPED_TRACE(opener);
+        Popover popover(test::unknownUpdate());
+        popover.click(opener);
+        ASSERT_EQ(popover.root->route(), PopoverRoute::peek);
+        ASSERT_TRUE(popover.root->peekPage());
+        EXPECT_EQ(popover.feed.subscriberCount(), 1);
+        popover.click("backButton");
+        EXPECT_EQ(popover.root->route(), PopoverRoute::main);
+        EXPECT_EQ(popover.feed.subscriberCount(), 0);
+        EXPECT_FALSE(popover.controller.session());
+    }
+}
+
+TEST(PopoverRootViewTest, TeaserOptInFiresOnceAndNotNowReturns) {
+    Popover popover(test::watchUpdate());
+    popover.click("resetTeaser");
+    ASSERT_EQ(popover.root->route(), PopoverRoute::fakeDoor);
+    auto* notify = popover.named<QAbstractButton>("notifyButton");
+    EXPECT_EQ(notify->text(), QStringLiteral("Tell me when it opens"));
+    notify->click();
+    notify->click();
+    EXPECT_EQ(popover.notifies, 1);
+    EXPECT_EQ(notify->text(), QStringLiteral("You're in line ✓"));
+    EXPECT_TRUE(popover.root->notifyOptedIn());
+    popover.click("notNowButton");
+    EXPECT_EQ(popover.root->route(), PopoverRoute::main);
+
+    // The flag lives as long as the root: back on the teaser it still reads opted in.
+    popover.click("resetTeaser");
+    EXPECT_EQ(popover.named<QAbstractButton>("notifyButton")->text(), QStringLiteral("You're in line ✓"));
+}
+
+TEST(PopoverRootViewTest, AFixtureRootOpensOnItsRouteWithoutAPicture) {
+    std::unique_ptr<QWidget> peek(PopoverRootView::fixturePeek(nullptr, test::watchUpdate()));
+    peek->show();
+    auto* root = static_cast<PopoverRootView*>(peek.get());
+    ASSERT_TRUE(root->peekPage());
+    EXPECT_FALSE(root->peekPage()->session());
+    EXPECT_FALSE(test::findNamed<PreviewHost>(*root, QStringLiteral("preview"))->showsPicture());
+
+    std::unique_ptr<QWidget> door(PopoverRootView::fixture(nullptr, test::watchUpdate(), PopoverRoute::fakeDoor));
+    EXPECT_TRUE(static_cast<PopoverRootView*>(door.get())->fakeDoorPage());
+}
+
+TEST(PopoverRootViewTest, PeekClosesItself120SecondsAfterTheLastTouch) {
+    Popover popover(test::watchUpdate(), PopoverRoute::peek);
+    popover.timers.advance(119.9);
+    EXPECT_EQ(popover.root->route(), PopoverRoute::peek);
+    popover.timers.advance(0.2);
+    Popover::settle();
+    EXPECT_EQ(popover.root->route(), PopoverRoute::main);
+    EXPECT_EQ(popover.feed.subscriberCount(), 0);
+    EXPECT_EQ(popover.timers.activeTimers(), 0u);
+
+    // Enter at 100 s, leave at 150 s, a click at 250 s: it closes 120 s after the click.
+    Popover touched(test::watchUpdate(), PopoverRoute::peek);
+    CameraPeekView* peek = touched.root->peekPage();
+    touched.timers.advance(100);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(peek, &enter);
+    touched.timers.advance(50);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(peek, &leave);
+    touched.timers.advance(100);
+    QWidget* footnoteArea = test::findNamed(*peek, QStringLiteral("previewBox"));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(footnoteArea, &press);
+    touched.timers.advance(119);
+    EXPECT_EQ(touched.root->route(), PopoverRoute::peek);
+    touched.timers.advance(2);
+    Popover::settle();
+    EXPECT_EQ(touched.root->route(), PopoverRoute::main);
+}
+
+TEST(PopoverRootViewTest, PeekShowsTheOffCardWhilePausedOrUnavailableAndSwitchesInPlace) {
+    Popover popover(test::pausedUpdate(), PopoverRoute::peek);
+    CameraPeekView* peek = popover.root->peekPage();
+    EXPECT_TRUE(peek->showsOffBody());
+    EXPECT_TRUE(visible(popover.named("offMark")));
+    popover.click("resumePeekButton");
+    EXPECT_EQ(popover.resumes, 1);
+    EXPECT_EQ(popover.root->route(), PopoverRoute::peek);
+
+    popover.root->apply(test::watchUpdate());
+    EXPECT_EQ(popover.root->peekPage(), peek);
+    EXPECT_FALSE(peek->showsOffBody());
+    EXPECT_TRUE(visible(popover.named("onDeviceMark")));
+    EXPECT_EQ(popover.named<ValueUnitLabel>("peekFigure")->value(), QStringLiteral("15"));
+
+    popover.root->apply(test::popoverUpdate(RunState{RunState::Away{test::popoverT0()}}, test::unknownFrame()));
+    EXPECT_FALSE(peek->showsOffBody());
+    EXPECT_FALSE(visible(popover.named("readout")));
+    popover.root->apply(
+        test::popoverUpdate(RunState{RunState::Unavailable{UnavailableReason{UnavailableReason::NoCamera{}}}}));
+    EXPECT_TRUE(peek->showsOffBody());
+}
+
+TEST(PopoverRootViewTest, PeekShowsTheTapsFramesOncePerVisitAndTheVisitsEndLeavesNoSubscription) {
+    Popover popover(test::watchUpdate(), PopoverRoute::peek);
+    EXPECT_EQ(popover.feed.subscriberCount(), 1);
+    // Updates never ask for another picture.
+    for (int i = 0; i < 5; ++i) popover.root->apply(test::heavyUpdate());
+    EXPECT_EQ(popover.feed.subscriberCount(), 1);
+
+    deliverFromCaptureThread(popover.feed.tap(), bandedFrame());
+    auto* host = popover.named<PreviewHost>("preview");
+    ASSERT_TRUE(host->showsPicture());
+    const QImage shot = test::grabWidget(*host);
+    EXPECT_TRUE(test::colourNear(test::pixelAt(shot, shot.width() / 2, shot.height() / 2), QColor(0, 220, 0), 12));
+    // Frames stop: the placeholder comes back once the picture goes stale.
+    popover.timers.advance(PreviewFeed::staleAfterS + 0.1);
+    EXPECT_FALSE(host->showsPicture());
+
+    // Closing the popover ends the visit.
+    popover.root.reset();
+    EXPECT_EQ(popover.feed.subscriberCount(), 0);
+    EXPECT_FALSE(popover.controller.session());
+
+    // Without camera access the page shows the placeholder.
+    Popover refused(test::watchUpdate(), PopoverRoute::main);
+    refused.cameraUsable = false;
+    refused.click("badge");
+    EXPECT_FALSE(refused.root->peekPage()->session());
+    EXPECT_EQ(refused.feed.subscriberCount(), 0);
+}
+
+TEST(PopoverRootViewTest, FooterHintCapsuleAndIconButtonsCallTheirActions) {
+    Popover popover(test::watchUpdate());
+    EXPECT_FALSE(visible(popover.named("hintRow")));
+    auto* capsule = popover.named<PlainButton>("recalibrateCapsule");
+    EXPECT_EQ(capsule->surface()->fill, OstColor::btnSoftBg);
+    EXPECT_EQ(capsule->accessibleName(), QStringLiteral("Recalibrate"));
+    EXPECT_EQ(popover.named("dashboardButton")->accessibleName(), QStringLiteral("Dashboard"));
+    EXPECT_EQ(popover.named("settingsButton")->accessibleName(), QStringLiteral("Settings"));
+
+    popover.root->setHint(ContextMismatch::displayChanged);
+    EXPECT_TRUE(visible(popover.named("hintRow")));
+    EXPECT_EQ(popover.named<StyledLabel>("hintText")->text(),
+              QStringLiteral("Display setup changed — worth a fresh baseline."));
+    EXPECT_EQ(capsule->surface()->fill, OstColor::brand50);
+    EXPECT_EQ(capsule->surface()->stroke, withOpacity(OstColor::brand500, 0.45));
+
+    popover.click("recalibrateCapsule");
+    popover.click("dashboardButton");
+    popover.click("settingsButton");
+    EXPECT_EQ(popover.recalibrations, 1);
+    EXPECT_EQ(popover.dashboards, 1);
+    EXPECT_EQ(popover.settings, 1);
+    EXPECT_EQ(popover.root->route(), PopoverRoute::main);
+
+    // Drawn: the capsule's fill shows between its label and its end.
+    const QImage shot = test::grabWidget(*capsule);
+    EXPECT_TRUE(test::colourNear(test::pixelAt(shot, 6, shot.height() / 2), OstColor::brand50, 8));
+}
+
+TEST(PopoverRootViewTest, PausedFaceButtonsCallOnceEach) {
+    Popover popover(test::pausedUpdate());
+    EXPECT_EQ(popover.named<StyledLabel>("pauseTitle")->text(), QStringLiteral("Paused until 11:13 PM"));
+    popover.click("resumeButton");
+    EXPECT_EQ(popover.resumes, 1);
+    EXPECT_EQ(popover.pausesTomorrow, 0);
+    popover.click("tomorrowButton");
+    EXPECT_EQ(popover.pausesTomorrow, 1);
+    EXPECT_EQ(popover.resumes, 1);
+    auto* resume = popover.named("resumeButton");
+    auto* tomorrow = popover.named("tomorrowButton");
+    EXPECT_EQ(resume->height(), 36);
+    EXPECT_EQ(tomorrow->height(), 36);
+    EXPECT_GE(resume->width() + tomorrow->width() + 8, 340 - 32 - 1);
+}
+
+TEST(PopoverRootViewTest, StateCardsShowTheirLinesAndTheSetUpButtonRecalibrates) {
+    Popover setUp(test::popoverUpdate(RunState{RunState::Uncalibrated{}}));
+    setUp.click("setUpButton");
+    EXPECT_EQ(setUp.recalibrations, 1);
+
+    Popover collecting(test::collectingUpdate());
+    EXPECT_DOUBLE_EQ(collecting.named<ProgressLine>("progress")->fraction(), 12.0 / 30.0);
+    EXPECT_FALSE(collecting.root->page()->findChild<QWidget*>(QStringLiteral("setUpButton")));
+
+    EngineUpdate away = test::popoverUpdate(RunState{RunState::Away{test::popoverT0()}});
+    away.fatigue.fatigue = 0;
+    Popover awayPopover(away);
+    QWidget* face = awayPopover.named("stateFace");
+    EXPECT_FALSE(visible(awayPopover.named("statusLine")));
+    away.fatigue.fatigue = 41.5;
+    awayPopover.root->apply(away);
+    EXPECT_EQ(awayPopover.named("stateFace"), face);
+    EXPECT_TRUE(visible(awayPopover.named("statusLine")));
+    EXPECT_EQ(awayPopover.named<StyledLabel>("statusText")->text(), QStringLiteral("Fatigue 46 → 42 and easing"));
+}
+
+}  // namespace
+}  // namespace ostrel
