@@ -21,8 +21,8 @@
 #include "App/PostureCoordinator.hpp"
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
-#include "Engine/AlwaysPresentSampler.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
+#include "Engine/AlwaysPresentSampler.hpp"
 #include "Engine/Devices/CameraFrameSource.hpp"
 #include "Engine/Devices/PresenceDetector.hpp"
 #include "Engine/SimulatedFrameTicker.hpp"
@@ -271,7 +271,9 @@ void AppDelegate::openOnboarding(bool profileStored) {
         // Storing the calibration's camera and displays comes with the context observation.
         .onCalibrated = [] {},
     };
-    onboardingWindow_.show(entry, *coordinator_, std::move(callbacks));
+    onboardingWindow_.show(
+        entry, *coordinator_, std::move(callbacks),
+        {.preview = peekPreview_.get(), .consent = cameraConsent_.get(), .worker = workerExecutor_.get()});
 }
 
 void AppDelegate::startSystemObservers() {
