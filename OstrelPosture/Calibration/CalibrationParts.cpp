@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -54,6 +55,17 @@ StyledLabel* lead(std::string_view body) {
     return label;
 }
 
+QWidget* centred(QWidget* child) {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch();
+    layout->addWidget(child);
+    layout->addStretch();
+    return box;
+}
+
 QWidget* dot(const QColor& fill, double sidePx) {
     return new Dot(fill, sidePx);
 }
@@ -90,6 +102,18 @@ DarkStage::DarkStage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+}
+
+void DarkStage::setPreferredHeight(int heightPx) {
+    preferredHeightPx_ = heightPx;
+    setMinimumHeight(heightPx * 3 / 4);
+    setMaximumHeight(heightPx);
+    updateGeometry();
+}
+
+QSize DarkStage::sizeHint() const {
+    const QSize hint = QWidget::sizeHint();
+    return preferredHeightPx_ > 0 ? QSize(hint.width(), preferredHeightPx_) : hint;
 }
 
 void DarkStage::addLayer(QWidget* child, Qt::Alignment alignment) {

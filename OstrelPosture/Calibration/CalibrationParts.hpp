@@ -18,6 +18,9 @@ StyledLabel* text(std::string_view text, const QFont& font, const QColor& colour
 StyledLabel* heading(std::string_view text, double sizePx);
 // A page lead: 13 px sans in stone 600, at most 410 px wide.
 StyledLabel* lead(std::string_view text);
+// `child` centred across the full width it is given; a wrapping text keeps its height-for-width that way, which a
+// centre-aligned box-layout entry loses.
+QWidget* centred(QWidget* child);
 // A filled circle of `sidePx`.
 QWidget* dot(const QColor& fill, double sidePx);
 // The 1-px sand hairline along the top of a footer bar.
@@ -37,11 +40,17 @@ class DarkStage : public QWidget {
 public:
     static constexpr double radiusPx = 16;
     explicit DarkStage(QWidget* parent = nullptr);
+    // The height the stage asks for; a crowded page may give it down to three quarters of that.
+    void setPreferredHeight(int heightPx);
+    QSize sizeHint() const override;
     // Adds `child` over the stage at `alignment` (none: it fills the stage).
     void addLayer(QWidget* child, Qt::Alignment alignment = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int preferredHeightPx_ = 0;
 };
 
 }  // namespace CalibrationParts

@@ -84,7 +84,7 @@ CalibrationStagePanel::CalibrationStagePanel(const Values& values, QWidget* pare
     auto* title = heading(values.title, 24);
     title->setObjectName(QStringLiteral("stage-title"));
     layout->addWidget(title);
-    layout->addWidget(lead(values.bodyText), 0, Qt::AlignHCenter);
+    layout->addWidget(centred(lead(values.bodyText)));
 
     // Work row: tips beside the stage.
     auto* tips = new QWidget;

@@ -54,8 +54,14 @@ QWidget* pageColumn(std::initializer_list<QWidget*> children, int spacingPx) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacingPx);
-    for (QWidget* child : children)
-        if (child) layout->addWidget(child, 0, Qt::AlignHCenter);
+    for (QWidget* child : children) {
+        if (!child) continue;
+        if (child->hasHeightForWidth()) {
+            layout->addWidget(centred(child));
+        } else {
+            layout->addWidget(child, 0, Qt::AlignHCenter);
+        }
+    }
     return page;
 }
 
@@ -330,8 +336,8 @@ QWidget* OnboardingView::privacyPage() {
     card->add(promiseRow("video", Copy::ob1PromiseFrames));
     card->add(divider());
     card->add(promiseRow("eye", Copy::ob1PromiseLight));
-    auto* page = pageColumn({logo(58, 13), heading(Copy::ob1Title, 26), lead(Copy::ob1Subtitle), card}, 14);
-    static_cast<QVBoxLayout*>(page->layout())->setAlignment(card, Qt::Alignment());
+    auto* page = pageColumn({logo(58, 13), heading(Copy::ob1Title, 26), lead(Copy::ob1Subtitle)}, 14);
+    page->layout()->addWidget(card);  // the full width of the page area
     return page;
 }
 
@@ -379,7 +385,7 @@ QWidget* OnboardingView::cameraFill() {
 
 QWidget* OnboardingView::viewfinder(int heightPx, QWidget* fill, bool cameraMissing, bool liveMarker) {
     auto* stage = named(new DarkStage, "viewfinder");
-    stage->setFixedHeight(heightPx);
+    stage->setPreferredHeight(heightPx);
     stage->addLayer(fill, fill->objectName() == QLatin1String("frame-no-camera") ? Qt::AlignCenter : Qt::Alignment());
     auto* badge = previewBadge("shield", Copy::ob4OnDeviceBadge, faded(OstColor::textInverse, 0.85));
     auto* badgeBox = pageColumn({badge}, 0);
