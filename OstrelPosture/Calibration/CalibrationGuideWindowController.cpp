@@ -18,19 +18,8 @@ namespace ostrel {
 CalibrationGuideView::CalibrationGuideView(CalibrationGuideModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("calibration-guide-view"));
-    setFixedSize(CalibrationParts::windowWidthPx, CalibrationParts::windowHeightPx);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, OstColor::sand25);
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* panelHost = new QWidget;
-    panelArea_ = new QVBoxLayout(panelHost);
-    panelArea_->setContentsMargins(48, 40, 48, 16);
-    layout->addWidget(panelHost, 1);
+    panelArea_ = CalibrationParts::holdCanvas(*this);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
 
     layout->addWidget(CalibrationParts::hairline());
     auto* footer = new QWidget;

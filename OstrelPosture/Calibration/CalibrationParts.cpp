@@ -39,9 +39,13 @@ private:
 
 }  // namespace
 
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 StyledLabel* text(std::string_view text, const QFont& font, const QColor& colour, Qt::Alignment alignment, bool wraps) {
-    auto* label = new StyledLabel(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                  TextStyle{.font = font, .colour = colour, .alignment = alignment, .wraps = wraps});
+    auto* label =
+        new StyledLabel(qtext(text), TextStyle{.font = font, .colour = colour, .alignment = alignment, .wraps = wraps});
     return label;
 }
 
@@ -53,6 +57,27 @@ StyledLabel* lead(std::string_view body) {
     auto* label = text(body, OstFont::sans(13, QFont::Normal), OstColor::stone600);
     label->setMaximumWidth(410);
     return label;
+}
+
+QVBoxLayout* holdCanvas(QWidget& canvas) {
+    canvas.setFixedSize(windowWidthPx, windowHeightPx);
+    canvas.setAutoFillBackground(true);
+    QPalette palette = canvas.palette();
+    palette.setColor(QPalette::Window, OstColor::sand25);
+    canvas.setPalette(palette);
+    auto* layout = new QVBoxLayout(&canvas);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* pageHost = new QWidget;
+    auto* pageArea = new QVBoxLayout(pageHost);
+    pageArea->setContentsMargins(48, 40, 48, 16);
+    layout->addWidget(pageHost, 1);
+    return pageArea;
+}
+
+QColor faded(QColor colour, double opacity) {
+    colour.setAlphaF(static_cast<float>(opacity));
+    return colour;
 }
 
 QWidget* centred(QWidget* child) {

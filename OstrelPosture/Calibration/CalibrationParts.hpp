@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <string_view>
 
@@ -11,13 +12,21 @@ namespace ostrel {
 // Small pieces the onboarding pages, the stage panel and the recalibration guide share.
 namespace CalibrationParts {
 
-// A label over a text of the deck (UTF-8).
+// A text of the deck (UTF-8) as Qt's string.
+QString qtext(std::string_view text);
+// A label over a text of the deck.
 StyledLabel* text(std::string_view text, const QFont& font, const QColor& colour,
                   Qt::Alignment alignment = Qt::AlignHCenter, bool wraps = true);
 // A page title: heavy sans at `sizePx`, tracked -0.02 of its size, strong text colour.
 StyledLabel* heading(std::string_view text, double sizePx);
 // A page lead: 13 px sans in stone 600, at most 410 px wide.
 StyledLabel* lead(std::string_view text);
+// Makes `canvas` a hold window's 620 x 540 sand canvas: a column whose first entry, the page area, is returned
+// (inset 40 at the top, 48 at the sides, 16 at the bottom); the caller adds the footer under it.
+QVBoxLayout* holdCanvas(QWidget& canvas);
+// `colour` at `opacity`.
+QColor faded(QColor colour, double opacity);
+
 // `child` centred across the full width it is given; a wrapping text keeps its height-for-width that way, which a
 // centre-aligned box-layout entry loses.
 QWidget* centred(QWidget* child);

@@ -21,11 +21,6 @@ using namespace CalibrationParts;
 
 const ShadowStyle overlayShadow{.colour = Qt::black, .opacity = 0.6, .radiusPx = 3, .offsetPx = {}};
 
-QColor faded(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(opacity));
-    return colour;
-}
-
 QWidget* tipRow(const CalibrationStagePanel::Tip& tip) {
     auto* bullet = dot(OstColor::brand500, 6);
     auto* bulletBox = new QWidget;

@@ -33,15 +33,6 @@ namespace {
 
 using namespace CalibrationParts;
 
-QColor faded(QColor colour, double opacity) {
-    colour.setAlphaF(static_cast<float>(opacity));
-    return colour;
-}
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 template <typename Widget>
 Widget* named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -234,19 +225,8 @@ bool readsNudges(OnboardingStep step) {
 OnboardingView::OnboardingView(OnboardingModel& model, SettingsOpener openSettings, QWidget* parent)
     : QWidget(parent), model_(model), openSettings_(openSettings ? std::move(openSettings) : openApplicationSettings) {
     setObjectName(QStringLiteral("onboarding-view"));
-    setFixedSize(widthPx, heightPx);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, OstColor::sand25);
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* pageHost = new QWidget;
-    pageArea_ = new QVBoxLayout(pageHost);
-    pageArea_->setContentsMargins(48, 40, 48, 16);
-    layout->addWidget(pageHost, 1);
+    pageArea_ = holdCanvas(*this);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
     auto* footerHost = new QWidget;
     footerArea_ = new QVBoxLayout(footerHost);
     footerArea_->setContentsMargins(0, 0, 0, 0);

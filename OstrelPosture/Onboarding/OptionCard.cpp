@@ -41,7 +41,7 @@ void OptionCard::paintEvent(QPaintEvent*) {
                               .radiusPx = 14});
     if (!look_.isDefault) return;
     const QFont font = OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7);
-    const QString label = QString::fromUtf8(Copy::ob7Default.data(), static_cast<qsizetype>(Copy::ob7Default.size()));
+    const QString label = CalibrationParts::qtext(Copy::ob7Default);
     const QFontMetricsF metrics(font);
     const QSizeF size(metrics.horizontalAdvance(label) + 16, metrics.height() + 6);
     const QRectF badge(card.center().x() - size.width() / 2, card.top() - badgeRisePx, size.width(), size.height());

@@ -17,13 +17,7 @@
 
 namespace ostrel {
 
-namespace {
-
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+using CalibrationParts::qtext;
 
 TeachingCardView::TeachingCardView(std::function<void()> onDismiss, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("teaching-card"));
