@@ -275,7 +275,9 @@ void AppDelegate::openOnboarding(bool profileStored) {
                 if (self) self->recordCalibrationContext();
             },
     };
-    onboardingWindow_.show(entry, *coordinator_, std::move(callbacks));
+    onboardingWindow_.show(
+        entry, *coordinator_, std::move(callbacks),
+        {.preview = peekPreview_.get(), .consent = cameraConsent_.get(), .worker = workerExecutor_.get()});
 }
 
 void AppDelegate::startSystemObservers() {

@@ -95,6 +95,10 @@ void PostureCoordinator::resume() {
     pipeline_.submit(RunEvent{RunEvent::UserResumed{}});
 }
 
+QMetaObject::Connection PostureCoordinator::observeLatest(QObject* context, std::function<void()> changed) {
+    return connect(this, &PostureCoordinator::latestChanged, context, std::move(changed));
+}
+
 void PostureCoordinator::runCalibration(MonitoringPipeline::CalibrationDone done) {
     pipeline_.runCalibration(onGuiThread(std::move(done)));
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "App/PostureGateway.hpp"
 #include "Engine/EngineUpdate.hpp"
 #include "Engine/MonitoringPipeline.hpp"
 
@@ -20,7 +21,7 @@ namespace ostrel {
 // the pipeline's queue; the other commands post a job and their callback comes back later, on the GUI
 // thread, with the pipeline's result unchanged. A callback still outstanding when the coordinator is
 // destroyed is dropped.
-class PostureCoordinator final : public QObject {
+class PostureCoordinator final : public QObject, public PostureGateway {
     Q_OBJECT
 
 public:
@@ -34,14 +35,15 @@ public:
     // a fresh ledger with the device identifier and a fresh nudge ledger.
     static EngineUpdate initialUpdate(DayKey day, const std::string& deviceID);
 
-    const EngineUpdate& latest() const { return latest_; }
+    const EngineUpdate& latest() const override { return latest_; }
+    QMetaObject::Connection observeLatest(QObject* context, std::function<void()> changed) override;
 
     void handle(RunEvent event);
     void pause(PauseEnd until);
     void resume();
 
-    void runCalibration(MonitoringPipeline::CalibrationDone done);
-    void captureSlouch(MonitoringPipeline::SlouchDone done);
+    void runCalibration(MonitoringPipeline::CalibrationDone done) override;
+    void captureSlouch(MonitoringPipeline::SlouchDone done) override;
     void currentProfile(std::function<void(std::optional<CalibrationProfile>)> done);
     void currentTuning(std::function<void(Tuning)> done);
     void applyTuning(TuningPatch patch, std::function<void(Result<Tuning, TuningError>)> done);

@@ -1,31 +1,70 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 
+#include "App/Timer.hpp"
+#include "Calibration/CalibrationGuideModel.hpp"
+
 namespace ostrel {
 
-class PostureCoordinator;
+class PeekPreviewController;
+class PostureGateway;
 
-// Owns the recalibration guide window. (Placeholder: an empty window of the guide's size.)
+// The recalibration guide's window: the stage panel over the guide model, with Cancel. One guide at a time.
+class CalibrationGuideView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalibrationGuideView(CalibrationGuideModel& model, QWidget* parent = nullptr);
+    CalibrationGuideModel& model() const { return model_; }
+
+private:
+    void rebuild();
+
+    CalibrationGuideModel& model_;
+    QPointer<QWidget> panel_;
+    QVBoxLayout* panelArea_;
+};
+
+// What the guide needs of the application besides the engine.
+struct GuideInputs {
+    // The shared camera picture controller; the guide keeps its own over the same feed. None: no picture.
+    PeekPreviewController* preview = nullptr;
+    TimerFactory* timers = nullptr;  // Qt's when none
+    bool fixtureAnchor = false;
+};
+
+// Owns the recalibration guide while it is open.
 class CalibrationGuideWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr int widthPx = 620;
     static constexpr int heightPx = 540;
 
+    using Inputs = GuideInputs;
+
     explicit CalibrationGuideWindowController(QObject* parent = nullptr);
+    ~CalibrationGuideWindowController() override;
 
     QWidget* window() const { return window_; }
+    CalibrationGuideModel* model() const { return model_; }
 
-    // Brings an open guide forward; otherwise builds a new guide over the coordinator. `onCalibrated` runs once a
-    // calibration hold has succeeded, before the guide closes itself.
-    void show(PostureCoordinator& coordinator, std::function<void()> onCalibrated);
+    // Brings an open guide forward (this call's arguments are then unused); otherwise builds a new guide over the
+    // engine and starts its hold. `onCalibrated` runs once a hold has succeeded, before the guide closes itself.
+    void show(PostureGateway& gateway, std::function<void()> onCalibrated, Inputs inputs = {});
+    // The same without an engine (the screenshot gallery): the guide stays at 10 until cancelled.
+    void show(PostureGateway* gateway, std::function<void()> onCalibrated, Inputs inputs);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void tearDown();
+
     QPointer<QWidget> window_;
-    std::function<void()> onCalibrated_;
+    QPointer<CalibrationGuideModel> model_;
 };
 
 }  // namespace ostrel

@@ -1,9 +1,609 @@
 #include "Onboarding/OnboardingView.hpp"
 
+#include <fmt/format.h>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Calibration/CalibrationParts.hpp"
+#include "Calibration/CalibrationStagePanel.hpp"
+#include "Copy/Copy.hpp"
+#include "DesignSystem/Card.hpp"
+#include "DesignSystem/DashedFigureGuide.hpp"
+#include "DesignSystem/OstAsset.hpp"
+#include "DesignSystem/OstButtons.hpp"
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/Shadow.hpp"
+#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/Symbols.hpp"
+#include "DesignSystem/SystemStyle.hpp"
+#include "Foundation/RawNames.hpp"
+#include "Onboarding/OnboardingModel.hpp"
+#include "Onboarding/OnboardingReadouts.hpp"
+#include "Onboarding/OptionCard.hpp"
+#include "Popover/PreviewHost.hpp"
+#include "Settings/SettingsStore.hpp"
+
 namespace ostrel {
 
-OnboardingView::OnboardingView(OnboardingModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    setFixedSize(widthPx, heightPx);
+namespace {
+
+using namespace CalibrationParts;
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A vertical stack of `children`, centred, with `spacingPx` between them.
+QWidget* pageColumn(std::initializer_list<QWidget*> children, int spacingPx) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacingPx);
+    for (QWidget* child : children) {
+        if (!child) continue;
+        if (child->hasHeightForWidth()) {
+            layout->addWidget(centred(child));
+        } else {
+            layout->addWidget(child, 0, Qt::AlignHCenter);
+        }
+    }
+    return page;
+}
+
+QWidget* rowOf(std::initializer_list<QWidget*> children, int spacingPx, Qt::Alignment alignment = Qt::AlignVCenter) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacingPx);
+    for (QWidget* child : children)
+        if (child) layout->addWidget(child, 0, alignment);
+    return row;
+}
+
+QLabel* symbol(std::string_view name, double fontSizePx, QFont::Weight weight, const QColor& tint) {
+    auto* label = new QLabel;
+    label->setPixmap(symbolForFont(name, fontSizePx, weight, tint));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QLabel* picture(const QImage& image, QSize size) {
+    auto* label = new QLabel;
+    label->setFixedSize(size);
+    label->setPixmap(QPixmap::fromImage(image));
+    return label;
+}
+
+// The product mark clipped to a rounded square.
+QLabel* logo(double sidePx, double radiusPx) {
+    QImage mark = OstAsset::productMark(sidePx);
+    QImage clipped(mark.size(), QImage::Format_ARGB32_Premultiplied);
+    clipped.fill(Qt::transparent);
+    QPainter painter(&clipped);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(continuousRoundedPath(QRectF(clipped.rect()), radiusPx));
+    painter.drawImage(0, 0, mark);
+    painter.end();
+    return picture(clipped, clipped.size());
+}
+
+QWidget* divider(int lengthPx = 0, bool vertical = false) {
+    auto* line = new QWidget;
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, OstColor::sand150);
+    line->setPalette(palette);
+    if (vertical) {
+        line->setFixedSize(1, lengthPx);
+    } else {
+        line->setFixedHeight(1);
+    }
+    return line;
+}
+
+QWidget* previewBadge(std::string_view icon, std::string_view label, const QColor& tint) {
+    auto* badge = new Capsule(OstColor::previewScrim, std::nullopt, QMargins(9, 4, 9, 4));
+    badge->add(rowOf({symbol(icon, 9, QFont::Bold, tint),
+                      text(label, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7), tint, Qt::AlignLeft, false)},
+                     5));
+    return badge;
+}
+
+QWidget* promiseRow(std::string_view icon, std::string_view promise) {
+    auto* iconBox = new QWidget;
+    iconBox->setFixedWidth(16);
+    auto* iconLayout = new QVBoxLayout(iconBox);
+    iconLayout->setContentsMargins(0, 2, 0, 0);
+    iconLayout->addWidget(symbol(icon, 12, QFont::DemiBold, OstColor::brand500), 0, Qt::AlignHCenter | Qt::AlignTop);
+    iconLayout->addStretch();
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 10, 0, 10);
+    layout->setSpacing(12);
+    layout->addWidget(iconBox);
+    layout->addWidget(text(promise, OstFont::sans(12.5, QFont::Normal), OstColor::stone700, Qt::AlignLeft), 1);
+    return row;
+}
+
+QWidget* permissionDialogPicture() {
+    auto* dialog =
+        new Card(SurfaceStyle{.fill = OstColor::sand100, .stroke = OstColor::borderSubtle, .radiusPx = 12}, QMargins());
+    dialog->setObjectName(QStringLiteral("permission-dialog-picture"));
+    dialog->setFixedWidth(300);
+    dialog->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* title = text(Copy::ob2DialogTitle, OstFont::sans(13, QFont::Bold), OstColor::textStrong);
+    title->setMaximumWidth(230);
+    auto* body = text(Copy::ob2DialogBody, OstFont::sans(11, QFont::Normal), OstColor::stone600);
+    body->setMaximumWidth(240);
+    auto* message = pageColumn({logo(36, 8), title, body}, 6);
+    message->layout()->setContentsMargins(16, 14, 16, 14);
+    dialog->add(message);
+    dialog->add(divider());
+
+    auto* deny =
+        text(Copy::ob2DialogDeny, OstFont::sans(12, QFont::Normal), OstColor::textBody, Qt::AlignHCenter, false);
+    auto* ok =
+        text(Copy::ob2DialogOK, OstFont::sans(12, QFont::DemiBold), QColor(0x00, 0x7a, 0xff), Qt::AlignHCenter, false);
+    auto* buttons = new QWidget;
+    buttons->setFixedHeight(32);
+    auto* buttonLayout = new QHBoxLayout(buttons);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->setSpacing(0);
+    buttonLayout->addWidget(deny, 1, Qt::AlignCenter);
+    buttonLayout->addWidget(divider(32, true));
+    buttonLayout->addWidget(ok, 1, Qt::AlignCenter);
+    dialog->add(buttons);
+    return dialog;
+}
+
+// Dims a control that is shown but not offered now.
+void setOffered(QWidget& control, bool offered, double dimmedOpacity) {
+    control.setEnabled(offered);
+    auto* effect = new QGraphicsOpacityEffect(&control);
+    effect->setOpacity(offered ? 1.0 : dimmedOpacity);
+    control.setGraphicsEffect(effect);
+}
+
+// A unit segment: a capsule that is white with a soft shadow while selected.
+class UnitSegment : public QAbstractButton {
+public:
+    UnitSegment(std::string_view label, bool selected) : selected_(selected) {
+        setText(qtext(label));
+        setCursor(Qt::PointingHandCursor);
+        if (selected)
+            applyShadow(*this, ShadowStyle{.colour = Qt::black, .opacity = 0.08, .radiusPx = 3, .offsetPx = {0, 1}});
+    }
+    bool selected() const { return selected_; }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(OstFont::sans(14, QFont::Bold));
+        return {metrics.horizontalAdvance(text()) + 56, metrics.height() + 16};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (selected_) painter.fillPath(capsulePath(QRectF(rect())), OstColor::white);
+        painter.setFont(OstFont::sans(14, QFont::Bold));
+        painter.setPen(selected_ ? OstColor::textStrong : OstColor::textMuted);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool selected_;
+};
+
+// Which model values each page shows, beyond the step.
+bool readsHold(OnboardingStep step) {
+    return step == OnboardingStep::baseline;
+}
+bool readsFrame(OnboardingStep step) {
+    return step == OnboardingStep::frameCheck;
+}
+bool readsLive(OnboardingStep step) {
+    return step == OnboardingStep::tryIt;
+}
+bool readsPreview(OnboardingStep step) {
+    return OnboardingModel::showsCamera(step);
+}
+bool readsUnit(OnboardingStep step) {
+    return step == OnboardingStep::units;
+}
+bool readsNudges(OnboardingStep step) {
+    return step == OnboardingStep::nudgesOptIn;
+}
+
+}  // namespace
+
+OnboardingView::OnboardingView(OnboardingModel& model, SettingsOpener openSettings, QWidget* parent)
+    : QWidget(parent), model_(model), openSettings_(openSettings ? std::move(openSettings) : openApplicationSettings) {
+    setObjectName(QStringLiteral("onboarding-view"));
+    pageArea_ = holdCanvas(*this);
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* footerHost = new QWidget;
+    footerArea_ = new QVBoxLayout(footerHost);
+    footerArea_->setContentsMargins(0, 0, 0, 0);
+    footerArea_->setSpacing(0);
+    layout->addWidget(footerHost);
+
+    connect(&model_, &OnboardingModel::stepChanged, this, [this] {
+        rebuild();
+        pageCameFor(model_.step());
+    });
+    const auto on = [this](auto signal, bool (*reads)(OnboardingStep)) {
+        connect(&model_, signal, this, [this, reads] { rebuildIf(reads); });
+    };
+    on(&OnboardingModel::countdownChanged, readsHold);
+    on(&OnboardingModel::calibrationFailureChanged, readsHold);
+    on(&OnboardingModel::framePresenceChanged, readsFrame);
+    on(&OnboardingModel::cameraMissingChanged, readsFrame);
+    on(&OnboardingModel::liveKgChanged, readsLive);
+    on(&OnboardingModel::liveTiltChanged, readsLive);
+    on(&OnboardingModel::slouchCapturingChanged, readsLive);
+    on(&OnboardingModel::slouchCountdownChanged, readsLive);
+    on(&OnboardingModel::slouchFailureChanged, readsLive);
+    on(&OnboardingModel::previewChanged, readsPreview);
+    on(&OnboardingModel::unitChanged, readsUnit);
+    on(&OnboardingModel::nudgesOnChanged, readsNudges);
+    rebuild();
+    pageCameFor(model_.step());
+}
+
+bool OnboardingView::verticallyCentered(OnboardingStep step) {
+    return step == OnboardingStep::units || step == OnboardingStep::nudgesOptIn || step == OnboardingStep::done;
+}
+
+void OnboardingView::pageCameFor(OnboardingStep step) {
+    if (OnboardingModel::showsCamera(step)) model_.ensurePreview();
+    if (step == OnboardingStep::baseline) model_.startCalibration();
+}
+
+void OnboardingView::rebuildIf(bool (*reads)(OnboardingStep)) {
+    if (reads(model_.step())) rebuild();
+}
+
+void OnboardingView::rebuild() {
+    // The old page may be running the click that got here: it goes once the click is done.
+    for (QWidget* old : {page_.data(), footer_.data()}) {
+        if (!old) continue;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    page_ = buildPage();
+    page_->setObjectName(QStringLiteral("onboarding-page-%1").arg(qtext(caseName(model_.step()))));
+    pageArea_->addWidget(page_, 1,
+                         verticallyCentered(model_.step()) ? Qt::AlignCenter : Qt::AlignHCenter | Qt::AlignTop);
+    footer_ = buildFooter();
+    footerArea_->addWidget(footer_);
+    page_->show();
+    footer_->show();
+}
+
+QWidget* OnboardingView::buildPage() {
+    switch (model_.step()) {
+        case OnboardingStep::privacy:
+            return privacyPage();
+        case OnboardingStep::cameraPermission:
+            return cameraPage();
+        case OnboardingStep::units:
+            return unitsPage();
+        case OnboardingStep::frameCheck:
+            return frameCheckPage();
+        case OnboardingStep::baseline:
+            return baselinePage();
+        case OnboardingStep::tryIt:
+            return tryItPage();
+        case OnboardingStep::nudgesOptIn:
+            return nudgesPage();
+        case OnboardingStep::done:
+            return donePage();
+    }
+    return new QWidget;
+}
+
+QWidget* OnboardingView::privacyPage() {
+    auto* card = new Card(SurfaceStyle{.fill = OstColor::surfaceSubtle, .radiusPx = 16}, QMargins(16, 4, 16, 4));
+    card->add(promiseRow("shield", Copy::ob1PromiseLocal));
+    card->add(divider());
+    card->add(promiseRow("video", Copy::ob1PromiseFrames));
+    card->add(divider());
+    card->add(promiseRow("eye", Copy::ob1PromiseLight));
+    auto* page = pageColumn({logo(58, 13), heading(Copy::ob1Title, 26), lead(Copy::ob1Subtitle)}, 14);
+    page->layout()->addWidget(card);  // the full width of the page area
+    return page;
+}
+
+QWidget* OnboardingView::cameraPage() {
+    auto* request = named(new OstPrimaryButton(qtext(Copy::ob2CTA)), "camera-request");
+    connect(request, &QAbstractButton::clicked, this, [this] { model_.requestCamera(); });
+    auto* footnote =
+        named(text(Copy::ob2Denied, OstFont::sans(11.5, QFont::Normal), OstColor::textMuted), "camera-footnote");
+    footnote->setMaximumWidth(400);
+    return pageColumn({heading(Copy::ob2Title, 24), lead(Copy::ob2Body), permissionDialogPicture(), request, footnote},
+                      16);
+}
+
+QWidget* OnboardingView::unitsPage() {
+    auto* segments = new Capsule(OstColor::surfaceSubtle, std::nullopt, QMargins(4, 4, 4, 4));
+    auto* segmentRow = new QWidget;
+    auto* segmentLayout = new QHBoxLayout(segmentRow);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->setSpacing(0);
+    for (WeightUnit unit : {WeightUnit::kg, WeightUnit::lb}) {
+        const std::string_view label = rawValue(unit);
+        auto* segment = new UnitSegment(label, model_.unit() == unit);
+        segment->setObjectName(QStringLiteral("unit-%1").arg(qtext(label)));
+        connect(segment, &QAbstractButton::clicked, this, [this, unit] { model_.setUnit(unit); });
+        segmentLayout->addWidget(segment);
+    }
+    segments->add(segmentRow);
+    return pageColumn({heading(Copy::ob3Title, 24), segments,
+                       text(Copy::ob3Equiv, OstFont::mono(13, QFont::DemiBold), OstColor::textStrong),
+                       text(Copy::ob3Footnote, OstFont::caption(), OstColor::textMuted)},
+                      16);
+}
+
+QWidget* OnboardingView::cameraFill() {
+    if (model_.cameraMissing()) {
+        auto* missing = named(text(Copy::ob4NoCamera, OstFont::sans(13, QFont::Normal), faded(OstColor::sand50, 0.85)),
+                              "frame-no-camera");
+        missing->setMaximumWidth(320);
+        return missing;
+    }
+    if (const auto& session = model_.previewSession())
+        return named(new PreviewHost(session, DarkStage::radiusPx), "preview-host");
+    return new DashedFigureGuide;
+}
+
+QWidget* OnboardingView::viewfinder(int heightPx, QWidget* fill, bool cameraMissing, bool liveMarker) {
+    auto* stage = named(new DarkStage, "viewfinder");
+    stage->setPreferredHeight(heightPx);
+    stage->addLayer(fill, fill->objectName() == QLatin1String("frame-no-camera") ? Qt::AlignCenter : Qt::Alignment());
+    auto* badge = previewBadge("shield", Copy::ob4OnDeviceBadge, faded(OstColor::textInverse, 0.85));
+    auto* badgeBox = pageColumn({badge}, 0);
+    badgeBox->layout()->setContentsMargins(10, 10, 10, 10);
+    stage->addLayer(badgeBox, Qt::AlignLeft | Qt::AlignTop);
+    if (liveMarker && !cameraMissing) {
+        auto* live =
+            named(rowOf({dot(OstColor::brand500, 6), text("LIVE", OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
+                                                          OstColor::previewMint, Qt::AlignLeft, false)},
+                        5),
+                  "live-marker");
+        live->layout()->setContentsMargins(10, 10, 10, 10);
+        stage->addLayer(live, Qt::AlignRight | Qt::AlignTop);
+    }
+    return stage;
+}
+
+QWidget* OnboardingView::frameCheckPage() {
+    const bool missing = model_.cameraMissing();
+    const bool presence = model_.framePresence();
+    auto* finder = viewfinder(270, cameraFill(), missing, true);
+    finder->setMinimumWidth(widthPx - 96);
+
+    auto* proceed = named(new OstPrimaryButton(qtext(Copy::ob4Continue)), "frame-continue");
+    setOffered(*proceed, presence && !missing, 0.4);
+    connect(proceed, &QAbstractButton::clicked, this, [this] { model_.advance(); });
+
+    QWidget* below = nullptr;
+    if (missing) {
+        auto* later = named(new OstGhostButton(qtext(Copy::ob4FinishLater)), "frame-finish-later");
+        connect(later, &QAbstractButton::clicked, this, [this] { model_.callbacks().onFinishLater(); });
+        below = later;
+    } else if (!presence) {
+        below = named(text(Copy::unknownTitle, OstFont::caption(), OstColor::textMuted), "frame-hint");
+    }
+    return pageColumn({heading(Copy::ob4Title, 24), lead(Copy::ob4Body), finder, proceed, below}, 14);
+}
+
+QWidget* OnboardingView::baselinePage() {
+    return new CalibrationStagePanel({.title = std::string(Copy::ob5Title),
+                                      .bodyText = std::string(Copy::ob5Body),
+                                      .tips = CalibrationStagePanel::holdTips(),
+                                      .countdown = model_.countdown(),
+                                      .failure = model_.calibrationFailure(),
+                                      .preview = model_.previewSession()});
+}
+
+QWidget* OnboardingView::tryItPage() {
+    const ShadowStyle shadow{.colour = Qt::black, .opacity = 0.55, .radiusPx = 3, .offsetPx = {}};
+    QWidget* fill = model_.previewSession()
+                        ? named(new PreviewHost(model_.previewSession(), DarkStage::radiusPx), "preview-host")
+                        : new QWidget;
+    auto* finder = static_cast<DarkStage*>(viewfinder(210, fill, false, false));
+    finder->setMinimumWidth(widthPx - 96);
+
+    auto* number = named(text(OnboardingReadouts::loadNumber(model_.liveKg()), OstFont::mono(22, QFont::Bold),
+                              OstColor::sun400, Qt::AlignLeft, false),
+                         "readout-number");
+    auto* unit = text("kg", OstFont::mono(12, QFont::DemiBold), faded(OstColor::sun400, 0.8), Qt::AlignLeft, false);
+    auto* readout = new QWidget;
+    auto* readoutLayout = new QVBoxLayout(readout);
+    readoutLayout->setContentsMargins(12, 12, 12, 12);
+    readoutLayout->setSpacing(2);
+    readoutLayout->addWidget(rowOf({number, unit}, 3, Qt::AlignBottom), 0, Qt::AlignLeft);
+    if (auto lean = OnboardingReadouts::leanLine(model_.liveKg(), model_.liveTilt()))
+        readoutLayout->addWidget(
+            named(text(*lean, OstFont::sans(12, QFont::Bold), OstColor::sand50, Qt::AlignLeft, false), "readout-lean"),
+            0, Qt::AlignLeft);
+    applyShadow(*readout, shadow);
+    finder->addLayer(readout, Qt::AlignLeft | Qt::AlignBottom);
+
+    auto* tag = named(text(Copy::ob6Baseline(OnboardingReadouts::uprightLoad()),
+                           OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.7), faded(OstColor::sand50, 0.85),
+                           Qt::AlignRight, false),
+                      "baseline-tag");
+    auto* tagBox = pageColumn({tag}, 0);
+    tagBox->layout()->setContentsMargins(12, 12, 12, 12);
+    applyShadow(*tagBox, shadow);
+    finder->addLayer(tagBox, Qt::AlignRight | Qt::AlignBottom);
+
+    QWidget* captureRow = nullptr;
+    if (model_.slouchCapturing()) {
+        captureRow = rowOf(
+            {named(text(fmt::format("{}", model_.slouchCountdown()), OstFont::mono(24, QFont::Bold),
+                        OstColor::textBrand, Qt::AlignLeft, false),
+                   "slouch-countdown"),
+             text(Copy::ob5HoldStill, OstFont::mono(10, QFont::DemiBold), OstColor::textSubtle, Qt::AlignLeft, false)},
+            12);
+    } else {
+        auto* capture = named(new OstPrimaryButton(qtext(Copy::ob6Capture)), "slouch-capture");
+        connect(capture, &QAbstractButton::clicked, this, [this] { model_.startSlouchCapture(); });
+        auto* skip = named(new OstGhostButton(qtext(Copy::ob6Skip)), "slouch-skip");
+        connect(skip, &QAbstractButton::clicked, this, [this] {
+            model_.stopPreview();
+            model_.advance();
+        });
+        captureRow = rowOf({capture, skip}, 12);
+    }
+    QWidget* failure = nullptr;
+    if (model_.slouchFailure())
+        failure = named(text(rawValue(*model_.slouchFailure()), OstFont::mono(10, QFont::DemiBold), OstColor::clay500,
+                             Qt::AlignHCenter, false),
+                        "slouch-failure");
+    auto* footnote = text(Copy::ob6Footnote, OstFont::caption(), OstColor::textMuted);
+    footnote->setMaximumWidth(440);
+    return pageColumn({heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder, captureRow, failure, footnote}, 14);
+}
+
+QWidget* OnboardingView::nudgesPage() {
+    const bool on = model_.nudgesOn();
+    auto* justNumber = named(new OptionCard({.selected = !on,
+                                             .icon = "asterisk",
+                                             .title = Copy::ob7Opt1Title,
+                                             .body = Copy::ob7Opt1Body,
+                                             .isDefault = true}),
+                             "option-number");
+    connect(justNumber, &OptionCard::clicked, this, [this] { model_.setNudgesOn(false); });
+    auto* withNudges = named(new OptionCard({.selected = on,
+                                             .icon = "bell",
+                                             .title = Copy::ob7Opt2Title,
+                                             .body = Copy::ob7Opt2Body,
+                                             .isDefault = false}),
+                             "option-nudges");
+    connect(withNudges, &OptionCard::clicked, this, [this] { model_.setNudgesOn(true); });
+    auto* cards = new QWidget;
+    auto* cardLayout = new QHBoxLayout(cards);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(16);
+    cardLayout->addWidget(justNumber, 1, Qt::AlignTop);
+    cardLayout->addWidget(withNudges, 1, Qt::AlignTop);
+    cards->setFixedWidth(520);
+    return pageColumn(
+        {heading(Copy::ob7Title, 24), cards, text(Copy::ob7Footnote, OstFont::caption(), OstColor::textMuted)}, 16);
+}
+
+QWidget* OnboardingView::donePage() {
+    // A still picture of the tray: the icon's pill and a clock.
+    auto* strip = new Card(SurfaceStyle{.fill = OstColor::stone950, .radiusPx = 8}, QMargins(0, 0, 12, 0));
+    strip->setFixedSize(420, 34);
+    auto* pill = new Capsule(OstColor::stone800, std::nullopt, QMargins(7, 2, 7, 2));
+    pill->add(rowOf({symbol("leaf.fill", 8, QFont::Normal, OstColor::brand300),
+                     text("0", OstFont::mono(11, QFont::Bold), OstColor::sand50, Qt::AlignLeft, false)},
+                    4));
+    auto* stripRow = new QWidget;
+    auto* stripLayout = new QHBoxLayout(stripRow);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(8);
+    stripLayout->addStretch();
+    stripLayout->addWidget(pill, 0, Qt::AlignVCenter);
+    stripLayout->addWidget(text("3:42 PM", OstFont::mono(12, QFont::Normal), OstColor::sand50, Qt::AlignLeft, false), 0,
+                           Qt::AlignVCenter);
+    strip->add(stripRow);
+    auto* trayPicture = pageColumn({strip, symbol("arrow.up", 11, QFont::DemiBold, OstColor::stone500)}, 4);
+
+    auto* headline = heading(Copy::ob8Headline, 24);
+    headline->setMaximumWidth(440);
+    auto* start = named(new OstPrimaryButton(qtext(Copy::ob8Start)), "done-start");
+    connect(start, &QAbstractButton::clicked, this, [this] {
+        model_.stopPreview();
+        model_.callbacks().onFinished();
+    });
+    return pageColumn({trayPicture, headline, lead(Copy::ob8Body(OnboardingReadouts::uprightLoad())), start}, 14);
+}
+
+void OnboardingView::store(const char* key, const QVariant& value) {
+    if (auto settings = openSettings_()) SettingsText::store(*settings, key, value);
+}
+
+QWidget* OnboardingView::buildFooter() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("onboarding-footer"));
+    auto* outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(hairline());
+
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(20, 9, 20, 9);
+    auto* dots = new QWidget;
+    auto* dotLayout = new QHBoxLayout(dots);
+    dotLayout->setContentsMargins(0, 0, 0, 0);
+    dotLayout->setSpacing(7);
+    for (int raw = 1; raw <= 8; ++raw) {
+        const bool current = raw == rawValue(model_.step());
+        auto* pageDot = dot(current ? OstColor::stone950 : OstColor::sand300, 6);
+        pageDot->setObjectName(QStringLiteral("footer-dot-%1").arg(raw));
+        pageDot->setProperty("current", current);
+        dotLayout->addWidget(pageDot);
+    }
+    layout->addWidget(dots, 0, Qt::AlignVCenter);
+    layout->addStretch();
+
+    const auto button = [&](QAbstractButton* control, const char* name, std::function<void()> action) {
+        control->setObjectName(QString::fromLatin1(name));
+        connect(control, &QAbstractButton::clicked, this, std::move(action));
+        layout->addWidget(control, 0, Qt::AlignVCenter);
+    };
+    const auto back = [this] { model_.back(); };
+    const auto forward = [this] { model_.advance(); };
+    switch (model_.step()) {
+        case OnboardingStep::privacy:
+            button(new OstPrimaryButton(qtext(Copy::obContinue)), "footer-continue", forward);
+            break;
+        case OnboardingStep::units:
+            button(new OstGhostButton(qtext(Copy::obBack)), "footer-back", back);
+            button(new OstPrimaryButton(qtext(Copy::obContinue)), "footer-continue", [this] {
+                store(SettingsKey::unit, qtext(rawValue(model_.unit())));
+                model_.advance();
+            });
+            break;
+        case OnboardingStep::baseline:
+            button(new OstGhostButton(qtext(Copy::ob5Cancel)), "footer-cancel", [this] {
+                model_.cancelCalibration();
+                model_.back();
+            });
+            break;
+        case OnboardingStep::nudgesOptIn:
+            button(new OstGhostButton(qtext(Copy::obBack)), "footer-back", back);
+            button(new OstPrimaryButton(qtext(Copy::obContinue)), "footer-continue", [this] {
+                store(SettingsKey::nudgesEnabled, model_.nudgesOn());
+                model_.advance();
+            });
+            break;
+        case OnboardingStep::done:
+            layout->addWidget(named(text(Copy::ob8TeachingNote, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
+                                         OstColor::textSubtle, Qt::AlignRight, false),
+                                    "footer-note"),
+                              0, Qt::AlignVCenter);
+            break;
+        case OnboardingStep::cameraPermission:
+        case OnboardingStep::frameCheck:
+        case OnboardingStep::tryIt:
+            button(new OstGhostButton(qtext(Copy::obBack)), "footer-back", back);
+            break;
+    }
+    outer->addWidget(row);
+    return bar;
 }
 
 }  // namespace ostrel

@@ -1,16 +1,84 @@
 #include "Onboarding/OnboardingWindowController.hpp"
 
-#include "App/PlaceholderWindow.hpp"
+#include <fmt/format.h>
+
+#include "App/LaunchMode.hpp"
+#include "Calibration/CalibrationParts.hpp"
+#include "DesignSystem/CardHostingView.hpp"
+#include "Foundation/Diagnose.hpp"
+#include "Foundation/Numbers.hpp"
+#include "Onboarding/CameraAccess.hpp"
+#include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OnboardingView.hpp"
+#include "Popover/PeekPreviewController.hpp"
 
 namespace ostrel {
 
 OnboardingWindowController::OnboardingWindowController(QObject* parent) : QObject(parent) {}
 
-void OnboardingWindowController::show(OnboardingStep, PostureCoordinator&, Callbacks callbacks) {
-    callbacks_ = std::move(callbacks);
-    window_ = showPlaceholderWindow(QStringLiteral("Ostrel Posture"),
-                                    QSize(OnboardingView::widthPx, OnboardingView::heightPx), false);
+OnboardingWindowController::~OnboardingWindowController() {
+    delete window_.data();
+}
+
+OnboardingModel* OnboardingWindowController::model() const {
+    auto* host = qobject_cast<CardHostingView*>(window_.data());
+    auto* view = host ? qobject_cast<OnboardingView*>(host->rootView()) : nullptr;
+    return view ? &view->model() : nullptr;
+}
+
+std::string OnboardingWindowController::shownLine(OnboardingStep entry, QSize size) {
+    return fmt::format("shown entry={} frame=({}, {})", caseName(entry), formatShortestDecimal(size.width()),
+                       formatShortestDecimal(size.height()));
+}
+
+void OnboardingWindowController::show(OnboardingStep entry, PostureGateway& gateway, Callbacks callbacks,
+                                      Inputs inputs) {
+    OnboardingModel::Dependencies dependencies{.gateway = &gateway, .timers = inputs.timers};
+    if (inputs.preview) dependencies.preview = inputs.preview->makeSibling();
+    dependencies.endToEnd = inputs.endToEnd.value_or(switchedOn(processEnvironment(), LaunchEnv::endToEnd));
+    if (inputs.consent && inputs.worker) {
+        dependencies.requestAccess =
+            [this, consent = inputs.consent, worker = inputs.worker,
+             backend = inputs.backend ? inputs.backend : CaptureBackend::v4l2()](std::function<void(bool)> done) {
+                requestCameraAccess(*consent, *worker, backend, this, std::move(done));
+            };
+    }
+    showModel(std::make_unique<OnboardingModel>(entry, std::move(dependencies)), std::move(callbacks),
+              std::move(inputs));
+}
+
+void OnboardingWindowController::showModel(std::unique_ptr<OnboardingModel> model, Callbacks callbacks, Inputs inputs,
+                                           bool fixtureAnchor) {
+    const QPointer<OnboardingWindowController> self(this);
+    model->setCallbacks({.onFinished =
+                             [self, onFinished = std::move(callbacks.onFinished)] {
+                                 onFinished();
+                                 if (self) self->closeWindow();
+                             },
+                         .onPermissionResolved = std::move(callbacks.onPermissionResolved),
+                         .onFinishLater =
+                             [self] {
+                                 if (self) self->closeWindow();
+                             },
+                         .onCalibrated = std::move(callbacks.onCalibrated)});
+    const OnboardingStep entry = model->step();
+    auto* view = new OnboardingView(*model, std::move(inputs.openSettings));
+    auto* window = new CardHostingView(view);
+    // The model lives as long as the view: closing with the close button only hides the window.
+    model->setParent(view);
+    model.release();
+    window->setObjectName(QStringLiteral("onboarding-window"));
+    CalibrationParts::showHoldWindow(*window, fixtureAnchor);
+    window_ = window;
+    diagnose("OSTREL_ONBOARDING", shownLine(entry, window->size()));
+}
+
+void OnboardingWindowController::closeWindow() {
+    if (!window_) return;
+    QWidget* window = window_;
+    window_ = nullptr;
+    window->close();
+    window->deleteLater();
 }
 
 }  // namespace ostrel

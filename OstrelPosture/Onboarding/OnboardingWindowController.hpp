@@ -1,17 +1,42 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 
+#include "App/Timer.hpp"
+#include "Engine/Devices/CaptureBackend.hpp"
+#include "Foundation/Executor.hpp"
 #include "Onboarding/OnboardingStep.hpp"
 
 namespace ostrel {
 
-class PostureCoordinator;
+class CameraConsent;
+class OnboardingModel;
+class PeekPreviewController;
+class PostureGateway;
 
-// Owns the onboarding window; `window()` is present while it is open. (Placeholder: an empty window of the
-// onboarding's size; the callbacks are kept for the flow that calls them.)
+// What the onboarding needs of the application besides the engine.
+struct OnboardingInputs {
+    // The shared camera picture controller; the onboarding keeps its own over the same feed. None: no picture.
+    PeekPreviewController* preview = nullptr;
+    // Where the camera page records the user's consent, and the worker that probes the camera nodes. Without
+    // them the request answers "refused".
+    CameraConsent* consent = nullptr;
+    Executor* worker = nullptr;
+    std::shared_ptr<CaptureBackend> backend{};  // V4L2 when none
+    // The settings file the footer writes into; the application's when none.
+    std::function<std::unique_ptr<QSettings>()> openSettings{};
+    TimerFactory* timers = nullptr;  // Qt's when none
+    // End-to-end mode; read from the environment when not given.
+    std::optional<bool> endToEnd{};
+};
+
+// Owns the onboarding window; `window()` is present from `show` until the user finishes or leaves for later. The
+// window's close button only hides it, model and all, so the shell's reopen brings it back as it was.
 class OnboardingWindowController : public QObject {
     Q_OBJECT
 public:
@@ -21,17 +46,30 @@ public:
         std::function<void()> onCalibrated = [] {};
     };
 
+    using Inputs = OnboardingInputs;
+
     explicit OnboardingWindowController(QObject* parent = nullptr);
+    ~OnboardingWindowController() override;
 
     QWidget* window() const { return window_; }
+    OnboardingModel* model() const;
 
-    // Builds the onboarding at `entry` over the coordinator and shows its window. The callbacks run on the GUI
-    // thread: when the flow completes, when the camera question is answered, after a successful baseline.
-    void show(OnboardingStep entry, PostureCoordinator& coordinator, Callbacks callbacks);
+    // Builds the onboarding at `entry` over the engine and shows its window, writing one line to standard error:
+    // "OSTREL_ONBOARDING: shown entry=<step> frame=(620.0, 540.0)". The callbacks run on the GUI thread: when the
+    // flow completes (before the window closes), when the camera question is answered, after a successful
+    // baseline.
+    void show(OnboardingStep entry, PostureGateway& gateway, Callbacks callbacks, Inputs inputs = {});
+    // The same over a model made elsewhere (the screenshot gallery's, without an engine).
+    void showModel(std::unique_ptr<OnboardingModel> model, Callbacks callbacks, Inputs inputs = {},
+                   bool fixtureAnchor = false);
+
+    // The diagnostic line for a window of `size` opened at `entry`.
+    static std::string shownLine(OnboardingStep entry, QSize size);
 
 private:
+    void closeWindow();
+
     QPointer<QWidget> window_;
-    Callbacks callbacks_;
 };
 
 }  // namespace ostrel

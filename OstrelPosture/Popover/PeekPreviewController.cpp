@@ -13,6 +13,10 @@ std::shared_ptr<PreviewSession> PeekPreviewController::makeLayer() {
     return session_;
 }
 
+std::unique_ptr<PeekPreviewController> PeekPreviewController::makeSibling() const {
+    return std::make_unique<PeekPreviewController>(feed_, cameraUsable_);
+}
+
 void PeekPreviewController::stopSession() {
     if (session_) session_->stop();
     session_.reset();

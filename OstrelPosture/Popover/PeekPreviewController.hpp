@@ -41,6 +41,8 @@ public:
     const std::shared_ptr<PreviewSession>& session() const { return session_; }
     // The owner's stop and drop: ends the stored picture at once; nothing to do when idle.
     void stopSession();
+    // Another controller over the same feed and the same rule, for a window that keeps its own picture.
+    std::unique_ptr<PeekPreviewController> makeSibling() const;
 
 private:
     PreviewFeed* feed_;

@@ -1,0 +1,66 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <string_view>
+
+#include "DesignSystem/StyledLabel.hpp"
+
+namespace ostrel {
+
+// Small pieces the onboarding pages, the stage panel and the recalibration guide share.
+namespace CalibrationParts {
+
+// A text of the deck (UTF-8) as Qt's string.
+QString qtext(std::string_view text);
+// A label over a text of the deck.
+StyledLabel* text(std::string_view text, const QFont& font, const QColor& colour,
+                  Qt::Alignment alignment = Qt::AlignHCenter, bool wraps = true);
+// A page title: heavy sans at `sizePx`, tracked -0.02 of its size, strong text colour.
+StyledLabel* heading(std::string_view text, double sizePx);
+// A page lead: 13 px sans in stone 600, at most 410 px wide.
+StyledLabel* lead(std::string_view text);
+// Makes `canvas` a hold window's 620 x 540 sand canvas: a column whose first entry, the page area, is returned
+// (inset 40 at the top, 48 at the sides, 16 at the bottom); the caller adds the footer under it.
+QVBoxLayout* holdCanvas(QWidget& canvas);
+// `colour` at `opacity`.
+QColor faded(QColor colour, double opacity);
+
+// `child` centred across the full width it is given; a wrapping text keeps its height-for-width that way, which a
+// centre-aligned box-layout entry loses.
+QWidget* centred(QWidget* child);
+// A filled circle of `sidePx`.
+QWidget* dot(const QColor& fill, double sidePx);
+// The 1-px sand hairline along the top of a footer bar.
+QWidget* hairline();
+
+// Makes `window` the onboarding's or the guide's window: decorated, fixed 620 x 540, titled "Ostrel Posture",
+// above other windows, centred on the primary screen (or at the screenshot place 200, 140 from the first screen's
+// top-left with `fixtureAnchor`); then shows, raises and activates it.
+void showHoldWindow(QWidget& window, bool fixtureAnchor = false);
+inline constexpr int windowWidthPx = 620;
+inline constexpr int windowHeightPx = 540;
+
+// The dark camera stage: a top-to-bottom gradient from stone 950 to a deep green, clipped to a rounded rectangle
+// of radius 16. Its layout stacks every child over the whole area, each at its own alignment.
+class DarkStage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double radiusPx = 16;
+    explicit DarkStage(QWidget* parent = nullptr);
+    // The height the stage asks for; a crowded page may give it down to three quarters of that.
+    void setPreferredHeight(int heightPx);
+    QSize sizeHint() const override;
+    // Adds `child` over the stage at `alignment` (none: it fills the stage).
+    void addLayer(QWidget* child, Qt::Alignment alignment = {});
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int preferredHeightPx_ = 0;
+};
+
+}  // namespace CalibrationParts
+}  // namespace ostrel

@@ -1,0 +1,227 @@
+#include "Onboarding/OnboardingView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+
+#include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
+#include "Grab.hpp"
+#include "ManualTimers.hpp"
+#include "Onboarding/OnboardingModel.hpp"
+#include "Onboarding/OptionCard.hpp"
+#include "ScriptedGateway.hpp"
+#include "Settings/SettingsStore.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+using Step = OnboardingStep;
+
+// An onboarding view over a scripted engine, its footer writing into a temporary settings file.
+struct ViewRig {
+    explicit ViewRig(Step entry, bool withEngine = true) {
+        model = std::make_unique<OnboardingModel>(
+            entry, OnboardingModel::Dependencies{
+                       .gateway = withEngine ? &engine : nullptr, .timers = &timers, .unit = WeightUnit::kg});
+        view = std::make_unique<OnboardingView>(*model, [this] { return openSettingsFile(path()); });
+        view->show();
+        QApplication::processEvents();
+    }
+    QString path() const { return QString::fromStdString((dir.path() / "settings.ini").string()); }
+    QVariant stored(const char* key) const { return openSettingsFile(path())->value(key); }
+    // The child named `name`, or none.
+    template <typename T = QWidget>
+    T* find(const char* name) const {
+        return view->findChild<T*>(QString::fromLatin1(name));
+    }
+    void click(const char* name) {
+        auto* button = find<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+        QApplication::processEvents();
+    }
+    QString textOf(const char* name) const {
+        auto* label = find<StyledLabel>(name);
+        return label ? label->text() : QString();
+    }
+
+    test::TempDir dir;
+    FakeClock clock;
+    test::ManualTimerFactory timers{clock};
+    test::ScriptedGateway engine;
+    std::unique_ptr<OnboardingModel> model;
+    std::unique_ptr<OnboardingView> view;
+};
+
+TEST(OnboardingViewTest, FooterControlsPerStep) {
+    struct Case {
+        Step step;
+        std::vector<const char*> shown;
+    };
+    const Case cases[] = {
+        {Step::privacy, {"footer-continue"}},
+        {Step::cameraPermission, {"footer-back"}},
+        {Step::units, {"footer-back", "footer-continue"}},
+        {Step::frameCheck, {"footer-back"}},
+        {Step::baseline, {"footer-cancel"}},
+        {Step::tryIt, {"footer-back"}},
+        {Step::nudgesOptIn, {"footer-back", "footer-continue"}},
+        {Step::done, {"footer-note"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(caseName(c.step)));
+        ViewRig rig(c.step, false);
+        for (const char* name : {"footer-continue", "footer-back", "footer-cancel", "footer-note"}) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), std::string_view(name)) != c.shown.end();
+            EXPECT_EQ(rig.find(name) != nullptr, expected) << name;
+        }
+        for (int raw = 1; raw <= 8; ++raw) {
+            auto* dot = rig.find(QStringLiteral("footer-dot-%1").arg(raw).toLatin1().constData());
+            ASSERT_NE(dot, nullptr);
+            EXPECT_EQ(dot->property("current").toBool(), raw == rawValue(c.step));
+        }
+        EXPECT_NE(rig.find(QStringLiteral("onboarding-page-%1")
+                               .arg(QString::fromLatin1(caseName(c.step).data(), caseName(c.step).size()))
+                               .toLatin1()
+                               .constData()),
+                  nullptr);
+    }
+}
+
+TEST(OnboardingViewTest, ContinueStoresThePagesChoiceBeforeThePageChanges) {
+    {
+        ViewRig rig(Step::units);
+        rig.click("footer-continue");  // untouched choice
+        EXPECT_EQ(rig.stored(SettingsKey::unit).toString(), "kg");
+        EXPECT_EQ(rig.model->step(), Step::frameCheck);
+    }
+    {
+        ViewRig rig(Step::units);
+        rig.click("unit-lb");
+        EXPECT_EQ(rig.model->unit(), WeightUnit::lb);
+        rig.click("footer-back");
+        EXPECT_FALSE(rig.stored(SettingsKey::unit).isValid());
+        EXPECT_EQ(rig.model->step(), Step::cameraPermission);
+        rig.model->advance();
+        QApplication::processEvents();
+        // The page comes back with the last choice; Continue stores it, and the store happened before the move.
+        EXPECT_TRUE(rig.find<QAbstractButton>("unit-lb") != nullptr);
+        QObject::connect(rig.model.get(), &OnboardingModel::stepChanged,
+                         [&] { EXPECT_EQ(rig.stored(SettingsKey::unit).toString(), "lb"); });
+        rig.click("footer-continue");
+        EXPECT_EQ(rig.stored(SettingsKey::unit).toString(), "lb");
+    }
+    {
+        ViewRig rig(Step::nudgesOptIn);
+        rig.click("footer-continue");
+        EXPECT_EQ(rig.stored(SettingsKey::nudgesEnabled).toString(), "false");
+        EXPECT_EQ(rig.model->step(), Step::done);
+    }
+    {
+        ViewRig rig(Step::nudgesOptIn);
+        rig.click("option-nudges");
+        EXPECT_TRUE(rig.find<OptionCard>("option-nudges")->selected());
+        EXPECT_FALSE(rig.find<OptionCard>("option-number")->selected());
+        EXPECT_TRUE(rig.find<OptionCard>("option-number")->isDefault());
+        rig.click("footer-back");
+        EXPECT_FALSE(rig.stored(SettingsKey::nudgesEnabled).isValid());
+        rig.model->advance();
+        QApplication::processEvents();
+        rig.click("footer-continue");
+        EXPECT_EQ(rig.stored(SettingsKey::nudgesEnabled).toString(), "true");
+    }
+}
+
+TEST(OnboardingViewTest, CancelOnTheBaselineStopsCountingAndStepsBack) {
+    ViewRig rig(Step::baseline);
+    EXPECT_TRUE(rig.model->calibrating());  // the page started the hold
+    EXPECT_EQ(rig.textOf("stage-countdown"), "10");
+    rig.timers.advance(3.0);
+    QApplication::processEvents();
+    EXPECT_EQ(rig.textOf("stage-countdown"), "7");
+    rig.click("footer-cancel");
+    EXPECT_FALSE(rig.model->calibrating());
+    EXPECT_EQ(rig.model->step(), Step::frameCheck);
+}
+
+TEST(OnboardingViewTest, FrameCheckContinueFollowsPresenceAndCamera) {
+    struct Case {
+        bool presence;
+        bool missing;
+        bool offered;
+        const char* below;  // the line under Continue
+    };
+    const Case cases[] = {
+        {true, false, true, nullptr},
+        {false, false, false, "frame-hint"},
+        {true, true, false, "frame-finish-later"},
+        {false, true, false, "frame-finish-later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.presence << c.missing);
+        ViewRig rig(Step::frameCheck);
+        EngineUpdate update = rig.engine.update();
+        update.frame = PostureFrame{UnknownFrame{.presence = c.presence}};
+        if (c.missing) update.runState.value = RunState::Unavailable{UnavailableReason{UnavailableReason::NoCamera{}}};
+        rig.engine.publish(update);
+        QApplication::processEvents();
+        auto* proceed = rig.find<QAbstractButton>("frame-continue");
+        ASSERT_NE(proceed, nullptr);
+        EXPECT_EQ(proceed->isEnabled(), c.offered);
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(proceed->graphicsEffect());
+        ASSERT_NE(effect, nullptr);
+        EXPECT_DOUBLE_EQ(effect->opacity(), c.offered ? 1.0 : 0.4);
+        EXPECT_EQ(rig.find("live-marker") != nullptr, !c.missing);
+        EXPECT_EQ(rig.find("frame-no-camera") != nullptr, c.missing);
+        for (const char* name : {"frame-hint", "frame-finish-later"})
+            EXPECT_EQ(rig.find(name) != nullptr, c.below && std::string_view(name) == c.below) << name;
+        proceed->click();
+        QApplication::processEvents();
+        EXPECT_EQ(rig.model->step(), c.offered ? Step::baseline : Step::frameCheck);
+    }
+}
+
+TEST(OnboardingViewTest, TryItReadoutShowsKilogramsAndTheLeanLine) {
+    ViewRig rig(Step::tryIt, false);
+    rig.model->setUnit(WeightUnit::lb);
+    rig.model->setFixtureKg(15.0);
+    rig.model->setFixtureTilt(23);
+    QApplication::processEvents();
+    EXPECT_EQ(rig.textOf("readout-number"), "15");
+    EXPECT_EQ(rig.textOf("readout-lean"), "≈ a watermelon · 23° lean");
+    EXPECT_EQ(rig.textOf("baseline-tag"), "BASELINE 5.4 KG");
+    rig.model->setFixtureTilt(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(rig.find("readout-lean"), nullptr);
+}
+
+TEST(OnboardingViewTest, TryItCaptureRowFollowsTheCapture) {
+    ViewRig rig(Step::tryIt);
+    rig.click("slouch-capture");
+    EXPECT_EQ(rig.find("slouch-capture"), nullptr);
+    EXPECT_EQ(rig.textOf("slouch-countdown"), "5");
+    rig.engine.answerSlouch(CalibrationFailure::tooDark);
+    QApplication::processEvents();
+    EXPECT_NE(rig.find("slouch-capture"), nullptr);
+    auto* failure = rig.find<StyledLabel>("slouch-failure");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(), "tooDark");
+    EXPECT_EQ(failure->style().colour, OstColor::clay500);
+    rig.click("slouch-skip");
+    EXPECT_EQ(rig.model->step(), Step::nudgesOptIn);
+}
+
+TEST(OnboardingViewTest, StartWatchingRunsTheFinishHandler) {
+    ViewRig rig(Step::done, false);
+    int finished = 0;
+    rig.model->setCallbacks({.onFinished = [&] { ++finished; }});
+    rig.click("done-start");
+    EXPECT_EQ(finished, 1);
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,63 @@
+#include "Onboarding/OnboardingWindowController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include "ManualTimers.hpp"
+#include "Onboarding/OnboardingModel.hpp"
+#include "ScriptedGateway.hpp"
+
+namespace ostrel {
+namespace {
+
+TEST(OnboardingWindowControllerTest, ShownLineGivesTheEntryAndTheFrame) {
+    EXPECT_EQ(OnboardingWindowController::shownLine(OnboardingStep::units, QSize(620, 540)),
+              "shown entry=units frame=(620.0, 540.0)");
+}
+
+TEST(OnboardingWindowControllerTest, FinishingRunsTheShellFirstThenForgetsTheWindow) {
+    FakeClock clock;
+    test::ManualTimerFactory timers(clock);
+    test::ScriptedGateway engine;
+    OnboardingWindowController controller;
+    std::vector<std::string> order;
+    controller.show(
+        OnboardingStep::done, engine,
+        {.onFinished = [&] { order.push_back(controller.window() ? "finished, window open" : "finished, no window"); }},
+        {.timers = &timers, .endToEnd = false});
+    QPointer<QWidget> window = controller.window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->size(), QSize(620, 540));
+    EXPECT_EQ(window->windowTitle(), "Ostrel Posture");
+    window->findChild<QAbstractButton*>(QStringLiteral("done-start"))->click();
+    EXPECT_EQ(order, std::vector<std::string>{"finished, window open"});
+    EXPECT_EQ(controller.window(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+TEST(OnboardingWindowControllerTest, TheCloseButtonOnlyHidesTheWindowAndFinishLaterForgetsIt) {
+    FakeClock clock;
+    test::ManualTimerFactory timers(clock);
+    test::ScriptedGateway engine;
+    OnboardingWindowController controller;
+    int shellCalls = 0;
+    controller.show(OnboardingStep::frameCheck, engine,
+                    {.onFinished = [&] { ++shellCalls; }, .onPermissionResolved = [&] { ++shellCalls; }},
+                    {.timers = &timers});
+    QWidget* window = controller.window();
+    window->close();
+    QApplication::processEvents();
+    ASSERT_EQ(controller.window(), window);
+    EXPECT_EQ(controller.model()->step(), OnboardingStep::frameCheck);
+    controller.model()->setFixtureCameraMissing(true);
+    QApplication::processEvents();
+    window->findChild<QAbstractButton*>(QStringLiteral("frame-finish-later"))->click();
+    EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_EQ(shellCalls, 0);
+}
+
+}  // namespace
+}  // namespace ostrel

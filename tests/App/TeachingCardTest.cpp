@@ -1,0 +1,91 @@
+#include "Onboarding/TeachingCardWindow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
+
+#include "Grab.hpp"
+#include "Settings/SettingsStore.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+TEST(TeachingCardTest, Placement) {
+    struct Case {
+        const char* name;
+        QSize fitting;
+        std::optional<QRect> available, full;
+        bool fixture;
+        std::optional<QRect> expected;
+    };
+    const QRect full(0, 0, 1512, 982);
+    const QRect available(0, 38, 1512, 944);  // under a 38-px top panel
+    const Case cases[] = {
+        {"top right of the available area", {380, 250}, available, full, false, QRect(1116, 50, 380, 250)},
+        {"fixture", {380, 250}, available, full, true, QRect(200, 140, 380, 250)},
+        {"second screen origin",
+         {380, 250},
+         QRect(1512, 0, 1920, 1080),
+         QRect(1512, 0, 1920, 1080),
+         true,
+         QRect(1712, 140, 380, 250)},
+        {"height 49 falls back", {380, 49}, available, full, false, QRect(1116, 50, 380, 320)},
+        {"height 50 kept", {300, 50}, available, full, false, QRect(1196, 50, 300, 50)},
+        {"no screen", {380, 250}, std::nullopt, std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TeachingCardPlacement::frame(c.fitting, c.available, c.full, c.fixture), c.expected);
+    }
+}
+
+TEST(TeachingCardTest, GotItStoresTheKeyAlsoWithTheOwnerGone) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
+    auto owner = std::make_unique<TeachingCardWindow>([path] { return openSettingsFile(path); });
+    owner->show(false);
+    QPointer<QWidget> card = owner->window();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(card->width(), 380);
+    owner.reset();
+    ASSERT_TRUE(card);
+    auto* gotIt = card->findChild<QAbstractButton*>(QStringLiteral("teaching-got-it"));
+    ASSERT_NE(gotIt, nullptr);
+    gotIt->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(openSettingsFile(path)->value(SettingsKey::teachingCardShown).toString(), "true");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(card);
+}
+
+TEST(TeachingCardTest, GotItForgetsTheWindow) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
+    TeachingCardWindow owner([path] { return openSettingsFile(path); });
+    owner.show(true);
+    ASSERT_NE(owner.window(), nullptr);
+    EXPECT_EQ(owner.window()->pos(), QGuiApplication::screens().first()->geometry().topLeft() + QPoint(200, 140));
+    owner.window()->findChild<QAbstractButton*>(QStringLiteral("teaching-got-it"))->click();
+    EXPECT_EQ(owner.window(), nullptr);
+}
+
+TEST(TeachingCardScreenTest, TeachingCard) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
+    TeachingCardWindow owner([path] { return openSettingsFile(path); });
+    owner.show(true);
+    QApplication::processEvents();
+    const QImage image = test::grabWidget(*owner.window());
+    // The card's page colour inside, transparency outside its rounded corner.
+    EXPECT_TRUE(test::colourNear(test::pixelAt(image, 190, 8), QColor("#fff8ea")));
+    EXPECT_EQ(test::pixelAt(image, 0, 0).alpha(), 0);
+    test::writeScreen(image, "teaching-card");
+}
+
+}  // namespace
+}  // namespace ostrel
