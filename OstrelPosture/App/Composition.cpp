@@ -282,7 +282,11 @@ void AppDelegate::openOnboarding(bool profileStored) {
 
 void AppDelegate::startSystemObservers() {
     SystemObservers::Probes probes = liveDesktop_->probes();
-    if (endToEnd_) probes.cameraAuthorized = [] { return true; };
+    if (endToEnd_) {
+        // The simulated camera is always there and always allowed, whatever the machine has plugged in.
+        probes.cameraAuthorized = [] { return true; };
+        probes.devicesPresent = [] { return true; };
+    }
     auto submit = [self = QPointer<AppDelegate>(this)](const RunEvent& event) {
         if (self && self->coordinator_) self->coordinator_->handle(event);
     };
