@@ -1,5 +1,5 @@
-// The application as a whole process in end-to-end mode: quitting by a signal saves the day; with the MCP link off
-// a filed request is left alone.
+// The application as a whole process in end-to-end mode: quitting by a signal saves the day; an agent's tuning
+// request filed through the real MCP server is applied with the link on and left alone with it off.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +12,7 @@
 #include "TempDir.hpp"
 
 #include "Domain/Tuning.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/RawNames.hpp"
 #include "MCPShared/SnakeCase.hpp"
 
@@ -19,6 +20,7 @@ namespace ostrel::test {
 namespace {
 
 namespace fs = std::filesystem;
+using OstrelJSON::Json;
 
 // The application in end-to-end mode over its own support folder, with the settings file seeded.
 struct EndToEndApp {
@@ -81,6 +83,92 @@ TEST(AppLifecycleProcessTest, WithMcpOffAFiledRequestStays) {
     waitUntil([] { return false; }, 6500);
     EXPECT_TRUE(fs::exists(request));
     EXPECT_FALSE(fs::exists(e2e.support / "mcp" / "audit.jsonl"));
+}
+
+// The real server over the application's support folder, spoken to line by line the way an agent's client does.
+class ServerCoprocess {
+public:
+    explicit ServerCoprocess(const fs::path& support) {
+        QProcessEnvironment env;
+        env.insert("PATH", "/usr/bin:/bin");
+        env.insert("TZ", "UTC");
+        env.insert("OSTREL_SUPPORT_DIR", QString::fromStdString(support.string()));
+        process_.setProcessEnvironment(env);
+        process_.setProgram(OSTREL_MCP_BINARY);
+        process_.start();
+        process_.waitForStarted(5000);
+    }
+    ~ServerCoprocess() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+    }
+
+    // Sends one request and returns its reply's "result" (null when the reply carries an error or none came).
+    Json call(const std::string& method, const Json& params) {
+        const int id = ++lastID_;
+        const Json request = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+        process_.write(QByteArray::fromStdString(request.dump() + "\n"));
+        Json reply;
+        waitUntil([&] {
+            while (process_.canReadLine()) {
+                Json line = Json::parse(process_.readLine().toStdString(), nullptr, false);
+                if (line.is_object() && line.value("id", 0) == id) reply = std::move(line);
+            }
+            return !reply.is_null();
+        });
+        return reply.is_object() && reply.contains("result") ? reply["result"] : Json();
+    }
+
+    // The tunable as posture://config shows it, or null.
+    Json tunable(const std::string& wireKey) {
+        const Json result = call("resources/read", {{"uri", "posture://config"}});
+        if (!result.is_object() || result["contents"].empty()) return Json();
+        const Json config = Json::parse(result["contents"][0].value("text", ""), nullptr, false);
+        if (!config.is_object() || !config["tunables"].contains(wireKey)) return Json();
+        return config["tunables"][wireKey];
+    }
+
+private:
+    QProcess process_;
+    int lastID_ = 0;
+};
+
+TEST(AppLifecycleProcessTest, AnAgentsTuningRequestIsAppliedThroughTheRealServer) {
+    EndToEndApp e2e("ostrel.mcpEnabled=true\nostrel.mcpTuningAutoApprove=true\n");
+    // The end-to-end reset empties the MCP folder at start, so the first snapshot there is the running app's.
+    ASSERT_TRUE(waitUntil([&] { return composed(e2e); })) << e2e.app.standardError();
+
+    ServerCoprocess server(e2e.support);
+    ASSERT_TRUE(server
+                    .call("initialize", {{"protocolVersion", "2024-11-05"},
+                                         {"capabilities", Json::object()},
+                                         {"clientInfo", {{"name", "e2e"}, {"version", "1"}}}})
+                    .is_object());
+    const Requested requested;
+    ASSERT_NE(server.tunable(requested.wireKey).value("value", 0.0), requested.value) << "the test would prove nothing";
+    const Json filed = server.call(
+        "tools/call",
+        {{"name", "request_tuning_change"}, {"arguments", {{"key", requested.wireKey}, {"value", requested.value}}}});
+    ASSERT_TRUE(filed.is_object()) << "the server refused the request";
+
+    const fs::path inbox = e2e.support / "mcp" / "inbox";
+    const fs::path audit = e2e.support / "mcp" / "audit.jsonl";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(audit) && fs::is_empty(inbox); })) << e2e.app.standardError();
+    const std::string lines = readAll(audit);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    const Json entry = Json::parse(lines, nullptr, false);
+    EXPECT_EQ(entry.value("key", ""), requested.wireKey);
+    EXPECT_EQ(entry.value("mode", ""), "auto");
+    EXPECT_TRUE(entry.value("approved", false));
+    EXPECT_EQ(modeOf(audit), 0600u);
+
+    // The applied tuning reaches the agent with the next snapshot.
+    Json shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = server.tunable(requested.wireKey);
+        return shown.value("source", "") == "mcp";
+    })) << shown.dump();
+    EXPECT_EQ(shown.value("value", 0.0), requested.value);
 }
 
 }  // namespace
