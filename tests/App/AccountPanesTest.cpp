@@ -114,7 +114,7 @@ TEST(AccountPanesTest, SignOutWithTheServerDownShowsGuest) {
     auto tokens = std::make_shared<MemoryTokenStore>();
     SupabaseAuthService::Options options;
     options.tokens = tokens;
-    options.timeoutS = 0.3;
+    options.timeoutS = 10;  // a loaded test machine answers late; the closed port fails at once
     auto* live = SupabaseAuthService::create({backend->url(), "anon"}, options).release();
     SessionModel session{std::unique_ptr<AuthService>(live)};
     session.apply(*test::awaitAnswer<AccountResult>([&](auto done) { live->signIn("a@b.c", "pw", done); }));

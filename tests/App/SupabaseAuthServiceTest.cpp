@@ -49,12 +49,17 @@ protected:
     FakeClock clock;
     std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
 
-    std::unique_ptr<SupabaseAuthService> service(const std::string& url, AppleSignInFlowFactory apple = {}) {
+    // Long enough for a loaded test machine; only a backend that never answers is given a short one.
+    static constexpr double answeringTimeoutS = 10;
+    static constexpr double hangingTimeoutS = 0.3;
+
+    std::unique_ptr<SupabaseAuthService> service(const std::string& url, AppleSignInFlowFactory apple = {},
+                                                 double timeoutS = answeringTimeoutS) {
         SupabaseAuthService::Options options;
         options.tokens = tokens;
         options.clock = &clock;
         options.appleFlow = std::move(apple);
-        options.timeoutS = 0.3;
+        options.timeoutS = timeoutS;
         auto made = SupabaseAuthService::create({url, anonKey}, std::move(options));
         EXPECT_TRUE(made);
         return made;
@@ -183,7 +188,7 @@ TEST_F(SupabaseAuthServiceTest, OperationsSendTheirRequestAndMapTheAnswer) {
         tokens->erase([] {});
         FakeAuthBackend fresh;
         if (!c.offline) fresh.route(c.target, c.reply);
-        auto auth = service(c.offline ? closed : fresh.url());
+        auto auth = service(c.offline ? closed : fresh.url(), {}, c.reply.hang ? hangingTimeoutS : answeringTimeoutS);
         std::string got;
         if (c.op == "signIn") {
             got = answerOf<AccountResult>([&](auto done) { auth->signIn("mira@example.com", "pa ss", done); });
