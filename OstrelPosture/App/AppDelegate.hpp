@@ -185,6 +185,8 @@ private:
     std::shared_ptr<AutoPoolStore> autoPool_;
     std::shared_ptr<CaptureDevice> camera_;
     std::shared_ptr<PresenceSampling> presence_;
+    // What the simulated runtime plays when no model runs.
+    SimScenario fallbackScenario_{SimScenario::TypicalAfternoon{}};
 
     // The desktop behind the system observers and the camera permission; made early in the composition, so that
     // the first answers of the desktop services are in by the time the observers start.

@@ -8,7 +8,6 @@
 #include "Analytics/ErrorReporter.hpp"
 #include "Analytics/JSONLSink.hpp"
 #include "Analytics/PostHogSink.hpp"
-#include "App/AlwaysPresentSampling.hpp"
 #include "App/AppDelegate.hpp"
 #include "App/BundleInfo.hpp"
 #include "App/CalibrationProbe.hpp"
@@ -17,6 +16,7 @@
 #include "App/CameraPermission.hpp"
 #include "App/ContextObservation.hpp"
 #include "App/DeviceIdentifier.hpp"
+#include "App/EndToEndInputs.hpp"
 #include "App/EndToEndReset.hpp"
 #include "App/LaunchTracking.hpp"
 #include "App/LiveDesktop.hpp"
@@ -26,7 +26,6 @@
 #include "DesignSystem/PreviewFeed.hpp"
 #include "Engine/Devices/CameraFrameSource.hpp"
 #include "Engine/Devices/PresenceDetector.hpp"
-#include "Engine/SimulatedFrameTicker.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "MCPShared/SupportFolder.hpp"
 #include "Settings/AppSettings.hpp"
@@ -38,8 +37,6 @@ namespace ostrel {
 
 namespace {
 
-// Frames per second of the camera and of the simulated frames.
-constexpr double captureFps = 7.0;
 // The version reported when the build carries none.
 constexpr const char* fallbackVersion = "0.9.0";
 // How long the calibration probe waits before it calibrates.
@@ -115,8 +112,10 @@ void AppDelegate::composeAndStart() {
 
     // 11. Frame source and presence sampler.
     if (endToEnd_) {
-        camera_ = std::make_shared<SimulatedFrameTicker>(captureFps, *engineExecutor_, clock_);
-        presence_ = std::make_shared<AlwaysPresentSampling>();
+        EndToEndInputs inputs = endToEndInputs(*engineExecutor_, clock_);
+        camera_ = std::move(inputs.camera);
+        presence_ = std::move(inputs.presence);
+        fallbackScenario_ = inputs.scenario;
     } else {
         // Camera events come from the capture thread; they reach the coordinator on the GUI thread.
         // The camera stops before the delegate is gone, and a call queued to a destroyed object is dropped.
@@ -157,9 +156,7 @@ void AppDelegate::buildEngine() {
                                                   .clock = &clock_,
                                                   .calendar = &SystemCalendar::shared(),
                                                   .executor = engineExecutor_.get()};
-    const SimScenario fallback =
-        endToEnd_ ? SimScenario{SimScenario::Manual{0.0}} : SimScenario{SimScenario::TypicalAfternoon{}};
-    workerExecutor_->post([this, model, cacheDir = support_ / "model-cache", dependencies, fallback,
+    workerExecutor_->post([this, model, cacheDir = support_ / "model-cache", dependencies, fallback = fallbackScenario_,
                            deviceID = deviceID_, today = today_] {
         auto built = std::make_shared<SelectedEngine>(
             realWithFallback(model, cacheDir, dependencies, Tuning::defaults(), deviceID, today, fallback));

@@ -3,16 +3,12 @@
 #include <fmt/format.h>
 #include <QApplication>
 #include <QBuffer>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "Account/SessionModel.hpp"
 #include "Account/SignInWindowController.hpp"
 #include "App/LaunchMode.hpp"
 #include "Dashboard/DashboardWindowController.hpp"
-#include "DesignSystem/CardHostingView.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/Diagnose.hpp"
@@ -21,7 +17,7 @@
 #include "MenuBar/TrayPlacement.hpp"
 #include "Nudge/NudgePanelController.hpp"
 #include "Onboarding/OnboardingModel.hpp"
-#include "Onboarding/OnboardingView.hpp"
+#include "Onboarding/OnboardingWindowController.hpp"
 #include "Onboarding/TeachingCardWindow.hpp"
 #include "Popover/PopoverRootView.hpp"
 #include "Settings/AppSettings.hpp"
@@ -34,12 +30,6 @@ namespace {
 
 // The tray icon sizes the status item's fixture writes.
 constexpr int trayImageSizesPx[] = {22, 48};
-
-QList<QRect> screenGeometries() {
-    QList<QRect> rects;
-    for (const QScreen* screen : QGuiApplication::screens()) rects.append(screen->geometry());
-    return rects;
-}
 
 // The popover's view tree for a canned update: no peek preview, callbacks that do nothing, no hint.
 QWidget* popoverRoot(QWidget* parent, const EngineUpdate& update, PopoverRoute route) {
@@ -61,15 +51,16 @@ void showSettings(const FixtureScreen::Settings& screen, FixtureHosts& hosts) {
 }
 
 void showOnboarding(const FixtureScreen::Onboarding& screen, FixtureHosts& hosts) {
-    auto* model = new OnboardingModel(screen.entry, &hosts.keeper);
+    auto model = std::make_unique<OnboardingModel>(screen.entry);
     if (screen.permissionDenied) model->setPermissionDenied(true);
     if (screen.cameraMissing) model->setFixtureCameraMissing(true);
     if (screen.kg) model->setFixtureKg(screen.kg);
     if (screen.tiltDeg) model->setFixtureTilt(screen.tiltDeg);
-    QWidget* window = showOnboardingFixtureWindow(*model);
+    QWidget* window = OnboardingWindowController::openWindow(std::move(model), {}, true);
     // A top-level window has no owner; it goes with the keeper.
     QObject::connect(&hosts.keeper, &QObject::destroyed, [window = QPointer<QWidget>(window)] { delete window; });
     hosts.fixtureOnboardingWindow = window;
+    diagnose("OSTREL_FIXTURE", fixtureWindowText(window->geometry()));
 }
 
 // The visible top-level window of the fixture (menus and tooltips aside); the largest when there are several.
@@ -148,25 +139,6 @@ void showFixtureScreen(const FixtureScreen& screen, FixtureHosts hosts) {
                    [&](const FixtureScreen::Onboarding& s) { showOnboarding(s, hosts); },
                },
                screen.value);
-}
-
-QWidget* showOnboardingFixtureWindow(OnboardingModel& model) {
-    const QSize size(OnboardingView::widthPx, OnboardingView::heightPx);
-    // Titled and closable with the title hidden, kept on top; closing hides it.
-    auto* window =
-        new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    window->setObjectName(QStringLiteral("onboardingFixtureWindow"));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CardHostingView(new OnboardingView(model)));
-    const QRect frame = fixtureWindowGeometry(size, screenGeometries());
-    window->setGeometry(frame);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    window->setGeometry(frame);
-    diagnose("OSTREL_FIXTURE", fixtureWindowText(window->geometry()));
-    return window;
 }
 
 std::vector<std::pair<std::string, QImage>> fixtureImages(std::string_view name, StatusItemController& statusItem) {

@@ -18,7 +18,6 @@ namespace ostrel {
 
 class DashboardWindowController;
 class NudgePanelController;
-class OnboardingModel;
 class SettingsWindowController;
 class SignInWindowController;
 class StatusItemController;
@@ -47,9 +46,6 @@ void runFixture(std::string_view name, FixtureHosts hosts);
 
 // Shows one screen. Popovers, the peek and the onboarding window report their place on standard error.
 void showFixtureScreen(const FixtureScreen& screen, FixtureHosts hosts);
-
-// The onboarding fixture window over `model`: 620 x 540 at the fixture place, on top, shown and activated.
-QWidget* showOnboardingFixtureWindow(OnboardingModel& model);
 
 // The images a fixture run writes, by file name: the tray icon at 22 and 48 px for the status item's fixture, else
 // the visible window (the largest one, should there be several). Empty when nothing is shown.

@@ -12,6 +12,7 @@
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "Foundation/Numbers.hpp"
+#include "MenuBar/TrayPlacement.hpp"
 
 namespace ostrel::CalibrationParts {
 
@@ -109,10 +110,9 @@ void showHoldWindow(QWidget& window, bool fixtureAnchor) {
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     window.setWindowTitle(QStringLiteral("Ostrel Posture"));
     window.setFixedSize(windowWidthPx, windowHeightPx);
-    const QList<QScreen*> screens = QGuiApplication::screens();
     if (fixtureAnchor) {
-        const QPoint top = screens.isEmpty() ? QPoint() : screens.first()->geometry().topLeft();
-        window.move(top + QPoint(200, 140));
+        // The screenshot place is the content's, as the fixture line reports it.
+        window.setGeometry(fixtureWindowGeometry(window.size(), screenGeometries()));
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window.size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -36,8 +36,8 @@ QWidget* dot(const QColor& fill, double sidePx);
 QWidget* hairline();
 
 // Makes `window` the onboarding's or the guide's window: decorated, fixed 620 x 540, titled "Ostrel Posture",
-// above other windows, centred on the primary screen (or at the screenshot place 200, 140 from the first screen's
-// top-left with `fixtureAnchor`); then shows, raises and activates it.
+// above other windows, centred on the primary screen (or with `fixtureAnchor` its content at the fixture windows'
+// place); then shows, raises and activates it.
 void showHoldWindow(QWidget& window, bool fixtureAnchor = false);
 inline constexpr int windowWidthPx = 620;
 inline constexpr int windowHeightPx = 540;

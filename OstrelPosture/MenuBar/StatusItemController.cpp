@@ -38,12 +38,6 @@ QWidget* emptyPanel(QWidget* parent) {
     return panel;
 }
 
-QList<QRect> screenRects() {
-    QList<QRect> rects;
-    for (const QScreen* screen : QGuiApplication::screens()) rects.append(screen->geometry());
-    return rects;
-}
-
 // Asks the status-notifier watcher on the session bus which items it lists; only for trays that give no geometry.
 bool statusNotifierWatcherListsOurItem() {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -170,7 +164,7 @@ WeightUnit StatusItemController::settingsUnit() const {
 
 bool StatusItemController::isInstalledInMenuBar() const {
     return trayIconInstalled(QSystemTrayIcon::isSystemTrayAvailable(), tray_.isVisible(), tray_.geometry(),
-                             screenRects(), statusNotifierWatcherListsOurItem);
+                             screenGeometries(), statusNotifierWatcherListsOurItem);
 }
 
 bool StatusItemController::coordinatorPaused() const {
@@ -292,7 +286,7 @@ void StatusItemController::showFixtureWindow(const PopoverContent& makeContent) 
     // Content that can grow fills the height; content of a fixed height sits at the top.
     layout->addWidget(makeContent(window.get()), 1);
     layout->addStretch(0);
-    window->setGeometry(fixtureWindowGeometry(QSize(popoverWidthPx, fixtureHeightPx), screenRects()));
+    window->setGeometry(fixtureWindowGeometry(QSize(popoverWidthPx, fixtureHeightPx), screenGeometries()));
     window->show();
     window->raise();
     fixtureWindow_ = std::move(window);

@@ -1,6 +1,8 @@
 #include "MenuBar/TrayPlacement.hpp"
 
 #include <fmt/format.h>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -41,6 +43,12 @@ bool watcherEntriesListProcess(const QStringList& entries, qint64 pid, const QSt
         const QString busName = entry.section(QLatin1Char('/'), 0, 0);
         return busName.startsWith(ourPrefix) || (!uniqueBusName.isEmpty() && busName == uniqueBusName);
     });
+}
+
+QList<QRect> screenGeometries() {
+    QList<QRect> rects;
+    for (const QScreen* screen : QGuiApplication::screens()) rects.append(screen->geometry());
+    return rects;
 }
 
 QRect fixtureWindowGeometry(const QSize& size, const QList<QRect>& screens) {

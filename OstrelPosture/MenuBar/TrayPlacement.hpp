@@ -26,6 +26,9 @@ bool trayIconInstalled(bool trayExists, bool iconVisible, const QRect& iconGeome
 // its items "org.kde.StatusNotifierItem-<pid>-<n>"; some watchers list the connection's unique name instead.
 bool watcherEntriesListProcess(const QStringList& entries, qint64 pid, const QString& uniqueBusName);
 
+// The geometry of every screen Qt knows, the first one first.
+QList<QRect> screenGeometries();
+
 // The fixture windows' place: x 200, and 140 below the first screen's top (or 140 without a screen).
 QRect fixtureWindowGeometry(const QSize& size, const QList<QRect>& screens);
 

@@ -43,12 +43,7 @@ void OnboardingWindowController::show(OnboardingStep entry, PostureGateway& gate
                 requestCameraAccess(*consent, *worker, backend, this, std::move(done));
             };
     }
-    showModel(std::make_unique<OnboardingModel>(entry, std::move(dependencies)), std::move(callbacks),
-              std::move(inputs));
-}
-
-void OnboardingWindowController::showModel(std::unique_ptr<OnboardingModel> model, Callbacks callbacks, Inputs inputs,
-                                           bool fixtureAnchor) {
+    auto model = std::make_unique<OnboardingModel>(entry, std::move(dependencies));
     const QPointer<OnboardingWindowController> self(this);
     model->setCallbacks({.onFinished =
                              [self, onFinished = std::move(callbacks.onFinished)] {
@@ -61,16 +56,21 @@ void OnboardingWindowController::showModel(std::unique_ptr<OnboardingModel> mode
                                  if (self) self->closeWindow();
                              },
                          .onCalibrated = std::move(callbacks.onCalibrated)});
-    const OnboardingStep entry = model->step();
-    auto* view = new OnboardingView(*model, std::move(inputs.openSettings));
+    window_ = openWindow(std::move(model), std::move(inputs.openSettings));
+    diagnose("OSTREL_ONBOARDING", shownLine(entry, window_->size()));
+}
+
+QWidget* OnboardingWindowController::openWindow(std::unique_ptr<OnboardingModel> model,
+                                                std::function<std::unique_ptr<QSettings>()> openSettings,
+                                                bool fixtureAnchor) {
+    auto* view = new OnboardingView(*model, std::move(openSettings));
     auto* window = new CardHostingView(view);
     // The model lives as long as the view: closing with the close button only hides the window.
     model->setParent(view);
     model.release();
     window->setObjectName(QStringLiteral("onboarding-window"));
     CalibrationParts::showHoldWindow(*window, fixtureAnchor);
-    window_ = window;
-    diagnose("OSTREL_ONBOARDING", shownLine(entry, window->size()));
+    return window;
 }
 
 void OnboardingWindowController::closeWindow() {

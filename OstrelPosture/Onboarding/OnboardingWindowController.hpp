@@ -59,9 +59,14 @@ public:
     // flow completes (before the window closes), when the camera question is answered, after a successful
     // baseline.
     void show(OnboardingStep entry, PostureGateway& gateway, Callbacks callbacks, Inputs inputs = {});
-    // The same over a model made elsewhere (the screenshot gallery's, without an engine).
-    void showModel(std::unique_ptr<OnboardingModel> model, Callbacks callbacks, Inputs inputs = {},
-                   bool fixtureAnchor = false);
+
+    // The onboarding window over `model`, which it takes: the view hosted in a decorated 620 x 540 window titled
+    // "Ostrel Posture", on top, shown and activated; centred, or at the screenshot place with `fixtureAnchor`. The
+    // footer stores into what `openSettings` opens (the application's settings when none). Nobody owns the
+    // window: the caller keeps it.
+    static QWidget* openWindow(std::unique_ptr<OnboardingModel> model,
+                               std::function<std::unique_ptr<QSettings>()> openSettings = {},
+                               bool fixtureAnchor = false);
 
     // The diagnostic line for a window of `size` opened at `entry`.
     static std::string shownLine(OnboardingStep entry, QSize size);

@@ -103,6 +103,11 @@ TEST(FixtureDisplay, ImagesAreWrittenPrivateAndReplaceALinkWithoutFollowingIt) {
 TEST(FixtureDisplay, ProgramWritesTheScreenAndStoresItsSettings) {
     TempDir root;
     const auto shots = root.path() / "shots";
+    // The teaching card is a frameless tool window; its image is the card as it lays itself out.
+    TeachingCardWindow card;
+    card.show(true);
+    const QSize cardSize = card.window()->size();
+    delete card.window();
     const struct {
         const char* name;
         std::vector<std::pair<std::string, QSize>> files;
@@ -110,6 +115,7 @@ TEST(FixtureDisplay, ProgramWritesTheScreenAndStoresItsSettings) {
     } runs[] = {
         {"settings-general", {{"settings-general.png", QSize(720, 470)}}, 0},
         {"menubar-watch", {{"menubar-watch-22.png", QSize(22, 22)}, {"menubar-watch-48.png", QSize(48, 48)}}, 0},
+        {"teaching-card", {{"teaching-card.png", cardSize}}, 0},
         {"Settings-General", {}, 1},
     };
     for (const auto& run : runs) {

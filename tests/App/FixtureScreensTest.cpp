@@ -22,58 +22,54 @@ std::optional<Case> as(const std::optional<FixtureScreen>& shown) {
     return found ? std::optional<Case>(*found) : std::nullopt;
 }
 
-TEST(FixtureScreens, EveryListedNameShowsSomethingAndNothingElseDoes) {
-    const std::set<std::string> expected{"menubar-watch",
-                                         "popover-good",
-                                         "popover-watch",
-                                         "popover-heavy",
-                                         "popover-unknown",
-                                         "popover-paused",
-                                         "popover-auto",
-                                         "peek",
-                                         "peek-paused",
-                                         "fake-door",
-                                         "state-away",
-                                         "state-unavailable",
-                                         "state-clamshell",
-                                         "state-lowpower",
-                                         "state-uncalibrated",
-                                         "state-collecting",
-                                         "unload-flash",
-                                         "l2-banner",
-                                         "l2-hovered",
-                                         "l2-high-fatigue",
-                                         "l2-agent",
-                                         "teaching-card",
-                                         "dashboard",
-                                         "dashboard-empty",
-                                         "sign-in",
-                                         "create-account",
-                                         "settings-general",
-                                         "settings-nudges",
-                                         "settings-calibration",
-                                         "settings-privacy",
-                                         "settings-mcp",
-                                         "settings-subscription",
-                                         "settings-account-guest",
-                                         "settings-account-signed",
-                                         "ob-1",
-                                         "ob-2",
-                                         "ob-2-denied",
-                                         "ob-3",
-                                         "ob-4",
-                                         "ob-4-nocamera",
-                                         "ob-5",
-                                         "ob-6",
-                                         "ob-7",
-                                         "ob-8"};
+// The listed names whose screen is a `Case`.
+template <typename Case>
+std::set<std::string> listedOf() {
+    std::set<std::string> names;
+    for (std::string_view name : fixtureNames())
+        if (as<Case>(screen(name))) names.emplace(name);
+    return names;
+}
+
+template <typename Table>
+std::set<std::string> namesOf(const Table& cases) {
+    std::set<std::string> names;
+    for (const auto& c : cases) names.emplace(c.name);
+    return names;
+}
+
+// The screen kind a name's family stands for: the gallery's names say what they show.
+std::optional<std::size_t> familyKind(std::string_view name) {
+    const auto kind = [](auto alternative) {
+        return std::optional<std::size_t>(FixtureScreen{alternative}.value.index());
+    };
+    if (name.starts_with("popover-") || name.starts_with("state-") || name == "fake-door")
+        return kind(FixtureScreen::Popover{});
+    if (name.starts_with("peek")) return kind(FixtureScreen::Peek{});
+    if (name.starts_with("l2-")) return kind(FixtureScreen::NudgeCard{});
+    if (name.starts_with("dashboard")) return kind(FixtureScreen::Dashboard{});
+    if (name == "sign-in" || name == "create-account") return kind(FixtureScreen::SignIn{});
+    if (name.starts_with("settings-")) return kind(FixtureScreen::Settings{});
+    if (name.starts_with("ob-")) return kind(FixtureScreen::Onboarding{});
+    if (name == "menubar-watch") return kind(FixtureScreen::MenuBar{});
+    if (name == "unload-flash") return kind(FixtureScreen::UnloadFlash{});
+    if (name == "teaching-card") return kind(FixtureScreen::TeachingCard{});
+    return std::nullopt;
+}
+
+// Each family's test below names exactly the listed names of its family; this one checks that every listed name,
+// once each, shows the kind of screen its family stands for, and that every kind is shown.
+TEST(FixtureScreens, EveryListedNameShowsItsFamilysScreenAndNothingElseDoes) {
     std::set<std::string> listed;
+    std::set<std::size_t> kindsShown;
     for (std::string_view name : fixtureNames()) {
-        listed.emplace(name);
-        EXPECT_TRUE(screen(name).has_value()) << name;
+        EXPECT_TRUE(listed.emplace(name).second) << "listed twice: " << name;
+        const auto shown = screen(name);
+        ASSERT_TRUE(shown.has_value()) << name;
+        EXPECT_EQ(familyKind(name), shown->value.index()) << name;
+        kindsShown.insert(shown->value.index());
     }
-    EXPECT_EQ(listed, expected);
-    EXPECT_EQ(fixtureNames().size(), expected.size());
+    EXPECT_EQ(kindsShown.size(), std::variant_size_v<decltype(FixtureScreen::value)>);
 
     // Whole names only, in their own letter case.
     for (std::string_view name : {"", "Dashboard", "DASHBOARD", "dashboard ", " dashboard", "dash", "ob-9", "settings-",
@@ -83,29 +79,65 @@ TEST(FixtureScreens, EveryListedNameShowsSomethingAndNothingElseDoes) {
 }
 
 TEST(FixtureScreens, PopoverAndPeekNames) {
-    const auto fakeDoor = as<FixtureScreen::Popover>(screen("fake-door"));
-    ASSERT_TRUE(fakeDoor.has_value());
-    EXPECT_EQ(fakeDoor->route, PopoverRoute::fakeDoor);
-    EXPECT_EQ(fakeDoor->update, FixtureValues::presetFixture(FixtureValues::Preset::watch));
+    using Preset = FixtureValues::Preset;
+    const EngineUpdate watch = FixtureValues::presetFixture(Preset::watch);
+    const struct {
+        std::string name;
+        EngineUpdate update;
+        PopoverRoute route = PopoverRoute::main;
+    } popovers[] = {
+        {"popover-good", FixtureValues::presetFixture(Preset::good)},
+        {"popover-watch", watch},
+        {"popover-heavy", FixtureValues::presetFixture(Preset::heavy)},
+        {"popover-unknown", FixtureValues::popoverUnknownFixture()},
+        {"popover-paused", FixtureValues::pausedFixture()},
+        {"popover-auto", FixtureValues::autoBaselineFixture()},
+        {"fake-door", watch, PopoverRoute::fakeDoor},
+        {"state-away", FixtureValues::stateFixture("state-away", now)},
+        {"state-unavailable", FixtureValues::stateFixture("state-unavailable", now)},
+        {"state-clamshell", FixtureValues::stateFixture("state-clamshell", now)},
+        {"state-lowpower", FixtureValues::stateFixture("state-lowpower", now)},
+        {"state-uncalibrated", FixtureValues::stateFixture("state-uncalibrated", now)},
+        {"state-collecting", FixtureValues::collectingFixture()},
+    };
+    for (const auto& c : popovers) {
+        const auto shown = as<FixtureScreen::Popover>(screen(c.name));
+        ASSERT_TRUE(shown.has_value()) << c.name;
+        EXPECT_EQ(shown->route, c.route) << c.name;
+        EXPECT_EQ(shown->update, c.update) << c.name;
+    }
+    EXPECT_EQ(namesOf(popovers), listedOf<FixtureScreen::Popover>());
+    EXPECT_EQ(as<FixtureScreen::Popover>(screen("state-lowpower"))->update.nextBurstAt, addSeconds(now, 42));
 
-    const auto lowPower = as<FixtureScreen::Popover>(screen("state-lowpower"));
-    ASSERT_TRUE(lowPower.has_value());
-    EXPECT_EQ(lowPower->route, PopoverRoute::main);
-    EXPECT_EQ(lowPower->update.nextBurstAt, addSeconds(now, 42));
-
-    const auto peekPaused = as<FixtureScreen::Peek>(screen("peek-paused"));
-    ASSERT_TRUE(peekPaused.has_value());
-    EXPECT_EQ(peekPaused->update, FixtureValues::pausedFixture());
-    EXPECT_EQ(as<FixtureScreen::Popover>(screen("state-collecting"))->update, FixtureValues::collectingFixture());
+    const struct {
+        std::string name;
+        EngineUpdate update;
+    } peeks[] = {{"peek", watch}, {"peek-paused", FixtureValues::pausedFixture()}};
+    for (const auto& c : peeks) EXPECT_EQ(as<FixtureScreen::Peek>(screen(c.name))->update, c.update) << c.name;
+    EXPECT_EQ(namesOf(peeks), listedOf<FixtureScreen::Peek>());
 }
 
-TEST(FixtureScreens, NudgeAndDashboardNames) {
-    const auto hovered = as<FixtureScreen::NudgeCard>(screen("l2-hovered"));
-    ASSERT_TRUE(hovered.has_value());
-    EXPECT_TRUE(hovered->hovered);
-    EXPECT_EQ(hovered->kind, (NudgeKind{NudgeKind::LoadLead{15.2, ReferenceObject::watermelon}}));
-    EXPECT_EQ(as<FixtureScreen::NudgeCard>(screen("l2-high-fatigue"))->kind,
-              (NudgeKind{NudgeKind::FatigueRecovery{84}}));
+TEST(FixtureScreens, NudgeDashboardAndSignInNames) {
+    const NudgeKind lead{NudgeKind::LoadLead{15.2, ReferenceObject::watermelon}};
+    const struct {
+        std::string name;
+        NudgeKind kind;
+        bool hovered;
+    } cards[] = {
+        {"l2-banner", lead, false},
+        {"l2-hovered", lead, true},
+        {"l2-high-fatigue", NudgeKind{NudgeKind::FatigueRecovery{84}}, false},
+        {"l2-agent",
+         NudgeKind{NudgeKind::Agent{"Claude Code", "Long heavy stretch while we refactor — worth a 60-second reset?"}},
+         false},
+    };
+    for (const auto& c : cards) {
+        const auto card = as<FixtureScreen::NudgeCard>(screen(c.name));
+        ASSERT_TRUE(card.has_value()) << c.name;
+        EXPECT_EQ(card->kind, c.kind) << c.name;
+        EXPECT_EQ(card->hovered, c.hovered) << c.name;
+    }
+    EXPECT_EQ(namesOf(cards), listedOf<FixtureScreen::NudgeCard>());
     EXPECT_DOUBLE_EQ(as<FixtureScreen::UnloadFlash>(screen("unload-flash"))->droppedKg, 9.0);
 
     const auto dashboard = as<FixtureScreen::Dashboard>(screen("dashboard"));
@@ -118,6 +150,14 @@ TEST(FixtureScreens, NudgeAndDashboardNames) {
     EXPECT_FALSE(empty->yesterday.has_value());
     EXPECT_EQ(empty->now, now);
     EXPECT_TRUE(empty->update.todayLedger.buckets.empty());
+    EXPECT_EQ(listedOf<FixtureScreen::Dashboard>(), (std::set<std::string>{"dashboard", "dashboard-empty"}));
+
+    const struct {
+        std::string name;
+        bool creating;
+    } signIns[] = {{"sign-in", false}, {"create-account", true}};
+    for (const auto& c : signIns) EXPECT_EQ(as<FixtureScreen::SignIn>(screen(c.name))->creating, c.creating) << c.name;
+    EXPECT_EQ(namesOf(signIns), listedOf<FixtureScreen::SignIn>());
 }
 
 TEST(FixtureScreens, SettingsGallery) {
@@ -133,6 +173,7 @@ TEST(FixtureScreens, SettingsGallery) {
                 {"settings-account-guest", SettingsTab::account},
                 {"settings-account-signed", SettingsTab::account}};
     for (const auto& c : tabs) EXPECT_EQ(as<FixtureScreen::Settings>(screen(c.name))->tab, c.tab) << c.name;
+    EXPECT_EQ(namesOf(tabs), listedOf<FixtureScreen::Settings>());
 
     EXPECT_TRUE(as<FixtureScreen::Settings>(screen("settings-general"))->launchAtLogin);
     EXPECT_TRUE(as<FixtureScreen::Settings>(screen("settings-nudges"))->nudgesEnabled);
@@ -179,6 +220,7 @@ TEST(FixtureScreens, OnboardingGallery) {
         EXPECT_EQ(onboarding->cameraMissing, c.noCamera) << c.name;
         EXPECT_EQ(onboarding->kg.has_value(), std::string(c.name) == "ob-6") << c.name;
     }
+    EXPECT_EQ(namesOf(cases), listedOf<FixtureScreen::Onboarding>());
     EXPECT_EQ(as<FixtureScreen::Onboarding>(screen("ob-6"))->tiltDeg, 23);
     EXPECT_EQ(as<FixtureScreen::Onboarding>(screen("ob-6"))->kg, 15.0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoreApplication>
+#include <functional>
 #include <optional>
 
 #include "../../Engine/PipelineHarness.hpp"
@@ -11,9 +12,12 @@ namespace ostrel::test {
 // A started pipeline from the engine's harness (simulated camera, real stores in a temporary folder) with a
 // real coordinator in front of it. The engine's clock never moves: frames never run, commands and events do.
 struct CoordinatedPipeline {
-    // `storedProfile`: the engine starts with a calibration profile on disk.
-    explicit CoordinatedPipeline(bool storedProfile = false) {
+    // `storedProfile`: the engine starts with a calibration profile on disk. `prepare` may change the harness's
+    // parts before the pipeline is built over them.
+    explicit CoordinatedPipeline(bool storedProfile = false,
+                                 const std::function<void(PipelineHarness&)>& prepare = {}) {
         if (storedProfile) harness.storeProfile();
+        if (prepare) prepare(harness);
         harness.build();
         coordinator.emplace(*harness.pipeline, harness.today(), "device-1");
         harness.pipeline->start();
