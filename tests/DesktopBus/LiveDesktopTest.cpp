@@ -8,9 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -20,21 +18,13 @@
 #include "App/CameraPermission.hpp"
 #include "RecordedEvents.hpp"
 #include "TempDir.hpp"
+#include "WaitUntil.hpp"
 
 namespace ostrel {
 namespace {
 
 using Names = std::vector<std::string>;
-
-// Runs the event loop until `done` holds; false when it still does not after a generous time.
-bool waitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(10'000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // The fake desktop service as a child process, driven line by line.
 class FakeDesktop {

@@ -10,8 +10,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,18 +17,13 @@
 #include "Grab.hpp"
 #include "Nudge/L2BannerView.hpp"
 #include "SettingsRig.hpp"
+#include "WaitUntil.hpp"
 
 namespace ostrel {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10'000) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using test::spinEventLoop;
+using test::waitUntil;
 
 // org.freedesktop.Notifications as a test double.
 class FakeNotifications final : public QDBusVirtualObject {
@@ -218,7 +211,7 @@ TEST(L3NotificationControllerTest, TheNudgesPaneAsksForAuthorisationOnlyWhenL3Tu
 
     l3Switch->click();
     EXPECT_FALSE(rig.settings.l3Enabled());
-    waitUntil([] { return false; }, 300);
+    spinEventLoop(300);
     EXPECT_EQ(fake.callsOf(QStringLiteral("GetCapabilities")).size(), 1u) << "turning L3 off asks nothing";
 }
 

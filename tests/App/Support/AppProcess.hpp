@@ -1,25 +1,11 @@
 #pragma once
-// The built application as a child process in a home of its own, and a wait that keeps the test's event loop
-// turning.
-#include <QCoreApplication>
-#include <QElapsedTimer>
+// The built application as a child process in a home of its own; waits for it keep the event loop turning.
 #include <QProcess>
-#include <QThread>
 #include <filesystem>
 
-namespace ostrel::test {
+#include "WaitUntil.hpp"
 
-// Runs the event loop until `done` holds or `limitMs` pass; returns whether it holds.
-template <typename Predicate>
-bool waitUntil(Predicate done, int limitMs = 10000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return done();
-}
+namespace ostrel::test {
 
 // The program in a clean environment under `root`: home, settings, data and runtime folders there, the offscreen
 // platform, and no test-runner variable (so the single-instance rule holds unless the caller adds one).
