@@ -74,13 +74,11 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
     ASSERT_TRUE(update.frame && update.frame->known());
     const DerivedFrame& frame = *update.frame->known();
 
-    // The application's side: the snapshot of the newest update, then the day saved on quitting.
+    // The application's side: the snapshot of the newest update (written just before the server reads it, since
+    // the server ignores one older than a few seconds), then the day saved on quitting.
     const SettingsBlock settings{.unit = "kg", .nudgesEnabled = false, .menuBarNumber = "fatigue", .monitoring = true};
     const DayKey today = h.today();
     const StreakInfo streakNow = streak(h.dayStore->recent(30), today);
-    const MCPSnapshot snapshot =
-        buildSnapshot(update, settings, tuning, {}, streakNow, appVersion, SystemClock::shared().now());
-    ASSERT_TRUE(writeMCPSnapshot(snapshot, mcpSnapshotPath(support())).ok());
     bool saved = false;
     h.pipeline->shutdown([&] { saved = true; });
     h.executor.runUntilIdle();
@@ -105,6 +103,9 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
     ASSERT_NE(requestedValue, tuningValue(tuning, requestedKey));
     const std::string dayUri = "posture://buckets/" + today.text();
 
+    const MCPSnapshot snapshot =
+        buildSnapshot(update, settings, tuning, {}, streakNow, appVersion, SystemClock::shared().now());
+    ASSERT_TRUE(writeMCPSnapshot(snapshot, mcpSnapshotPath(support())).ok());
     ServerOptions options = withSupport(support());
     if (const char* tz = std::getenv("TZ")) options.env.push_back(std::string("TZ=") + tz);
     const std::vector<Json> replies = call(
