@@ -90,15 +90,9 @@ QWidget* cameraRow(SettingsView& view) {
 }
 
 QWidget* iPhoneRow() {
-    auto* row = new QWidget;
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(3);
-    layout->addWidget(
-        SettingsBlocks::badgedTitle(qs(Copy::calIPhoneTitle), OstColor::textMuted, qs(Copy::calIPhoneBadge)));
-    layout->addWidget(
-        settingsText(qs(Copy::calIPhoneSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true));
-    return row;
+    return SettingsBlocks::textPair(
+        SettingsBlocks::badgedTitle(qs(Copy::calIPhoneTitle), OstColor::textMuted, qs(Copy::calIPhoneBadge)),
+        settingsText(qs(Copy::calIPhoneSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true), 12);
 }
 
 // A 6 px brand dot.
@@ -131,14 +125,9 @@ QWidget* hintLine(ContextMismatch mismatch) {
 }
 
 QWidget* autoNote() {
-    auto* note = new QWidget;
-    auto* layout = new QHBoxLayout(note);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(8);
-    layout->addWidget(SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 0, Qt::AlignTop);
-    layout->addWidget(settingsText(qs(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true),
-                      1);
-    return note;
+    return SettingsBlocks::symbolNote(
+        SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 8,
+        settingsText(qs(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
 }
 
 }  // namespace

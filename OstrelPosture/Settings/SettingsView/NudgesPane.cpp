@@ -14,9 +14,8 @@ QWidget* makeNudgesPane(SettingsView& view) {
     L3NotificationController* l3 = view.context().l3Controller;
     auto* pane = new QWidget;
     QVBoxLayout* layout = column(pane);
-    auto* nudges = settingSwitch(
-        settings, &AppSettings::nudgesEnabled, &AppSettings::nudgesEnabledChanged,
-        [&settings](bool value) { settings.setNudgesEnabled(value); }, QStringLiteral("switch-nudgesEnabled"));
+    auto* nudges = settingSwitch(settings, &AppSettings::nudgesEnabled, &AppSettings::setNudgesEnabled,
+                                 &AppSettings::nudgesEnabledChanged, QStringLiteral("switch-nudgesEnabled"));
     layout->addWidget(SettingsBlocks::row(qs(Copy::setNudgesTitle), qs(Copy::setNudgesSub), nudges));
 
     // Shown only while nudges are on.
@@ -51,9 +50,8 @@ QWidget* makeNudgesPane(SettingsView& view) {
         QStringLiteral("switch-l3Enabled"));
     rows->addWidget(SettingsBlocks::row(qs(Copy::setL3Title), qs(Copy::setL3Sub), l3Switch));
     rows->addWidget(SettingsBlocks::divider());
-    auto* sound = settingSwitch(
-        settings, &AppSettings::soundEnabled, &AppSettings::soundEnabledChanged,
-        [&settings](bool value) { settings.setSoundEnabled(value); }, QStringLiteral("switch-soundEnabled"));
+    auto* sound = settingSwitch(settings, &AppSettings::soundEnabled, &AppSettings::setSoundEnabled,
+                                &AppSettings::soundEnabledChanged, QStringLiteral("switch-soundEnabled"));
     rows->addWidget(SettingsBlocks::row(qs(Copy::setSoundTitle), qs(Copy::setSoundSub), sound));
     block->setVisible(settings.nudgesEnabled());
     QObject::connect(&settings, &AppSettings::nudgesEnabledChanged, block,

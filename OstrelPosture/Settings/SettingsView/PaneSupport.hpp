@@ -44,6 +44,14 @@ OstSwitch* settingSwitch(AppSettings& settings, bool (AppSettings::*get)() const
     return control;
 }
 
+// The same for a setting that a click only stores, through `set`.
+template <typename Changed>
+OstSwitch* settingSwitch(AppSettings& settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
+                         Changed changed, const QString& name) {
+    return settingSwitch(
+        settings, get, changed, [&settings, set](bool value) { (settings.*set)(value); }, name);
+}
+
 // Pills for an enumerated setting: one per label, selected while the setting has its value; a click calls
 // `choose` with the value (also for the selected one).
 template <typename E, typename Changed>

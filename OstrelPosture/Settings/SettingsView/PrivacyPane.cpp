@@ -124,49 +124,26 @@ QWidget* damagedFileNotice(SettingsView& view) {
 }
 
 QWidget* heroStatement() {
-    auto* hero = new QWidget;
-    auto* layout = new QHBoxLayout(hero);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(10);
-    layout->addWidget(SettingsBlocks::symbol("checkmark.shield", 14, OstColor::brand500, 2), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(settingsText(qs(Copy::setPrivacyHeroTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong));
-    texts->addWidget(
-        settingsText(qs(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
-    layout->addLayout(texts, 1);
-    return hero;
+    return SettingsBlocks::symbolNote(
+        SettingsBlocks::symbol("checkmark.shield", 14, OstColor::brand500, 2), 10,
+        SettingsBlocks::textPair(
+            settingsText(qs(Copy::setPrivacyHeroTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong),
+            settingsText(qs(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true)));
 }
 
 QWidget* syncRow() {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(SettingsBlocks::badgedTitle(qs(Copy::setSyncTitle), OstColor::textMuted, qs(Copy::setSyncLater)));
-    texts->addWidget(settingsText(qs(Copy::setSyncSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true));
-    layout->addLayout(texts, 1);
-    layout->addSpacing(16);
     auto* sync = new OstSwitch(false);
     sync->setObjectName(QStringLiteral("switch-sync"));
     sync->setEnabled(false);
     SettingsBlocks::dim(sync, 0.5);
-    layout->addWidget(sync, 0, Qt::AlignTop);
-    return row;
+    return SettingsBlocks::textsRow(
+        SettingsBlocks::textPair(
+            SettingsBlocks::badgedTitle(qs(Copy::setSyncTitle), OstColor::textMuted, qs(Copy::setSyncLater)),
+            settingsText(qs(Copy::setSyncSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true)),
+        sync);
 }
 
 QWidget* deleteRow(SettingsView& view) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(settingsText(qs(Copy::setDeleteTitle), OstFont::sans(13.5, QFont::Bold), OstColor::loadHigh));
-    texts->addWidget(
-        settingsText(qs(Copy::setDeleteSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
-    layout->addLayout(texts, 1);
-    layout->addSpacing(16);
     auto* remove = new QPushButton(qs(Copy::setDeleteCTA));
     remove->setObjectName(QStringLiteral("button-delete"));
     remove->setFlat(true);
@@ -174,9 +151,12 @@ QWidget* deleteRow(SettingsView& view) {
     remove->setFont(OstFont::sans(12.5, QFont::Bold));
     remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                               .arg(OstColor::loadHigh.name()));
-    QObject::connect(remove, &QPushButton::clicked, row, [&view] { confirmDelete(view); });
-    layout->addWidget(remove, 0, Qt::AlignTop);
-    return row;
+    QObject::connect(remove, &QPushButton::clicked, remove, [&view] { confirmDelete(view); });
+    return SettingsBlocks::textsRow(
+        SettingsBlocks::textPair(
+            settingsText(qs(Copy::setDeleteTitle), OstFont::sans(13.5, QFont::Bold), OstColor::loadHigh),
+            settingsText(qs(Copy::setDeleteSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true)),
+        remove);
 }
 
 }  // namespace
