@@ -18,12 +18,11 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Settings/AppSettings.hpp"
 
 namespace ostrel {
-
-using account::qtext;
 
 namespace {
 
@@ -96,7 +95,7 @@ QWidget* row(QWidget* texts, QWidget* control, Qt::Alignment controlAlignment = 
 }
 
 QPushButton* softButton(std::string_view title, const char* name) {
-    auto* button = new QPushButton(qtext(title));
+    auto* button = new QPushButton(qstr(title));
     button->setObjectName(QString::fromLatin1(name));
     button->setFont(OstFont::sans(12, QFont::Bold));
     button->setCursor(Qt::PointingHandCursor);
@@ -164,7 +163,7 @@ QWidget* guestPane(const AccountPaneContext& context) {
     textLayout->addWidget(
         account::wrappingLabel(Copy::acctGuestSub, OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
     headerLayout->addWidget(texts, 1);
-    auto* signIn = new OstPrimaryButton(qtext(Copy::acctSignIn));
+    auto* signIn = new OstPrimaryButton(qstr(Copy::acctSignIn));
     signIn->setObjectName(QStringLiteral("signInButton"));
     const bool available = context.session && context.session->service();
     signIn->setEnabled(available);
@@ -213,7 +212,7 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
     emailRow->setSpacing(6);
     emailRow->addWidget(account::label(email, OstFont::sans(13.5, QFont::Bold), OstColor::textStrong, "email"));
     emailRow->addWidget(
-        account::capsuleBadge(qtext(rawValue(account.provider)).toUpper().toStdString(), "providerBadge"));
+        account::capsuleBadge(qstr(rawValue(account.provider)).toUpper().toStdString(), "providerBadge"));
     emailRow->addStretch(1);
     whoLayout->addLayout(emailRow);
     whoLayout->addWidget(account::label(Copy::acctSignedInSub(signedInDate(account.signedInAt)),
@@ -271,8 +270,8 @@ void signOutOfAccount(const AccountPaneContext& context) {
 void confirmDeleteAccount(const AccountPaneContext& context) {
     const bool confirmed = context.confirmDelete ? context.confirmDelete() : [] {
         QMessageBox alert(QMessageBox::Critical, QString(), QStringLiteral("Delete account?"));
-        alert.setInformativeText(qtext(Copy::acctDeleteSub));
-        QPushButton* remove = alert.addButton(qtext(Copy::setDeleteCTA), QMessageBox::DestructiveRole);
+        alert.setInformativeText(qstr(Copy::acctDeleteSub));
+        QPushButton* remove = alert.addButton(qstr(Copy::setDeleteCTA), QMessageBox::DestructiveRole);
         alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         alert.setDefaultButton(remove);
         alert.exec();

@@ -87,7 +87,7 @@ QWidget* makeMcpPane(SettingsView& view) {
     QVBoxLayout* layout = column(pane);
     auto* server = settingSwitch(settings, &AppSettings::mcpEnabled, &AppSettings::setMcpEnabled,
                                  &AppSettings::mcpEnabledChanged, QStringLiteral("switch-mcpEnabled"));
-    layout->addWidget(SettingsBlocks::row(qs(Copy::mcpServerTitle), qs(Copy::mcpServerSub), server));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::mcpServerTitle), qstr(Copy::mcpServerSub), server));
     layout->addWidget(SettingsBlocks::divider());
     auto* autoApprove =
         settingSwitch(settings, &AppSettings::mcpTuningAutoApprove, &AppSettings::setMcpTuningAutoApprove,
@@ -99,11 +99,11 @@ QWidget* makeMcpPane(SettingsView& view) {
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(auditBlock(view));
     layout->addWidget(SettingsBlocks::divider());
-    auto* guide = SettingsBlocks::softButton(qs(Copy::mcpGuideCTA), {});
+    auto* guide = SettingsBlocks::softButton(qstr(Copy::mcpGuideCTA), {});
     guide->setObjectName(QStringLiteral("button-guide"));
     guide->setEnabled(false);
     SettingsBlocks::dim(guide, 0.5);
-    layout->addWidget(SettingsBlocks::row(qs(Copy::mcpGuideTitle), qs(Copy::mcpGuideSub), guide));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::mcpGuideTitle), qstr(Copy::mcpGuideSub), guide));
 
     loadAudit(view);
     return pane;
