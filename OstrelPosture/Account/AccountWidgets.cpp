@@ -4,6 +4,7 @@
 
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 
 namespace ostrel::account {
 
@@ -19,12 +20,8 @@ void paintText(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QLabel* label(std::string_view text, const QFont& font, const QColor& colour, const char* name) {
-    auto* shown = new QLabel(qtext(text));
+    auto* shown = new QLabel(qstr(text));
     shown->setFont(font);
     paintText(shown, colour);
     shown->setTextFormat(Qt::PlainText);
@@ -39,7 +36,7 @@ QLabel* wrappingLabel(std::string_view text, const QFont& font, const QColor& co
 }
 
 QPushButton* textLink(std::string_view text, QFont font, const QColor& colour, const char* name, bool underlined) {
-    auto* link = new QPushButton(qtext(text));
+    auto* link = new QPushButton(qstr(text));
     font.setUnderline(underlined);
     link->setFont(font);
     link->setFlat(true);

@@ -11,8 +11,6 @@
 // design tokens.
 namespace ostrel::account {
 
-QString qtext(std::string_view text);
-
 QLabel* label(std::string_view text, const QFont& font, const QColor& colour, const char* name = nullptr);
 // A label that wraps onto as many lines as it needs.
 QLabel* wrappingLabel(std::string_view text, const QFont& font, const QColor& colour, const char* name = nullptr);

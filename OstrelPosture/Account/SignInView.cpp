@@ -15,12 +15,11 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/SvgImage.hpp"
 #include "DesignSystem/Symbols.hpp"
 
 namespace ostrel {
-
-using account::qtext;
 
 namespace {
 
@@ -56,7 +55,7 @@ QLabel* logo() {
 QLineEdit* field(std::string_view placeholder, const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setPlaceholderText(qtext(placeholder));
+    edit->setPlaceholderText(qstr(placeholder));
     edit->setFont(OstFont::sans(13, QFont::Normal));
     edit->setFixedHeight(fieldHeightPx);
     edit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px;"
@@ -68,7 +67,7 @@ QLineEdit* field(std::string_view placeholder, const char* name) {
 }
 
 QPushButton* appleButton() {
-    auto* button = new QPushButton(qtext(Copy::signInApple));
+    auto* button = new QPushButton(qstr(Copy::signInApple));
     button->setObjectName(QStringLiteral("appleButton"));
     button->setFont(OstFont::sans(13, QFont::DemiBold));
     button->setIcon(QIcon(symbolPixmap("apple.logo", 13, OstColor::white, 2.0)));
@@ -180,15 +179,15 @@ SignInView::SignInView(SessionModel& session, std::function<void()> onDone, bool
 }
 
 void SignInView::render() {
-    title_->setText(qtext(creating_ ? Copy::createTitle : Copy::signInTitle));
-    primary_->setText(busy_ ? QStringLiteral("…") : qtext(creating_ ? Copy::createCTA : Copy::signInCTA));
+    title_->setText(qstr(creating_ ? Copy::createTitle : Copy::signInTitle));
+    primary_->setText(busy_ ? QStringLiteral("…") : qstr(creating_ ? Copy::createCTA : Copy::signInCTA));
     // No trimming: a space is content.
     primary_->setEnabled(!busy_ && !email_->text().isEmpty() && !password_->text().isEmpty());
     forgot_->setVisible(!creating_);
     noticeLabel_->setText(notice_ ? QString::fromStdString(*notice_) : QString());
     noticeLabel_->setVisible(notice_.has_value());
-    modeLead_->setText(qtext(creating_ ? Copy::createHaveOne : Copy::signInNewHere));
-    modeLink_->setText(qtext(creating_ ? Copy::createSignInLink : Copy::signInCreateLink));
+    modeLead_->setText(qstr(creating_ ? Copy::createHaveOne : Copy::signInNewHere));
+    modeLink_->setText(qstr(creating_ ? Copy::createSignInLink : Copy::signInCreateLink));
 }
 
 void SignInView::setBusy(bool busy) {

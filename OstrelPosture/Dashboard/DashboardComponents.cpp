@@ -12,6 +12,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 
 namespace ostrel {
@@ -22,10 +23,6 @@ constexpr double highBandKg = 20;
 
 QFont sparklineLabelFont() {
     return OstFont::mono(9.5, QFont::DemiBold);
-}
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // One tile of the scale strip: the object's symbol over its name on a small rounded surface.
@@ -44,7 +41,7 @@ public:
     QSize sizeHint() const override {
         const QFontMetricsF metrics(nameFont(1.0));
         const double height = 10 + symbolPx + 5 + metrics.height() + 8;
-        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(qText(item_.name)) + 8)),
+        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(qstr(item_.name)) + 8)),
                      static_cast<int>(std::ceil(height)));
     }
     QSize minimumSizeHint() const override { return QSize(40, sizeHint().height()); }
@@ -65,7 +62,7 @@ protected:
 
         // The name keeps one line: it shrinks to 80 % before it is cut with an ellipsis.
         const QRectF textArea(4, 10 + symbolPx + 5, width() - 8, height() - (10 + symbolPx + 5) - 8);
-        const QString name = qText(item_.name);
+        const QString name = qstr(item_.name);
         double scale = 1.0;
         const double natural = QFontMetricsF(nameFont(1.0)).horizontalAdvance(name);
         if (natural > textArea.width()) scale = std::max(minNameScale, textArea.width() / natural);

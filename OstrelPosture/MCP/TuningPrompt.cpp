@@ -6,24 +6,22 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "DesignSystem/StyledLabel.hpp"
+
 namespace ostrel {
 
 namespace {
 constexpr int questionWidthPx = 360;
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 }  // namespace
 
 void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::function<void(bool allowed)> answer) {
     auto* box = new QMessageBox();
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(qt(title));
-    box->setText(qt(title));
+    box->setWindowTitle(qstr(title));
+    box->setText(qstr(title));
     box->setInformativeText(QString::fromStdString(informativeText));
-    QPushButton* allow = box->addButton(qt(allowButton), QMessageBox::AcceptRole);
-    QPushButton* deny = box->addButton(qt(denyButton), QMessageBox::RejectRole);
+    QPushButton* allow = box->addButton(qstr(allowButton), QMessageBox::AcceptRole);
+    QPushButton* deny = box->addButton(qstr(denyButton), QMessageBox::RejectRole);
     // The title reads as a heading and the question on few lines, as in an alert, rather than in a narrow column.
     if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = heading->font();

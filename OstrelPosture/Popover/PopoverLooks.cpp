@@ -26,6 +26,35 @@ const DerivedFrame* shownKnown(const EngineUpdate& update) {
     return frame ? frame->known() : nullptr;
 }
 
+// The words of each card; what else a card shows (its tint, a status line, progress, a button) follows them.
+struct CardWords {
+    std::string_view title;
+    std::string_view body;
+    std::optional<std::string_view> cta;
+    std::optional<std::string_view> footnote;
+};
+
+CardWords cardWords(PopoverLooks::StateCard card) {
+    using Card = PopoverLooks::StateCard;
+    switch (card) {
+        case Card::away:
+            return {Copy::awayTitle, Copy::awayBody, std::nullopt, Copy::awayFootnote};
+        case Card::cameraBusy:
+            return {Copy::cameraInUseGeneric, Copy::cameraBusyBody, Copy::cameraBusyCTA, Copy::cameraBusyFootnote};
+        case Card::lid:
+            return {Copy::clamshellTitle, Copy::clamshellBody, Copy::clamshellCTA, Copy::clamshellIPhoneSoon};
+        case Card::bursts:
+            return {Copy::lowPowerTitle, Copy::lowPowerBody, std::nullopt, Copy::lowPowerFootnote};
+        case Card::collecting:
+            return {Copy::collectingTitle, Copy::uncalibratedBody, Copy::collectingCTA, std::nullopt};
+        case Card::setUp:
+            return {Copy::uncalibratedTitle, Copy::uncalibratedBody, std::nullopt, Copy::uncalibratedFootnote};
+        case Card::fallback:
+            break;
+    }
+    return {Copy::unknownTitle, Copy::unknownBody, std::nullopt, std::nullopt};
+}
+
 }  // namespace
 
 PopoverFace PopoverLooks::face(const EngineUpdate& update) {
@@ -114,60 +143,41 @@ std::optional<std::string> PopoverLooks::countdownLine(const EngineUpdate* updat
 PopoverLooks::CardLook PopoverLooks::card(const RunState& state, const EngineUpdate* update, Instant now) {
     CardLook look;
     look.card = stateCard(state, update);
+    const CardWords words = cardWords(look.card);
+    look.title = words.title;
+    look.body = words.body;
+    if (words.cta) look.cta = *words.cta;
+    if (words.footnote) look.footnote = *words.footnote;
     look.tint = OstColor::surfaceInset;
     switch (look.card) {
         case StateCard::away:
-            look.title = Copy::awayTitle;
-            look.body = Copy::awayBody;
             if (auto line = easingLine(update)) {
                 look.status = StatusLine{"leaf", QFont::DemiBold, OstColor::textBrand, std::move(*line)};
             }
-            look.footnote = Copy::awayFootnote;
-            break;
-        case StateCard::cameraBusy:
-            look.title = Copy::cameraInUseGeneric;
-            look.body = Copy::cameraBusyBody;
-            look.cta = Copy::cameraBusyCTA;
-            look.footnote = Copy::cameraBusyFootnote;
-            break;
-        case StateCard::lid:
-            look.title = Copy::clamshellTitle;
-            look.body = Copy::clamshellBody;
-            look.cta = Copy::clamshellCTA;
-            look.footnote = Copy::clamshellIPhoneSoon;
             break;
         case StateCard::bursts:
-            look.title = Copy::lowPowerTitle;
-            look.body = Copy::lowPowerBody;
             if (auto line = countdownLine(update, now)) {
                 look.status = StatusLine{"battery.25percent", QFont::Normal, OstColor::sun500, std::move(*line)};
             }
-            look.footnote = Copy::lowPowerFootnote;
             break;
         case StateCard::collecting: {
             const AutoBaselineProgress& progress = *update->autoProgress;
-            look.title = Copy::collectingTitle;
-            look.body = Copy::uncalibratedBody;
             look.tint = OstColor::brand50;
             look.progress =
                 Progress{std::min(progress.qualifiedWindows, progress.requiredWindows), progress.requiredWindows};
-            look.cta = Copy::collectingCTA;
             break;
         }
         case StateCard::setUp: {
-            look.title = Copy::uncalibratedTitle;
-            look.body = Copy::uncalibratedBody;
             look.tint = OstColor::brand50;
             QString label =
                 QString::fromUtf8(Copy::recalibrate.data(), static_cast<qsizetype>(Copy::recalibrate.size()));
             label.replace(QStringLiteral("Recalibrate"), QStringLiteral("Calibrate"));
             look.button = label.toStdString();
-            look.footnote = Copy::uncalibratedFootnote;
             break;
         }
+        case StateCard::cameraBusy:
+        case StateCard::lid:
         case StateCard::fallback:
-            look.title = Copy::unknownTitle;
-            look.body = Copy::unknownBody;
             break;
     }
     return look;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -17,51 +16,25 @@
 #include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
-#include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/OstSwitch.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Settings/AppSettings.hpp"
 
 namespace ostrel {
 
-using account::qtext;
-
 namespace {
 
 constexpr int blockPaddingPx = 12;
 
-// An on/off switch that only shows a value: the settings track and knob, no interaction.
-class ValueSwitch : public QWidget {
-public:
-    explicit ValueSwitch(bool on, const char* name) {
-        setObjectName(QString::fromLatin1(name));
-        setFixedSize(40, 24);
-        setEnabled(false);
-        setAccessibleName(QStringLiteral("Toggle"));
-        setOn(on);
-    }
-    bool isOn() const { return on_; }
-    void setOn(bool on) {
-        on_ = on;
-        setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(capsulePath(QRectF(0, 0, 40, 24)), on_ ? OstColor::stone950 : OstColor::sand200);
-        const double knobX = on_ ? 18 : 2;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 38));
-        painter.drawEllipse(QRectF(knobX, 2.5, 20, 20));
-        painter.setBrush(OstColor::white);
-        painter.drawEllipse(QRectF(knobX, 2, 20, 20));
-    }
-
-private:
-    bool on_ = false;
-};
+// The interface's switch showing a value it cannot change here, see-through at `opacity`.
+OstSwitch* shownSwitch(bool on, const char* name, double opacity) {
+    auto* shown = new OstSwitch(on);
+    shown->setObjectName(QString::fromLatin1(name));
+    shown->setEnabled(false);
+    account::setOpacity(shown, opacity);
+    return shown;
+}
 
 QVBoxLayout* column(QWidget* host, int spacing, int paddingTop = 0, int paddingBottom = 0) {
     auto* layout = new QVBoxLayout(host);
@@ -96,7 +69,7 @@ QWidget* row(QWidget* texts, QWidget* control, Qt::Alignment controlAlignment = 
 }
 
 QPushButton* softButton(std::string_view title, const char* name) {
-    auto* button = new QPushButton(qtext(title));
+    auto* button = new QPushButton(qstr(title));
     button->setObjectName(QString::fromLatin1(name));
     button->setFont(OstFont::sans(12, QFont::Bold));
     button->setCursor(Qt::PointingHandCursor);
@@ -164,7 +137,7 @@ QWidget* guestPane(const AccountPaneContext& context) {
     textLayout->addWidget(
         account::wrappingLabel(Copy::acctGuestSub, OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
     headerLayout->addWidget(texts, 1);
-    auto* signIn = new OstPrimaryButton(qtext(Copy::acctSignIn));
+    auto* signIn = new OstPrimaryButton(qstr(Copy::acctSignIn));
     signIn->setObjectName(QStringLiteral("signInButton"));
     const bool available = context.session && context.session->service();
     signIn->setEnabled(available);
@@ -213,7 +186,7 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
     emailRow->setSpacing(6);
     emailRow->addWidget(account::label(email, OstFont::sans(13.5, QFont::Bold), OstColor::textStrong, "email"));
     emailRow->addWidget(
-        account::capsuleBadge(qtext(rawValue(account.provider)).toUpper().toStdString(), "providerBadge"));
+        account::capsuleBadge(qstr(rawValue(account.provider)).toUpper().toStdString(), "providerBadge"));
     emailRow->addStretch(1);
     whoLayout->addLayout(emailRow);
     whoLayout->addWidget(account::label(Copy::acctSignedInSub(signedInDate(account.signedInAt)),
@@ -226,8 +199,7 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
     layout->addWidget(account::hairline(OstColor::sand150));
 
     // Waitlist: shows the choice, cannot change it here.
-    auto* notify = new ValueSwitch(context.settings && context.settings->notifyMeOptIn(), "notifySwitch");
-    account::setOpacity(notify, 0.7);
+    auto* notify = shownSwitch(context.settings && context.settings->notifyMeOptIn(), "notifySwitch", 0.7);
     if (context.settings) {
         QObject::connect(context.settings, &AppSettings::notifyMeOptInChanged, notify,
                          [notify, settings = context.settings] { notify->setOn(settings->notifyMeOptIn()); });
@@ -238,8 +210,7 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
     layout->addWidget(account::hairline(OstColor::sand150));
 
     // Sync, coming later.
-    auto* sync = new ValueSwitch(false, "syncSwitch");
-    account::setOpacity(sync, 0.5);
+    auto* sync = shownSwitch(false, "syncSwitch", 0.5);
     layout->addWidget(
         row(titleAndSub(Copy::setSyncTitle, OstColor::textMuted, account::capsuleBadge(Copy::setSyncLater, "syncBadge"),
                         std::string(Copy::acctSyncSub), OstColor::textMuted, "syncTitle"),
@@ -271,8 +242,8 @@ void signOutOfAccount(const AccountPaneContext& context) {
 void confirmDeleteAccount(const AccountPaneContext& context) {
     const bool confirmed = context.confirmDelete ? context.confirmDelete() : [] {
         QMessageBox alert(QMessageBox::Critical, QString(), QStringLiteral("Delete account?"));
-        alert.setInformativeText(qtext(Copy::acctDeleteSub));
-        QPushButton* remove = alert.addButton(qtext(Copy::setDeleteCTA), QMessageBox::DestructiveRole);
+        alert.setInformativeText(qstr(Copy::acctDeleteSub));
+        QPushButton* remove = alert.addButton(qstr(Copy::setDeleteCTA), QMessageBox::DestructiveRole);
         alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         alert.setDefaultButton(remove);
         alert.exec();

@@ -1,7 +1,5 @@
 #include "Analytics/JSONLSink.hpp"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <sstream>
 #include <thread>
@@ -14,6 +12,7 @@
 namespace ostrel {
 namespace {
 
+using test::modeOf;
 using test::readAll;
 using test::TempDir;
 
@@ -21,12 +20,6 @@ const Uuid runID = *Uuid::parse("6A1F0C3E-2B4D-4C8E-9F10-3D5E7A9B1C2D");
 
 Instant utc(const char* text) {
     return *OstrelJSON::parseDate(text);
-}
-
-mode_t modeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

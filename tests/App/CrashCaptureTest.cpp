@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -17,18 +16,14 @@
 namespace ostrel {
 namespace {
 
+using test::modeOf;
+
 std::vector<std::string> captureFiles(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-unsigned modeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777;
 }
 
 TEST(CrashCapture, ChildThatFaultsWritesHeaderAddressesAndMapsAndDiesByItsSignal) {

@@ -20,14 +20,10 @@ namespace ostrel {
 namespace {
 
 using test::AppProcess;
+using test::modeOf;
 using test::waitUntil;
 
 namespace fs = std::filesystem;
-
-unsigned modeOf(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 bool isSocket(const fs::path& path) {
     struct stat st {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,32 +139,42 @@ TEST(SystemObserversTest, ClamshellUseIsSentOnceEachWayWhateverTheScreenNotices)
     }
 }
 
-TEST(SystemObserversTest, PowerNoticeWithoutAChangeSendsNothing) {
+// A notice from the desktop, the probed flag as it stands when the notice comes, and exactly what is sent for it.
+struct Notice {
+    void (DesktopSignals::*signal)();
+    bool flag;
+    Names expected;
+};
+
+// Gives started observers the notices one by one, setting the machine's `flag` before each.
+void expectSentForEach(bool Machine::*flag, std::initializer_list<Notice> notices) {
     Rig rig;
     rig.startQuietly();
-    emit rig.source.powerStateChanged();
-    EXPECT_EQ(rig.log.take(), Names{});
-    rig.machine.lowPower = true;
-    emit rig.source.powerStateChanged();
-    emit rig.source.powerStateChanged();
-    rig.machine.lowPower = false;
-    emit rig.source.powerStateChanged();
-    EXPECT_EQ(rig.log.take(), (Names{"lowPowerChanged(true)", "lowPowerChanged(false)"}));
+    int index = 0;
+    for (const Notice& notice : notices) {
+        SCOPED_TRACE(index++);
+        rig.machine.*flag = notice.flag;
+        std::invoke(notice.signal, rig.source);
+        EXPECT_EQ(rig.log.take(), notice.expected);
+    }
+}
+
+TEST(SystemObserversTest, PowerNoticeWithoutAChangeSendsNothing) {
+    const auto power = &DesktopSignals::powerStateChanged;
+    expectSentForEach(&Machine::lowPower, {{power, false, {}},
+                                           {power, true, {"lowPowerChanged(true)"}},
+                                           {power, true, {}},
+                                           {power, false, {"lowPowerChanged(false)"}}});
 }
 
 TEST(SystemObserversTest, OnlyLosingTheLastCameraIsSentAndEveryConnectFreesTheCamera) {
-    Rig rig;
-    rig.startQuietly();
-    // One of two cameras unplugged: another one is still there.
-    emit rig.source.cameraDisconnected();
-    EXPECT_EQ(rig.log.take(), Names{});
-    rig.machine.devices = false;
-    emit rig.source.cameraDisconnected();
-    EXPECT_EQ(rig.log.take(), Names{"cameraGone"});
-    rig.machine.devices = true;
-    emit rig.source.cameraConnected();
-    emit rig.source.cameraConnected();
-    EXPECT_EQ(rig.log.take(), (Names{"cameraFreed", "cameraFreed"}));
+    const auto unplugged = &DesktopSignals::cameraDisconnected;
+    const auto plugged = &DesktopSignals::cameraConnected;
+    // One of two cameras unplugged while another one is still there, then the last one.
+    expectSentForEach(&Machine::devices, {{unplugged, true, {}},
+                                          {unplugged, false, {"cameraGone"}},
+                                          {plugged, true, {"cameraFreed"}},
+                                          {plugged, true, {"cameraFreed"}}});
 }
 
 TEST(SystemObserversTest, OneLockFlagOverAllSourcesSendsOnlyChanges) {

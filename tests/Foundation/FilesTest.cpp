@@ -1,7 +1,6 @@
 #include "Foundation/Files.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <thread>
 
@@ -10,11 +9,7 @@
 namespace ostrel {
 namespace {
 
-mode_t modeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
+using test::modeOf;
 
 TEST(FilesTest, AtomicWriteCreatesPrivateFileAndFoldersAndReplacesContent) {
     test::TempDir dir;

@@ -1,7 +1,6 @@
 #include "MCPShared/SnapshotFile.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 
@@ -14,17 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::at;
+using test::modeOf;
 using test::monitoringExample;
 using test::monitoringExampleText;
 using test::readAll;
 using test::TempDir;
 using test::writeAll;
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 0777;
-}
 
 class SnapshotFileTest : public ::testing::Test {
 protected:

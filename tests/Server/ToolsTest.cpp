@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <algorithm>
 #include <set>
 
@@ -10,16 +9,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Json;
+using test::modeOf;
 
 const Json wireNames = {"personal_threshold_kg",  "ema_half_life_s",     "fatigue_floor_kg",
                         "daily_fatigue_capacity", "recovery_per_min",    "high_fatigue",
                         "heavy_enter_s",          "heavy_exit_delta_kg", "heavy_exit_s"};
-
-mode_t modeOf(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 0777;
-}
 
 class ToolsTest : public test::ServerFixture {
 protected:

@@ -38,10 +38,10 @@ inline std::string readAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The permission bits of a file or folder; 0 when there is none.
+// The permission bits of a file or folder itself (a link is not followed); 0 when there is none.
 inline unsigned modeOf(const std::filesystem::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
+    if (::lstat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
 }
 

@@ -21,7 +21,7 @@ using namespace PaneSupport;
 class RecalibrateButton : public QAbstractButton {
 public:
     RecalibrateButton() {
-        setText(qs(Copy::calRecalibrate));
+        setText(qstr(Copy::calRecalibrate));
         setFont(OstFont::sans(12.5, QFont::DemiBold));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -75,8 +75,8 @@ void recapture(SettingsView& view) {
 }
 
 QWidget* cameraRow(SettingsView& view) {
-    auto* change = SettingsBlocks::softButton(qs(Copy::setChange), {});
-    QWidget* row = SettingsBlocks::row(qs(Copy::calCameraTitle), qs(Copy::calCameraSub), change);
+    auto* change = SettingsBlocks::softButton(qstr(Copy::setChange), {});
+    QWidget* row = SettingsBlocks::row(qstr(Copy::calCameraTitle), qstr(Copy::calCameraSub), change);
     auto* subtitle = row->findChildren<QLabel*>().at(1);
     subtitle->setObjectName(QStringLiteral("camera-sub"));
     std::function<std::optional<std::string>()> lookup = view.context().defaultCameraName;
@@ -90,15 +90,9 @@ QWidget* cameraRow(SettingsView& view) {
 }
 
 QWidget* iPhoneRow() {
-    auto* row = new QWidget;
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(3);
-    layout->addWidget(
-        SettingsBlocks::badgedTitle(qs(Copy::calIPhoneTitle), OstColor::textMuted, qs(Copy::calIPhoneBadge)));
-    layout->addWidget(
-        settingsText(qs(Copy::calIPhoneSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true));
-    return row;
+    return SettingsBlocks::textPair(
+        SettingsBlocks::badgedTitle(qstr(Copy::calIPhoneTitle), OstColor::textMuted, qstr(Copy::calIPhoneBadge)),
+        settingsText(qstr(Copy::calIPhoneSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true), 12);
 }
 
 // A 6 px brand dot.
@@ -131,14 +125,9 @@ QWidget* hintLine(ContextMismatch mismatch) {
 }
 
 QWidget* autoNote() {
-    auto* note = new QWidget;
-    auto* layout = new QHBoxLayout(note);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(8);
-    layout->addWidget(SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 0, Qt::AlignTop);
-    layout->addWidget(settingsText(qs(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true),
-                      1);
-    return note;
+    return SettingsBlocks::symbolNote(
+        SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 8,
+        settingsText(qstr(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
 }
 
 }  // namespace
@@ -152,7 +141,7 @@ QWidget* makeCalibrationPane(SettingsView& view) {
     QObject::connect(recalibrate, &QAbstractButton::clicked, pane, [&view] {
         if (view.context().onRecalibrate) view.context().onRecalibrate();
     });
-    QWidget* baseline = SettingsBlocks::row(qs(Copy::calBaselineTitle), {}, recalibrate);
+    QWidget* baseline = SettingsBlocks::row(qstr(Copy::calBaselineTitle), {}, recalibrate);
     auto* baselineSub = baseline->findChildren<QLabel*>().at(1);
     baselineSub->setObjectName(QStringLiteral("baseline-sub"));
     layout->addWidget(baseline);
@@ -165,7 +154,7 @@ QWidget* makeCalibrationPane(SettingsView& view) {
 
     auto* slouchButton = SettingsBlocks::softButton({}, [&view] { recapture(view); });
     slouchButton->setObjectName(QStringLiteral("button-recapture"));
-    QWidget* slouch = SettingsBlocks::row(qs(Copy::calSlouchTitle), {}, slouchButton);
+    QWidget* slouch = SettingsBlocks::row(qstr(Copy::calSlouchTitle), {}, slouchButton);
     auto* slouchSub = slouch->findChildren<QLabel*>().at(1);
     slouchSub->setObjectName(QStringLiteral("slouch-sub"));
     layout->addWidget(slouch);
@@ -186,7 +175,7 @@ QWidget* makeCalibrationPane(SettingsView& view) {
         notice->setText(QString::fromStdString(view.calibrationNotice().value_or(std::string())));
     };
     auto showBusy = [&view, slouchButton] {
-        slouchButton->setText(view.slouchBusy() ? QStringLiteral("Hold…") : qs(Copy::calRecapture));
+        slouchButton->setText(view.slouchBusy() ? QStringLiteral("Hold…") : qstr(Copy::calRecapture));
         slouchButton->updateGeometry();
     };
     QObject::connect(&view, &SettingsView::profileChanged, pane, showProfile);

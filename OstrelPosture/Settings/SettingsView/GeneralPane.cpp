@@ -29,30 +29,30 @@ QWidget* makeGeneralPane(SettingsView& view) {
             applyLaunchAtLogin(settings, value);
         },
         QStringLiteral("switch-launchAtLogin"));
-    layout->addWidget(SettingsBlocks::row(qs(Copy::setLaunchTitle), qs(Copy::setLaunchSub), launch));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::setLaunchTitle), qstr(Copy::setLaunchSub), launch));
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(SettingsBlocks::row(
-        qs(Copy::setNumberTitle), qs(Copy::setNumberSub),
+        qstr(Copy::setNumberTitle), qstr(Copy::setNumberSub),
         settingPills<MenuNumber>(
             settings, SettingsLines::menuNumberLabels(), &AppSettings::menuBarNumber,
             &AppSettings::menuBarNumberChanged, [&settings](MenuNumber v) { settings.setMenuBarNumber(v); },
             QStringLiteral("pills-menuBarNumber"))));
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(SettingsBlocks::row(
-        qs(Copy::setIconTitle), qs(Copy::setIconSub),
+        qstr(Copy::setIconTitle), qstr(Copy::setIconSub),
         settingPills<IconStyle>(
             settings, SettingsLines::iconStyleLabels(), &AppSettings::menuBarIconStyle,
             &AppSettings::menuBarIconStyleChanged, [&settings](IconStyle v) { settings.setMenuBarIconStyle(v); },
             QStringLiteral("pills-menuBarIconStyle"))));
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(
-        SettingsBlocks::row(qs(Copy::setUnitsTitle), qs(Copy::setUnitsSub),
+        SettingsBlocks::row(qstr(Copy::setUnitsTitle), qstr(Copy::setUnitsSub),
                             settingPills<WeightUnit>(
                                 settings, SettingsLines::unitLabels(), &AppSettings::unit, &AppSettings::unitChanged,
                                 [&settings](WeightUnit v) { settings.setUnit(v); }, QStringLiteral("pills-unit"))));
     layout->addWidget(SettingsBlocks::divider());
-    layout->addWidget(SettingsBlocks::row(qs(Copy::setLangTitle), qs(Copy::setLangSub),
-                                          SettingsBlocks::softButton(qs(Copy::setChange), {})));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::setLangTitle), qstr(Copy::setLangSub),
+                                          SettingsBlocks::softButton(qstr(Copy::setChange), {})));
     return pane;
 }
 

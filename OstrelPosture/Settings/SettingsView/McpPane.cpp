@@ -85,15 +85,13 @@ QWidget* makeMcpPane(SettingsView& view) {
     AppSettings& settings = view.settings();
     auto* pane = new QWidget;
     QVBoxLayout* layout = column(pane);
-    auto* server = settingSwitch(
-        settings, &AppSettings::mcpEnabled, &AppSettings::mcpEnabledChanged,
-        [&settings](bool value) { settings.setMcpEnabled(value); }, QStringLiteral("switch-mcpEnabled"));
-    layout->addWidget(SettingsBlocks::row(qs(Copy::mcpServerTitle), qs(Copy::mcpServerSub), server));
+    auto* server = settingSwitch(settings, &AppSettings::mcpEnabled, &AppSettings::setMcpEnabled,
+                                 &AppSettings::mcpEnabledChanged, QStringLiteral("switch-mcpEnabled"));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::mcpServerTitle), qstr(Copy::mcpServerSub), server));
     layout->addWidget(SettingsBlocks::divider());
-    auto* autoApprove = settingSwitch(
-        settings, &AppSettings::mcpTuningAutoApprove, &AppSettings::mcpTuningAutoApproveChanged,
-        [&settings](bool value) { settings.setMcpTuningAutoApprove(value); },
-        QStringLiteral("switch-mcpTuningAutoApprove"));
+    auto* autoApprove =
+        settingSwitch(settings, &AppSettings::mcpTuningAutoApprove, &AppSettings::setMcpTuningAutoApprove,
+                      &AppSettings::mcpTuningAutoApproveChanged, QStringLiteral("switch-mcpTuningAutoApprove"));
     layout->addWidget(SettingsBlocks::row(
         QStringLiteral("Always allow tuning changes"),
         QStringLiteral("Agents' tuning requests apply without a prompt. Every change is still audited below."),
@@ -101,11 +99,11 @@ QWidget* makeMcpPane(SettingsView& view) {
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(auditBlock(view));
     layout->addWidget(SettingsBlocks::divider());
-    auto* guide = SettingsBlocks::softButton(qs(Copy::mcpGuideCTA), {});
+    auto* guide = SettingsBlocks::softButton(qstr(Copy::mcpGuideCTA), {});
     guide->setObjectName(QStringLiteral("button-guide"));
     guide->setEnabled(false);
     SettingsBlocks::dim(guide, 0.5);
-    layout->addWidget(SettingsBlocks::row(qs(Copy::mcpGuideTitle), qs(Copy::mcpGuideSub), guide));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::mcpGuideTitle), qstr(Copy::mcpGuideSub), guide));
 
     loadAudit(view);
     return pane;

@@ -14,10 +14,9 @@ QWidget* makeNudgesPane(SettingsView& view) {
     L3NotificationController* l3 = view.context().l3Controller;
     auto* pane = new QWidget;
     QVBoxLayout* layout = column(pane);
-    auto* nudges = settingSwitch(
-        settings, &AppSettings::nudgesEnabled, &AppSettings::nudgesEnabledChanged,
-        [&settings](bool value) { settings.setNudgesEnabled(value); }, QStringLiteral("switch-nudgesEnabled"));
-    layout->addWidget(SettingsBlocks::row(qs(Copy::setNudgesTitle), qs(Copy::setNudgesSub), nudges));
+    auto* nudges = settingSwitch(settings, &AppSettings::nudgesEnabled, &AppSettings::setNudgesEnabled,
+                                 &AppSettings::nudgesEnabledChanged, QStringLiteral("switch-nudgesEnabled"));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::setNudgesTitle), qstr(Copy::setNudgesSub), nudges));
 
     // Shown only while nudges are on.
     auto* block = new QWidget;
@@ -25,7 +24,7 @@ QWidget* makeNudgesPane(SettingsView& view) {
     QVBoxLayout* rows = column(block);
     rows->addWidget(SettingsBlocks::divider());
     rows->addWidget(SettingsBlocks::row(
-        qs(Copy::setStyleTitle), qs(Copy::setStyleSub),
+        qstr(Copy::setStyleTitle), qstr(Copy::setStyleSub),
         settingPills<NudgeStyle>(
             settings, SettingsLines::nudgeStyleLabels(), &AppSettings::nudgeStyle, &AppSettings::nudgeStyleChanged,
             [&settings](NudgeStyle v) { settings.setNudgeStyle(v); }, QStringLiteral("pills-nudgeStyle"))));
@@ -37,10 +36,10 @@ QWidget* makeNudgesPane(SettingsView& view) {
     QObject::connect(&settings, &AppSettings::cooldownMinutesChanged, chip, [chip, &settings] {
         chip->setText(QString::fromStdString(SettingsLines::cooldownChip(settings.cooldownMinutes())));
     });
-    rows->addWidget(SettingsBlocks::row(qs(Copy::setBetweenTitle), qs(Copy::setBetweenSub), chip));
+    rows->addWidget(SettingsBlocks::row(qstr(Copy::setBetweenTitle), qstr(Copy::setBetweenSub), chip));
     rows->addWidget(SettingsBlocks::divider());
-    rows->addWidget(SettingsBlocks::row(qs(Copy::setQuietTitle), qs(Copy::setQuietSub),
-                                        SettingsBlocks::softButton(qs(Copy::setChange), {})));
+    rows->addWidget(SettingsBlocks::row(qstr(Copy::setQuietTitle), qstr(Copy::setQuietSub),
+                                        SettingsBlocks::softButton(qstr(Copy::setChange), {})));
     rows->addWidget(SettingsBlocks::divider());
     auto* l3Switch = settingSwitch(
         settings, &AppSettings::l3Enabled, &AppSettings::l3EnabledChanged,
@@ -49,18 +48,17 @@ QWidget* makeNudgesPane(SettingsView& view) {
             if (value && l3) l3->requestAuthorizationIfNeeded();
         },
         QStringLiteral("switch-l3Enabled"));
-    rows->addWidget(SettingsBlocks::row(qs(Copy::setL3Title), qs(Copy::setL3Sub), l3Switch));
+    rows->addWidget(SettingsBlocks::row(qstr(Copy::setL3Title), qstr(Copy::setL3Sub), l3Switch));
     rows->addWidget(SettingsBlocks::divider());
-    auto* sound = settingSwitch(
-        settings, &AppSettings::soundEnabled, &AppSettings::soundEnabledChanged,
-        [&settings](bool value) { settings.setSoundEnabled(value); }, QStringLiteral("switch-soundEnabled"));
-    rows->addWidget(SettingsBlocks::row(qs(Copy::setSoundTitle), qs(Copy::setSoundSub), sound));
+    auto* sound = settingSwitch(settings, &AppSettings::soundEnabled, &AppSettings::setSoundEnabled,
+                                &AppSettings::soundEnabledChanged, QStringLiteral("switch-soundEnabled"));
+    rows->addWidget(SettingsBlocks::row(qstr(Copy::setSoundTitle), qstr(Copy::setSoundSub), sound));
     block->setVisible(settings.nudgesEnabled());
     QObject::connect(&settings, &AppSettings::nudgesEnabledChanged, block,
                      [block, &settings] { block->setVisible(settings.nudgesEnabled()); });
     layout->addWidget(block);
 
-    auto* footer = settingsText(qs(Copy::nudgesFooter), OstFont::sans(11, QFont::Normal), OstColor::textSubtle, true);
+    auto* footer = settingsText(qstr(Copy::nudgesFooter), OstFont::sans(11, QFont::Normal), OstColor::textSubtle, true);
     footer->setObjectName(QStringLiteral("nudges-footer"));
     footer->setAlignment(Qt::AlignHCenter);
     footer->setContentsMargins(0, 14, 0, 0);

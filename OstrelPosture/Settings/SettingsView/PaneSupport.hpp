@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "DesignSystem/OstSwitch.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "Settings/SettingsView/SettingsLines.hpp"
 
 // Helpers the panes share: binding switches and pills to settings, and the pane's column.
 namespace ostrel::PaneSupport {
-
-inline QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A pane: a column of rows and dividers without spacing.
 inline QVBoxLayout* column(QWidget* pane) {
@@ -44,6 +41,14 @@ OstSwitch* settingSwitch(AppSettings& settings, bool (AppSettings::*get)() const
     return control;
 }
 
+// The same for a setting that a click only stores, through `set`.
+template <typename Changed>
+OstSwitch* settingSwitch(AppSettings& settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
+                         Changed changed, const QString& name) {
+    return settingSwitch(
+        settings, get, changed, [&settings, set](bool value) { (settings.*set)(value); }, name);
+}
+
 // Pills for an enumerated setting: one per label, selected while the setting has its value; a click calls
 // `choose` with the value (also for the selected one).
 template <typename E, typename Changed>
@@ -52,7 +57,7 @@ SettingsPills* settingPills(AppSettings& settings, std::span<const std::pair<E, 
                             const QString& name) {
     std::vector<PillOption> options;
     for (const auto& choice : SettingsLines::pillChoices(labels, (settings.*get)()))
-        options.push_back({qs(choice.label), choice.selected, [choose, value = choice.value] { choose(value); }});
+        options.push_back({qstr(choice.label), choice.selected, [choose, value = choice.value] { choose(value); }});
     auto* pills = SettingsBlocks::pills(std::move(options));
     pills->setObjectName(name);
     QObject::connect(&settings, changed, pills, [pills, &settings, labels, get] {

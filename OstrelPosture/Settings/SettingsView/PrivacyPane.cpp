@@ -69,10 +69,10 @@ void exportData(SettingsView& view, ExportFormat format) {
 void confirmDelete(SettingsView& view) {
     QMessageBox box(view.window());
     box.setIcon(QMessageBox::Critical);
-    box.setText(qs(Copy::deleteConfirmTitle));
-    box.setInformativeText(qs(Copy::deleteConfirmBody));
-    QAbstractButton* yes = box.addButton(qs(Copy::deleteConfirmYes), QMessageBox::DestructiveRole);
-    box.addButton(qs(Copy::deleteConfirmNo), QMessageBox::RejectRole);
+    box.setText(qstr(Copy::deleteConfirmTitle));
+    box.setInformativeText(qstr(Copy::deleteConfirmBody));
+    QAbstractButton* yes = box.addButton(qstr(Copy::deleteConfirmYes), QMessageBox::DestructiveRole);
+    box.addButton(qstr(Copy::deleteConfirmNo), QMessageBox::RejectRole);
     view.context().dialogs.runAlert(box);
     if (box.clickedButton() != yes) return;
 
@@ -109,7 +109,7 @@ QWidget* damagedFileNotice(SettingsView& view) {
     auto* text = settingsText({}, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true);
     text->setObjectName(QStringLiteral("corrupt-text"));
     layout->addWidget(text, 1);
-    auto* reveal = SettingsBlocks::softButton(qs(Copy::corruptReveal), [days = view.context().daysDirectory] {
+    auto* reveal = SettingsBlocks::softButton(qstr(Copy::corruptReveal), [days = view.context().daysDirectory] {
         if (days) showInFiles(*days);
     });
     reveal->setObjectName(QStringLiteral("corrupt-reveal"));
@@ -124,59 +124,39 @@ QWidget* damagedFileNotice(SettingsView& view) {
 }
 
 QWidget* heroStatement() {
-    auto* hero = new QWidget;
-    auto* layout = new QHBoxLayout(hero);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(10);
-    layout->addWidget(SettingsBlocks::symbol("checkmark.shield", 14, OstColor::brand500, 2), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(settingsText(qs(Copy::setPrivacyHeroTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong));
-    texts->addWidget(
-        settingsText(qs(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
-    layout->addLayout(texts, 1);
-    return hero;
+    return SettingsBlocks::symbolNote(
+        SettingsBlocks::symbol("checkmark.shield", 14, OstColor::brand500, 2), 10,
+        SettingsBlocks::textPair(
+            settingsText(qstr(Copy::setPrivacyHeroTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong),
+            settingsText(qstr(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true)));
 }
 
 QWidget* syncRow() {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(SettingsBlocks::badgedTitle(qs(Copy::setSyncTitle), OstColor::textMuted, qs(Copy::setSyncLater)));
-    texts->addWidget(settingsText(qs(Copy::setSyncSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true));
-    layout->addLayout(texts, 1);
-    layout->addSpacing(16);
     auto* sync = new OstSwitch(false);
     sync->setObjectName(QStringLiteral("switch-sync"));
     sync->setEnabled(false);
     SettingsBlocks::dim(sync, 0.5);
-    layout->addWidget(sync, 0, Qt::AlignTop);
-    return row;
+    return SettingsBlocks::textsRow(
+        SettingsBlocks::textPair(
+            SettingsBlocks::badgedTitle(qstr(Copy::setSyncTitle), OstColor::textMuted, qstr(Copy::setSyncLater)),
+            settingsText(qstr(Copy::setSyncSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true)),
+        sync);
 }
 
 QWidget* deleteRow(SettingsView& view) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(settingsText(qs(Copy::setDeleteTitle), OstFont::sans(13.5, QFont::Bold), OstColor::loadHigh));
-    texts->addWidget(
-        settingsText(qs(Copy::setDeleteSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
-    layout->addLayout(texts, 1);
-    layout->addSpacing(16);
-    auto* remove = new QPushButton(qs(Copy::setDeleteCTA));
+    auto* remove = new QPushButton(qstr(Copy::setDeleteCTA));
     remove->setObjectName(QStringLiteral("button-delete"));
     remove->setFlat(true);
     remove->setCursor(Qt::PointingHandCursor);
     remove->setFont(OstFont::sans(12.5, QFont::Bold));
     remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                               .arg(OstColor::loadHigh.name()));
-    QObject::connect(remove, &QPushButton::clicked, row, [&view] { confirmDelete(view); });
-    layout->addWidget(remove, 0, Qt::AlignTop);
-    return row;
+    QObject::connect(remove, &QPushButton::clicked, remove, [&view] { confirmDelete(view); });
+    return SettingsBlocks::textsRow(
+        SettingsBlocks::textPair(
+            settingsText(qstr(Copy::setDeleteTitle), OstFont::sans(13.5, QFont::Bold), OstColor::loadHigh),
+            settingsText(qstr(Copy::setDeleteSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true)),
+        remove);
 }
 
 }  // namespace
@@ -189,7 +169,7 @@ QWidget* makePrivacyPane(SettingsView& view) {
     layout->addWidget(heroStatement());
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(SettingsBlocks::row(
-        qs(Copy::setKeepTitle), qs(Copy::setKeepSub),
+        qstr(Copy::setKeepTitle), qstr(Copy::setKeepSub),
         settingPills<RetentionPolicy>(
             settings, SettingsLines::retentionLabels(), &AppSettings::retention, &AppSettings::retentionChanged,
             [&view](RetentionPolicy v) { setRetention(view, v); }, QStringLiteral("pills-retention"))));
@@ -204,7 +184,7 @@ QWidget* makePrivacyPane(SettingsView& view) {
             if (!value && off) off();
         },
         QStringLiteral("switch-analyticsEnabled"));
-    layout->addWidget(SettingsBlocks::row(qs(Copy::setAnalyticsTitle), qs(Copy::setAnalyticsSub), analytics));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::setAnalyticsTitle), qstr(Copy::setAnalyticsSub), analytics));
     layout->addWidget(SettingsBlocks::divider());
     auto* exports = new QWidget;
     auto* exportLayout = new QHBoxLayout(exports);
@@ -216,7 +196,7 @@ QWidget* makePrivacyPane(SettingsView& view) {
     json->setObjectName(QStringLiteral("button-export-json"));
     exportLayout->addWidget(csv);
     exportLayout->addWidget(json);
-    layout->addWidget(SettingsBlocks::row(qs(Copy::setExportTitle), qs(Copy::setExportSub), exports));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::setExportTitle), qstr(Copy::setExportSub), exports));
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(deleteRow(view));
 

@@ -225,6 +225,36 @@ QWidget* badgedTitle(const QString& title, const QColor& titleColour, const QStr
     return box;
 }
 
+QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx) {
+    auto* pair = new QWidget;
+    auto* layout = new QVBoxLayout(pair);
+    layout->setContentsMargins(0, paddingPx, 0, paddingPx);
+    layout->setSpacing(3);
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+    return pair;
+}
+
+QWidget* textsRow(QWidget* texts, QWidget* control) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 12, 0, 12);
+    layout->addWidget(texts, 1);
+    layout->addSpacing(16);
+    layout->addWidget(control, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* symbolNote(QLabel* symbol, int gapPx, QWidget* body) {
+    auto* note = new QWidget;
+    auto* layout = new QHBoxLayout(note);
+    layout->setContentsMargins(0, 12, 0, 12);
+    layout->setSpacing(gapPx);
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    layout->addWidget(body, 1);
+    return note;
+}
+
 }  // namespace SettingsBlocks
 
 }  // namespace ostrel

@@ -79,6 +79,14 @@ QWidget* divider();
 QLabel* symbol(std::string_view name, double sizePx, const QColor& tint, int topPx);
 // Draws `widget` see-through (controls shown but not offered yet).
 void dim(QWidget* widget, double opacity);
+// Two texts, a title over its subtitle, 3 px apart, with `paddingPx` above and below.
+QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx = 0);
+// A row whose texts the caller builds: `texts` on the leading side, `control` top-aligned on the trailing side
+// 16 px further; 12 px above and below.
+QWidget* textsRow(QWidget* texts, QWidget* control);
+// A note led by a symbol: the symbol top-aligned, `gapPx` before `body`, which takes the rest of the width;
+// 12 px above and below.
+QWidget* symbolNote(QLabel* symbol, int gapPx, QWidget* body);
 // A horizontal stack of a title and a bold mono badge on an inset capsule (the sync and iPhone rows).
 QWidget* badgedTitle(const QString& title, const QColor& titleColour, const QString& badge);
 

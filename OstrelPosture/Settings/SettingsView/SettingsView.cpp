@@ -12,6 +12,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Settings/AccountPanes.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
@@ -20,10 +21,6 @@
 
 namespace ostrel {
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void fillBackground(QWidget& widget, const QColor& colour) {
     widget.setAutoFillBackground(true);
@@ -36,8 +33,8 @@ void fillBackground(QWidget& widget, const QColor& colour) {
 class TabButton : public QAbstractButton {
 public:
     TabButton(SettingsTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
-        setText(qs(settingsTabLabel(tab)));
-        setObjectName(QStringLiteral("tab-") + qs(rawValue(tab)));
+        setText(qstr(settingsTabLabel(tab)));
+        setObjectName(QStringLiteral("tab-") + qstr(rawValue(tab)));
         setFont(OstFont::sans(13, QFont::Bold));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
@@ -104,8 +101,8 @@ QWidget* SettingsView::makeHeader() {
     auto* header = new QWidget;
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(20, 16, 20, 10);
-    auto* title =
-        settingsText(qs(Copy::setTitle), OstFont::tracked(OstFont::sans(15, QFont::Black), -0.3), OstColor::textStrong);
+    auto* title = settingsText(qstr(Copy::setTitle), OstFont::tracked(OstFont::sans(15, QFont::Black), -0.3),
+                               OstColor::textStrong);
     title->setObjectName(QStringLiteral("settings-title"));
     title->setContentsMargins(78, 0, 0, 0);
     layout->addWidget(title);
@@ -147,7 +144,7 @@ void SettingsView::selectTab(SettingsTab tab) {
     layout->setContentsMargins(26, 10, 26, 10);
     layout->setSpacing(0);
     pane_ = makePane(tab);
-    pane_->setObjectName(QStringLiteral("pane-") + qs(rawValue(tab)));
+    pane_->setObjectName(QStringLiteral("pane-") + qstr(rawValue(tab)));
     layout->addWidget(pane_);
     layout->addStretch(1);
     scroll_->setWidget(holder);

@@ -39,12 +39,12 @@ QWidget* benefitColumn(std::string_view header, std::span<const std::string_view
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(
-        settingsText(qs(header), OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::stone500));
+        settingsText(qstr(header), OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::stone500));
     for (std::string_view item : items) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         row->addWidget(SettingsBlocks::symbol("checkmark", 9, OstColor::brand500, 2), 0, Qt::AlignTop);
-        row->addWidget(settingsText(qs(item), OstFont::sans(11.5, QFont::Normal), OstColor::textBody, true), 1);
+        row->addWidget(settingsText(qstr(item), OstFont::sans(11.5, QFont::Normal), OstColor::textBody, true), 1);
         layout->addLayout(row);
     }
     layout->addStretch(1);
@@ -52,7 +52,7 @@ QWidget* benefitColumn(std::string_view header, std::span<const std::string_view
 }
 
 QString notifyTitle(const AppSettings& settings) {
-    return qs(settings.notifyMeOptIn() ? Copy::fakeDoorInLine : Copy::subNotify);
+    return qstr(settings.notifyMeOptIn() ? Copy::fakeDoorInLine : Copy::subNotify);
 }
 
 }  // namespace
@@ -61,9 +61,9 @@ QWidget* makeSubscriptionPane(SettingsView& view) {
     AppSettings& settings = view.settings();
     auto* pane = new QWidget;
     QVBoxLayout* layout = column(pane);
-    auto* free = new CapsuleLabel(qs(Copy::subFreeBadge), OstFont::tracked(OstFont::mono(10, QFont::Bold), 0.7),
+    auto* free = new CapsuleLabel(qstr(Copy::subFreeBadge), OstFont::tracked(OstFont::mono(10, QFont::Bold), 0.7),
                                   OstColor::textBrand, OstColor::brand50, QMargins(10, 4, 10, 4));
-    layout->addWidget(SettingsBlocks::row(qs(Copy::subPlanTitle), qs(Copy::subPlanSub), free));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::subPlanTitle), qstr(Copy::subPlanSub), free));
 
     auto* card = new TierCard;
     card->setObjectName(QStringLiteral("tier-card"));
@@ -71,10 +71,10 @@ QWidget* makeSubscriptionPane(SettingsView& view) {
     cardLayout->setContentsMargins(16, 26, 16, 26);
     cardLayout->setSpacing(10);
     auto* header = new QHBoxLayout;
-    header->addWidget(settingsText(qs(Copy::subCardTitle), OstFont::tracked(OstFont::sans(15, QFont::Black), -0.3),
+    header->addWidget(settingsText(qstr(Copy::subCardTitle), OstFont::tracked(OstFont::sans(15, QFont::Black), -0.3),
                                    OstColor::textStrong));
     header->addStretch(1);
-    header->addWidget(new CapsuleLabel(qs(Copy::subNotOpen), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
+    header->addWidget(new CapsuleLabel(qstr(Copy::subNotOpen), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
                                        OstColor::sun300, OstColor::stone950, QMargins(9, 4, 9, 4)),
                       0, Qt::AlignVCenter);
     cardLayout->addLayout(header);
@@ -95,7 +95,7 @@ QWidget* makeSubscriptionPane(SettingsView& view) {
         notify->updateGeometry();
     });
     waitlist->addWidget(notify, 0, Qt::AlignVCenter);
-    waitlist->addWidget(settingsText(qs(Copy::subNoPriceNote), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.5),
+    waitlist->addWidget(settingsText(qstr(Copy::subNoPriceNote), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.5),
                                      OstColor::stone500, true),
                         1);
     cardLayout->addLayout(waitlist);

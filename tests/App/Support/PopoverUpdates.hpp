@@ -47,24 +47,24 @@ inline EngineUpdate popoverUpdate(RunState state = RunState{RunState::Monitoring
     return update;
 }
 
-inline EngineUpdate goodUpdate() {
-    EngineUpdate update = popoverUpdate(RunState{RunState::Monitoring{}}, knownFrame(2.0, 6.3, Zone::good));
-    update.fatigue.fatigue = 12.0;
-    update.fatigue.dailyLoadRatio = 0.18;
+// Monitoring a known frame, with the day's fatigue and load ratio as given.
+inline EngineUpdate monitoringUpdate(PostureFrame frame, double fatigue, double dailyLoadRatio) {
+    EngineUpdate update = popoverUpdate(RunState{RunState::Monitoring{}}, std::move(frame));
+    update.fatigue.fatigue = fatigue;
+    update.fatigue.dailyLoadRatio = dailyLoadRatio;
     return update;
+}
+
+inline EngineUpdate goodUpdate() {
+    return monitoringUpdate(knownFrame(2.0, 6.3, Zone::good), 12.0, 0.18);
 }
 
 inline EngineUpdate watchUpdate() {
-    EngineUpdate update = popoverUpdate(RunState{RunState::Monitoring{}}, knownFrame(23.0, 15.2, Zone::watch));
-    update.fatigue.dailyLoadRatio = 0.78;
-    return update;
+    return monitoringUpdate(knownFrame(23.0, 15.2, Zone::watch), 62.0, 0.78);
 }
 
 inline EngineUpdate heavyUpdate() {
-    EngineUpdate update = popoverUpdate(RunState{RunState::Monitoring{}}, knownFrame(46.0, 24.6, Zone::heavy));
-    update.fatigue.fatigue = 91.0;
-    update.fatigue.dailyLoadRatio = 1.35;
-    return update;
+    return monitoringUpdate(knownFrame(46.0, 24.6, Zone::heavy), 91.0, 1.35);
 }
 
 inline EngineUpdate unknownUpdate() {
