@@ -180,6 +180,8 @@ fs::path autostartEntry() {
 }
 
 TEST(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
+    // Tests share the process's home; start from no autostart folder, whatever an earlier test left there.
+    fs::remove_all(autostartEntry().parent_path());
     SettingsRig rig;
     rig.open(SettingsTab::general);
     auto* launch = named<OstSwitch>(rig, "switch-launchAtLogin");
