@@ -39,6 +39,7 @@ struct LivePopover {
     }
     PopoverRootView* root() const { return item.popover() ? item.popover()->findChild<PopoverRootView*>() : nullptr; }
     void press(const char* name) {
+        ASSERT_TRUE(root()) << "the popover has closed";
         auto* button = test::findNamed<QAbstractButton>(*root(), QString::fromLatin1(name));
         ASSERT_TRUE(button);
         button->click();
@@ -63,6 +64,7 @@ TEST(LivePopoverViewTest, FollowsTheCoordinatorsNewestUpdateWhileOpen) {
     EXPECT_EQ(badge->look().text, "LIVE");
 
     popover.publish(test::pausedUpdate());
+    ASSERT_TRUE(popover.root()) << "a new update closed the popover";
     EXPECT_EQ(test::findNamed<BadgeView>(*popover.root(), QStringLiteral("badge"))->look().text, "PAUSED");
     // The paused face is shorter: the popup re-fits and stays on the screen.
     EXPECT_EQ(popover.item.popover()->height(), popover.root()->sizeHint().height());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QWidget>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +30,17 @@ std::filesystem::path makeScratchHome() {
     return root;
 }
 
+// A window a test leaves on screen would take part in the next test (a popup closes when another window is
+// activated), so every test ends with no visible top-level window. Hidden, not deleted: their owners may outlive
+// the test.
+class HideLeftWindows final : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) widget->hide();
+        QCoreApplication::processEvents();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +52,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ostrel::registerApplicationFonts();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HideLeftWindows);
     const int result = RUN_ALL_TESTS();
 
     std::error_code ec;
