@@ -40,13 +40,9 @@ private:
 
 }  // namespace
 
-QString qtext(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 StyledLabel* text(std::string_view text, const QFont& font, const QColor& colour, Qt::Alignment alignment, bool wraps) {
     auto* label =
-        new StyledLabel(qtext(text), TextStyle{.font = font, .colour = colour, .alignment = alignment, .wraps = wraps});
+        new StyledLabel(qstr(text), TextStyle{.font = font, .colour = colour, .alignment = alignment, .wraps = wraps});
     return label;
 }
 

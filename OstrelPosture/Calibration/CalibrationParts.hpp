@@ -12,8 +12,6 @@ namespace ostrel {
 // Small pieces the onboarding pages, the stage panel and the recalibration guide share.
 namespace CalibrationParts {
 
-// A text of the deck (UTF-8) as Qt's string.
-QString qtext(std::string_view text);
 // A label over a text of the deck.
 StyledLabel* text(std::string_view text, const QFont& font, const QColor& colour,
                   Qt::Alignment alignment = Qt::AlignHCenter, bool wraps = true);

@@ -15,6 +15,7 @@
 
 #include "App/PostureCoordinator.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "MenuBar/BurstMarkRenderer.hpp"
 #include "MenuBar/TrayPlacement.hpp"
@@ -27,10 +28,6 @@ namespace {
 // this soon after the popover hid is that same click and must not open it again.
 constexpr double outsideClickWindowS = 0.3;
 constexpr int watcherTimeoutMs = 500;
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QWidget* emptyPanel(QWidget* parent) {
     auto* panel = new QWidget(parent);
@@ -177,7 +174,7 @@ void StatusItemController::rebuildMenu() {
     QMenu& menu = *menu_;
     menu.clear();
     const auto add = [&menu](std::string_view title, auto action) {
-        QAction* item = menu.addAction(qText(title));
+        QAction* item = menu.addAction(qstr(title));
         QObject::connect(item, &QAction::triggered, &menu, action);
         return item;
     };
@@ -192,7 +189,7 @@ void StatusItemController::rebuildMenu() {
     add(Copy::recalibrate, [this] {
         if (callbacks_.onRecalibrate) callbacks_.onRecalibrate();
     });
-    QAction* relief = menu.addAction(qText(fmt::format("{}  {}", Copy::menuRelief, Copy::proSoonBadge)));
+    QAction* relief = menu.addAction(qstr(fmt::format("{}  {}", Copy::menuRelief, Copy::proSoonBadge)));
     relief->setEnabled(false);
     menu.addSeparator();
     add(Copy::menuDashboard, [this] {

@@ -18,6 +18,7 @@
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shadow.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "DesignSystem/SystemStyle.hpp"
 #include "Foundation/RawNames.hpp"
@@ -175,7 +176,7 @@ void setOffered(QWidget& control, bool offered, double dimmedOpacity) {
 class UnitSegment : public QAbstractButton {
 public:
     UnitSegment(std::string_view label, bool selected) : selected_(selected) {
-        setText(qtext(label));
+        setText(qstr(label));
         setCursor(Qt::PointingHandCursor);
         if (selected)
             applyShadow(*this, ShadowStyle{.colour = Qt::black, .opacity = 0.08, .radiusPx = 3, .offsetPx = {0, 1}});
@@ -278,7 +279,7 @@ void OnboardingView::rebuild() {
         old->deleteLater();
     }
     page_ = buildPage();
-    page_->setObjectName(QStringLiteral("onboarding-page-%1").arg(qtext(caseName(model_.step()))));
+    page_->setObjectName(QStringLiteral("onboarding-page-%1").arg(qstr(caseName(model_.step()))));
     pageArea_->addWidget(page_, 1,
                          verticallyCentered(model_.step()) ? Qt::AlignCenter : Qt::AlignHCenter | Qt::AlignTop);
     footer_ = buildFooter();
@@ -322,7 +323,7 @@ QWidget* OnboardingView::privacyPage() {
 }
 
 QWidget* OnboardingView::cameraPage() {
-    auto* request = named(new OstPrimaryButton(qtext(Copy::ob2CTA)), "camera-request");
+    auto* request = named(new OstPrimaryButton(qstr(Copy::ob2CTA)), "camera-request");
     connect(request, &QAbstractButton::clicked, this, [this] { model_.requestCamera(); });
     auto* footnote =
         named(text(Copy::ob2Denied, OstFont::sans(11.5, QFont::Normal), OstColor::textMuted), "camera-footnote");
@@ -340,7 +341,7 @@ QWidget* OnboardingView::unitsPage() {
     for (WeightUnit unit : {WeightUnit::kg, WeightUnit::lb}) {
         const std::string_view label = rawValue(unit);
         auto* segment = new UnitSegment(label, model_.unit() == unit);
-        segment->setObjectName(QStringLiteral("unit-%1").arg(qtext(label)));
+        segment->setObjectName(QStringLiteral("unit-%1").arg(qstr(label)));
         connect(segment, &QAbstractButton::clicked, this, [this, unit] { model_.setUnit(unit); });
         segmentLayout->addWidget(segment);
     }
@@ -389,13 +390,13 @@ QWidget* OnboardingView::frameCheckPage() {
     auto* finder = viewfinder(270, cameraFill(), missing, true);
     finder->setMinimumWidth(widthPx - 96);
 
-    auto* proceed = named(new OstPrimaryButton(qtext(Copy::ob4Continue)), "frame-continue");
+    auto* proceed = named(new OstPrimaryButton(qstr(Copy::ob4Continue)), "frame-continue");
     setOffered(*proceed, presence && !missing, 0.4);
     connect(proceed, &QAbstractButton::clicked, this, [this] { model_.advance(); });
 
     QWidget* below = nullptr;
     if (missing) {
-        auto* later = named(new OstGhostButton(qtext(Copy::ob4FinishLater)), "frame-finish-later");
+        auto* later = named(new OstGhostButton(qstr(Copy::ob4FinishLater)), "frame-finish-later");
         connect(later, &QAbstractButton::clicked, this, [this] { model_.callbacks().onFinishLater(); });
         below = later;
     } else if (!presence) {
@@ -455,9 +456,9 @@ QWidget* OnboardingView::tryItPage() {
              text(Copy::ob5HoldStill, OstFont::mono(10, QFont::DemiBold), OstColor::textSubtle, Qt::AlignLeft, false)},
             12);
     } else {
-        auto* capture = named(new OstPrimaryButton(qtext(Copy::ob6Capture)), "slouch-capture");
+        auto* capture = named(new OstPrimaryButton(qstr(Copy::ob6Capture)), "slouch-capture");
         connect(capture, &QAbstractButton::clicked, this, [this] { model_.startSlouchCapture(); });
-        auto* skip = named(new OstGhostButton(qtext(Copy::ob6Skip)), "slouch-skip");
+        auto* skip = named(new OstGhostButton(qstr(Copy::ob6Skip)), "slouch-skip");
         connect(skip, &QAbstractButton::clicked, this, [this] {
             model_.stopPreview();
             model_.advance();
@@ -522,7 +523,7 @@ QWidget* OnboardingView::donePage() {
 
     auto* headline = heading(Copy::ob8Headline, 24);
     headline->setMaximumWidth(440);
-    auto* start = named(new OstPrimaryButton(qtext(Copy::ob8Start)), "done-start");
+    auto* start = named(new OstPrimaryButton(qstr(Copy::ob8Start)), "done-start");
     connect(start, &QAbstractButton::clicked, this, [this] {
         model_.stopPreview();
         model_.callbacks().onFinished();
@@ -568,24 +569,24 @@ QWidget* OnboardingView::buildFooter() {
     const auto forward = [this] { model_.advance(); };
     switch (model_.step()) {
         case OnboardingStep::privacy:
-            button(new OstPrimaryButton(qtext(Copy::obContinue)), "footer-continue", forward);
+            button(new OstPrimaryButton(qstr(Copy::obContinue)), "footer-continue", forward);
             break;
         case OnboardingStep::units:
-            button(new OstGhostButton(qtext(Copy::obBack)), "footer-back", back);
-            button(new OstPrimaryButton(qtext(Copy::obContinue)), "footer-continue", [this] {
-                store(SettingsKey::unit, qtext(rawValue(model_.unit())));
+            button(new OstGhostButton(qstr(Copy::obBack)), "footer-back", back);
+            button(new OstPrimaryButton(qstr(Copy::obContinue)), "footer-continue", [this] {
+                store(SettingsKey::unit, qstr(rawValue(model_.unit())));
                 model_.advance();
             });
             break;
         case OnboardingStep::baseline:
-            button(new OstGhostButton(qtext(Copy::ob5Cancel)), "footer-cancel", [this] {
+            button(new OstGhostButton(qstr(Copy::ob5Cancel)), "footer-cancel", [this] {
                 model_.cancelCalibration();
                 model_.back();
             });
             break;
         case OnboardingStep::nudgesOptIn:
-            button(new OstGhostButton(qtext(Copy::obBack)), "footer-back", back);
-            button(new OstPrimaryButton(qtext(Copy::obContinue)), "footer-continue", [this] {
+            button(new OstGhostButton(qstr(Copy::obBack)), "footer-back", back);
+            button(new OstPrimaryButton(qstr(Copy::obContinue)), "footer-continue", [this] {
                 store(SettingsKey::nudgesEnabled, model_.nudgesOn());
                 model_.advance();
             });
@@ -599,7 +600,7 @@ QWidget* OnboardingView::buildFooter() {
         case OnboardingStep::cameraPermission:
         case OnboardingStep::frameCheck:
         case OnboardingStep::tryIt:
-            button(new OstGhostButton(qtext(Copy::obBack)), "footer-back", back);
+            button(new OstGhostButton(qstr(Copy::obBack)), "footer-back", back);
             break;
     }
     outer->addWidget(row);

@@ -9,6 +9,7 @@
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 
 namespace ostrel {
@@ -41,7 +42,7 @@ void OptionCard::paintEvent(QPaintEvent*) {
                               .radiusPx = 14});
     if (!look_.isDefault) return;
     const QFont font = OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7);
-    const QString label = CalibrationParts::qtext(Copy::ob7Default);
+    const QString label = qstr(Copy::ob7Default);
     const QFontMetricsF metrics(font);
     const QSizeF size(metrics.horizontalAdvance(label) + 16, metrics.height() + 6);
     const QRectF badge(card.center().x() - size.width() / 2, card.top() - badgeRisePx, size.width(), size.height());

@@ -13,11 +13,11 @@
 #include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Settings/SettingsStore.hpp"
 
 namespace ostrel {
 
-using CalibrationParts::qtext;
 
 TeachingCardView::TeachingCardView(std::function<void()> onDismiss, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("teaching-card"));
@@ -29,14 +29,14 @@ TeachingCardView::TeachingCardView(std::function<void()> onDismiss, QWidget* par
     layout->addWidget(CalibrationParts::text(Copy::teachingKicker, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
                                              OstColor::textSubtle, Qt::AlignLeft, false));
     layout->addWidget(StyledLabel::withItalicRun(
-        qtext(Copy::teachingTitleLead), qtext(Copy::teachingTitleEm),
+        qstr(Copy::teachingTitleLead), qstr(Copy::teachingTitleEm),
         TextStyle{.font = OstFont::serif(23, QFont::Normal), .colour = OstColor::textStrong}, [] {
             QFont italic = OstFont::serif(23, QFont::Normal);
             italic.setItalic(true);
             return italic;
         }()));
     layout->addWidget(CalibrationParts::text(Copy::teachingBody, OstFont::bodySm(), OstColor::textBody, Qt::AlignLeft));
-    auto* gotIt = new OstPrimaryButton(qtext(Copy::teachingGotIt));
+    auto* gotIt = new OstPrimaryButton(qstr(Copy::teachingGotIt));
     gotIt->setObjectName(QStringLiteral("teaching-got-it"));
     connect(gotIt, &QAbstractButton::clicked, this, std::move(onDismiss));
     auto* buttonRow = new QHBoxLayout;
