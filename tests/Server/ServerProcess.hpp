@@ -20,6 +20,8 @@
 namespace ostrel::test {
 
 struct ServerOptions {
+    // The program to run.
+    std::string binary = OSTREL_MCP_BINARY;
     // Environment of the child, "NAME=value" each; nothing of the test's own environment is passed on.
     std::vector<std::string> env;
     // Close our end of the child's standard output before it writes anything.
@@ -63,7 +65,7 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
         throw std::runtime_error("pipe failed");
     }
     if (options.nonBlockingInput) ::fcntl(in[0], F_SETFL, ::fcntl(in[0], F_GETFL) | O_NONBLOCK);
-    std::string binary = OSTREL_MCP_BINARY;
+    std::string binary = options.binary;
     std::vector<char*> argv{binary.data(), nullptr};
     std::vector<std::string> env = options.env;
     std::vector<char*> envp;

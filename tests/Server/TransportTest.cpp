@@ -153,6 +153,12 @@ TEST_F(TransportTest, WithoutAnySupportFolderTheServerRefusesToStart) {
     test::ServerOptions options;
     options.env = {"PATH=/usr/bin:/bin"};
     options.uid = 54321;
+    // That user may not reach the build folder (a checkout in a private folder); it runs a copy it can reach.
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    options.binary = (dir / "ostrel-posture-mcp").string();
+    fs::copy_file(OSTREL_MCP_BINARY, options.binary);
+    fs::permissions(options.binary, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     ServerRun run = runServer("{\"id\":1,\"method\":\"ping\"}\n", options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
