@@ -102,6 +102,7 @@ struct Tuning {
     static constexpr double personalThresholdShownKg = 12;
 
     // ---- Fixed constants ----
+    static constexpr double captureFps = 7;
     static constexpr double awayAfterS = 60;
     static constexpr double restDelayMin = 3;
     static constexpr double dailyLoadBudgetKgMin = 1730;

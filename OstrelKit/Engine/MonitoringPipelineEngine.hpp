@@ -10,6 +10,7 @@
 #include "Domain/Bucket.hpp"
 #include "Domain/Conditioning.hpp"
 #include "Domain/Presence.hpp"
+#include "Domain/Tuning.hpp"
 #include "Engine/MonitoringPipeline.hpp"
 #include "Foundation/Fifo.hpp"
 
@@ -20,8 +21,8 @@ struct MonitoringPipeline::Engine : std::enable_shared_from_this<Engine> {
     static constexpr double saveMinuteS = 60;
     // A gap between frames longer than this restarts the model window, seconds.
     static constexpr double frameGapResetS = 1.0;
-    // Frame time assumed for the first frame of a run: one frame at 7 fps.
-    static constexpr double firstFrameDtS = 1.0 / 7.0;
+    // Frame time assumed for the first frame of a run: one frame at the capture rate.
+    static constexpr double firstFrameDtS = 1.0 / Tuning::captureFps;
     // An active nudge is answered "unloaded" by itself when the posture is good within this time.
     static constexpr double autoUnloadWithinS = 30;
     // A timed pause is compared with the wall clock at least this often.

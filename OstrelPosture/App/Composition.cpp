@@ -24,6 +24,7 @@
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
+#include "Domain/Tuning.hpp"
 #include "Engine/Devices/CameraFrameSource.hpp"
 #include "Engine/Devices/PresenceDetector.hpp"
 #include "Foundation/Diagnose.hpp"
@@ -127,7 +128,7 @@ void AppDelegate::composeAndStart() {
                 },
                 Qt::QueuedConnection);
         };
-        auto camera = std::make_shared<CameraFrameSource>(captureFps, onEvent, cameraConsent_->provider());
+        auto camera = std::make_shared<CameraFrameSource>(Tuning::captureFps, onEvent, cameraConsent_->provider());
         // Previews take the engine's own frames: one stream per camera.
         previewFeed_ = std::make_unique<PreviewFeed>();
         camera->setFrameTap(previewFeed_->tap());

@@ -8,9 +8,6 @@
 
 namespace ostrel {
 
-// Frames per second of the camera and of the simulated frames.
-inline constexpr double captureFps = 7.0;
-
 // What the engine reads in an end-to-end run, where nothing comes from the machine: frames from a ticker at the
 // capture rate on the engine's executor and clock, a sampler that always sees the user, and for the simulated
 // runtime a user who sits upright.

@@ -18,7 +18,6 @@
 
 namespace ostrel {
 
-
 TeachingCardView::TeachingCardView(std::function<void()> onDismiss, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("teaching-card"));
     setAttribute(Qt::WA_TranslucentBackground);
