@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "App/Resources.hpp"
+#include "DesignSystem/Resources.hpp"
 
 namespace ostrel {
 

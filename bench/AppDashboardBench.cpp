@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "App/Resources.hpp"
 #include "AppBenchMain.hpp"
 #include "Dashboard/DashboardFixtures.hpp"
 #include "Dashboard/DashboardGathering.hpp"
 #include "Dashboard/DashboardView.hpp"
 #include "Dashboard/DashboardWindowController.hpp"
+#include "DesignSystem/Resources.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
 

@@ -10,9 +10,9 @@
 
 #include "../tests/App/Support/PopoverUpdates.hpp"
 #include "../tests/App/Support/PreviewFrames.hpp"
-#include "App/Resources.hpp"
 #include "AppBenchMain.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
+#include "DesignSystem/Resources.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Popover/PopoverRootView.hpp"
 

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 
-#include "App/Resources.hpp"
 #include "AppBenchMain.hpp"
+#include "DesignSystem/Resources.hpp"
 #include "MenuBar/BurstMarkRenderer.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DesignSystem/Timer.hpp"
 #include "Foundation/OstrelJSON.hpp"
-#include "App/Timer.hpp"
 #include "Foundation/Time.hpp"
 
 class QNetworkReply;

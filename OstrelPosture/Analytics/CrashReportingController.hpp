@@ -8,7 +8,7 @@
 
 #include "Analytics/Analytics.hpp"
 #include "Analytics/ErrorValues.hpp"
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Settings.hpp"
 #include "Foundation/Clock.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Analytics/ErrorValues.hpp"
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Presence.hpp"
 #include "Engine/CaptureDevice.hpp"
 #include "Engine/Devices/CameraFrameSource.hpp"

@@ -10,8 +10,8 @@
 #include "App/FixtureScreens.hpp"
 #include "App/LaunchMode.hpp"
 #include "App/QuitSignals.hpp"
-#include "App/Resources.hpp"
 #include "App/SingleInstance.hpp"
+#include "DesignSystem/Resources.hpp"
 #include "MCPShared/SupportFolder.hpp"
 
 int main(int argc, char** argv) {

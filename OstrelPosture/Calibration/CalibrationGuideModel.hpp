@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "App/Timer.hpp"
 #include "Calibration/CountdownTicker.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Calibration.hpp"
 #include "Popover/PeekPreviewController.hpp"
 

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "App/Timer.hpp"
 #include "Calibration/CalibrationGuideModel.hpp"
+#include "DesignSystem/Timer.hpp"
 
 namespace ostrel {
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 
 namespace ostrel {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Resources.hpp"
+#include "DesignSystem/Resources.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/SvgImage.hpp"
 #include "Foundation/Numbers.hpp"

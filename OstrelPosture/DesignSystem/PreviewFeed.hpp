@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/ModelOutput.hpp"
 
 namespace ostrel {

@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "App/Resources.hpp"
+#include "DesignSystem/Resources.hpp"
 #include "DesignSystem/SvgImage.hpp"
 #include "Foundation/Diagnose.hpp"
 

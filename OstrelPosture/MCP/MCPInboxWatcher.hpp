@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Tuning.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/Files.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Settings.hpp"
 #include "Engine/EngineUpdate.hpp"
 #include "Foundation/Clock.hpp"

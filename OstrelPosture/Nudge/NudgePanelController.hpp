@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "App/Timer.hpp"
-#include "Nudge/L2BannerView.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Nudge.hpp"
+#include "Nudge/L2BannerView.hpp"
 #include "Nudge/NudgePanelTimer.hpp"
 #include "Nudge/NudgePlacement.hpp"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "App/Timer.hpp"
 #include "Calibration/CountdownTicker.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Calibration.hpp"
 #include "Domain/Settings.hpp"
 #include "Onboarding/OnboardingStep.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Engine/Devices/CaptureBackend.hpp"
 #include "Foundation/Executor.hpp"
 #include "Onboarding/OnboardingStep.hpp"

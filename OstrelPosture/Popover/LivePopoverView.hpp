@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
 

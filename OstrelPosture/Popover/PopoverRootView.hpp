@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Domain/Calibration.hpp"
 #include "Engine/EngineUpdate.hpp"
 #include "Foundation/Calendar.hpp"

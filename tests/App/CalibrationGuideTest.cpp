@@ -5,9 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "PreviewFrames.hpp"
 #include "ScriptedGateway.hpp"
 

@@ -9,8 +9,8 @@
 
 #include "../Devices/FakeCamera.hpp"
 #include "AppProcess.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "Engine/Devices/PresenceDetector.hpp"
-#include "ManualTimers.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel::test {

@@ -13,7 +13,7 @@
 #include "Analytics/CrashSanitiser.hpp"
 #include "Analytics/JSONLSink.hpp"
 #include "CrashChild.hpp"
-#include "ManualTimers.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {

@@ -8,8 +8,8 @@
 #include <QSystemTrayIcon>
 
 #include "CoordinatedPipeline.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Popover/PopoverHeader.hpp"
 #include "Popover/PopoverRootView.hpp"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CoordinatedPipeline.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
-#include "ManualTimers.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "Nudge/L2BannerView.hpp"
 
 namespace ostrel {

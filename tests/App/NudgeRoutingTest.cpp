@@ -13,8 +13,8 @@
 
 #include "App/ContextObservation.hpp"
 #include "CoordinatedPipeline.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "Nudge/L2BannerView.hpp"
 #include "Nudge/L3NotificationController.hpp"
 #include "Nudge/NudgePanelController.hpp"

@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "Nudge/L2BannerView.hpp"
 #include "Nudge/NudgePanelController.hpp"
 #include "Popover/FillCircle.hpp"

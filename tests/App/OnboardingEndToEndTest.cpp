@@ -9,9 +9,9 @@
 
 #include "App/EndToEndInputs.hpp"
 #include "CoordinatedPipeline.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "Engine/Devices/EngineSelection.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OnboardingWindowController.hpp"
 #include "Settings/SettingsStore.hpp"

@@ -9,7 +9,7 @@
 
 #include "../Devices/FakeCamera.hpp"
 #include "App/CameraConsent.hpp"
-#include "ManualTimers.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "Onboarding/CameraAccess.hpp"
 #include "Onboarding/OnboardingReadouts.hpp"
 #include "ScriptedGateway.hpp"

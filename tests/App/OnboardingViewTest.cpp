@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OptionCard.hpp"
 #include "ScriptedGateway.hpp"

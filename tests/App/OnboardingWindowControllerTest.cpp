@@ -5,7 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 
-#include "ManualTimers.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "ScriptedGateway.hpp"
 

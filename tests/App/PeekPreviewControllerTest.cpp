@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DesignSystem/ManualTimers.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "Popover/PreviewHost.hpp"
 #include "PreviewFrames.hpp"
 

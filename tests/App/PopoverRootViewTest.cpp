@@ -8,9 +8,9 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "Popover/CameraPeekView.hpp"
 #include "Popover/FakeDoorView.hpp"
 #include "Popover/FillCircle.hpp"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Popover/LivePopoverView.hpp"
 #include "Popover/PeekPreviewController.hpp"

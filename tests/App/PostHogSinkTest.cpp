@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Analytics/JSONLSink.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "LoopbackHttp.hpp"
-#include "ManualTimers.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "DesignSystem/DashedFigureGuide.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/PreviewWidget.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "PreviewFrames.hpp"
 
 namespace ostrel {

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 
-#include "App/Resources.hpp"
+#include "DesignSystem/Resources.hpp"
 
 namespace ostrel {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "../Engine/PipelineHarness.hpp"
 #include "App/PostureCoordinator.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "GlyphPixels.hpp"
 #include "Grab.hpp"
-#include "ManualTimers.hpp"
 #include "MenuBar/BurstMarkRenderer.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Settings/AppSettings.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ManualTimers.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 
 namespace ostrel {
 namespace {

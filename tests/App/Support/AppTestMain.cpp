@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/Resources.hpp"
+#include "DesignSystem/Resources.hpp"
 
 namespace {
 

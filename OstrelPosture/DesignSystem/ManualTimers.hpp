@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 #include "Foundation/Clock.hpp"
 
 namespace ostrel::test {

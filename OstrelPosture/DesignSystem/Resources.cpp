@@ -1,4 +1,4 @@
-#include "App/Resources.hpp"
+#include "DesignSystem/Resources.hpp"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "App/Timer.hpp"
+#include "DesignSystem/Timer.hpp"
 
 #include <QTimer>
 #include <algorithm>
