@@ -9,7 +9,7 @@
 #include "Domain/Nudge.hpp"
 #include "Domain/PostureFrame.hpp"
 #include "Domain/RunConditions.hpp"
-#include "Engine/LatestValue.hpp"
+#include "Foundation/LatestValue.hpp"
 #include "Foundation/Time.hpp"
 
 namespace ostrel {

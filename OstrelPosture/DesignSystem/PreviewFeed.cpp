@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "Engine/LatestValue.hpp"
+#include "Foundation/LatestValue.hpp"
 
 namespace ostrel {
 

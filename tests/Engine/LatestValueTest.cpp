@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Engine/EngineUpdate.hpp"
-#include "Engine/LatestValue.hpp"
+#include "Foundation/LatestValue.hpp"
 
 namespace ostrel {
 namespace {
