@@ -7,11 +7,12 @@
 #include <QVBoxLayout>
 
 #include "Copy/Copy.hpp"
+#include "DesignSystem/ColourDot.hpp"
+#include "DesignSystem/DayGauges.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Foundation/Numbers.hpp"
-#include "Popover/DayGauges.hpp"
 
 namespace ostrel {
 namespace {
@@ -87,11 +88,11 @@ double DashboardSections::currentKg(const EngineUpdate& update) {
 }
 
 QColor DashboardSections::fatigueColor(const EngineUpdate& update) {
-    return DayGauges::fatigueColour(DayGauges::shownZone(update));
+    return DayGauges::fatigueColour(DayGauges::shownZone(update.displayFrame()));
 }
 
 QColor DashboardSections::budgetColor(const EngineUpdate& update) {
-    return DayGauges::budgetColour(DayGauges::shownZone(update), update.fatigue.dailyLoadRatio);
+    return DayGauges::budgetColour(DayGauges::shownZone(update.displayFrame()), update.fatigue.dailyLoadRatio);
 }
 
 QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calendar& calendar) {
@@ -131,7 +132,7 @@ QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calenda
 
 QWidget* DashboardSections::legend(const QColor& colour, const QString& label) {
     QWidget* entry = hbox(nullptr, 4, QMargins(8, 0, 0, 0));
-    boxOf(entry)->addWidget(new DashDot(colour, 7, entry), 0, Qt::AlignVCenter);
+    boxOf(entry)->addWidget(new ColourDot(colour, 7, entry), 0, Qt::AlignVCenter);
     boxOf(entry)->addWidget(
         dashLabel(label, OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.5), OstColor::textMuted, false, entry),
         0, Qt::AlignVCenter);

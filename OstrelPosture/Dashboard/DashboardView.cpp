@@ -13,13 +13,14 @@
 #include "Copy/Copy.hpp"
 #include "Dashboard/DashboardSections.hpp"
 #include "Dashboard/DashboardWidgets.hpp"
+#include "DesignSystem/ColourDot.hpp"
+#include "DesignSystem/DayGauges.hpp"
 #include "DesignSystem/OstAsset.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "Domain/LoadModel.hpp"
 #include "Foundation/Numbers.hpp"
-#include "Popover/DayGauges.hpp"
 
 namespace ostrel {
 namespace {
@@ -125,11 +126,11 @@ QString DashboardView::dateLine(Instant now, const Calendar& calendar) {
 }
 
 FillCircle::Inputs DashboardView::fatigueGauge(const EngineUpdate& update) {
-    return DayGauges::fatigue(update, gaugeSizePx);
+    return DayGauges::fatigue(update.fatigue, update.displayFrame(), gaugeSizePx);
 }
 
 FillCircle::Inputs DashboardView::budgetGauge(const EngineUpdate& update) {
-    return DayGauges::budget(update, gaugeSizePx);
+    return DayGauges::budget(update.fatigue, update.displayFrame(), gaugeSizePx);
 }
 
 QString DashboardView::heroFigure(double kg) {
@@ -161,7 +162,7 @@ QWidget* DashboardView::header() {
         auto* badge = new QWidget(header);
         badge->setObjectName(QStringLiteral("liveBadge"));
         QHBoxLayout* badgeRow = hboxOn(badge, 4);
-        badgeRow->addWidget(new DashDot(OstColor::brand500, 6, badge), 0, Qt::AlignVCenter);
+        badgeRow->addWidget(new ColourDot(OstColor::brand500, 6, badge), 0, Qt::AlignVCenter);
         badgeRow->addWidget(dashLabel(QStringLiteral("LIVE"), badgeFont, OstColor::textBrand, false, badge), 0,
                             Qt::AlignVCenter);
         row->addWidget(badge, 0, Qt::AlignVCenter);

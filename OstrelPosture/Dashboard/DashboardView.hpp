@@ -3,11 +3,11 @@
 #include <QWidget>
 #include <optional>
 
+#include "DesignSystem/FillCircle.hpp"
 #include "Domain/DayLedger.hpp"
 #include "Engine/EngineUpdate.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Time.hpp"
-#include "Popover/FillCircle.hpp"
 
 class QScrollArea;
 

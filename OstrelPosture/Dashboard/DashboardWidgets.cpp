@@ -55,24 +55,6 @@ QVBoxLayout* vboxOn(QWidget* widget, int spacingPx, const QMargins& margins) {
     return layout;
 }
 
-DashDot::DashDot(const QColor& colour, int sizePx, QWidget* parent) : QWidget(parent), colour_(colour) {
-    setFixedSize(sizePx, sizePx);
-}
-
-void DashDot::setColour(const QColor& colour) {
-    if (colour_ == colour) return;
-    colour_ = colour;
-    update();
-}
-
-void DashDot::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour_);
-    painter.drawEllipse(QRectF(rect()));
-}
-
 DashSurface* dashCard(double spacingPx, QWidget* parent) {
     auto* card = new DashSurface(DashSurface::card(), parent);
     vboxOn(card, static_cast<int>(spacingPx), QMargins(16, 16, 16, 16));

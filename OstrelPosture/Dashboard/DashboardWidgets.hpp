@@ -47,21 +47,6 @@ DashSurface* dashCard(double spacingPx, QWidget* parent = nullptr);
 QHBoxLayout* hboxOn(QWidget* widget, int spacingPx, const QMargins& margins = {});
 QVBoxLayout* vboxOn(QWidget* widget, int spacingPx, const QMargins& margins = {});
 
-// A filled circle of one colour (legend dots, the live badge's dot).
-class DashDot : public QWidget {
-    Q_OBJECT
-public:
-    DashDot(const QColor& colour, int sizePx, QWidget* parent = nullptr);
-    void setColour(const QColor& colour);
-    const QColor& colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor colour_;
-};
-
 // A figure and its unit side by side on one text baseline, `gapPx` apart. The unit is left out when absent.
 QWidget* valueUnitRow(const QString& value, const QFont& valueFont, const QColor& valueColour,
                       const std::optional<QString>& unit, const QFont& unitFont, const QColor& unitColour, int gapPx,

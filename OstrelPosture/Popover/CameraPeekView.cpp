@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Copy/Copy.hpp"
-#include "Dashboard/DashboardWidgets.hpp"
+#include "DesignSystem/ColourDot.hpp"
 #include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
@@ -51,7 +51,7 @@ public:
         privacy_->add(markRow(new SymbolView("shield", 9, QFont::Bold, inverse), Copy::peekNeverStored, markFont(9),
                               inverse, 5, privacy_));
         live_ =
-            markRow(new DashDot(OstColor::brand500, 6), Copy::peekLive, markFont(9), OstColor::previewMint, 5, this);
+            markRow(new ColourDot(OstColor::brand500, 6), Copy::peekLive, markFont(9), OstColor::previewMint, 5, this);
         live_->setObjectName(QStringLiteral("liveMark"));
 
         readout_ = new QWidget(this);
@@ -166,7 +166,7 @@ QWidget* CameraPeekView::makeHeader() {
     row->addStretch(1);
 
     const std::string paused = qstr(Copy::pausedBadge).toUpper().toStdString();
-    offMark_ = markRow(new DashDot(OstColor::stone500, 6), paused, markFont(10), OstColor::textMuted, 4, header);
+    offMark_ = markRow(new ColourDot(OstColor::stone500, 6), paused, markFont(10), OstColor::textMuted, 4, header);
     offMark_->setObjectName(QStringLiteral("offMark"));
     const std::string onDevice = qstr(Copy::peekOnDevice).toUpper().toStdString();
     onDeviceMark_ = markRow(new SymbolView("shield", 10, QFont::Bold, OstColor::textBrand), onDevice, markFont(10),

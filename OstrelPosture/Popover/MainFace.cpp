@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include "Copy/Copy.hpp"
+#include "DesignSystem/FillCircle.hpp"
 #include "DesignSystem/OstAsset.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
-#include "Popover/FillCircle.hpp"
 
 namespace ostrel {
 namespace {

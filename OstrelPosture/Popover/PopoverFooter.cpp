@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Copy/Copy.hpp"
-#include "Dashboard/DashboardWidgets.hpp"
+#include "DesignSystem/ColourDot.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "Popover/PopoverWidgets.hpp"
@@ -42,7 +42,7 @@ PopoverFooter::PopoverFooter(std::optional<ContextMismatch> hint, Actions action
     hintLine->setContentsMargins(0, 0, 0, 8);
     hintLine->setSpacing(6);
     hintLine->addStretch(1);
-    hintLine->addWidget(new DashDot(OstColor::brand500, 6, hintRow_), 0, Qt::AlignVCenter);
+    hintLine->addWidget(new ColourDot(OstColor::brand500, 6, hintRow_), 0, Qt::AlignVCenter);
     hintText_ =
         popoverLabel({}, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, true, Qt::AlignHCenter, hintRow_);
     hintText_->setObjectName(QStringLiteral("hintText"));

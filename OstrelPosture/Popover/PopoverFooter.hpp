@@ -8,7 +8,7 @@
 
 namespace ostrel {
 
-class DashDot;
+class ColourDot;
 class PlainButton;
 class StyledLabel;
 class SymbolView;

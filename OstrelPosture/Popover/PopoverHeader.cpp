@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "Copy/Copy.hpp"
-#include "Dashboard/DashboardWidgets.hpp"
+#include "DesignSystem/ColourDot.hpp"
 #include "DesignSystem/OstAsset.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
@@ -24,7 +24,7 @@ BadgeView::BadgeView(const EngineUpdate& update, QWidget* parent)
     auto* row = static_cast<QHBoxLayout*>(layout());
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    dot_ = new DashDot(look_.dot, 6, this);
+    dot_ = new ColourDot(look_.dot, 6, this);
     dot_->setObjectName(QStringLiteral("badgeDot"));
     text_ = popoverLabel(look_.text, OstFont::tracked(OstFont::mono(10, QFont::Bold), 0.7), look_.textColour, false,
                          Qt::AlignLeft, this);

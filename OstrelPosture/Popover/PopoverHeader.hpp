@@ -8,7 +8,7 @@
 
 namespace ostrel {
 
-class DashDot;
+class ColourDot;
 
 // The state badge: a dot, the state in upper case and, while live, a chevron. Pressing it opens the camera peek.
 class BadgeView : public PlainButton {
@@ -20,7 +20,7 @@ public:
 
 private:
     PopoverLooks::BadgeLook look_;
-    DashDot* dot_;
+    ColourDot* dot_;
     StyledLabel* text_;
     SymbolView* chevron_;
 };

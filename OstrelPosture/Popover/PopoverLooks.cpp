@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Copy/Copy.hpp"
+#include "DesignSystem/DayGauges.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Foundation/Numbers.hpp"
 #include "Foundation/Result.hpp"
-#include "Popover/DayGauges.hpp"
 #include "Popover/PopoverPresentation.hpp"
 
 namespace ostrel {
@@ -93,8 +93,8 @@ PopoverLooks::BadgeLook PopoverLooks::badge(const EngineUpdate& update) {
 
 PopoverLooks::MainLook PopoverLooks::mainFace(const EngineUpdate& update) {
     MainLook look{.hero = std::nullopt,
-                  .fatigue = DayGauges::fatigue(update, gaugeSizePx),
-                  .budget = DayGauges::budget(update, gaugeSizePx),
+                  .fatigue = DayGauges::fatigue(update.fatigue, update.displayFrame(), gaugeSizePx),
+                  .budget = DayGauges::budget(update.fatigue, update.displayFrame(), gaugeSizePx),
                   .bottomLine = std::string(Copy::unknownFootnote),
                   .teaser = false};
     const DerivedFrame* frame = shownKnown(update);

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "DesignSystem/FillCircle.hpp"
 #include "Domain/Calibration.hpp"
 #include "Engine/EngineUpdate.hpp"
 #include "Foundation/Time.hpp"
-#include "Popover/FillCircle.hpp"
 
 // What each part of the popover shows for an update: plain functions of values, so the widgets only map them.
 namespace ostrel {

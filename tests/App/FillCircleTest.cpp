@@ -1,4 +1,4 @@
-#include "Popover/FillCircle.hpp"
+#include "DesignSystem/FillCircle.hpp"
 
 #include <gtest/gtest.h>
 

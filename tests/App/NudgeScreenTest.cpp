@@ -5,12 +5,12 @@
 #include <limits>
 #include <string>
 
+#include "DesignSystem/FillCircle.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
 #include "Nudge/L2BannerView.hpp"
 #include "Nudge/NudgePanelController.hpp"
-#include "Popover/FillCircle.hpp"
 
 namespace ostrel {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <limits>
 
+#include "DesignSystem/DayGauges.hpp"
 #include "DesignSystem/OstAsset.hpp"
 #include "DesignSystem/OstColor.hpp"
-#include "Popover/DayGauges.hpp"
 #include "PopoverUpdates.hpp"
 
 namespace ostrel {

@@ -8,12 +8,12 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
+#include "DesignSystem/FillCircle.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
 #include "Popover/CameraPeekView.hpp"
 #include "Popover/FakeDoorView.hpp"
-#include "Popover/FillCircle.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Popover/PopoverFooter.hpp"
 #include "Popover/PopoverHeader.hpp"

@@ -1,4 +1,4 @@
-#include "Popover/DayGauges.hpp"
+#include "DesignSystem/DayGauges.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,9 @@
 
 namespace ostrel {
 
-std::optional<Zone> DayGauges::shownZone(const EngineUpdate& update) {
-    const auto& frame = update.displayFrame();
-    if (!frame || !frame->known()) return std::nullopt;
-    return frame->known()->zone;
+std::optional<Zone> DayGauges::shownZone(const std::optional<PostureFrame>& shown) {
+    if (!shown || !shown->known()) return std::nullopt;
+    return shown->known()->zone;
 }
 
 QColor DayGauges::fatigueColour(std::optional<Zone> zone) {
@@ -37,24 +36,25 @@ QString DayGauges::roundedFigure(double value) {
     return rounded ? QString::number(*rounded) : QStringLiteral("—");
 }
 
-FillCircle::Inputs DayGauges::fatigue(const EngineUpdate& update, double sizePx) {
-    const double fatigue = update.fatigue.fatigue;
+FillCircle::Inputs DayGauges::fatigue(const FatigueState& day, const std::optional<PostureFrame>& shown,
+                                      double sizePx) {
+    const double fatigue = day.fatigue;
     return {.value = std::isfinite(fatigue) ? fatigue / 100.0 : 0.0,
             .center = roundedFigure(fatigue),
             .sub = QStringLiteral("of 100"),
             .label = QStringLiteral("Fatigue"),
-            .color = fatigueColour(shownZone(update)),
+            .color = fatigueColour(shownZone(shown)),
             .sizePx = sizePx};
 }
 
-FillCircle::Inputs DayGauges::budget(const EngineUpdate& update, double sizePx) {
-    const double ratio = update.fatigue.dailyLoadRatio;
+FillCircle::Inputs DayGauges::budget(const FatigueState& day, const std::optional<PostureFrame>& shown, double sizePx) {
+    const double ratio = day.dailyLoadRatio;
     const bool finite = std::isfinite(ratio);
     return {.value = finite ? std::min(ratio, 1.0) : 0.0,
             .center = finite ? roundedFigure(ratio * 100.0) + QLatin1Char('%') : QStringLiteral("—"),
             .sub = QStringLiteral("used"),
             .label = QStringLiteral("Daily budget"),
-            .color = budgetColour(shownZone(update), ratio),
+            .color = budgetColour(shownZone(shown), ratio),
             .sizePx = sizePx};
 }
 
