@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include <openssl/evp.h>
+#include "Foundation/Sha256.hpp"
 
 namespace ostrel {
 
@@ -115,20 +115,6 @@ std::string capped(std::string text, std::size_t cap) {
 }
 
 }  // namespace
-
-std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 0x0F]);
-    }
-    return out;
-}
 
 CrashPayload sanitizeCrashStack(const std::vector<std::string>& rawFrames, std::string osVersion,
                                 std::string appVersion, CrashKind kind, Instant now) {

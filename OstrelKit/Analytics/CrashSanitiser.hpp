@@ -28,7 +28,4 @@ struct CrashSanitiser {
 CrashPayload sanitizeCrashStack(const std::vector<std::string>& rawFrames, std::string osVersion,
                                 std::string appVersion, CrashKind kind, Instant now);
 
-// 64 lower-case hexadecimal digits of the SHA-256 of `bytes`.
-std::string sha256Hex(std::string_view bytes);
-
 }  // namespace ostrel

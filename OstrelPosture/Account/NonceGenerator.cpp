@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "Analytics/CrashSanitiser.hpp"
+#include "Foundation/Sha256.hpp"
 
 namespace ostrel {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/Sha256.hpp"
+
 namespace ostrel {
 namespace {
 

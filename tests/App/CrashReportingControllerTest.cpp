@@ -14,6 +14,7 @@
 #include "Analytics/JSONLSink.hpp"
 #include "CrashChild.hpp"
 #include "DesignSystem/ManualTimers.hpp"
+#include "Foundation/Sha256.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
