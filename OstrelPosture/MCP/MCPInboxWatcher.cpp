@@ -52,7 +52,7 @@ void MCPInboxWatcher::continueSweep() {
         if (!name.ends_with(".json")) continue;
         const std::filesystem::path file = inboxDir_ / name;
 
-        const auto text = readRequestFile(file);
+        const auto text = readRequestFile(files_, file);
         const auto request = text ? InboxRequest::parse(*text) : std::nullopt;
         if (!request) {
             (void)files_.remove(file);

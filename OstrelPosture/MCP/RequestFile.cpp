@@ -37,8 +37,8 @@ std::optional<std::vector<TuningKey>> requestedTuningKeys(std::string_view key) 
     return std::nullopt;
 }
 
-std::optional<std::string> readRequestFile(const std::filesystem::path& path) {
-    auto text = FileSystem::real().readFile(path, requestFileMaxBytes, Links::refuse);
+std::optional<std::string> readRequestFile(FileSystem& files, const std::filesystem::path& path) {
+    auto text = files.readFile(path, requestFileMaxBytes, Links::refuse);
     if (!text) return std::nullopt;
     return std::move(text).value();
 }

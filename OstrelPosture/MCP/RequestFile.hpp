@@ -37,7 +37,7 @@ std::optional<std::vector<TuningKey>> requestedTuningKeys(std::string_view key);
 // Reads one request file of the inbox, which only the MCP server writes. Refuses what is not a plain
 // file of at most `maxBytes`: a symbolic link (never followed), a FIFO, a device or a folder, and a
 // file that is or grows larger. Never blocks on what it opens. Nothing when the file cannot be read.
-std::optional<std::string> readRequestFile(const std::filesystem::path& path);
+std::optional<std::string> readRequestFile(FileSystem& files, const std::filesystem::path& path);
 
 inline constexpr std::size_t requestFileMaxBytes = ReadLimit::smallFileBytes;
 
