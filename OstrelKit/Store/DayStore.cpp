@@ -235,8 +235,11 @@ Result<Unit, StoreError> DayStore::deleteAll() {
     if (!names && !names.error().notFound()) return failure(StoreError::writeFailed());
     if (names) {
         for (const auto& name : names.value()) {
-            if (!endsWith(name, jsonSuffix) && !isSetAsideName(name)) continue;
-            if (!files_.remove(directory_ / name)) return failure(StoreError::writeFailed());
+            const bool setAsideEntry = isSetAsideName(name);
+            if (!endsWith(name, jsonSuffix) && !setAsideEntry) continue;
+            // A folder that stood where a day file should be was set aside whole: it goes whole.
+            const auto removed = setAsideEntry ? files_.removeAll(directory_ / name) : files_.remove(directory_ / name);
+            if (!removed) return failure(StoreError::writeFailed());
         }
     }
     return calibration_.clear();

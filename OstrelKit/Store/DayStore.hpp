@@ -70,8 +70,9 @@ public:
     Result<int, StoreError> applyRetention(RetentionPolicy policy, Instant now);
 
     // Removes every day file, set-aside file and left-over temporary file (every name ending in
-    // ".json" or a set-aside name), then clears the calibration profile. The folder stays. The first
-    // removal that fails stops with writeFailed, and the profile is then kept.
+    // ".json" or a set-aside name; a set-aside folder goes with its content), then clears the
+    // calibration profile. The folder stays. The first removal that fails stops with writeFailed,
+    // and the profile is then kept.
     Result<Unit, StoreError> deleteAll();
 
     // Writes every decodable day, newest first, to `url` (replacing a file there; the user's own

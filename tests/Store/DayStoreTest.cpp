@@ -350,7 +350,7 @@ TEST_F(DayStoreTest, RetentionStopsAtTheFirstFailedRemoval) {
 TEST_F(DayStoreTest, DeleteAllRemovesDayFilesThenTheProfile) {
     storeFile(ledgerFor(march7, 1));
     writeAll(days / "2025-03-07.json.corrupt", "x");
-    writeAll(days / "2025-03-07.json.corrupt-2", "x");
+    std::filesystem::create_directories(days / "2025-03-06.json.corrupt-2" / "inside");
     writeAll(days / ".tmp-2025-03-07.json", "x");
     writeAll(days / "readme.txt", "keep me");
     writeAll(support / "calibration.json", "{}");
