@@ -1,6 +1,7 @@
 #include "Foundation/Files.hpp"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,19 +81,67 @@ FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool syn
 
 bool FileError::notFound() const { return code == ENOENT; }
 
+bool refusedForWhatItIs(const FileError& error) {
+    return error.code == EFBIG || error.code == EINVAL || error.code == EISDIR;
+}
+
+std::string_view refusalReason(const FileError& error) {
+    switch (error.code) {
+        case EISDIR:
+            return "a folder where a file should be";
+        case EFBIG:
+            return "larger than the read limit";
+        default:
+            return "not a regular file";
+    }
+}
+
 fs::path tmpSibling(const fs::path& path) { return path.parent_path() / (".tmp-" + path.filename().string()); }
 
-Result<std::string, FileError> FileSystem::readFile(const fs::path& path, std::size_t maxBytes, Links links) const {
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+namespace {
+
+// Opens a regular file for reading without ever blocking: non-blocking, so that opening a FIFO returns
+// at once instead of waiting for a writer; a folder is EISDIR, anything else not regular EINVAL.
+Result<int, FileError> openRegular(const fs::path& path, Links links, struct stat& st) {
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
     int raw = ::open(path.c_str(), flags);
     if (raw < 0) return failure(errorFor(errno, "cannot open", path));
     Descriptor fd(raw);
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
     if (S_ISDIR(st.st_mode)) return failure(errorFor(EISDIR, "cannot read", path));
     if (!S_ISREG(st.st_mode))
         return failure(FileError{EINVAL, "cannot read " + path.string() + ": not a regular file"});
+    return fd.release();
+}
+
+}  // namespace
+
+Result<std::string, FileError> FileSystem::readRange(const fs::path& path, std::uint64_t offset,
+                                                     std::size_t length) const {
+    struct stat st {};
+    auto opened = openRegular(path, Links::follow, st);
+    if (!opened) return failure(opened.error());
+    Descriptor fd(opened.value());
+    std::string data(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        ssize_t n = ::pread(fd.get(), data.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failure(errorFor(errno, "cannot read", path));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    return data;
+}
+
+Result<std::string, FileError> FileSystem::readFile(const fs::path& path, std::size_t maxBytes, Links links) const {
+    struct stat st {};
+    auto opened = openRegular(path, links, st);
+    if (!opened) return failure(opened.error());
+    Descriptor fd(opened.value());
     auto tooLarge = [&] {
         return failure(FileError{EFBIG, fmt::format("cannot read {}: larger than {} bytes", path.string(), maxBytes)});
     };
@@ -179,6 +228,12 @@ FileResult FileSystem::writeDirect(const fs::path& path, std::string_view bytes)
 
 FileResult FileSystem::rename(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, "cannot rename", from);
+    return Unit{};
+}
+
+FileResult FileSystem::renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        return fail(errno, "cannot rename", from);
     return Unit{};
 }
 

@@ -63,6 +63,10 @@ public:
     // gives an error with notFound(); with Links::refuse a link gives ELOOP.
     virtual Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
                                                     Links links = Links::follow) const;
+    // Reads at most `length` bytes from `offset` on (fewer at the end of the file), with readFile's
+    // refusal of anything but a regular file; for reading a long file from its end in bounded pieces.
+    virtual Result<std::string, FileError> readRange(const std::filesystem::path& path, std::uint64_t offset,
+                                                     std::size_t length) const;
     // The identity of the file at `path`, following links as readFile does by default.
     virtual Result<FileIdentity, FileError> identify(const std::filesystem::path& path) const;
     virtual FileResult createDirectories(const std::filesystem::path& path);
@@ -74,6 +78,8 @@ public:
     // Writes a file in place, creating it 0600 or truncating an existing one (user exports).
     virtual FileResult writeDirect(const std::filesystem::path& path, std::string_view bytes);
     virtual FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Renames only when nothing exists at `to` (else EEXIST): a move that never replaces a file.
+    virtual FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
     // Removes a file; a missing file is not an error.
     virtual FileResult remove(const std::filesystem::path& path);
     // Removes a folder and everything in it; a missing folder is not an error.
@@ -85,6 +91,13 @@ public:
     // The process-wide real file system.
     static FileSystem& real();
 };
+
+// Whether a read failed for what the file is (too large, a folder, not a regular file) rather than for
+// a fault that may pass (EIO and the like): such a file can never be read as it stands.
+bool refusedForWhatItIs(const FileError& error);
+// Why such a file was refused, for a line naming it: "a folder where a file should be", "not a regular
+// file" or "larger than the read limit".
+std::string_view refusalReason(const FileError& error);
 
 // The ".tmp-" sibling used while replacing `path`.
 std::filesystem::path tmpSibling(const std::filesystem::path& path);

@@ -6,6 +6,16 @@
 
 namespace ostrel {
 
+double secondsBetween(Instant from, Instant to) {
+    using Nanos = Instant::duration;
+    Nanos::rep nanos = 0;
+    if (__builtin_sub_overflow(to.time_since_epoch().count(), from.time_since_epoch().count(), &nanos)) {
+        // Only instants on opposite sides of 1970 overflow, so `to`'s side gives the sign.
+        nanos = to > from ? Nanos::max().count() : Nanos::min().count();
+    }
+    return std::chrono::duration<double>(Nanos(nanos)).count();
+}
+
 Instant addSeconds(Instant at, double seconds) {
     auto nanos = checkedTrunc<std::int64_t>(std::round(seconds * 1e9));
     if (!nanos) return at;
@@ -16,17 +26,6 @@ Instant instantFromUnixSeconds(double seconds) { return addSeconds(Instant{}, se
 
 std::int64_t unixSecondsFloor(Instant at) {
     return std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
-}
-
-std::optional<Instant> instantIfHeld(std::chrono::sys_seconds at) {
-    // Truncation toward zero keeps both ends inside the range.
-    using std::chrono::duration_cast;
-    using std::chrono::seconds;
-    constexpr auto earliest = duration_cast<seconds>(Instant::min().time_since_epoch());
-    constexpr auto latest = duration_cast<seconds>(Instant::max().time_since_epoch());
-    const auto sinceEpoch = at.time_since_epoch();
-    if (sinceEpoch < earliest || sinceEpoch > latest) return std::nullopt;
-    return Instant(sinceEpoch);
 }
 
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 #include "Store/DayStore.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "Foundation/Calendar.hpp"
+#include "Foundation/Diagnose.hpp"
 #include "Foundation/Numbers.hpp"
 
 namespace ostrel {
@@ -46,6 +48,21 @@ std::optional<double> retentionSpanS(RetentionPolicy policy) {
     }
     return std::nullopt;
 }
+
+// How many set-aside copies one day file can have; the setting aside of a further one fails.
+constexpr int maxSetAsideCopies = 1000;
+
+OstError storeError(int number, std::string_view messageKey) {
+    return OstError{.code = OstError::makeCode(OstErrorDomain::sto, number),
+                    .domain = OstErrorDomain::sto,
+                    .messageKey = std::string(messageKey),
+                    .fatal = false};
+}
+
+// The reportable errors of a save that failed, one per reason.
+OstError unreadableKept() { return storeError(101, "store.day.unreadable"); }
+OstError writeRefused() { return storeError(102, "store.day.write"); }
+OstError revisionRefused() { return storeError(103, "store.day.revision"); }
 
 // A load in the CSV: the shortest text that reads back as the same number, always with a point
 // and a digit after it ("15.0", "15.333333333333334"); empty when absent.
@@ -96,34 +113,73 @@ Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& 
     auto text = files_.readFile(path, ReadLimit::recordBytes);
     if (!text) {
         if (text.error().notFound()) return std::optional<DayLedger>{};
-        return failure(StoreError::readFailed());
+        // Too large, a folder, a FIFO: no later read can succeed, so the day would be lost for good.
+        // Anything else may pass, and the file may hold newer data: it stays.
+        if (!refusedForWhatItIs(text.error()) || !setAside(path, refusalReason(text.error())))
+            return failure(StoreError::readFailed());
+        return failure(StoreError::corrupted(false));
     }
     auto ledger = DayLedger::decode(text.value());
     if (ledger) return std::optional<DayLedger>{std::move(ledger).value()};
-    // Set the undecodable file aside so the day can be written afresh; failures here change nothing.
-    fs::path aside = path;
-    aside += corruptSuffix;
-    (void)files_.remove(aside);
-    (void)files_.rename(path, aside);
+    // Set the undecodable file aside so the day can be written afresh; a failure here changes nothing
+    // (the save that follows replaces it).
+    (void)setAside(path, "not a day file");
     return failure(StoreError::corrupted(false));
+}
+
+bool DayStore::setAside(const fs::path& path, std::string_view why) {
+    // Each copy keeps a name of its own: a second bad file of one day never replaces the first.
+    for (int copy = 1; copy <= maxSetAsideCopies; ++copy) {
+        fs::path aside = path;
+        aside += corruptSuffix;
+        if (copy > 1) aside += fmt::format("-{}", copy);
+        auto moved = files_.renameNoReplace(path, aside);
+        if (moved) {
+            diagnose("OSTREL", fmt::format("set aside {} as {} ({})", path.string(), aside.filename().string(), why));
+            return true;
+        }
+        if (moved.error().code != EEXIST) return false;
+    }
+    return false;
 }
 
 Result<DayLedger, StoreError> DayStore::save(const DayLedger& ledger) {
     std::lock_guard lock(mutex_);
     auto stored = loadLocked(ledger.date);
     if (stored) {
-        if (stored.value() && stored.value()->rev > ledger.rev) return failure(StoreError::corrupted(true));
+        if (stored.value() && stored.value()->rev > ledger.rev) {
+            reportSaveFailure(ledger.date, revisionRefused(), "the stored day holds a later revision");
+            return failure(StoreError::corrupted(true));
+        }
     } else if (stored.error().is<StoreError::ReadFailed>()) {
-        // A day file that is there but cannot be read may hold newer data: never write over it.
+        // A day file that is there but cannot be read now may hold newer data: never write over it.
+        reportSaveFailure(ledger.date, unreadableKept(), "its file cannot be read now and is kept");
         return failure(StoreError::writeFailed());
     }
-    if (ledger.rev == std::numeric_limits<int>::max()) return failure(StoreError::writeFailed());
+    auto writeFailed = [&](std::string_view why) {
+        reportSaveFailure(ledger.date, writeRefused(), why);
+        return failure(StoreError::writeFailed());
+    };
+    if (ledger.rev == std::numeric_limits<int>::max()) return writeFailed("no higher revision");
     DayLedger written = ledger;
     written.rev = ledger.rev + 1;
     auto text = written.encode();
-    if (!text) return failure(StoreError::writeFailed());
-    if (!files_.writeAtomically(pathOf(written.date), text.value())) return failure(StoreError::writeFailed());
+    if (!text) return writeFailed("not encodable");
+    if (auto replaced = files_.writeAtomically(pathOf(written.date), text.value()); !replaced)
+        return writeFailed(replaced.error().message);
     return written;
+}
+
+void DayStore::setSaveFailureReporter(SaveFailureReporter reporter) {
+    std::lock_guard lock(mutex_);
+    reportSaveFailure_ = std::move(reporter);
+}
+
+void DayStore::reportSaveFailure(const DayKey& day, const OstError& error, std::string_view reason) {
+    // A failing save is tried again every minute: one word per day and reason is enough.
+    if (!reportedSaveFailures_.emplace(day, error.code).second) return;
+    diagnose("OSTREL", fmt::format("day {} not saved: {} ({})", day.text(), reason, pathOf(day).string()));
+    if (reportSaveFailure_) reportSaveFailure_(error);
 }
 
 std::vector<DayLedger> DayStore::recent(int limit) {
@@ -179,11 +235,23 @@ Result<Unit, StoreError> DayStore::deleteAll() {
     if (!names && !names.error().notFound()) return failure(StoreError::writeFailed());
     if (names) {
         for (const auto& name : names.value()) {
-            if (!endsWith(name, jsonSuffix) && !endsWith(name, corruptSuffix)) continue;
-            if (!files_.remove(directory_ / name)) return failure(StoreError::writeFailed());
+            const bool setAsideEntry = isSetAsideName(name);
+            if (!endsWith(name, jsonSuffix) && !setAsideEntry) continue;
+            // A folder that stood where a day file should be was set aside whole: it goes whole.
+            const auto removed = setAsideEntry ? files_.removeAll(directory_ / name) : files_.remove(directory_ / name);
+            if (!removed) return failure(StoreError::writeFailed());
         }
     }
     return calibration_.clear();
+}
+
+bool DayStore::isSetAsideName(std::string_view fileName) {
+    if (endsWith(fileName, corruptSuffix)) return true;
+    const std::size_t dash = fileName.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 == fileName.size()) return false;
+    const std::string_view number = fileName.substr(dash + 1);
+    return endsWith(fileName.substr(0, dash), corruptSuffix) &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string DayStore::csvText(const std::vector<DayLedger>& ledgers) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +21,10 @@ namespace ostrel {
 
 // The day files: one JSON file per calendar day ("2025-03-07.json") in one folder, each holding
 // that day's ledger. The store owns the names, the atomic replacement of a day file (through
-// ".tmp-" + its name), the revision rule, the setting aside of undecodable files (to their name with
-// ".corrupt" appended), retention and export. The server reads the same files without coordination.
+// ".tmp-" + its name), the revision rule, the setting aside of files that can never be read (to
+// their name with ".corrupt" appended, or ".corrupt-2", ".corrupt-3", ... when that name is taken,
+// so no earlier copy is lost), retention and export. The server reads the same files without
+// coordination.
 //
 // Holds nothing in memory. Called synchronously from the engine's jobs and, for the dashboard,
 // retention and export, from one application worker; every operation holds this store's own mutex
@@ -29,19 +34,28 @@ public:
     static constexpr std::string_view corruptSuffix = ".corrupt";
     static constexpr std::string_view csvHeader = "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples";
 
+    // Receives the reportable error of a failed save (codes "OST-STO101" to "OST-STO103").
+    using SaveFailureReporter = std::function<void(const OstError&)>;
+
     DayStore(std::filesystem::path directory, CalibrationStore& calibration, FileSystem& files = FileSystem::real());
 
-    // The stored ledger of a day; nothing when there is no file. An unreadable file gives readFailed
-    // and stays; an undecodable one is moved aside (replacing an older set-aside copy) and gives
-    // corrupted(revRollback: false), so the next load finds no file.
+    // Where failed saves are reported from now on. Each day and reason is reported once per store,
+    // together with one "OSTREL:" line on standard error; without a reporter only the line is written.
+    void setSaveFailureReporter(SaveFailureReporter reporter);
+
+    // The stored ledger of a day; nothing when there is no file. A file that may become readable
+    // again (EIO and the like) gives readFailed and stays. One that can never be read (undecodable,
+    // larger than the read limit, a folder or another non-regular file) is set aside under a name of
+    // its own, with one "OSTREL:" line on standard error, and gives corrupted(revRollback: false), so
+    // the next load finds no file. When setting it aside fails, the file stays and gives readFailed.
     Result<std::optional<DayLedger>, StoreError> load(const DayKey& key);
 
     // Writes `ledger` with its revision raised by one and returns what was written; the caller keeps
     // that copy for its next save. Refused with corrupted(revRollback: true) when the stored file
     // holds a higher revision (another writer saved since, or a fresh ledger meets saved data); an
-    // equal revision is accepted. An undecodable stored file is set aside and the save goes ahead;
-    // a stored file that exists but cannot be read is never overwritten (writeFailed). Any failure
-    // to write leaves the previous file as it was.
+    // equal revision is accepted. A stored file that can never be read is set aside and the save goes
+    // ahead; one that exists but cannot be read now is never overwritten (writeFailed). Any failure
+    // to write leaves the previous file as it was. Every failure is reported (setSaveFailureReporter).
     Result<DayLedger, StoreError> save(const DayLedger& ledger);
 
     // Up to `limit` stored ledgers, newest day first. Files that cannot be read or decoded are
@@ -56,8 +70,9 @@ public:
     Result<int, StoreError> applyRetention(RetentionPolicy policy, Instant now);
 
     // Removes every day file, set-aside file and left-over temporary file (every name ending in
-    // ".json" or ".corrupt"), then clears the calibration profile. The folder stays. The first
-    // removal that fails stops with writeFailed, and the profile is then kept.
+    // ".json" or a set-aside name; a set-aside folder goes with its content), then clears the
+    // calibration profile. The folder stays. The first removal that fails stops with writeFailed,
+    // and the profile is then kept.
     Result<Unit, StoreError> deleteAll();
 
     // Writes every decodable day, newest first, to `url` (replacing a file there; the user's own
@@ -71,6 +86,9 @@ public:
     // dropped), exactly three decimal integers (a leading "+" allowed), no range check.
     // "2025-3-7.json" gives 2025-03-07; ".tmp-2025-03-07.json" and "notes.json" give nothing.
     static std::optional<DayKey> dayKey(std::string_view fileName);
+    // Whether a name is one a day file was set aside under: ending in ".corrupt" or in ".corrupt-"
+    // and a number ("2025-03-07.json.corrupt", "2025-03-07.json.corrupt-2").
+    static bool isSetAsideName(std::string_view fileName);
     // The CSV text of an export of `ledgers`, in their order.
     static std::string csvText(const std::vector<DayLedger>& ledgers);
 
@@ -80,10 +98,14 @@ private:
     std::filesystem::path pathOf(const DayKey& key) const { return directory_ / fileName(key); }
     Result<std::optional<DayLedger>, StoreError> loadLocked(const DayKey& key);
     std::vector<DayLedger> recentLocked(int limit);
+    bool setAside(const std::filesystem::path& path, std::string_view why);
+    void reportSaveFailure(const DayKey& day, const OstError& error, std::string_view reason);
 
     std::filesystem::path directory_;
     CalibrationStore& calibration_;
     FileSystem& files_;
+    SaveFailureReporter reportSaveFailure_;
+    std::set<std::pair<DayKey, std::string>> reportedSaveFailures_;
     std::mutex mutex_;
 };
 

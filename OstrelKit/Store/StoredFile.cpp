@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "Foundation/Diagnose.hpp"
+
 namespace ostrel {
 
 StoredFile::StoredFile(std::filesystem::path path, std::string tmpName, std::size_t maxBytes, FileSystem& files)
@@ -10,7 +14,13 @@ StoredFile::StoredFile(std::filesystem::path path, std::string tmpName, std::siz
 std::optional<std::string> StoredFile::read() const {
     std::lock_guard lock(mutex_);
     auto text = files_.readFile(path_, maxBytes_);
-    if (!text) return std::nullopt;
+    if (!text) {
+        // Such a file is ignored and the next save fails on it (a folder) or replaces it: say so once.
+        if (refusedForWhatItIs(text.error()))
+            diagnoseOnce("refused stored file " + path_.string(), "OSTREL",
+                         fmt::format("ignoring {}: {}", path_.string(), refusalReason(text.error())));
+        return std::nullopt;
+    }
     return std::move(text).value();
 }
 

@@ -96,6 +96,9 @@ void AppDelegate::composeAndStart() {
     analytics_ = std::make_shared<Analytics>(*telemetryExecutor_, std::make_shared<JSONLSink>(support_ / "events"),
                                              remote, appSettings().analyticsEnabled(), Uuid::random());
     errorReporter_ = std::make_unique<ErrorReporter>(*analytics_);
+    // The store is called only from the executors, which finish before the reporter goes.
+    dayStore_->setSaveFailureReporter(
+        [reporter = errorReporter_.get(), &clock = clock_](const OstError& error) { reporter->report(error, clock.now()); });
 
     // 7. The application version was taken above. 8. Crash reporting.
     crashReporting_ = std::make_unique<CrashReportingController>(

@@ -29,7 +29,8 @@ std::optional<Instant> readInstalledAt(const QVariant& stored) {
         moment = QDateTime::fromString(QString::fromStdString(*text), Qt::ISODateWithMs);
     }
     if (!moment.isValid()) return std::nullopt;
-    return Instant(std::chrono::milliseconds(moment.toMSecsSinceEpoch()));
+    // A moment the clock cannot hold (the year 9999, say) is as unusable as a malformed one.
+    return instantIfHeld(std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(moment.toMSecsSinceEpoch())));
 }
 
 AppLaunchedPayload noteLaunch(QSettings& settings, Instant now) {

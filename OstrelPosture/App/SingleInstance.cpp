@@ -158,4 +158,8 @@ void writeYieldLine(pid_t runningPid) {
     diagnose("OSTREL", fmt::format("already running (pid {}) — yielding", runningPid));
 }
 
+void writeUnreachableLine(const fs::path& lockPath) {
+    diagnose("OSTREL", fmt::format("another copy holds {} but does not answer — not starting", lockPath.string()));
+}
+
 }  // namespace ostrel

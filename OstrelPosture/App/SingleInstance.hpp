@@ -64,4 +64,8 @@ private:
 // Writes "OSTREL: already running (pid <pid>) — yielding" and a line feed to standard error in one write.
 void writeYieldLine(pid_t runningPid);
 
+// Writes "OSTREL: another copy holds <lock path> but does not answer — not starting" and a line feed to standard
+// error in one write.
+void writeUnreachableLine(const std::filesystem::path& lockPath);
+
 }  // namespace ostrel

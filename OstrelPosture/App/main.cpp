@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
         if (instance->claim() == ostrel::SingleInstance::Claim::heldElsewhere &&
             !ostrel::liftsSingleInstanceRule(env)) {
             runningCopy = instance->activateRunningCopy();
+            // The holder runs but does not answer (its socket gone, its listen failed): a second engine over the
+            // same folder would write the same day files, snapshot and inbox.
+            if (!runningCopy) {
+                ostrel::writeUnreachableLine(instance->lockPath());
+                return 1;
+            }
         }
     }
     const ostrel::LaunchPath path = ostrel::chooseLaunchPath(env, runningCopy.has_value());

@@ -1,6 +1,8 @@
 #include "MCP/MCPInboxWatcher.hpp"
 
 #include <QPointer>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "App/PostureCoordinator.hpp"
@@ -158,19 +160,42 @@ void MCPInboxWatcher::audit(const MCPAuditEntry& entry) {
 
 std::vector<MCPAuditEntry> MCPInboxWatcher::recentAudit(int limit) const {
     std::vector<MCPAuditEntry> newestFirst;
-    const auto text = files_.readFile(auditPath_, ReadLimit::unbounded);
-    if (!text || limit <= 0) return newestFirst;
-    std::string_view rest = text.value();
-    std::vector<MCPAuditEntry> entries;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        if (line.empty()) continue;
-        if (auto entry = MCPAuditEntry::decode(line)) entries.push_back(std::move(entry).value());
-    }
-    for (auto it = entries.rbegin(); it != entries.rend() && std::ssize(newestFirst) < limit; ++it) {
-        newestFirst.push_back(std::move(*it));
+    if (limit <= 0) return newestFirst;
+    const auto identity = files_.identify(auditPath_);
+    if (!identity || identity.value().sizeBytes <= 0) return newestFirst;
+    // The log only grows: read it from its end, one block at a time, and stop as soon as the newest
+    // `limit` good lines are in or auditReadBoundBytes have been read.
+    std::uint64_t blockEnd = static_cast<std::uint64_t>(identity.value().sizeBytes);
+    std::size_t readBytes = 0;
+    std::string partial;  // the start of a line whose beginning lies in an earlier block
+    auto take = [&](std::string_view line) {
+        if (line.empty()) return;
+        if (auto entry = MCPAuditEntry::decode(line)) newestFirst.push_back(std::move(entry).value());
+    };
+    while (blockEnd > 0 && std::ssize(newestFirst) < limit && readBytes < auditReadBoundBytes) {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>({blockEnd, auditBlockBytes, auditReadBoundBytes - readBytes}));
+        const std::uint64_t blockStart = blockEnd - length;
+        auto block = files_.readRange(auditPath_, blockStart, length);
+        if (!block) break;
+        readBytes += length;
+        std::string text = std::move(block).value() + partial;
+        // The first line of a block that does not start the file may be cut: keep it for the next block.
+        std::size_t firstComplete = 0;
+        if (blockStart > 0) {
+            const std::size_t newline = text.find('\n');
+            firstComplete = newline == std::string::npos ? text.size() : newline + 1;
+        }
+        partial = text.substr(0, firstComplete);
+        std::string_view complete = std::string_view(text).substr(firstComplete);
+        if (!complete.empty() && complete.back() == '\n') complete.remove_suffix(1);
+        while (!complete.empty() && std::ssize(newestFirst) < limit) {
+            const std::size_t newline = complete.rfind('\n');
+            const std::size_t from = newline == std::string_view::npos ? 0 : newline + 1;
+            take(complete.substr(from));
+            complete = newline == std::string_view::npos ? std::string_view{} : complete.substr(0, newline);
+        }
+        blockEnd = blockStart;
     }
     return newestFirst;
 }

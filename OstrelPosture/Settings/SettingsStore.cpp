@@ -1,13 +1,43 @@
 #include "Settings/SettingsStore.hpp"
 
 #include <charconv>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "Foundation/Diagnose.hpp"
+#include "Foundation/Files.hpp"
 
 namespace ostrel {
 
-std::unique_ptr<QSettings> openApplicationSettings() {
+namespace {
+
+std::unique_ptr<QSettings> userSettings() {
     auto settings =
         std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "OstrelPosture", "OstrelPosture");
     settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+// The settings are as private as the support folder: a missing folder is made 0700 and a missing file 0600
+// before Qt first writes it. Qt replaces the file through a temporary one that takes the existing file's
+// permissions, so the mode stays. What is already there is left as it is.
+void preparePrivateFile(const std::filesystem::path& file) {
+    FileSystem& files = FileSystem::real();
+    if (!file.has_parent_path() || !files.createDirectories(file.parent_path())) return;
+    if (!files.exists(file)) (void)files.createExclusive(file, "");  // losing a race to another writer is fine
+}
+
+}  // namespace
+
+std::unique_ptr<QSettings> openApplicationSettings() {
+    const std::filesystem::path file = userSettings()->fileName().toStdString();
+    preparePrivateFile(file);
+    auto settings = userSettings();
+    if (settings->status() != QSettings::NoError) {
+        diagnoseOnce("settings-unreadable:" + file.string(), "OSTREL",
+                     fmt::format("settings file {} cannot be read — starting from defaults", file.string()));
+    }
     return settings;
 }
 

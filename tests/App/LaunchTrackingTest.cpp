@@ -41,7 +41,8 @@ TEST_F(LaunchTracking, LaterLaunchesCountWholeDaysSinceTheFirst) {
 }
 
 TEST_F(LaunchTracking, InstallationMomentThatIsNoDateIsReplacedByNow) {
-    for (const char* stored : {"yesterday", "", "1772442000"}) {
+    // The year 9999 is a date, but not one the clock can hold.
+    for (const char* stored : {"yesterday", "", "1772442000", "9999-12-31T00:00:00.000Z"}) {
         SCOPED_TRACE(stored);
         SettingsText::store(*settings(), SettingsKey::installedAt, QString(stored));
         SettingsText::store(*settings(), SettingsKey::launchedBefore, true);
@@ -50,6 +51,15 @@ TEST_F(LaunchTracking, InstallationMomentThatIsNoDateIsReplacedByNow) {
         EXPECT_EQ(payload.daysSinceInstall, 0);
         EXPECT_EQ(settings()->value(SettingsKey::installedAt).toString(), "2026-03-02T09:00:00.000Z");
     }
+}
+
+TEST_F(LaunchTracking, InstallationCenturiesAgoCountsTheLongestSpanTheClockHolds) {
+    SettingsText::store(*settings(), SettingsKey::installedAt, QString("1700-01-01T00:00:00.000Z"));
+    SettingsText::store(*settings(), SettingsKey::launchedBefore, true);
+    const AppLaunchedPayload payload = noteLaunch(*settings(), clock.now());
+    // 2^63 ns is 106751.99 days; 1700 to 2026 is further than that, never a negative count.
+    EXPECT_EQ(payload.daysSinceInstall, 106'751);
+    EXPECT_EQ(settings()->value(SettingsKey::installedAt).toString(), "1700-01-01T00:00:00.000Z");
 }
 
 TEST_F(LaunchTracking, OtherDateFormsAreRead) {

@@ -51,9 +51,9 @@ struct WatcherRig {
     static constexpr double startUnixS = 1'772'445'600;  // 2026-03-02T10:00:00Z
 
     // Questions go to the scripted prompt unless another one is given.
-    explicit WatcherRig(TuningPrompt* otherPrompt = nullptr)
+    explicit WatcherRig(TuningPrompt* otherPrompt = nullptr, FileSystem& files = FileSystem::real())
         : watcher(*engine.coordinator, settings, dir.path() / "support" / "mcp", otherPrompt ? *otherPrompt : prompt,
-                  timers, clock) {
+                  timers, clock, files) {
         settings.setMcpEnabled(true);
         std::filesystem::create_directories(watcher.inboxDir());
         watcher.start(MCPInboxWatcher::pollIntervalS);
@@ -160,6 +160,9 @@ TEST(MCPInboxWatcherTest, EachRequestFileIsDecidedRecordedAndRemovedOnce) {
          .expectedPrompt = askedText("heavy_enter_s: 20.0 → 30.0")},
         {.name = "601 s old: turned down unasked",
          .content = request(R"("heavy_enter_s")", "30", "{601s ago}"),
+         .expectedLine = R"({"approved":false,"at":"{at}","key":"heavy_enter_s","mode":"timeout","value":30})"},
+        {.name = "dated 1700, further back than the clock can count: turned down unasked",
+         .content = request(R"("heavy_enter_s")", "30", "1700-01-01T00:00:00Z"),
          .expectedLine = R"({"approved":false,"at":"{at}","key":"heavy_enter_s","mode":"timeout","value":30})"},
         {.name = "the age test comes before the key test",
          .content = request(R"("bogus")", "", "{601s ago}"),
@@ -338,6 +341,64 @@ TEST(MCPInboxWatcherTest, RecentAuditReadsTheNewestGoodLinesFirst) {
         EXPECT_EQ(recent[i].approved, (11 - i) % 2 == 0);
     }
     EXPECT_EQ(rig.watcher.recentAudit(0).size(), 0u);
+}
+
+// The real files, counting every byte read from them.
+struct CountingFileSystem : FileSystem {
+    Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                            Links links) const override {
+        auto text = FileSystem::readFile(path, maxBytes, links);
+        if (text) readBytes += text.value().size();
+        return text;
+    }
+    Result<std::string, FileError> readRange(const std::filesystem::path& path, std::uint64_t offset,
+                                             std::size_t length) const override {
+        auto text = FileSystem::readRange(path, offset, length);
+        if (text) readBytes += text.value().size();
+        return text;
+    }
+    mutable std::size_t readBytes = 0;
+};
+
+TEST(MCPInboxWatcherTest, RecentAuditOfALongLogReadsOnlyItsEnd) {
+    CountingFileSystem files;
+    WatcherRig rig(nullptr, files);
+    auto entryLine = [&](int i) {
+        return MCPAuditEntry{.at = addSeconds(rig.clock.now(), i), .key = "heavy_enter_s", .value = double(i),
+                             .approved = true, .mode = "auto"}
+            .encode()
+            .value();
+    };
+    // About 4 MB of entries, with lines that cross every block boundary somewhere and bad lines among the newest.
+    std::string log;
+    int count = 0;
+    while (log.size() < (std::size_t{4} << 20)) log += entryLine(count++) + "\n";
+    log += "not an entry\n\n" + entryLine(count++) + "\n";
+    std::filesystem::create_directories(rig.watcher.auditPath().parent_path());
+    writeAll(rig.watcher.auditPath(), log);
+
+    const std::vector<MCPAuditEntry> recent = rig.watcher.recentAudit(10);
+    ASSERT_EQ(recent.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(recent[i].value, count - 1 - i);
+    EXPECT_LE(files.readBytes, MCPInboxWatcher::auditBlockBytes);
+
+    // Asking for more than the bound holds stops at the bound, with every entry read whole and in order.
+    files.readBytes = 0;
+    const std::vector<MCPAuditEntry> many = rig.watcher.recentAudit(1'000'000);
+    EXPECT_EQ(files.readBytes, MCPInboxWatcher::auditReadBoundBytes);
+    ASSERT_GT(many.size(), 1000u);
+    for (std::size_t i = 0; i < many.size(); ++i) ASSERT_EQ(many[i].value, count - 1 - double(i));
+}
+
+TEST(MCPInboxWatcherTest, RecentAuditReadsASmallLogWhole) {
+    WatcherRig rig;
+    std::filesystem::create_directories(rig.watcher.auditPath().parent_path());
+    const std::string line = MCPAuditEntry{.at = rig.clock.now(), .key = "all", .approved = true, .mode = "auto"}
+                                 .encode()
+                                 .value();
+    // No line feed after the last line: it still counts.
+    writeAll(rig.watcher.auditPath(), line + "\n" + line);
+    EXPECT_EQ(rig.watcher.recentAudit(10).size(), 2u);
 }
 
 TEST(MCPInboxWatcherTest, ResetAllRecordsOneEntryInANewPrivateLog) {

@@ -96,14 +96,15 @@ TEST(SettingsLinesTest, TabsParseOnlyTheirExactRawValues) {
     for (SettingsTab tab : allCases<SettingsTab>()) EXPECT_EQ(settingsTab(rawValue(tab)), tab);
 }
 
-TEST(SettingsLinesTest, CorruptCountCountsOnlyTopLevelNamesEndingInCorrupt) {
+TEST(SettingsLinesTest, CorruptCountCountsOnlyTopLevelSetAsideNames) {
     test::TempDir dir;
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() / "days" / "sub.corrupt");
-    for (const char* name : {"2025-01-01.json.corrupt", "2025-01-02.json", "x.corrupt", "x.CORRUPT", "corrupt.json"})
+    for (const char* name : {"2025-01-01.json.corrupt", "2025-01-01.json.corrupt-2", "2025-01-02.json", "x.corrupt",
+                             "x.CORRUPT", "corrupt.json", "x.corrupt-two"})
         std::ofstream(dir.path() / "days" / name) << "x";
     std::ofstream(dir.path() / "days" / "sub.corrupt" / "deep.corrupt") << "x";
-    EXPECT_EQ(SettingsLines::countCorrupt(dir.path() / "days"), 3);  // the subfolder's own name counts
+    EXPECT_EQ(SettingsLines::countCorrupt(dir.path() / "days"), 4);  // the subfolder's own name counts
     EXPECT_EQ(SettingsLines::countCorrupt(dir.path() / "missing"), 0);
     EXPECT_EQ(SettingsLines::countCorrupt(std::nullopt), 0);
 }

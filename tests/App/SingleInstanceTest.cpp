@@ -94,21 +94,42 @@ TEST(SingleInstanceTest, FolderIsTheRuntimeFolderElseAPrivateRunFolderInSupport)
     }
 }
 
-TEST(SingleInstanceTest, SecondProgramYieldsToTheRunningOne) {
-    test::TempDir dir;
-    AppProcess first(dir.path());
-    first.start();
-    ASSERT_TRUE(first.process.waitForStarted(5000));
-    const fs::path socket = dir / fmt::format("{}.sock", BundleInfo::identifier());
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }));
+// A first program that holds the lock and serves its socket, and a second one started after it in the same folders.
+struct SingleInstanceProgramsTest : ::testing::Test {
+    void SetUp() override {
+        first.start();
+        ASSERT_TRUE(first.process.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }));
+    }
+    // Starts the second program and waits for it to end.
+    void runSecond(int limitMs) {
+        second.start();
+        ASSERT_TRUE(second.process.waitForFinished(limitMs));
+        EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    }
 
-    AppProcess second(dir.path());
-    second.start();
-    ASSERT_TRUE(second.process.waitForFinished(10000));
-    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    test::TempDir dir;
+    const fs::path socket = dir / fmt::format("{}.sock", BundleInfo::identifier());
+    AppProcess first{dir.path()};
+    AppProcess second{dir.path()};
+};
+
+TEST_F(SingleInstanceProgramsTest, SecondProgramYieldsToTheRunningOne) {
+    runSecond(10000);
     EXPECT_EQ(second.process.exitCode(), 0);
     // The yield line is all the second copy says: it quits before any status item exists.
     EXPECT_EQ(second.process.readAllStandardError().toStdString(), yieldLine(first.process.processId()));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceProgramsTest, SecondProgramNeverStartsWhileAnUnreachableCopyHoldsTheLock) {
+    fs::remove(socket);
+    // It waits out its patience for the socket, then gives up.
+    runSecond(15000);
+    EXPECT_EQ(second.process.exitCode(), 1);
+    const fs::path lock = dir / fmt::format("{}.lock", BundleInfo::identifier());
+    EXPECT_EQ(second.process.readAllStandardError().toStdString(),
+              fmt::format("OSTREL: another copy holds {} but does not answer — not starting\n", lock.string()));
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 

@@ -138,10 +138,14 @@ TEST_F(ResourcesTest, SnapshotsThatDoNotCountGiveAppNotRunning) {
     };
     MCPSnapshot quit = monitoringExample();
     quit.runState = "quit";
+    // Further back than 64-bit nanoseconds can count from now.
+    MCPSnapshot ancient = monitoringExample();
+    ancient.updatedAt = *instantIfHeld(std::chrono::sys_days(std::chrono::year(1700) / 1 / 1));
     const Case cases[] = {
         {"no file", [] {}},
         {"eleven seconds old", [&] { writeSnapshot(monitoringExample(), 11); }},
         {"run state quit", [&] { writeSnapshot(quit); }},
+        {"dated 1700", [&] { ASSERT_TRUE(writeMCPSnapshot(ancient, snapshotFile())); }},
         {"marker with a blank", [&] { writeSnapshotText(R"({"disabled": true})"); }},
         {"not a snapshot", [&] { writeSnapshotText(R"({"schema_version":1})"); }},
         {"empty", [&] { writeSnapshotText(""); }},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Foundation/OstrelJSON.hpp"
+#include "OddFiles.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "StoreFixtures.hpp"
 #include "TempDir.hpp"
@@ -73,6 +75,35 @@ TEST_F(CalibrationStoreTest, UndecodableFilesReadAsNothingAndStay) {
 
     ASSERT_TRUE(calibration.save(profile(10)));
     EXPECT_EQ(calibration.load(), profile(10));
+}
+
+TEST_F(CalibrationStoreTest, AFileThatCanNeverBeReadIsNamedOnceOnStandardError) {
+    test::HangGuard guard(60);
+    std::filesystem::create_directories(support);
+    const std::string good = profile(10).toJson().dump();
+    // Each case on a path of its own: the line is said once per file and run.
+    for (const auto& c : test::oddFileCases()) {
+        SCOPED_TRACE(c.name);
+        const auto path = support / ("odd-" + std::to_string(static_cast<int>(c.kind)) + ".json");
+        test::placeOddFile(c.kind, path, good, ReadLimit::smallFileBytes, tmp / "elsewhere");
+        CalibrationStore store{path, files};
+        testing::internal::CaptureStderr();
+        const auto loaded = store.load();
+        const auto again = store.load();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded.has_value(), c.readable);
+        if (c.readable) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(said.rfind("OSTREL: ignoring " + path.string() + ": ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    }
+    testing::internal::CaptureStderr();
+    std::filesystem::create_directory(support / "calibration.json");
+    EXPECT_EQ(calibration.load(), std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OSTREL: ignoring " + (support / "calibration.json").string() + ": a folder where a file should be\n");
 }
 
 TEST_F(CalibrationStoreTest, SavesGoThroughTheirFixedTemporaryNames) {

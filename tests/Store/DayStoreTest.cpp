@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/OstrelJSON.hpp"
@@ -95,15 +97,41 @@ TEST_F(DayStoreTest, UndecodableFileIsSetAsideAndReported) {
     writeAll(dayPath(march7), "{\"rev\": 4, truncated");
     writeAll(days / "2025-03-07.json.corrupt", "an older set-aside copy");
 
+    testing::internal::CaptureStderr();
     auto first = store.load(march7);
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(first);
     EXPECT_EQ(first.error(), StoreError::corrupted(false));
-    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt"), "{\"rev\": 4, truncated");
+    EXPECT_EQ(said, "OSTREL: set aside " + dayPath(march7).string() + " as 2025-03-07.json.corrupt-2 (not a day file)\n");
+    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt"), "an older set-aside copy");
+    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt-2"), "{\"rev\": 4, truncated");
     EXPECT_EQ(store.load(march7).value(), std::nullopt);
 
     auto saved = store.save(ledgerFor(march7, 2));
     ASSERT_TRUE(saved);
     EXPECT_EQ(storedRev(march7), 3);
+}
+
+TEST_F(DayStoreTest, EveryBadFileOfOneDayKeepsASetAsideCopyOfItsOwn) {
+    std::filesystem::create_directories(days);
+    for (const char* bad : {"first bad", "second bad", "third bad"}) {
+        writeAll(dayPath(march7), bad);
+        ASSERT_TRUE(store.save(ledgerFor(march7, 0)));
+    }
+    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt"), "first bad");
+    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt-2"), "second bad");
+    EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt-3"), "third bad");
+    EXPECT_EQ(storedRev(march7), 1);
+}
+
+TEST_F(DayStoreTest, SetAsideNamesAreTheCorruptSuffixAndItsNumberedCopies) {
+    const std::pair<const char*, bool> cases[] = {
+        {"2025-03-07.json.corrupt", true},   {"2025-03-07.json.corrupt-2", true},
+        {"2025-03-07.json.corrupt-17", true}, {"2025-03-07.json.corrupt-", false},
+        {"2025-03-07.json.corrupt-x", false}, {"2025-03-07.json", false},
+        {"2025-03-07.json.corrupted", false}, {"notes-2", false},
+    };
+    for (const auto& [name, setAside] : cases) EXPECT_EQ(DayStore::isSetAsideName(name), setAside) << name;
 }
 
 TEST_F(DayStoreTest, SaveOverAnUndecodableFileSetsItAsideFirst) {
@@ -114,20 +142,40 @@ TEST_F(DayStoreTest, SaveOverAnUndecodableFileSetsItAsideFirst) {
     EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt"), "not json");
 }
 
-TEST_F(DayStoreTest, UnreadableDayFileIsNeverOverwritten) {
+TEST_F(DayStoreTest, UnreadableDayFileIsNeverOverwrittenAndItsFailedSavesAreReportedOnce) {
     storeFile(ledgerFor(march7, 9));
     const std::string before = readAll(dayPath(march7));
     files.unreadable.insert(dayPath(march7));
+    std::vector<OstError> reported;
+    store.setSaveFailureReporter([&](const OstError& error) { reported.push_back(error); });
 
     auto loaded = store.load(march7);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error(), StoreError::readFailed());
 
-    auto saved = store.save(ledgerFor(march7, 0));
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), StoreError::writeFailed());
+    testing::internal::CaptureStderr();
+    for (int minute = 0; minute < 3; ++minute) {
+        auto saved = store.save(ledgerFor(march7, 0));
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), StoreError::writeFailed());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(readAll(dayPath(march7)), before);
     EXPECT_EQ(namesIn(days), std::set<std::string>{"2025-03-07.json"});
+    EXPECT_EQ(said, "OSTREL: day 2025-03-07 not saved: its file cannot be read now and is kept (" +
+                        dayPath(march7).string() + ")\n");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].code, "OST-STO101");
+    EXPECT_EQ(reported[0].domain, OstErrorDomain::sto);
+
+    // Another reason, or another day, is reported on its own.
+    files.unreadable.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.save(ledgerFor(march7, 0)));
+    EXPECT_FALSE(store.save(ledgerFor(march7, 0)));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[1].code, "OST-STO103");
 }
 
 TEST_F(DayStoreTest, LedgerThatCannotBeEncodedIsNotWritten) {
@@ -250,24 +298,39 @@ TEST_F(DayStoreTest, ADayFileWithADateTheClockCannotHoldIsSetAside) {
     EXPECT_TRUE(std::filesystem::exists(days / "2025-03-07.json.corrupt"));
 }
 
-TEST_F(DayStoreTest, ADayFileThatIsNoRegularFileOrTooLargeIsUnreadableAndStays) {
+TEST_F(DayStoreTest, ADayFileThatCanNeverBeReadIsSetAsideAndTheDayStartsFresh) {
     test::HangGuard guard(60);
     const DayLedger good = ledgerFor(march7, 3);
     std::filesystem::create_directories(days);
     for (const auto& c : test::oddFileCases()) {
         SCOPED_TRACE(c.name);
+        for (const auto& name : namesIn(days)) std::filesystem::remove_all(days / name);
         test::placeOddFile(c.kind, dayPath(march7), encoded(good), ReadLimit::recordBytes, tmp / "elsewhere");
-        auto loaded = store.load(march7);
+        testing::internal::CaptureStderr();
+        auto saved = store.save(ledgerFor(march7, 0));
+        const std::string said = testing::internal::GetCapturedStderr();
         if (c.readable) {
-            ASSERT_TRUE(loaded);
-            EXPECT_EQ(loaded.value(), std::optional(good));
-        } else {
-            ASSERT_FALSE(loaded);
-            EXPECT_EQ(loaded.error(), StoreError::readFailed());
-            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dayPath(march7))));
-            EXPECT_FALSE(std::filesystem::exists(days / "2025-03-07.json.corrupt"));
+            // A link to a good file is read through: its revision outranks the fresh ledger.
+            EXPECT_FALSE(saved);
+            continue;
         }
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(storedRev(march7), 1);
+        const auto aside = days / "2025-03-07.json.corrupt";
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
+        EXPECT_EQ(said.rfind("OSTREL: set aside " + dayPath(march7).string() + " as 2025-03-07.json.corrupt (", 0), 0u)
+            << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
     }
+}
+
+TEST_F(DayStoreTest, ADayFileTooLargeToReadIsSetAsideWhole) {
+    std::filesystem::create_directories(days);
+    const std::string large(5 << 20, 'x');
+    writeAll(dayPath(march7), large);
+    ASSERT_TRUE(store.save(ledgerFor(march7, 0)));
+    EXPECT_EQ(std::filesystem::file_size(days / "2025-03-07.json.corrupt"), large.size());
+    EXPECT_EQ(storedRev(march7), 1);
 }
 
 TEST_F(DayStoreTest, RetentionWithoutFolderRemovesNothing) {
@@ -287,6 +350,7 @@ TEST_F(DayStoreTest, RetentionStopsAtTheFirstFailedRemoval) {
 TEST_F(DayStoreTest, DeleteAllRemovesDayFilesThenTheProfile) {
     storeFile(ledgerFor(march7, 1));
     writeAll(days / "2025-03-07.json.corrupt", "x");
+    std::filesystem::create_directories(days / "2025-03-06.json.corrupt-2" / "inside");
     writeAll(days / ".tmp-2025-03-07.json", "x");
     writeAll(days / "readme.txt", "keep me");
     writeAll(support / "calibration.json", "{}");

@@ -58,7 +58,7 @@ int countCorrupt(const std::optional<fs::path>& daysDirectory) {
     int count = 0;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return 0;
-        if (it->path().filename().native().ends_with(DayStore::corruptSuffix)) ++count;
+        if (DayStore::isSetAsideName(it->path().filename().native())) ++count;
     }
     return ec ? 0 : count;
 }

@@ -37,7 +37,7 @@ std::string exportFileName(ExportFormat format);
 // The camera row's subtitle: the camera's own name, or the deck's stand-in when it has none.
 std::string cameraSub(const std::optional<std::string>& cameraName);
 
-// How many entries of `daysDirectory` have names ending in ".corrupt" (entries of every kind, subfolders not
+// How many entries of `daysDirectory` have set-aside names (DayStore::isSetAsideName; entries of every kind, subfolders not
 // searched); 0 when the folder is absent or cannot be listed.
 int countCorrupt(const std::optional<std::filesystem::path>& daysDirectory);
 
