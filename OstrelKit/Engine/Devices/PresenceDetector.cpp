@@ -7,6 +7,7 @@
 
 #include "Domain/Tuning.hpp"
 #include "Engine/Devices/OpenCVError.hpp"
+#include "Engine/Devices/OpenCVThreads.hpp"
 #include "Foundation/Diagnose.hpp"
 
 namespace ostrel {
@@ -29,6 +30,7 @@ PresenceSample brightnessGuard(Instant at) {
 
 PresenceDetector::PresenceDetector(const std::filesystem::path& cascadeFolder, Parameters parameters)
     : parameters_(parameters), cascadeFolder_(cascadeFolder) {
+    runOpenCVOnCallingThread();
     loadCascade(face_, cascadeFolder / faceCascadeName);
     loadCascade(body_, cascadeFolder / bodyCascadeName);
 }
