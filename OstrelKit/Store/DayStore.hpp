@@ -62,7 +62,8 @@ public:
 
     // Writes every decodable day, newest first, to `url` (replacing a file there; the user's own
     // choice of place, so a plain write): a JSON array of day-file objects, or CSV with one line per
-    // five-minute bucket under csvHeader. Every failure is exportFailed.
+    // five-minute bucket under csvHeader. Days are read, written and dropped one after another, so a
+    // decade of days takes no more memory than a few. Every failure is exportFailed.
     Result<Unit, StoreError> export_(ExportFormat format, const std::filesystem::path& url);
 
     // "2025-03-07.json".
@@ -73,6 +74,8 @@ public:
     static std::optional<DayKey> dayKey(std::string_view fileName);
     // The CSV text of an export of `ledgers`, in their order.
     static std::string csvText(const std::vector<DayLedger>& ledgers);
+    // Appends the CSV lines of one day's buckets, each after a line feed.
+    static void appendCsvLines(std::string& text, const DayLedger& ledger);
 
     const std::filesystem::path& directory() const { return directory_; }
 
@@ -80,6 +83,8 @@ private:
     std::filesystem::path pathOf(const DayKey& key) const { return directory_ / fileName(key); }
     Result<std::optional<DayLedger>, StoreError> loadLocked(const DayKey& key);
     std::vector<DayLedger> recentLocked(int limit);
+    // The days of the day files, newest first.
+    std::vector<DayKey> storedDaysLocked();
 
     std::filesystem::path directory_;
     CalibrationStore& calibration_;
