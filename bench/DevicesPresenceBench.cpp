@@ -1,6 +1,10 @@
-// One presence sample with the detector's parameters, single-threaded: on a frame with a face and
-// on an empty room (the upper-body cascade runs too, as no face is found). Target: under 6 ms each.
+// One presence sample with the detector's parameters, single-threaded (target: under 6 ms while the
+// person has not moved): a person sitting still (the same frame every sample), a person who moved
+// between two samples (two frames with the face far apart, in turn), and an empty room (the
+// upper-body cascade runs too, as no face is found).
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include <opencv2/core/utility.hpp>
 
@@ -9,26 +13,36 @@
 
 namespace {
 
-void samplePhoto(benchmark::State& state, ostrel::FrameBuffer picture, bool expectPresent) {
+using namespace ostrel;
+
+// Samples the pictures in turn, one per iteration.
+void samplePhotos(benchmark::State& state, std::vector<FrameBuffer> pictures, bool expectPresent) {
     cv::setNumThreads(1);
-    ostrel::ModelInputFrame frame{std::move(picture), {}};
-    ostrel::PresenceDetector detector;
+    PresenceDetector detector;
     double t = 0;
+    std::size_t next = 0;
     for (auto _ : state) {
-        frame.capturedAt = ostrel::instantFromUnixSeconds(t += 2);  // past the 2 s gate every time
+        ModelInputFrame frame{pictures[next], instantFromUnixSeconds(t += 2)};  // past the 2 s gate every time
+        next = (next + 1) % pictures.size();
         auto sample = detector.sample(frame);
         if (!sample || sample->present != expectPresent) state.SkipWithError("unexpected presence answer");
         benchmark::DoNotOptimize(sample);
     }
 }
 
-void BM_PresenceSampleFace(benchmark::State& state) {
-    samplePhoto(state, ostrel::test::facePhotoFrame(), true);
+void BM_PresenceSampleFaceStill(benchmark::State& state) {
+    samplePhotos(state, {test::facePhotoFrame()}, true);
+}
+void BM_PresenceSampleFaceAfterMove(benchmark::State& state) {
+    samplePhotos(state, {test::photoFrame("messi5.jpg", cv::Rect(75, 22, 240, 180)),
+                         test::photoFrame("messi5.jpg", cv::Rect(165, 42, 240, 180))},
+                 true);
 }
 void BM_PresenceSampleEmptyRoom(benchmark::State& state) {
-    samplePhoto(state, ostrel::test::photoFrame("home.jpg"), false);
+    samplePhotos(state, {test::photoFrame("home.jpg")}, false);
 }
-BENCHMARK(BM_PresenceSampleFace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresenceSampleFaceStill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresenceSampleFaceAfterMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresenceSampleEmptyRoom)->Unit(benchmark::kMillisecond);
 
 }  // namespace

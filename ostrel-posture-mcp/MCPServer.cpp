@@ -90,11 +90,21 @@ int MCPServer::run(int inputFd, int outputFd) {
 }
 
 std::optional<std::string> MCPServer::replyLine(Json id, RPCResult result) const {
+    if (const auto* encoded = std::get_if<OkEncoded>(&result)) {
+        // The members in the order serialize writes them: sorted by key.
+        auto idText = OstrelJSON::serialize(id);
+        if (!idText) return std::nullopt;
+        std::string line = R"({"id":)" + idText.value() + R"(,"jsonrpc":"2.0","result":)";
+        line += encoded->resultText;
+        line += "}\n";
+        return line;
+    }
     Json reply = Json::object();
     reply["jsonrpc"] = "2.0";
     reply["id"] = std::move(id);
     std::visit(overloaded{
                    [&](Ok& ok) { reply["result"] = std::move(ok.result); },
+                   [](const OkEncoded&) {},
                    [&](const Error& error) {
                        Json object = {{"code", error.code}, {"message", error.message}};
                        if (error.data) object["data"] = *error.data;

@@ -26,13 +26,17 @@ public:
     struct Ok {
         Json result;
     };
+    // A reply's "result" already encoded, for answers kept whole between requests.
+    struct OkEncoded {
+        std::string resultText;
+    };
     struct Error {
         std::int64_t code = 0;
         std::string message;
         std::optional<Json> data;
     };
     // The outcome of every operation: the reply's "result" or its "error".
-    using RPCResult = std::variant<Ok, Error>;
+    using RPCResult = std::variant<Ok, OkEncoded, Error>;
 
     // Input lines longer than this (terminator not counted) are dropped unread.
     static constexpr std::size_t maxLineBytes = 16 * 1024 * 1024;
@@ -59,9 +63,9 @@ private:
     std::string appVersion();
     Json initializeResult(const Json& params);
     RPCResult bucketsResource(std::string_view dateArg);
-    // The encoded buckets of a day file; "[]" for a missing, unreadable or undecodable file, nothing
-    // when the buckets cannot be encoded.
-    std::optional<std::string> bucketsText(const std::filesystem::path& dayFile);
+    // The encoded buckets of a day file as the quoted, escaped JSON string a reply carries; that of
+    // "[]" for a missing, unreadable or undecodable file, nothing when the buckets cannot be encoded.
+    std::optional<std::string> quotedBucketsText(const std::filesystem::path& dayFile);
     std::filesystem::path snapshotPath() const;
     // The fresh snapshot held by the snapshot file's text, if any.
     std::optional<MCPSnapshot> snapshotFrom(const Result<std::string, FileError>& fileText);
@@ -82,13 +86,14 @@ private:
     std::string decodedText_;
     std::optional<MCPSnapshot> decoded_;
 
-    // The buckets text of the last day file read, by the file's path and identity. A day of 288
-    // buckets takes far longer to decode and encode than to answer, and a day file changes at most
-    // once every five minutes, so an unchanged file is neither read nor decoded again.
+    // The buckets text of the last day file read, quoted and escaped as it goes into a reply, by the
+    // file's path and identity. A day of 288 buckets takes far longer to decode, encode and escape
+    // than to answer, and a day file changes at most once every five minutes, so an unchanged file is
+    // neither read, decoded nor escaped again.
     struct DayBuckets {
         std::filesystem::path file;
         FileIdentity identity;
-        std::string text;
+        std::string quotedText;
     };
     std::optional<DayBuckets> dayBuckets_;
 };
@@ -107,6 +112,8 @@ std::optional<OstrelJSON::Json> snapshotBody(std::string_view uri, const std::op
 
 // {"contents":[{"mimeType":"application/json","text":<jsonText>,"uri":<uri>}]}
 OstrelJSON::Json contentsRaw(std::string_view uri, std::string jsonText);
+// The same, encoded, from the text already quoted and escaped as a JSON string.
+std::string contentsEncoded(std::string_view uri, std::string_view quotedJsonText);
 // The "text" of the first element of "contents" of a read result.
 std::optional<std::string> textFrom(const OstrelJSON::Json& readResult);
 // {"content":[{"text":<text>,"type":"text"}]}

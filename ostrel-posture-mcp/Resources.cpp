@@ -165,6 +165,18 @@ Json contentsRaw(std::string_view uri, std::string jsonText) {
     return {{"contents", Json::array({std::move(item)})}};
 }
 
+std::string contentsEncoded(std::string_view uri, std::string_view quotedJsonText) {
+    // The members in the order serialize writes them: sorted by key.
+    std::string result = R"({"contents":[{"mimeType":)";
+    OstrelJSON::appendQuoted(result, mimeType);
+    result += R"(,"text":)";
+    result += quotedJsonText;
+    result += R"(,"uri":)";
+    OstrelJSON::appendQuoted(result, uri);
+    result += "}]}";
+    return result;
+}
+
 std::optional<std::string> textFrom(const Json& readResult) {
     auto contents = readResult.find("contents");
     if (contents == readResult.end() || !contents->is_array() || contents->empty()) return std::nullopt;
@@ -204,31 +216,34 @@ MCPServer::RPCResult MCPServer::bucketsResource(std::string_view dateArg) {
     }
 
     std::string uri = std::string(bucketsPrefix) + std::string(dateArg);
-    auto text = bucketsText(supportDir_ / "days" / (date + ".json"));
+    auto text = quotedBucketsText(supportDir_ / "days" / (date + ".json"));
     if (!text) return Error{-32012, "snapshot_unavailable", std::nullopt};
-    return Ok{mcpserver::contentsRaw(uri, std::move(*text))};
+    return OkEncoded{mcpserver::contentsEncoded(uri, *text)};
 }
 
-std::optional<std::string> MCPServer::bucketsText(const std::filesystem::path& dayFile) {
+std::optional<std::string> MCPServer::quotedBucketsText(const std::filesystem::path& dayFile) {
+    static const std::string noBuckets = R"("[]")";
     // The identity is taken before the read: should the file change in between, the next read sees
     // another identity and reads it again.
     auto identity = files_.identify(dayFile);
-    if (!identity) return "[]";
+    if (!identity) return noBuckets;
     if (dayBuckets_ && dayBuckets_->file == dayFile && dayBuckets_->identity == identity.value()) {
-        return dayBuckets_->text;
+        return dayBuckets_->quotedText;
     }
     dayBuckets_.reset();
     auto fileText = files_.readFile(dayFile, ReadLimit::recordBytes);
-    if (!fileText) return "[]";
+    if (!fileText) return noBuckets;
     auto ledger = DayLedger::decode(fileText.value());
-    if (!ledger) return "[]";
+    if (!ledger) return noBuckets;
 
     Json buckets = Json::array();
     for (const auto& bucket : ledger.value().buckets) buckets.push_back(bucket.toJson());
     auto text = OstrelJSON::serialize(buckets);
     if (!text) return std::nullopt;
-    dayBuckets_ = DayBuckets{dayFile, identity.value(), text.value()};
-    return std::move(text).value();
+    std::string quoted;
+    OstrelJSON::appendQuoted(quoted, text.value());
+    dayBuckets_ = DayBuckets{dayFile, identity.value(), quoted};
+    return quoted;
 }
 
 }  // namespace ostrel

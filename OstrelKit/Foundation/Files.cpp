@@ -218,10 +218,22 @@ FileResult FileSystem::appendLine(const fs::path& path, std::string_view line) {
 }
 
 FileResult FileSystem::writeDirect(const fs::path& path, std::string_view bytes) {
+    return writeDirectInPieces(path, [bytes](std::string& piece) {
+        piece.assign(bytes);
+        return false;
+    });
+}
+
+FileResult FileSystem::writeDirectInPieces(const fs::path& path, const std::function<bool(std::string& piece)>& next) {
     int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (raw < 0) return fail(errno, "cannot open", path);
     Descriptor fd(raw);
-    if (int code = writeAll(fd.get(), bytes); code != 0) return fail(code, "cannot write", path);
+    std::string piece;
+    for (bool more = true; more;) {
+        piece.clear();
+        more = next(piece);
+        if (int code = writeAll(fd.get(), piece); code != 0) return fail(code, "cannot write", path);
+    }
     if (::close(fd.release()) != 0) return fail(errno, "cannot write", path);
     return Unit{};
 }

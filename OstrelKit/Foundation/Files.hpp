@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ public:
     virtual FileResult appendLine(const std::filesystem::path& path, std::string_view line);
     // Writes a file in place, creating it 0600 or truncating an existing one (user exports).
     virtual FileResult writeDirect(const std::filesystem::path& path, std::string_view bytes);
+    // The same, piece by piece, so that a large file is never held whole: `next` appends the next
+    // piece to the empty text it is given and answers whether more pieces follow.
+    virtual FileResult writeDirectInPieces(const std::filesystem::path& path,
+                                           const std::function<bool(std::string& piece)>& next);
     virtual FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to);
     // Renames only when nothing exists at `to` (else EEXIST): a move that never replaces a file.
     virtual FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -29,30 +29,21 @@ bool needsEscape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c == '/';
 }
 
-void appendEscaped(std::string& out, const std::string& text) {
-    out.push_back('"');
-    std::size_t plainFrom = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!needsEscape(c)) continue;
-        // Runs of characters that stand as they are go in whole.
-        out.append(text, plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += fmt::format("\\u{:04x}", c);
-        }
+// The two-character escape of a character that needs escaping; empty for the control characters that
+// have none (written as "\u00XX").
+std::string_view shortEscape(unsigned char c) {
+    using namespace std::string_view_literals;
+    switch (c) {
+        case '"': return "\\\""sv;
+        case '\\': return "\\\\"sv;
+        case '/': return "\\/"sv;
+        case '\b': return "\\b"sv;
+        case '\f': return "\\f"sv;
+        case '\n': return "\\n"sv;
+        case '\r': return "\\r"sv;
+        case '\t': return "\\t"sv;
+        default: return {};
     }
-    out.append(text, plainFrom, text.size() - plainFrom);
-    out.push_back('"');
 }
 
 void write(std::string& out, const Json& value, int depth) {
@@ -68,7 +59,7 @@ void write(std::string& out, const Json& value, int depth) {
             out += formatShortest(d);
             break;
         }
-        case Json::value_t::string: appendEscaped(out, value.get_ref<const std::string&>()); break;
+        case Json::value_t::string: appendQuoted(out, value.get_ref<const std::string&>()); break;
         case Json::value_t::array: {
             out.push_back('[');
             bool first = true;
@@ -87,7 +78,7 @@ void write(std::string& out, const Json& value, int depth) {
             for (const auto& [key, member] : value.items()) {
                 if (!first) out.push_back(',');
                 first = false;
-                appendEscaped(out, key);
+                appendQuoted(out, key);
                 out.push_back(':');
                 write(out, member, depth + 1);
             }
@@ -236,6 +227,25 @@ std::string snakeToCamel(std::string_view key) {
     }
     out.append(key.substr(last + 1));
     return out;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+    out.push_back('"');
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!needsEscape(c)) continue;
+        // Runs of characters that stand as they are go in whole.
+        out.append(text.data() + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        if (std::string_view escape = shortEscape(c); !escape.empty()) {
+            out.append(escape.data(), escape.size());
+        } else {
+            out += fmt::format("\\u{:04x}", c);
+        }
+    }
+    out.append(text.data() + plainFrom, text.size() - plainFrom);
+    out.push_back('"');
 }
 
 Result<std::string, EncodeError> serialize(const Json& value) {

@@ -37,6 +37,8 @@ std::string snakeToCamel(std::string_view key);
 
 // Writes a value as described above; fails on a NaN or infinite number anywhere inside.
 Result<std::string, EncodeError> serialize(const Json& value);
+// Appends `text` as serialize writes a string: in quotes, with "/" and control characters escaped.
+void appendQuoted(std::string& out, std::string_view text);
 // Parses JSON text; fails on malformed text (nothing is repaired), on nesting deeper than 512 levels
 // and on more than a million elements (one, plus every "[", "{" and "," outside strings), so no
 // text can build a tree far larger than itself.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -187,18 +188,22 @@ std::vector<DayLedger> DayStore::recent(int limit) {
     return recentLocked(limit);
 }
 
-std::vector<DayLedger> DayStore::recentLocked(int limit) {
-    std::vector<DayLedger> ledgers;
-    if (limit <= 0) return ledgers;
-    auto names = files_.list(directory_);
-    if (!names) return ledgers;
+std::vector<DayKey> DayStore::storedDaysLocked() {
     std::vector<DayKey> keys;
+    auto names = files_.list(directory_);
+    if (!names) return keys;
     for (const auto& name : names.value()) {
         if (!endsWith(name, jsonSuffix)) continue;
         if (auto key = dayKey(name)) keys.push_back(*key);
     }
     std::sort(keys.begin(), keys.end(), [](const DayKey& a, const DayKey& b) { return a > b; });
-    for (const auto& key : keys) {
+    return keys;
+}
+
+std::vector<DayLedger> DayStore::recentLocked(int limit) {
+    std::vector<DayLedger> ledgers;
+    if (limit <= 0) return ledgers;
+    for (const auto& key : storedDaysLocked()) {
         if (ledgers.size() >= static_cast<std::size_t>(limit)) break;
         auto loaded = loadLocked(key);
         if (loaded && loaded.value()) ledgers.push_back(std::move(*loaded.value()));
@@ -254,32 +259,60 @@ bool DayStore::isSetAsideName(std::string_view fileName) {
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+void DayStore::appendCsvLines(std::string& text, const DayLedger& ledger) {
+    const std::string day = ledger.date.text();
+    for (const auto& bucket : ledger.buckets) {
+        fmt::format_to(std::back_inserter(text), "\n{},{},{},{},{},{}", day, bucket.startMinuteOfDay,
+                       csvKg(bucket.avgKg), csvKg(bucket.maxKg), rawValue(bucket.dominantState), bucket.samples);
+    }
+}
+
 std::string DayStore::csvText(const std::vector<DayLedger>& ledgers) {
     std::string text(csvHeader);
-    for (const auto& ledger : ledgers) {
-        std::string day = ledger.date.text();
-        for (const auto& bucket : ledger.buckets) {
-            text += fmt::format("\n{},{},{},{},{},{}", day, bucket.startMinuteOfDay, csvKg(bucket.avgKg),
-                                csvKg(bucket.maxKg), rawValue(bucket.dominantState), bucket.samples);
-        }
-    }
+    for (const auto& ledger : ledgers) appendCsvLines(text, ledger);
     return text;
 }
 
 Result<Unit, StoreError> DayStore::export_(ExportFormat format, const fs::path& url) {
+    // A piece of the file holds whole days until it reaches this size.
+    constexpr std::size_t pieceBytes = 256 * 1024;
     std::lock_guard lock(mutex_);
-    auto ledgers = recentLocked(std::numeric_limits<int>::max());
-    std::string text;
-    if (format == ExportFormat::json) {
-        OstrelJSON::Json array = OstrelJSON::Json::array();
-        for (const auto& ledger : ledgers) array.push_back(ledger.toJson());
-        auto encoded = OstrelJSON::serialize(array);
-        if (!encoded) return failure(StoreError::exportFailed());
-        text = std::move(encoded).value();
-    } else {
-        text = csvText(ledgers);
+    const std::vector<DayKey> days = storedDaysLocked();
+    const bool json = format == ExportFormat::json;
+    std::size_t next = 0;
+    bool started = false, anyDay = false, encodeFailed = false;
+    auto written = files_.writeDirectInPieces(url, [&](std::string& piece) {
+        if (!started) {
+            piece += json ? std::string_view("[") : csvHeader;
+            started = true;
+        }
+        while (next < days.size() && piece.size() < pieceBytes) {
+            auto loaded = loadLocked(days[next++]);
+            if (!loaded || !loaded.value()) continue;
+            const DayLedger& ledger = *loaded.value();
+            if (!json) {
+                appendCsvLines(piece, ledger);
+                continue;
+            }
+            auto encoded = ledger.encode();
+            if (!encoded) {
+                encodeFailed = true;
+                return false;
+            }
+            if (anyDay) piece.push_back(',');
+            piece += encoded.value();
+            anyDay = true;
+        }
+        if (next < days.size()) return true;
+        if (json) piece.push_back(']');
+        return false;
+    });
+    if (encodeFailed) {
+        // A file cut short is no export.
+        (void)files_.remove(url);
+        return failure(StoreError::exportFailed());
     }
-    if (!files_.writeDirect(url, text)) return failure(StoreError::exportFailed());
+    if (!written) return failure(StoreError::exportFailed());
     return Unit{};
 }
 

@@ -77,7 +77,8 @@ public:
 
     // Writes every decodable day, newest first, to `url` (replacing a file there; the user's own
     // choice of place, so a plain write): a JSON array of day-file objects, or CSV with one line per
-    // five-minute bucket under csvHeader. Every failure is exportFailed.
+    // five-minute bucket under csvHeader. Days are read, written and dropped one after another, so a
+    // decade of days takes no more memory than a few. Every failure is exportFailed.
     Result<Unit, StoreError> export_(ExportFormat format, const std::filesystem::path& url);
 
     // "2025-03-07.json".
@@ -91,6 +92,8 @@ public:
     static bool isSetAsideName(std::string_view fileName);
     // The CSV text of an export of `ledgers`, in their order.
     static std::string csvText(const std::vector<DayLedger>& ledgers);
+    // Appends the CSV lines of one day's buckets, each after a line feed.
+    static void appendCsvLines(std::string& text, const DayLedger& ledger);
 
     const std::filesystem::path& directory() const { return directory_; }
 
@@ -100,6 +103,8 @@ private:
     std::vector<DayLedger> recentLocked(int limit);
     bool setAside(const std::filesystem::path& path, std::string_view why);
     void reportSaveFailure(const DayKey& day, const OstError& error, std::string_view reason);
+    // The days of the day files, newest first.
+    std::vector<DayKey> storedDaysLocked();
 
     std::filesystem::path directory_;
     CalibrationStore& calibration_;

@@ -63,8 +63,9 @@ TEST_F(OnnxPostureRuntimeTest, WarmsUntilSixteenFramesThenPredictsOldestFirst) {
 TEST_F(OnnxPostureRuntimeTest, FramesEnterThePlanarRingInWindowOrder) {
     test::ScriptedNetworks networks;
     OnnxPostureRuntime runtime(dir.path(), networks);
-    // Frame n has red n, green n + 100, blue n + 200 (as bytes, so value / 255 in the tensor).
-    for (int n = 1; n <= 20; ++n) {
+    // Frame n has red n, green n + 100, blue n + 200 (as bytes, so value / 255 in the tensor). Every
+    // window from frames 1-16 to frames 35-50 goes round the ring more than twice.
+    for (int n = 1; n <= 50; ++n) {
         FrameBuffer image{384, 288, {}};
         for (int p = 0; p < 384 * 288; ++p) {
             image.rgb.push_back(static_cast<std::uint8_t>(n));
@@ -72,16 +73,17 @@ TEST_F(OnnxPostureRuntimeTest, FramesEnterThePlanarRingInWindowOrder) {
             image.rgb.push_back(static_cast<std::uint8_t>(n + 200));
         }
         runtime.push({image, test::atSeconds(n)});
-    }
-    ASSERT_NE(runtime.infer().output(), nullptr);
-    ASSERT_EQ(networks.predictions.size(), 1u);
-    const auto& planes = networks.predictions[0].firstValues;
-    ASSERT_EQ(planes.size(), 48u);
-    for (int k = 0; k < 16; ++k) {
-        int frame = k + 5;
-        EXPECT_FLOAT_EQ(planes[3 * k], static_cast<float>(frame) / 255.0f) << "time index " << k;
-        EXPECT_FLOAT_EQ(planes[3 * k + 1], static_cast<float>(frame + 100) / 255.0f);
-        EXPECT_FLOAT_EQ(planes[3 * k + 2], static_cast<float>(frame + 200) / 255.0f);
+        if (n < 16) continue;
+        SCOPED_TRACE(testing::Message() << "after frame " << n);
+        ASSERT_NE(runtime.infer().output(), nullptr);
+        const auto& planes = networks.predictions.back().firstValues;
+        ASSERT_EQ(planes.size(), 48u);
+        for (int k = 0; k < 16; ++k) {
+            int frame = n - 15 + k;
+            EXPECT_FLOAT_EQ(planes[3 * k], static_cast<float>(frame) / 255.0f) << "time index " << k;
+            EXPECT_FLOAT_EQ(planes[3 * k + 1], static_cast<float>(frame + 100) / 255.0f);
+            EXPECT_FLOAT_EQ(planes[3 * k + 2], static_cast<float>(frame + 200) / 255.0f);
+        }
     }
 }
 

@@ -27,6 +27,39 @@ TEST(PresenceDetector, PersonInFrontOfTheCameraIsPresent) {
     EXPECT_EQ(sample->sampledAt, test::atSeconds(0));
 }
 
+TEST(PresenceDetector, AFaceIsFollowedWhileStillAndFoundAgainAfterMovingAcrossTheFrame) {
+    // The footballer's face near the right edge, then near the left: each lies outside the region
+    // searched first around the other.
+    const FrameBuffer right = test::photoFrame("messi5.jpg", cv::Rect(75, 22, 240, 180));
+    const FrameBuffer left = test::photoFrame("messi5.jpg", cv::Rect(165, 42, 240, 180));
+    struct Step {
+        const char* name;
+        FrameBuffer image;
+        bool present;
+        PresenceDetectorKind kind;
+    };
+    const std::vector<Step> steps = {
+        {"face on the right", right, true, PresenceDetectorKind::face},
+        {"still there", right, true, PresenceDetectorKind::face},
+        {"moved to the left", left, true, PresenceDetectorKind::face},
+        {"back to the right", right, true, PresenceDetectorKind::face},
+        {"gone: the empty room", test::photoFrame("home.jpg"), false, PresenceDetectorKind::humanBody},
+        {"back again", left, true, PresenceDetectorKind::face},
+    };
+    PresenceDetector detector;
+    double t = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto sample = detector.sample(frameAt(step.image, t += 2));
+        ASSERT_TRUE(sample.has_value());
+        EXPECT_EQ(sample->present, step.present);
+        EXPECT_EQ(sample->kind, step.kind);
+        if (step.present) {
+            EXPECT_GE(sample->confidence, Tuning::presenceMinConfidence);
+        }
+    }
+}
+
 TEST(PresenceDetector, EmptyScenesAreNotPresent) {
     struct Case {
         std::string name;

@@ -209,6 +209,27 @@ TEST_F(BucketsTest, ADaysBucketsAreItsFilesBucketsWhetherOrNotTheAppRuns) {
     EXPECT_EQ(readBody("posture://buckets/2026-03-03"), "[]");
 }
 
+TEST_F(BucketsTest, RepliesKeptBetweenReadsAreTheLinesTheJsonWriterWrites) {
+    // Read three times in one run, the later replies from what the first one kept; ids of both kinds.
+    writeDay({2026, 3, 2}, twoBuckets);
+    const std::string uri = "posture://buckets/2026-03-02";
+    const std::vector<Json> ids = {7, "seven/\"7\"", 8};
+    std::string input;
+    for (const Json& id : ids) {
+        input += Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "resources/read"}, {"params", {{"uri", uri}}}}.dump() +
+                 "\n";
+    }
+    test::ServerRun run = test::runServer(input, test::withSupport(dir.path()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = run.lines();
+    ASSERT_EQ(lines.size(), ids.size()) << run.out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        Json item = {{"mimeType", "application/json"}, {"text", twoBucketsText}, {"uri", uri}};
+        Json reply = {{"jsonrpc", "2.0"}, {"id", ids[i]}, {"result", {{"contents", Json::array({item})}}}};
+        EXPECT_EQ(lines[i], OstrelJSON::serialize(reply).value()) << "reply " << i;
+    }
+}
+
 TEST_F(BucketsTest, MissingOrUnreadableDaysGiveAnEmptyList) {
     std::filesystem::create_directories(dir / "days");
     test::writeAll(dir / "days" / "2026-03-04.json", R"({"schema_version":1})");

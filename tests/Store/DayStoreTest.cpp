@@ -7,6 +7,7 @@
 
 #include "Foundation/Calendar.hpp"
 #include "Foundation/OstrelJSON.hpp"
+#include "GeneratedDays.hpp"
 #include "OddFiles.hpp"
 #include "Store/DayStore.hpp"
 #include "StoreFixtures.hpp"
@@ -411,6 +412,32 @@ TEST_F(DayStoreTest, JsonExportIsAnArrayOfDayFilesNewestFirst) {
     storeFile(newer);
     ASSERT_TRUE(store.export_(ExportFormat::json, out));
     EXPECT_EQ(readAll(out), "[" + encoded(newer) + "," + encoded(older) + "]");
+}
+
+TEST_F(DayStoreTest, ExportOfManyFullDaysIsTheWholeStoreEncodedAtOnce) {
+    // Enough full days that the export is written in many pieces, with undecodable, misnamed and
+    // left-over temporary files among them; the bytes are those of the whole store encoded in one go.
+    DayKey key{2024, 12, 20};
+    for (int seed = 0; seed < 40; ++seed) {
+        storeFile(test::generatedDay(key, seed));
+        key = DayKey::from(addDays(key.civil(), 1));
+    }
+    writeAll(days / "2025-01-03.json", "{ not a day");
+    writeAll(days / "notes.json", "{}");
+    writeAll(days / ".tmp-2025-01-04.json", "{}");
+
+    const auto jsonOut = tmp / "export.json";
+    const auto csvOut = tmp / "export.csv";
+    ASSERT_TRUE(store.export_(ExportFormat::json, jsonOut));
+    ASSERT_TRUE(store.export_(ExportFormat::csv, csvOut));
+
+    const std::vector<DayLedger> stored = store.recent(std::numeric_limits<int>::max());
+    ASSERT_EQ(stored.size(), 39u);
+    OstrelJSON::Json whole = OstrelJSON::Json::array();
+    for (const auto& ledger : stored) whole.push_back(ledger.toJson());
+    EXPECT_EQ(readAll(jsonOut), OstrelJSON::serialize(whole).value());
+    EXPECT_EQ(readAll(csvOut), DayStore::csvText(stored));
+    EXPECT_GT(readAll(csvOut).size(), 39u * 288 * 30);
 }
 
 TEST_F(DayStoreTest, ExportToAPlaceThatCannotBeWrittenFails) {

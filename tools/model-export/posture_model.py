@@ -78,19 +78,6 @@ GUARD = 1e-6
 ROWS = SIDE * FRAME_H // FRAME_W  # 192
 
 
-# Scaling by 2/3 is exact area averaging over blocks of 3 pixels: each block of 3 becomes 2, the middle
-# pixel shared between them.
-THIRDS = np.array([[2 / 3, 0], [1 / 3, 1 / 3], [0, 2 / 3]], np.float32)
-
-
-def shrink_last_axis(g, value, shape):
-    """Scales the last axis of `value` (shape given) by 2/3: blocks of 3 through a fixed [3, 2] map."""
-    *outer, length = shape
-    blocks = g.node("Reshape", [value, g.const(np.array(outer + [length // 3, 3], np.int64), "shape")])
-    shrunk = g.node("MatMul", [blocks, g.const(THIRDS, "thirds")])
-    return g.node("Reshape", [shrunk, g.const(np.array(outer + [length // 3 * 2], np.int64), "shape")])
-
-
 def point(index, value):
     vector = np.zeros(LANDMARKS * VALUES, np.float32)
     vector[index * VALUES + value] = 1.0
@@ -130,16 +117,34 @@ SHOULDER_ROLL = 5  # index in angle_terms() whose absolute value is slot 7
 QUALITY_POINTS = [NOSE, LEFT_EAR, RIGHT_EAR, LEFT_SHOULDER, RIGHT_SHOULDER]
 
 
+# Scaling by 2/3 is exact area averaging over blocks of 3 x 3 pixels: each block becomes 2 x 2, the
+# middle row and column shared between them. Along one axis, output pixel a of a block takes
+# THIRDS[:, a] of its three input pixels.
+THIRDS = np.array([[2 / 3, 0], [1 / 3, 1 / 3], [0, 2 / 3]], np.float32)
+
+
+def shrink_by_thirds(g, image, planes):
+    """Scales `image` [1, planes, height, width] by 2/3 in both axes.
+
+    A convolution of stride 3 maps each 3 x 3 block of a plane to its 2 x 2 outputs as four channels; a
+    transposed convolution of stride 2 puts each of those channels back at its place in the block.
+    OpenCV 4.6 runs no linear Resize at this graph's opset; this is the same area averaging as
+    before at a fraction of the cost of scaling with matrix products."""
+    kernels = np.einsum("ia,jb->abij", THIRDS, THIRDS).reshape(4, 1, 3, 3)  # output (a, b), block (i, j)
+    blocks = g.node("Conv", [image, g.const(np.tile(kernels, (planes, 1, 1, 1)), "thirds")],
+                    kernel_shape=[3, 3], strides=[3, 3], group=planes)  # [1, planes * 4, height / 3, width / 3]
+    places = np.eye(4, dtype=np.float32).reshape(4, 1, 2, 2)  # channel (a, b) to pixel (a, b) of the 2 x 2
+    return g.node("ConvTranspose", [blocks, g.const(np.tile(places, (planes, 1, 1, 1)), "places")],
+                  kernel_shape=[2, 2], strides=[2, 2], group=planes)
+
+
 def fit_newest_frame(g, frames):
-    """The newest frame of the window as the network's input [1, 3, 256, 256]."""
-    planes = g.node("Reshape", [frames, g.const(np.array([16, 3, FRAME_H, FRAME_W], np.int64), "shape")])
-    newest = g.node("Slice", [planes, g.const(np.array([15], np.int64)), g.const(np.array([16], np.int64)),
-                              g.const(np.array([0], np.int64))])
-    # 384 x 288 to 256 x 192: the columns, then (transposed) the rows.
-    scaled = shrink_last_axis(g, newest, [1, 3, FRAME_H, FRAME_W])
-    scaled = g.node("Transpose", [scaled], perm=[0, 1, 3, 2])
-    scaled = shrink_last_axis(g, scaled, [1, 3, SIDE, FRAME_H])
-    scaled = g.node("Transpose", [scaled], perm=[0, 1, 3, 2])
+    """The newest frame of the window as the network's input [1, 3, 256, 256]. It is sliced straight
+    from the 5-D window, so no operator reads the other fifteen frames."""
+    newest = g.node("Slice", [frames, g.const(np.array([15], np.int64)), g.const(np.array([16], np.int64)),
+                              g.const(np.array([1], np.int64))])
+    newest = g.node("Reshape", [newest, g.const(np.array([1, 3, FRAME_H, FRAME_W], np.int64), "shape")])
+    scaled = shrink_by_thirds(g, newest, 3)
     return g.node("Pad", [scaled], value=0.0, pads=[0, 0, 0, 0, 0, 0, SIDE - ROWS, 0])
 
 

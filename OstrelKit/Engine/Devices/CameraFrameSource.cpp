@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Engine/Devices/OpenCVThreads.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
 
@@ -40,7 +41,10 @@ CameraFrameSource::CameraFrameSource(double fps, EventSink onEvent, ConsentProvi
       consent_(std::move(consent)),
       backend_(std::move(backend)),
       pacer_(fps),
-      retryExecutor_(retryExecutor) {}
+      retryExecutor_(retryExecutor) {
+    // Frames are scaled with OpenCV on the capture thread.
+    runOpenCVOnCallingThread();
+}
 
 CameraFrameSource::~CameraFrameSource() {
     {

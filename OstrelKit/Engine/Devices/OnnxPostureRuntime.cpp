@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Engine/Devices/ModelCache.hpp"
+#include "Engine/Devices/OpenCVThreads.hpp"
 #include "Foundation/Diagnose.hpp"
 
 namespace ostrel {
@@ -18,11 +19,11 @@ constexpr std::size_t pixelsPerFrame = std::size_t{PostureNetworkShape::width} *
 
 OnnxPostureRuntime::OnnxPostureRuntime(const fs::path& compiledModel, PostureNetworkFactory& factory)
     : factory_(factory), modelFile_(compiledModel / ModelCache::modelFileName) {
+    runOpenCVOnCallingThread();
     auto network = factory_.load(modelFile_, ComputeUnits::all);
     if (!network) throw ModelCompileError("cannot load " + modelFile_.string() + ": " + network.error());
     network_ = std::move(network).value();
-    input_ = PostureNetworkShape::makeInput();
-    ring_.assign(std::size_t{windowLength} * PostureNetworkShape::frameFloats, 0.0f);
+    ring_.assign(std::size_t{2 * windowLength} * PostureNetworkShape::frameFloats, 0.0f);
 }
 
 fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& cacheDir,
@@ -38,6 +39,10 @@ fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& ca
     return destination;
 }
 
+float* OnnxPostureRuntime::slot(int index) {
+    return ring_.data() + static_cast<std::size_t>(index) * PostureNetworkShape::frameFloats;
+}
+
 void OnnxPostureRuntime::reset() {
     framesInWindow_ = 0;
     ringNext_ = 0;
@@ -49,7 +54,7 @@ int OnnxPostureRuntime::push(const ModelInputFrame& frame) {
         image.rgb.size() != pixelsPerFrame * 3) {
         return framesInWindow_;
     }
-    float* red = ring_.data() + static_cast<std::size_t>(ringNext_) * PostureNetworkShape::frameFloats;
+    float* red = slot(ringNext_);
     float* green = red + pixelsPerFrame;
     float* blue = green + pixelsPerFrame;
     const std::uint8_t* rgb = image.rgb.data();
@@ -58,6 +63,7 @@ int OnnxPostureRuntime::push(const ModelInputFrame& frame) {
         green[p] = static_cast<float>(rgb[3 * p + 1]) / 255.0f;
         blue[p] = static_cast<float>(rgb[3 * p + 2]) / 255.0f;
     }
+    std::memcpy(slot(ringNext_ + windowLength), red, PostureNetworkShape::frameFloats * sizeof(float));
     ringNext_ = (ringNext_ + 1) % windowLength;
     framesInWindow_ = std::min(framesInWindow_ + 1, windowLength);
     lastFrameAt_ = frame.capturedAt;
@@ -74,23 +80,17 @@ InferenceStep OnnxPostureRuntime::decode(const std::optional<std::vector<float>>
 InferenceStep OnnxPostureRuntime::infer() {
     if (framesInWindow_ < windowLength || !lastFrameAt_) return {InferenceStep::Warming{framesInWindow_}};
 
-    // Oldest first: ringNext_ holds the oldest frame once the window is full.
-    auto* tensor = input_.ptr<float>();
-    for (int k = 0; k < windowLength; ++k) {
-        const float* slot =
-            ring_.data() + static_cast<std::size_t>((ringNext_ + k) % windowLength) * PostureNetworkShape::frameFloats;
-        std::memcpy(tensor + static_cast<std::size_t>(k) * PostureNetworkShape::frameFloats, slot,
-                    PostureNetworkShape::frameFloats * sizeof(float));
-    }
-
-    auto prediction = network_->predict(input_);
+    // Oldest first: ringNext_ holds the oldest frame once the window is full, and the newest stands
+    // windowLength - 1 slots after it.
+    const cv::Mat input = PostureNetworkShape::viewOf(slot(ringNext_));
+    auto prediction = network_->predict(input);
     if (prediction) return decode(prediction.value());
 
     if (!retriedCPUOnly_) {
         // One retry in the life of the runtime, whatever its outcome.
         retriedCPUOnly_ = true;
         if (auto cpuOnly = factory_.load(modelFile_, ComputeUnits::cpuOnly)) {
-            auto retried = cpuOnly.value()->predict(input_);
+            auto retried = cpuOnly.value()->predict(input);
             if (retried && retried.value() && retried.value()->size() == ModelOutput::slotCount) {
                 network_ = std::move(cpuOnly).value();
                 diagnose("OSTREL_MODEL", "cpuOnly fallback engaged");

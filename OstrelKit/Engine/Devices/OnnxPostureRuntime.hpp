@@ -13,8 +13,9 @@ namespace ostrel {
 
 // Runs the posture network (OpenCV DNN over ONNX) over a sliding window of the last 16 frames and
 // decodes its 20 slots into a ModelOutput. Each pushed frame is converted once into a planar slot
-// of the ring (red, green, blue planes of bytes / 255); an inference copies the 16 slots, oldest
-// first, into the one preallocated input tensor. Called from the engine executor only.
+// (red, green, blue planes of bytes / 255) of a ring of 32 slots, and stands in it twice, at slot i
+// and i + 16: any 16 consecutive slots then hold a window oldest first, and the input tensor of an
+// inference is a view of them, with no copy. Called from the engine executor only.
 class OnnxPostureRuntime final : public PostureModelRuntime {
 public:
     // Loads `<compiledModel>/model.onnx` with all compute units and allocates the window. Loading
@@ -42,14 +43,14 @@ public:
 
 private:
     InferenceStep decode(const std::optional<std::vector<float>>& slots) const;
+    float* slot(int index);
 
     PostureNetworkFactory& factory_;
     std::filesystem::path modelFile_;
     std::unique_ptr<PostureNetwork> network_;
     bool retriedCPUOnly_ = false;
-    cv::Mat input_;
-    std::vector<float> ring_;  // windowLength slots of PostureNetworkShape::frameFloats each
-    int ringNext_ = 0;
+    std::vector<float> ring_;  // 2 x windowLength slots of PostureNetworkShape::frameFloats each
+    int ringNext_ = 0;         // the slot of the next frame, 0...windowLength - 1; with a full window, its oldest
     int framesInWindow_ = 0;
     std::optional<Instant> lastFrameAt_;
 };

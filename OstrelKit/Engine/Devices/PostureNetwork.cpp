@@ -66,9 +66,19 @@ PostureNetworkFactory& PostureNetworkFactory::opencv() {
     return instance;
 }
 
+namespace {
+
+constexpr int inputShape[] = {1, PostureNetworkShape::frames, PostureNetworkShape::planes,
+                              PostureNetworkShape::height, PostureNetworkShape::width};
+
+}  // namespace
+
 cv::Mat PostureNetworkShape::makeInput() {
-    const int shape[] = {1, frames, planes, height, width};
-    return cv::Mat(5, shape, CV_32F, cv::Scalar(0));
+    return cv::Mat(5, inputShape, CV_32F, cv::Scalar(0));
+}
+
+cv::Mat PostureNetworkShape::viewOf(float* window) {
+    return cv::Mat(5, inputShape, CV_32F, window);
 }
 
 }  // namespace ostrel

@@ -49,6 +49,8 @@ struct PostureNetworkShape {
 
     // A zero-filled input tensor of the network's shape.
     static cv::Mat makeInput();
+    // An input tensor over `frames` consecutive planar frames at `window`, without a copy.
+    static cv::Mat viewOf(float* window);
 };
 
 }  // namespace ostrel

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
 #include "Domain/Tuning.hpp"
 #include "Engine/Devices/OpenCVError.hpp"
+#include "Engine/Devices/OpenCVThreads.hpp"
 #include "Foundation/Diagnose.hpp"
 
 namespace ostrel {
@@ -29,6 +31,7 @@ PresenceSample brightnessGuard(Instant at) {
 
 PresenceDetector::PresenceDetector(const std::filesystem::path& cascadeFolder, Parameters parameters)
     : parameters_(parameters), cascadeFolder_(cascadeFolder) {
+    runOpenCVOnCallingThread();
     loadCascade(face_, cascadeFolder / faceCascadeName);
     loadCascade(body_, cascadeFolder / bodyCascadeName);
 }
@@ -57,16 +60,44 @@ double PresenceDetector::confidenceFromLevelWeight(double weight) {
     return 1.0 / (1.0 + std::exp(-weight));
 }
 
-double PresenceDetector::bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize,
-                                        cv::Size maxSize) const {
+PresenceDetector::Detection PresenceDetector::best(cv::CascadeClassifier& cascade, const cv::Mat& gray,
+                                                   cv::Size minSize, cv::Size maxSize) const {
     std::vector<cv::Rect> found;
     std::vector<int> levels;
     std::vector<double> weights;
     cascade.detectMultiScale(gray, found, levels, weights, parameters_.scaleFactor, parameters_.minNeighbors, 0,
                              minSize, maxSize, true);
-    double best = 0;
-    for (double weight : weights) best = std::max(best, confidenceFromLevelWeight(weight));
+    Detection best;
+    for (std::size_t i = 0; i < found.size() && i < weights.size(); ++i) {
+        double confidence = confidenceFromLevelWeight(weights[i]);
+        if (confidence > best.confidence) best = {confidence, found[i]};
+    }
     return best;
+}
+
+PresenceDetector::Detection PresenceDetector::bestFace(const cv::Mat& half, const std::optional<cv::Rect>& lastFace) {
+    const cv::Size smallest(parameters_.faceMinSizePx, parameters_.faceMinSizePx);
+    const cv::Size largest(parameters_.faceMaxSizePx, parameters_.faceMaxSizePx);
+    if (lastFace) {
+        // The last face grown by its own size on every side, at two-thirds to one and a half times its
+        // size: room for a head that moved or leant between two samples. The limits of the whole
+        // search still hold.
+        const cv::Rect& last = *lastFace;
+        const cv::Rect region =
+            cv::Rect(last.x - last.width, last.y - last.height, 3 * last.width, 3 * last.height) &
+            cv::Rect(0, 0, half.cols, half.rows);
+        const int side = std::max(last.width, last.height);
+        const int fromPx = std::max(parameters_.faceMinSizePx, side * 2 / 3);
+        const int toPx = std::min({parameters_.faceMaxSizePx, side * 3 / 2, region.width, region.height});
+        if (fromPx <= toPx) {
+            Detection near = best(face_, half(region), cv::Size(fromPx, fromPx), cv::Size(toPx, toPx));
+            if (near.confidence >= Tuning::presenceMinConfidence) {
+                near.box += region.tl();
+                return near;
+            }
+        }
+    }
+    return best(face_, half, smallest, largest);
 }
 
 std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& frame) {
@@ -78,6 +109,8 @@ std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& fr
         if (sinceS < sampleIntervalS && sinceS >= -sampleIntervalS) return std::nullopt;
     }
     lastSampleAt_ = at;
+    // Only a face of the sample just before counts as near; whatever this sample finds replaces it.
+    const std::optional<cv::Rect> lastFace = std::exchange(lastFace_, std::nullopt);
 
     const FrameBuffer& image = frame.rgb;
     LuminanceStats stats = luminanceStats(image.rgb, 16);
@@ -99,11 +132,13 @@ std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& fr
         cv::Mat gray, half;
         cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
         cv::resize(gray, half, cv::Size(std::max(1, gray.cols / 2), std::max(1, gray.rows / 2)), 0, 0, cv::INTER_AREA);
-        double face = bestConfidence(face_, half, cv::Size(parameters_.faceMinSizePx, parameters_.faceMinSizePx),
-                                     cv::Size(parameters_.faceMaxSizePx, parameters_.faceMaxSizePx));
-        if (face >= Tuning::presenceMinConfidence) return PresenceSample{true, PresenceDetectorKind::face, face, at};
-        double body =
-            bestConfidence(body_, half, cv::Size(parameters_.bodyMinWidthPx, parameters_.bodyMinHeightPx), cv::Size());
+        const Detection face = bestFace(half, lastFace);
+        if (face.confidence >= Tuning::presenceMinConfidence) {
+            lastFace_ = face.box;
+            return PresenceSample{true, PresenceDetectorKind::face, face.confidence, at};
+        }
+        double body = best(body_, half, cv::Size(parameters_.bodyMinWidthPx, parameters_.bodyMinHeightPx), cv::Size())
+                          .confidence;
         if (body >= Tuning::presenceMinConfidence) {
             return PresenceSample{true, PresenceDetectorKind::humanBody, body, at};
         }

@@ -12,7 +12,10 @@ namespace ostrel {
 
 // Answers, at most every two seconds of frame time, whether a person sits in front of the camera:
 // first a brightness test that recognises a black or covered picture, then OpenCV's Haar cascades,
-// the frontal face first and the upper body only when no face is confident enough. Called from the
+// the frontal face first and the upper body only when no face is confident enough. While the last
+// sample found a face, the face cascade looks first around that face, at the sizes near it: a person
+// at a desk moves little between two samples, and that region costs a fraction of the frame. Only
+// when nothing confident is found there does the whole frame get searched as usual. Called from the
 // engine executor only.
 class PresenceDetector final : public PresenceSampling {
 public:
@@ -60,15 +63,22 @@ public:
     static double confidenceFromLevelWeight(double weight);
 
 private:
-    // The best confidence among the detections of `cascade`, 0 when there are none.
-    double bestConfidence(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize,
-                          cv::Size maxSize) const;
+    struct Detection {
+        double confidence = 0;  // 0 when there is none
+        cv::Rect box;           // in the coordinates of the image searched
+    };
+    // The detection of `cascade` with the best confidence.
+    Detection best(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize, cv::Size maxSize) const;
+    // The best face in the half-size frame: first around `lastFace` when there is one, then in the
+    // whole frame when nothing confident is there.
+    Detection bestFace(const cv::Mat& half, const std::optional<cv::Rect>& lastFace);
 
     Parameters parameters_;
     cv::CascadeClassifier face_;
     cv::CascadeClassifier body_;
     std::filesystem::path cascadeFolder_;
     std::optional<Instant> lastSampleAt_;
+    std::optional<cv::Rect> lastFace_;  // in the half-size frame, while the last sample found a face
 };
 
 }  // namespace ostrel
