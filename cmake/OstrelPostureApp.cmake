@@ -24,8 +24,11 @@ foreach(subset latin latin-ext)
     ostrel_qrc_add(fonts/jetbrains-mono-${subset}-${weight}.woff2
                    ${OSTREL_UI_ASSETS}/@fontsource/jetbrains-mono/files/jetbrains-mono-${subset}-${weight}-normal.woff2)
   endforeach()
-  ostrel_qrc_add(fonts/newsreader-${subset}-400-italic.woff2
-                 ${OSTREL_UI_ASSETS}/@fontsource/newsreader/files/newsreader-${subset}-400-italic.woff2)
+  # Serif titles are upright at 400 and 500; only their emphasis is italic.
+  foreach(face 400-normal 500-normal 400-italic)
+    ostrel_qrc_add(fonts/newsreader-${subset}-${face}.woff2
+                   ${OSTREL_UI_ASSETS}/@fontsource/newsreader/files/newsreader-${subset}-${face}.woff2)
+  endforeach()
 endforeach()
 ostrel_qrc_add(licenses/plus-jakarta-sans.txt ${OSTREL_UI_ASSETS}/@fontsource/plus-jakarta-sans/LICENSE)
 ostrel_qrc_add(licenses/jetbrains-mono.txt ${OSTREL_UI_ASSETS}/@fontsource/jetbrains-mono/LICENSE)

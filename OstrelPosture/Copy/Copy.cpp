@@ -81,7 +81,7 @@ std::string ob6Baseline(std::string_view kg) {
 
 std::string ob8Body(std::string_view baselineKg) {
     return fmt::format(
-        "Your baseline is {} kg. The menu bar number is today's fatigue — it starts at 0, climbs while weight stays "
+        "Your baseline is {} kg. The tray number is today's fatigue — it starts at 0, climbs while weight stays "
         "on, eases when you step away. Switch it to live kg in Settings.",
         baselineKg);
 }

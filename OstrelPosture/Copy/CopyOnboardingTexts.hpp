@@ -7,7 +7,7 @@
 // Onboarding steps.
 #define OSTREL_COPY_ONBOARDING_TEXTS(X)                                                                                \
     X(ob1Title, "See what your neck is carrying.")                                                                     \
-    X(ob1Subtitle, "An AI posture coach in your menu bar. No hardware — just this computer and 10 seconds of set-up.") \
+    X(ob1Subtitle, "An AI posture coach in your tray. No hardware — just this computer and 10 seconds of set-up.")     \
     X(ob1PromiseLocal, "All analysis runs on this computer. Nothing is uploaded, ever.")                               \
     X(ob1PromiseFrames, "Frames are read live, then gone. No video is stored or recorded.")                            \
     X(ob1PromiseLight,                                                                                                 \
@@ -49,7 +49,7 @@
     X(ob7Title, "Want a word when weight piles on?")                                                                   \
     X(ob7Default, "DEFAULT")                                                                                           \
     X(ob7Opt1Title, "Just the number")                                                                                 \
-    X(ob7Opt1Body, "Menu bar only. Zero interruptions — you glance when you want.")                                    \
+    X(ob7Opt1Body, "Tray only. Zero interruptions — you glance when you want.")                                        \
     X(ob7Opt2Title, "Number + gentle nudges")                                                                          \
     X(ob7Opt2Body, "A corner card when heavy sticks around. At most one per 5 min, three a day.")                      \
     X(ob7Footnote, "Off by default. Change anytime in Settings → Nudges.")                                             \

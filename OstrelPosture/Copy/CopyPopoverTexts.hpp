@@ -90,12 +90,12 @@
     X(fakeDoorNotNow, "Not now")
 
 // Teaching card (once after onboarding, and the nudge panel's teaching kind).
-#define OSTREL_COPY_TEACHING_TEXTS(X)                                                                                   \
-    X(teachingKicker, "A ONE-TIME NOTE")                                                                                \
-    X(teachingTitleLead, "That heaviness is ")                                                                          \
-    X(teachingTitleEm, "real.")                                                                                         \
-    X(teachingBody,                                                                                                     \
-      "Lean 23° toward the screen and your neck carries about 15 kg — a watermelon. The number in your menu bar is " \
-      "today's fatigue: it climbs while weight stays on, and eases when you step away. Nothing to manage — just "     \
-      "glance at it now and then.")                                                                                     \
+#define OSTREL_COPY_TEACHING_TEXTS(X)                                                                               \
+    X(teachingKicker, "A ONE-TIME NOTE")                                                                            \
+    X(teachingTitleLead, "That heaviness is ")                                                                      \
+    X(teachingTitleEm, "real.")                                                                                     \
+    X(teachingBody,                                                                                                 \
+      "Lean 23° toward the screen and your neck carries about 15 kg — a watermelon. The number in your tray is " \
+      "today's fatigue: it climbs while weight stays on, and eases when you step away. Nothing to manage — just " \
+      "glance at it now and then.")                                                                                 \
     X(teachingGotIt, "Got it")

@@ -19,11 +19,11 @@
 #define OSTREL_COPY_GENERAL_TEXTS(X)                                       \
     X(setLaunchTitle, "Launch at login")                                   \
     X(setLaunchSub, "Start watching quietly when your computer starts.")   \
-    X(setNumberTitle, "Menu bar number")                                   \
+    X(setNumberTitle, "Tray number")                                       \
     X(setNumberSub, "Fatigue 0–100 (default), or live load in your unit.") \
     X(setNumberFatigue, "Fatigue")                                         \
     X(setNumberLive, "Live load")                                          \
-    X(setIconTitle, "Menu bar icon")                                       \
+    X(setIconTitle, "Tray icon")                                           \
     X(setIconSub, "Color reflects your zone; template blends in.")         \
     X(setIconColor, "Color")                                               \
     X(setIconTemplate, "Template")                                         \
@@ -34,19 +34,19 @@
     X(setChange, "Change")
 
 // Nudges pane.
-#define OSTREL_COPY_NUDGES_TEXTS(X)                                                  \
-    X(setNudgesTitle, "Nudges")                                                      \
-    X(setNudgesSub, "Off by default — until then, only the menu bar number speaks.") \
-    X(setStyleTitle, "Style")                                                        \
-    X(setStyleSub, "How soon it speaks up when weight piles on.")                    \
-    X(setBetweenTitle, "Between nudges")                                             \
-    X(setBetweenSub, "First 48 h after opting in runs a gentler 10 min.")            \
-    X(setQuietTitle, "Quiet hours")                                                  \
-    X(setQuietSub, "09:00 – 11:30 focus block.")                                     \
-    X(setL3Title, "System notifications")                                            \
-    X(setL3Sub, "L3 — also steps in after 3 ignored cards (Pro).")                   \
-    X(setSoundTitle, "Sound")                                                        \
-    X(setSoundSub, "A soft tap with each nudge. Off by default.")                    \
+#define OSTREL_COPY_NUDGES_TEXTS(X)                                              \
+    X(setNudgesTitle, "Nudges")                                                  \
+    X(setNudgesSub, "Off by default — until then, only the tray number speaks.") \
+    X(setStyleTitle, "Style")                                                    \
+    X(setStyleSub, "How soon it speaks up when weight piles on.")                \
+    X(setBetweenTitle, "Between nudges")                                         \
+    X(setBetweenSub, "First 48 h after opting in runs a gentler 10 min.")        \
+    X(setQuietTitle, "Quiet hours")                                              \
+    X(setQuietSub, "09:00 – 11:30 focus block.")                                 \
+    X(setL3Title, "System notifications")                                        \
+    X(setL3Sub, "L3 — also steps in after 3 ignored cards (Pro).")               \
+    X(setSoundTitle, "Sound")                                                    \
+    X(setSoundSub, "A soft tap with each nudge. Off by default.")                \
     X(nudgesFooter, "Paced by cooldowns — never more than one per 5 min")
 
 // Calibration pane; the two hints are also shown in the popover footer. calCameraSub stands in only for a

@@ -108,12 +108,14 @@ QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calenda
                                        QStringLiteral("kg"), OstFont::mono(13, QFont::DemiBold), unitColour, 3, block);
         figure->setObjectName(QStringLiteral("peakFigure"));
         column->addWidget(figure);
+        // The object and time lines keep one line each: the card gives the block the width they need rather than
+        // breaking "water-cooler" at its hyphen.
         auto* object = dashLabel(qstr(Copy::objectComparison(peak->object)), OstFont::sans(12.5, QFont::Bold),
-                                 OstColor::textStrong, true, block);
+                                 OstColor::textStrong, false, block);
         object->setObjectName(QStringLiteral("peakObject"));
         column->addWidget(object);
         auto* at = dashLabel(qstr(Copy::dashPeakAt(peak->at)), OstFont::mono(10, QFont::Normal), OstColor::textMuted,
-                             true, block);
+                             false, block);
         at->setObjectName(QStringLiteral("peakAt"));
         column->addWidget(at);
     } else {

@@ -1,6 +1,7 @@
 #include "DesignSystem/OstButtons.hpp"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <cmath>
 
@@ -40,7 +41,11 @@ void OstPillButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (pressed) painter.setOpacity(style_.opacityPressed);
+    if (!isEnabled()) {
+        if (!qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) painter.setOpacity(disabledOpacity);
+    } else if (pressed) {
+        painter.setOpacity(style_.opacityPressed);
+    }
     const QColor fill = pressed ? style_.fillPressed : style_.fill;
     const QPainterPath pill = pillPath();
     if (fill.alpha() > 0) painter.fillPath(pill, fill);

@@ -17,10 +17,13 @@ struct PillButtonStyle {
 
 // A text button drawn as a 36 px capsule around its label, 13 px semibold sans. Only the capsule reacts to the
 // mouse: a click in a corner of the widget outside the pill does not press it. A press changes colours at once.
+// A disabled button draws itself half see-through, unless its caller already dims it with an opacity effect of
+// its own (a screen that asks for another opacity), so it is never dimmed twice.
 class OstPillButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr double heightPx = 36;
+    static constexpr double disabledOpacity = 0.5;
 
     OstPillButton(const QString& text, const PillButtonStyle& style, QWidget* parent = nullptr);
 

@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPainterPath>
+#include <QRectF>
 #include <array>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@
 namespace ostrel {
 
 // The status item's burst glyph: eight filled ellipses in a 128-unit design square (origin top left, y down),
-// and the tray icon made of it with the number laid over.
+// and the tray icon: the number alone when there is one, the glyph otherwise.
 struct BurstMarkRenderer {
     struct Ellipse {
         double centreX;
@@ -42,9 +44,17 @@ struct BurstMarkRenderer {
     // The glyph alone, `sizePx` square on transparency, filled with the tint or black without one.
     static QImage image(int sizePx, const std::optional<QColor>& tint);
 
-    // One square of the tray icon: the glyph and, with a number, the number without its unit over it, fitted to the
-    // square and cut out of the glyph so that it reads on any panel. `textColour` fills glyph and number in the
-    // template style.
+    // A number as the tray draws it in a square: its outline in the square's pixels, as large as fits, and where
+    // its ink and its decimal point (when it has one) lie.
+    struct NumberMark {
+        QPainterPath outline;
+        QRectF bounds;
+        std::optional<QRectF> decimalPoint;
+    };
+    static NumberMark numberMark(int sizePx, const std::string& numberText);
+
+    // One square of the tray icon: with a number, the number without its unit and nothing else; without one, the
+    // glyph. `textColour` fills either in the template style.
     static QImage iconImage(int sizePx, const MenuBarPresentation& presentation, IconStyle style,
                             const QColor& textColour);
 

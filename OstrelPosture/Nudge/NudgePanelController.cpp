@@ -22,9 +22,13 @@ QWidget* makeFlash(double droppedKg) {
     auto* window = new QWidget;
     window->setObjectName(QStringLiteral("unloadFlash"));
     const QString text = QString::fromStdString(Copy::unloadFlash(displayWeight(droppedKg, WeightUnit::kg)));
+    // The text face has no check mark, and the one face here that has it draws its light check mark equally thin
+    // in bold; its heavy check mark has the strokes of the bold text beside it. The spoken text keeps the deck's.
+    const QString shown = QString(text).replace(QChar(0x2713), QChar(0x2714));
     auto* label = new StyledLabel(
-        text, TextStyle{.font = OstFont::sans(13, QFont::Bold), .colour = OstColor::brand700, .wraps = false});
+        shown, TextStyle{.font = OstFont::sans(13, QFont::Bold), .colour = OstColor::brand700, .wraps = false});
     label->setObjectName(QStringLiteral("flashText"));
+    label->setAccessibleName(text);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* pill = new Capsule(OstColor::loadLowSoft, OstColor::brand200, QMargins(18, 10, 18, 10));
     pill->setObjectName(QStringLiteral("flashPill"));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "DesignSystem/OstColor.hpp"
 #include "GlyphPixels.hpp"
@@ -65,7 +68,7 @@ TEST(BurstMarkRendererTest, IconShowsStateTintAndTemplateTextColourAtEverySize) 
                 ASSERT_EQ(bare.size(), QSize(sizePx, sizePx));
                 ASSERT_EQ(withNumber.size(), QSize(sizePx, sizePx));
                 EXPECT_TRUE(ellipseCentrePainted(bare, topRay, expected));
-                // Glyph and number are one colour, and the number sits in the glyph's empty middle.
+                // The number is one colour and fills the middle of the square.
                 const Ink ink = inkOf(withNumber, expected);
                 EXPECT_GT(ink.solid, 0);
                 EXPECT_EQ(ink.matching, ink.solid);
@@ -75,32 +78,87 @@ TEST(BurstMarkRendererTest, IconShowsStateTintAndTemplateTextColourAtEverySize) 
     }
 }
 
-TEST(BurstMarkRendererTest, NumberIsCutOutOfTheGlyphAndFitsTheSquare) {
-    const int sizePx = 48;
-    const QImage bare =
-        BurstMarkRenderer::iconImage(sizePx, {std::nullopt, PostureState::good}, IconStyle::color, panelText)
-            .convertToFormat(QImage::Format_ARGB32);
-    const QImage wide = BurstMarkRenderer::iconImage(sizePx, {"100", PostureState::good}, IconStyle::color, panelText)
-                            .convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(inkInCentre(bare, OstColor::loadLow), 0);
-    // The side rays lose pixels to the clear margin around the digits; the widest number spans
-    // most of the square's width.
-    int cleared = 0;
-    int left = sizePx;
-    int right = -1;
-    for (int y = 0; y < sizePx; ++y) {
-        for (int x = 0; x < sizePx; ++x) {
-            const bool before = bare.pixelColor(x, y).alpha() > 128;
-            const bool after = wide.pixelColor(x, y).alpha() > 128;
-            if (before && wide.pixelColor(x, y).alpha() == 0) ++cleared;
-            if (after && !before) {  // ink of the digits
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
+// The numbers the tray shows most (a load with its decimal point, the widest fatigue, a plain one) at the panel
+// sizes, in both styles.
+struct NumberCase {
+    const char* text;
+    int sizePx;
+    IconStyle style;
+};
+std::vector<NumberCase> panelNumberCases() {
+    std::vector<NumberCase> cases;
+    for (const char* text : {"5.4", "8.5", "100", "42"}) {
+        for (int sizePx : {16, 22, 24}) {
+            for (IconStyle style : {IconStyle::color, IconStyle::template_}) cases.push_back({text, sizePx, style});
         }
     }
-    EXPECT_GT(cleared, 10);
-    EXPECT_GT(right - left, sizePx * 3 / 4);
+    return cases;
+}
+
+int alphaAt(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y).alpha();
+}
+
+TEST(BurstMarkRendererTest, ANumberIsDrawnAloneWithNoBurstRayThroughIt) {
+    for (const NumberCase& c : panelNumberCases()) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.sizePx << " " << rawValue(c.style));
+        const MenuBarPresentation presentation{c.text, PostureState::watch};
+        const QColor fill = BurstMarkRenderer::tint(presentation.state, c.style).value_or(panelText);
+        const QImage icon = BurstMarkRenderer::iconImage(c.sizePx, presentation, c.style, panelText)
+                                .convertToFormat(QImage::Format_ARGB32);
+        const QImage burst = BurstMarkRenderer::image(c.sizePx, fill).convertToFormat(QImage::Format_ARGB32);
+        const BurstMarkRenderer::NumberMark mark = BurstMarkRenderer::numberMark(c.sizePx, c.text);
+        ASSERT_FALSE(mark.bounds.isEmpty());
+        const QRect textBounds = mark.bounds.toAlignedRect();
+        int burstPixelsInText = 0;
+        for (int y = 0; y < c.sizePx; ++y) {
+            for (int x = 0; x < c.sizePx; ++x) {
+                // Anti-aliasing reaches a quarter pixel past the outline.
+                const bool digitsThere = mark.outline.intersects(QRectF(x - 0.25, y - 0.25, 1.5, 1.5));
+                if (!textBounds.contains(x, y)) {
+                    EXPECT_EQ(alphaAt(icon, x, y), 0) << "ink outside the number at " << x << "," << y;
+                } else if (alphaAt(burst, x, y) > 0 && !digitsThere) {
+                    ++burstPixelsInText;
+                    EXPECT_EQ(alphaAt(icon, x, y), 0) << "a burst pixel inside the number at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(burstPixelsInText, 0) << "the burst would reach into the number's bounds";
+        const Ink ink = inkOf(icon, fill);
+        EXPECT_GT(ink.solid, 0);
+        EXPECT_EQ(ink.matching, ink.solid);
+    }
+}
+
+TEST(BurstMarkRendererTest, TheDecimalPointIsASolidDotWithClearSpaceAboveIt) {
+    for (const NumberCase& c : panelNumberCases()) {
+        if (std::string(c.text).find('.') == std::string::npos) continue;
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.sizePx << " " << rawValue(c.style));
+        const QImage icon = BurstMarkRenderer::iconImage(c.sizePx, {c.text, PostureState::good}, c.style, panelText)
+                                .convertToFormat(QImage::Format_ARGB32);
+        const BurstMarkRenderer::NumberMark mark = BurstMarkRenderer::numberMark(c.sizePx, c.text);
+        ASSERT_TRUE(mark.decimalPoint.has_value());
+        const QPointF centre = mark.decimalPoint->center();
+        const int x = int(std::floor(centre.x()));
+        EXPECT_GE(alphaAt(icon, x, int(std::floor(centre.y()))), 200);
+        // Above the point up to the digits' top is empty panel: nothing runs down through it.
+        for (int y = int(std::ceil(mark.bounds.top())); y < int(std::floor(mark.decimalPoint->top())) - 1; ++y) {
+            EXPECT_LT(alphaAt(icon, x, y), 64) << "ink above the point at row " << y;
+        }
+    }
+}
+
+TEST(BurstMarkRendererTest, TheNumberTakesTheLargestSizeThatFitsTheSquare) {
+    for (const char* text : {"5.4", "8.5", "100", "42", "7"}) {
+        for (int sizePx : BurstMarkRenderer::iconSizesPx) {
+            SCOPED_TRACE(testing::Message() << text << " at " << sizePx);
+            const QRectF bounds = BurstMarkRenderer::numberMark(sizePx, text).bounds;
+            EXPECT_TRUE(QRectF(0, 0, sizePx, sizePx).contains(bounds));
+            // It meets the square's sides or its top and bottom, less the half pixel kept at each edge.
+            EXPECT_GE(std::max(bounds.width(), bounds.height()), sizePx - 1.01);
+            EXPECT_NEAR(bounds.center().x(), sizePx / 2.0, 0.51);
+        }
+    }
 }
 
 TEST(BurstMarkRendererTest, IconDrawsTheNumberWithoutItsUnit) {

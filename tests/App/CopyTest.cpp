@@ -46,7 +46,7 @@ std::vector<BuilderCase> builderCases() {
         {"lean line keeps the sign", Copy::ob6LeanLine(ReferenceObject::watermelon, 31), "≈ a watermelon · 31° lean"},
         {"baseline tag", Copy::ob6Baseline("5.4"), "BASELINE 5.4 KG"},
         {"done page body", Copy::ob8Body("5.4"),
-         "Your baseline is 5.4 kg. The menu bar number is today's fatigue — it starts at 0, climbs while weight "
+         "Your baseline is 5.4 kg. The tray number is today's fatigue — it starts at 0, climbs while weight "
          "stays on, eases when you step away. Switch it to live kg in Settings."},
         {"peak at", Copy::dashPeakAt("14:05"), "at 14:05 · your heaviest moment"},
         {"streak delta", Copy::statStreakDelta(9), "best 9 — keep 60% healthy"},

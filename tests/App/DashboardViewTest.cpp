@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cmath>
 
 #include "Dashboard/DashboardFixtures.hpp"
 #include "Dashboard/DashboardView.hpp"
@@ -139,6 +141,24 @@ TEST(DashboardViewTest, HeroGaugesShowRoundedFiguresAndTheShownFramesColours) {
         EXPECT_EQ(budget->inputs().label, QStringLiteral("Daily budget"));
         EXPECT_EQ(budget->inputs().color, c.budgetColour);
     }
+}
+
+TEST(DashboardViewTest, PeakBlockShowsItsObjectAndTimeLinesWholeOnOneLineEach) {
+    const auto view = page(DashboardFixtures::dashboard(utc));
+    view->show();
+    QCoreApplication::processEvents();
+    const auto* card = test::findNamed<QWidget>(*view, QStringLiteral("gaugesCard"));
+    for (const char* name : {"peakObject", "peakAt"}) {
+        const auto* line = test::findNamed<QLabel>(*view, QString::fromLatin1(name));
+        SCOPED_TRACE(line->text().toStdString());
+        const QFontMetricsF metrics(line->font());
+        EXPECT_GE(line->contentsRect().width(), std::ceil(metrics.horizontalAdvance(line->text())));
+        EXPECT_LT(line->height(), 2 * metrics.lineSpacing());
+        const QRect inCard(line->mapTo(card, QPoint(0, 0)), line->size());
+        EXPECT_TRUE(card->rect().contains(inCard));
+    }
+    EXPECT_EQ(test::findNamed<QLabel>(*view, QStringLiteral("peakObject"))->text(),
+              QStringLiteral("≈ a water-cooler jug"));
 }
 
 TEST(DashboardViewTest, SectionsStandInOrderAndATallPageScrollsInsideAFixedWindow) {

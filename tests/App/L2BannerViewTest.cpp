@@ -41,7 +41,7 @@ TEST(L2BannerViewTest, BodyTextOfEveryKindInKilogramsWhateverTheUnitSetting) {
          "Long heavy stretch — <b>worth</b> a reset? & more"},
         {{NudgeKind::Agent{"Claude Code", ""}}, ""},
         {{NudgeKind::Teaching{}},
-         "Lean 23° toward the screen and your neck carries about 15 kg — a watermelon. The number in your menu bar "
+         "Lean 23° toward the screen and your neck carries about 15 kg — a watermelon. The number in your tray "
          "is today's fatigue: it climbs while weight stays on, and eases when you step away. Nothing to manage — "
          "just glance at it now and then."},
     };

@@ -126,7 +126,10 @@ TEST(NudgePanelControllerTest, FlashSaysTheKilogramsAndClosesItselfAfterOneAndAH
     ASSERT_NE(flash, nullptr);
     auto* text = test::findNamed<StyledLabel>(*flash, QStringLiteral("flashText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), QStringLiteral("Unloaded 9.5 kg ✓"));
+    // Spoken as the deck says it; drawn with the heavy check mark, whose strokes match the bold text.
+    EXPECT_EQ(flash->accessibleName(), QStringLiteral("Unloaded 9.5 kg ✓"));
+    EXPECT_EQ(text->accessibleName(), QStringLiteral("Unloaded 9.5 kg ✓"));
+    EXPECT_EQ(text->text(), QStringLiteral("Unloaded 9.5 kg ✔"));
     EXPECT_TRUE(flash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(flash->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     panel.timers.advance(1.4);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -54,6 +55,24 @@ TEST(OstButtonsTest, PrimaryIsADarkPillThatLightensAndFadesWhilePressed) {
     EXPECT_TRUE(test::colourNear(test::pixelAt(pressed, 8, mid), over(OstColor::stone800, 0.95, OstColor::white), 2));
     EXPECT_FALSE(test::colourNear(test::pixelAt(pressed, 8, mid), OstColor::stone800, 4)) << "95 % opacity";
     EXPECT_TRUE(test::colourNear(test::pixelAt(pressed, 0, 0), OstColor::white, 2));
+}
+
+TEST(OstButtonsTest, ADisabledButtonIsHalfSeeThroughUnlessItsCallerDimsIt) {
+    OnCard onCard(new OstPrimaryButton(QStringLiteral("Sign in")));
+    const int mid = onCard.button->height() / 2;
+    onCard.button->setEnabled(false);
+    const QImage disabled = onCard.grab(false);
+    EXPECT_TRUE(test::colourNear(test::pixelAt(disabled, 8, mid), over(OstColor::stone950, 0.5, OstColor::white), 3));
+    onCard.button->setEnabled(true);
+    EXPECT_TRUE(test::colourNear(test::pixelAt(onCard.grab(false), 8, mid), OstColor::stone950, 2));
+
+    // A screen that asks for its own opacity gets exactly that one, not that one halved again.
+    auto* effect = new QGraphicsOpacityEffect(onCard.button);
+    effect->setOpacity(0.4);
+    onCard.button->setGraphicsEffect(effect);
+    onCard.button->setEnabled(false);
+    EXPECT_TRUE(
+        test::colourNear(test::pixelAt(onCard.grab(false), 8, mid), over(OstColor::stone950, 0.4, OstColor::white), 3));
 }
 
 TEST(OstButtonsTest, GhostShowsItsPillOnlyWhilePressed) {

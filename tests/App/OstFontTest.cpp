@@ -35,6 +35,30 @@ TEST(OstFontTest, EachFaceResolvesToItsEmbeddedFamilyAndWeight) {
     }
 }
 
+TEST(OstFontTest, SerifTitlesAreUprightAndOnlyTheirEmphasisIsItalic) {
+    QFont emphasis = OstFont::serif(23, QFont::Normal);
+    emphasis.setItalic(true);
+    const struct {
+        const char* text;
+        QFont font;
+        QFont::Style style;
+        int weight;
+    } cases[] = {
+        {"teaching card lead", OstFont::serif(23, QFont::Normal), QFont::StyleNormal, 400},
+        {"teaching card emphasis", emphasis, QFont::StyleItalic, 400},
+        {"sign-in title", OstFont::serif(22, QFont::Medium), QFont::StyleNormal, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The face actually drawn, not the one asked for.
+        const QRawFont drawn = QRawFont::fromFont(c.font);
+        ASSERT_TRUE(drawn.isValid());
+        EXPECT_EQ(drawn.familyName(), QString::fromLatin1(OstFont::serifFamily));
+        EXPECT_EQ(drawn.style(), c.style);
+        EXPECT_EQ(drawn.weight(), c.weight);
+    }
+}
+
 TEST(OstFontTest, SizesAreLogicalPixelsAndStayFractional) {
     EXPECT_DOUBLE_EQ(OstFont::sizePx(OstFont::body()), 15.5);
     EXPECT_DOUBLE_EQ(OstFont::sizePx(OstFont::bodySm()), 13.5);

@@ -10,9 +10,10 @@ namespace ostrel {
 namespace {
 
 TEST(ResourcesTest, EmbeddedFacesRegisterUnderTheirFamilies) {
-    // Every embedded face loads: latin and latin-ext of five weights of two families, and the italic serif.
+    // Every embedded face loads: latin and latin-ext of five weights of two families, and three serif faces
+    // (upright 400 and 500, italic 400).
     EXPECT_EQ(registerApplicationFonts(), QDir(QStringLiteral(":/fonts")).entryList(QDir::Files).size());
-    EXPECT_EQ(registerApplicationFonts(), 2 * (2 * 5 + 1));
+    EXPECT_EQ(registerApplicationFonts(), 2 * (2 * 5 + 3));
     const QStringList families = QFontDatabase::families();
     for (const char* family : {"Plus Jakarta Sans", "JetBrains Mono", "Newsreader 16pt 16pt"}) {
         EXPECT_TRUE(families.contains(QString::fromLatin1(family))) << family;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 
 #include "CoordinatedPipeline.hpp"
 #include "Copy/Copy.hpp"
@@ -619,6 +620,15 @@ TEST(CalibrationPaneTest, FixtureProfileHintLineAndCameraName) {
         EXPECT_EQ(named<QLabel>(rig, "camera-sub")->text(), "HD Webcam C270");
         auto* hint = view.pane()->findChild<QLabel*>(QStringLiteral("calibration-hint-text"));
         EXPECT_EQ(hint ? hint->text().toStdString() : std::string(), c.hint);
+        if (hint) {
+            // The dot sits on the middle of the text, not of the room around it.
+            QCoreApplication::processEvents();
+            const auto* dot = view.pane()->findChild<QWidget*>(QStringLiteral("calibration-hint-dot"));
+            ASSERT_NE(dot, nullptr);
+            const double textMiddle =
+                hint->mapTo(view.pane(), QPoint(0, 0)).y() + hint->heightForWidth(hint->width()) / 2.0;
+            EXPECT_NEAR(dot->mapTo(view.pane(), QPoint(0, 0)).y() + dot->height() / 2.0, textMiddle, 1.0);
+        }
         named(rig, "button-recapture")->click();  // no coordinator: nothing happens
         EXPECT_FALSE(view.slouchBusy());
         named(rig, "button-recalibrate")->click();
@@ -626,7 +636,97 @@ TEST(CalibrationPaneTest, FixtureProfileHintLineAndCameraName) {
     }
 }
 
+// ---- Row layout ----
+
+// The pane's row that holds `control`.
+QWidget* rowOf(QWidget* control, const QWidget* pane) {
+    QWidget* row = control;
+    while (row && row->parentWidget() != pane) row = row->parentWidget();
+    return row;
+}
+
+// Height a row keeps under the last line of its texts, beyond its 12 px padding.
+int spaceUnderTexts(QWidget& row) {
+    int bottom = 0;
+    for (const QLabel* label : row.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&row) || label->text().isEmpty()) continue;
+        const int textHeight =
+            label->wordWrap() ? label->heightForWidth(label->contentsRect().width()) : label->sizeHint().height();
+        bottom = std::max(bottom, label->mapTo(&row, QPoint(0, 0)).y() + label->contentsMargins().top() + textHeight);
+    }
+    return row.height() - 12 - bottom;
+}
+
+TEST(SettingsBlocksTest, RowsTakeTheirTextsNaturalHeightWithTheControlCentred) {
+    const struct {
+        SettingsTab tab;
+        const char* control;
+        bool centred;
+    } cases[] = {
+        {SettingsTab::general, "switch-launchAtLogin", true},
+        {SettingsTab::privacy, "switch-sync", false},
+        {SettingsTab::mcp, "switch-mcpEnabled", true},
+        {SettingsTab::mcp, "button-guide", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        SettingsRig rig;
+        SettingsView& view = rig.open(c.tab);
+        QCoreApplication::processEvents();
+        auto* control = named<QWidget>(rig, c.control);
+        QWidget* row = rowOf(control, view.pane());
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(spaceUnderTexts(*row), 0);
+        if (c.centred) {
+            const int centreY = control->mapTo(row, control->rect().center()).y();
+            EXPECT_NEAR(centreY, row->height() / 2, 1);
+        }
+    }
+    // The launch row: its title 12 below the row's top, the subtitle 3 under the title, 12 more under that.
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::general);
+    QCoreApplication::processEvents();
+    QWidget* row = rowOf(named<QWidget>(rig, "switch-launchAtLogin"), view.pane());
+    const QLabel* title = nullptr;
+    const QLabel* subtitle = nullptr;
+    for (const QLabel* label : row->findChildren<QLabel*>()) {
+        if (label->text().toStdString() == Copy::setLaunchTitle) title = label;
+        if (label->text().toStdString() == Copy::setLaunchSub) subtitle = label;
+    }
+    ASSERT_TRUE(title && subtitle);
+    const int titleTop = title->mapTo(row, QPoint(0, 0)).y();
+    const int subtitleTop = subtitle->mapTo(row, QPoint(0, 0)).y();
+    EXPECT_EQ(titleTop, 12);
+    EXPECT_EQ(subtitleTop - (titleTop + title->height()), 3);
+    EXPECT_EQ(row->height(), subtitleTop + subtitle->heightForWidth(subtitle->width()) + 12);
+}
+
 // ---- Subscription ----
+
+TEST(SubscriptionPaneTest, BenefitsStandSixApartInTheirColumns) {
+    SettingsRig rig;
+    rig.open(SettingsTab::subscription);
+    QCoreApplication::processEvents();
+    for (const auto items : {std::span<const std::string_view>(Copy::subGuardItems),
+                             std::span<const std::string_view>(Copy::subRecoveryItems)}) {
+        std::vector<const QLabel*> labels;
+        for (std::string_view item : items) {
+            const QLabel* label = nullptr;
+            for (const QLabel* candidate : rig.view->findChildren<QLabel*>()) {
+                if (candidate->text() == QString::fromUtf8(item.data(), qsizetype(item.size()))) label = candidate;
+            }
+            ASSERT_NE(label, nullptr) << item;
+            labels.push_back(label);
+        }
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            SCOPED_TRACE(labels[i]->text().toStdString());
+            const QLabel& above = *labels[i - 1];
+            const int aboveTextBottom =
+                above.mapTo(rig.view.get(), QPoint(0, 0)).y() + above.heightForWidth(above.contentsRect().width());
+            EXPECT_EQ(labels[i]->mapTo(rig.view.get(), QPoint(0, 0)).y() - aboveTextBottom, 6);
+        }
+    }
+}
 
 TEST(SubscriptionPaneTest, FirstClickJoinsTheWaitlistLaterClicksChangeNothing) {
     SettingsRig rig;

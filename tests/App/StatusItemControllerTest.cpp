@@ -132,7 +132,9 @@ TEST(StatusItemControllerTest, IconIsReplacedOnlyWhenNumberStateOrStyleChange) {
     EXPECT_EQ(item.trayIcon().icon().cacheKey(), shown);
     item.apply(monitoringUpdate(41.7, 25, Zone::heavy));
     EXPECT_EQ(changes, 2);
-    EXPECT_TRUE(topRayPainted(item.trayIcon(), OstColor::loadHigh));
+    const Ink heavy = inkOf(item.trayIcon().icon().pixmap(32, 32).toImage(), OstColor::loadHigh);
+    EXPECT_GT(heavy.solid, 20);
+    EXPECT_EQ(heavy.matching, heavy.solid);
     item.apply(monitoringUpdate(43, 25, Zone::heavy));
     EXPECT_EQ(changes, 3);
 }
@@ -162,7 +164,7 @@ TEST(StatusItemControllerTest, SettingsChangesReRenderWithoutANewUpdate) {
     w.settings.setMenuBarIconStyle(IconStyle::template_);
     w.timers.advance(0);
     EXPECT_EQ(w.iconChanges, changesBefore + 2);
-    // Glyph and number alike take the desktop's text colour.
+    // The number takes the desktop's text colour.
     const Ink ink =
         inkOf(w.item.trayIcon().icon().pixmap(32, 32).toImage(), QApplication::palette().color(QPalette::WindowText));
     EXPECT_GT(ink.solid, 20);

@@ -116,7 +116,9 @@ QWidget* hintLine(ContextMismatch mismatch) {
     auto* layout = new QHBoxLayout(hint);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(6);
-    layout->addWidget(new Dot, 0, Qt::AlignVCenter);
+    auto* dot = new Dot;
+    dot->setObjectName(QStringLiteral("calibration-hint-dot"));
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
     auto* text = settingsText(QString::fromStdString(Copy::contextHintLine(mismatch)), OstFont::mono(11, QFont::Normal),
                               OstColor::stone600, true);
     text->setObjectName(QStringLiteral("calibration-hint-text"));

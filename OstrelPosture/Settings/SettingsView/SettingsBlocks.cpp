@@ -76,7 +76,11 @@ QLabel* settingsText(const QString& text, const QFont& font, const QColor& colou
     if (wraps) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        // Its height follows from the width it gets: without that the layout holds it at the height of the
+        // narrower width its size hint guesses, which leaves empty lines under the text.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
     }
     return label;
 }
