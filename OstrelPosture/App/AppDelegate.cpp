@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include <QCoreApplication>
 
 #include "Account/SessionModel.hpp"
@@ -23,6 +25,7 @@
 #include "App/PostureCoordinator.hpp"
 #include "App/StateTrace.hpp"
 #include "App/SystemObservers.hpp"
+#include "App/WindowPresenters.hpp"
 #include "App/WindowRouting.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
@@ -130,6 +133,10 @@ SessionModel& AppDelegate::session() {
     return *session_;
 }
 
+void AppDelegate::useSession(std::unique_ptr<SessionModel> session) {
+    if (!composed_) session_ = std::move(session);
+}
+
 void AppDelegate::runSmokeCheck() {
     const bool installed = statusItemInstalled();
     diagnose("OSTREL_SMOKE", installed ? "statusItem OK" : "statusItem MISSING");
@@ -142,6 +149,10 @@ bool AppDelegate::statusItemInstalled() const {
 }
 
 void AppDelegate::wireStatusItem() {
+    // The camera picture every popover, the onboarding and the guide share.
+    peekPreview_ = std::make_unique<PeekPreviewController>(previewFeed_.get(), [this] {
+        return cameraPermission_ && cameraPermission_->authorized() && VideoDeviceMonitor::devicesPresent();
+    });
     if (!statusItemController_) return;
     const QPointer<AppDelegate> self(this);
     auto openRecalibration = [self] {
@@ -153,29 +164,43 @@ void AppDelegate::wireStatusItem() {
     auto openGeneralSettings = [self] {
         if (self) self->openSettings(SettingsTab::general);
     };
+    auto openCameraSettings = [self] {
+        if (self) self->openSettings(SettingsTab::calibration);
+    };
     statusItemController_->setCallbacks(
         {.onRecalibrate = openRecalibration, .onDashboard = openDashboard, .onSettings = openGeneralSettings});
     statusItemController_->setAppSettings(&appSettings());
-    statusItemController_->setCoordinator(coordinator_.get());
-    // Each opening of the popover makes the live popover anew over the coordinator and the recalibration hint.
-    peekPreview_ = std::make_unique<PeekPreviewController>(previewFeed_.get(), [this] {
-        return cameraPermission_ && cameraPermission_->authorized() && VideoDeviceMonitor::devicesPresent();
-    });
+    // Each opening of the popover makes the live popover anew over the coordinator and the recalibration hint;
+    // one opened before the engine is there starts on the starting card and follows the coordinator once it exists.
     statusItemController_->setPopoverContent(
-        [this, openRecalibration, openDashboard, openGeneralSettings](QWidget* parent) -> QWidget* {
-            return new LivePopoverView({.coordinator = coordinator_.get(),
-                                        .peekPreview = peekPreview_.get(),
-                                        .onDashboard = openDashboard,
-                                        .onSettings = openGeneralSettings,
-                                        .onNotifyMe = [] {},
-                                        .onRecalibrate = openRecalibration,
-                                        .contextHint = contextHint_.get(),
-                                        .initialNotifyOptedIn = false,
-                                        .timers = &timers_,
-                                        .clock = &clock_},
-                                       parent);
+        [this, openRecalibration, openDashboard, openGeneralSettings, openCameraSettings](QWidget* parent) {
+            auto* view = new LivePopoverView({.coordinator = coordinator_.get(),
+                                              .peekPreview = peekPreview_.get(),
+                                              .onDashboard = openDashboard,
+                                              .onSettings = openGeneralSettings,
+                                              .onNotifyMe = [] {},
+                                              .onRecalibrate = openRecalibration,
+                                              .onCameraSettings = openCameraSettings,
+                                              .contextHint = contextHint_.get(),
+                                              .initialNotifyOptedIn = false,
+                                              .timers = &timers_,
+                                              .clock = &clock_},
+                                             parent);
+            if (!coordinator_) {
+                connect(this, &AppDelegate::coordinatorReady, view,
+                        [this, view] { view->attach(*coordinator_, contextHint_.get()); });
+            }
+            return static_cast<QWidget*>(view);
         });
-    statusItemController_->observeLatest();
+}
+
+void AppDelegate::attachStatusItem() {
+    if (statusItemController_) {
+        statusItemController_->setCoordinator(coordinator_.get());
+        statusItemController_->observeLatest();
+    }
+    emit coordinatorReady();
+    if (std::exchange(recalibrationPending_, false)) openRecalibration();
 }
 
 void AppDelegate::startMcpLink() {
@@ -192,6 +217,7 @@ WindowRouter& AppDelegate::router() {
         .settings = appSettings(),
         .coordinator = [this] { return coordinator_.get(); },
         .dayStore = [this] { return dayStore_.get(); },
+        .startingUpdate = [this] { return PostureCoordinator::initialUpdate(today_, deviceID_); },
         .contextHint = [this] { return contextHint_.get(); },
         .mcpInbox = [this] { return mcpInbox_.get(); },
         .session = [this]() -> SessionModel& { return session(); },
@@ -208,25 +234,22 @@ WindowRouter& AppDelegate::router() {
             },
         .clock = clock_,
     };
-    WindowRouter::Presenters presenters{
-        .showSettings = [this](AppSettings& settings, SettingsTab tab,
-                               SettingsContext context) { settingsWindow_.show(settings, tab, std::move(context)); },
-        .showDashboard =
-            [this](const DashboardInputs& inputs) {
-                dashboardWindow_.show(inputs.update, inputs.yesterday, inputs.streakInfo, false, inputs.now);
-            },
-        .showGuide =
-            [this](PostureCoordinator& coordinator, std::function<void()> onCalibrated) {
-                calibrationGuideWindow_.show(coordinator, onCalibrated);
-            },
-        .showSignIn = [this](SessionModel& session) { signInWindow_.show(session, false, false); },
-        .onboardingWindow = [this] { return onboardingWindow_.window(); },
-    };
+    WindowRouter::Presenters presenters = windowPresenters({.settings = settingsWindow_,
+                                                            .dashboard = dashboardWindow_,
+                                                            .guide = calibrationGuideWindow_,
+                                                            .signIn = signInWindow_,
+                                                            .onboarding = onboardingWindow_,
+                                                            .preview = [this] { return peekPreview_.get(); }});
     router_ = std::make_unique<WindowRouter>(std::move(parts), std::move(presenters));
     return *router_;
 }
 
 void AppDelegate::openRecalibration() {
+    // The guide needs the engine; asked for earlier, it opens as soon as the engine is there.
+    if (!coordinator_) {
+        recalibrationPending_ = true;
+        return;
+    }
     router().openRecalibration();
 }
 

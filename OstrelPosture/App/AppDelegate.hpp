@@ -88,6 +88,17 @@ public:
     // Created on first use and shared by the composition and every window.
     AppSettings& appSettings();
     SessionModel& session();
+    // The account session over another backend than the build's; before the composition only.
+    void useSession(std::unique_ptr<SessionModel> session);
+
+    // What the composition has put together so far, for checks of its order.
+    bool onboardingComposed() const { return onboardingComposed_; }
+    bool systemObserversStarted() const { return systemObservers_ != nullptr; }
+    bool nudgeRoutingStarted() const { return nudgeRouter_ != nullptr; }
+
+signals:
+    // The coordinator exists: popovers opened before it follow it from now on.
+    void coordinatorReady();
 
 private:
     // The composition's stages; each begins once the work the previous one waits for is done.
@@ -99,8 +110,9 @@ private:
     void finishComposition();
     void openOnboarding(bool profileStored);
 
-    // The status item's wiring to the coordinator, the settings and the window routes.
+    // The status item's menu, settings and popover, wired before the engine is there; then its coordinator.
     void wireStatusItem();
+    void attachStatusItem();
     void startMcpLink();
     // The window routes, through one router made at first use (after the composition has begun).
     WindowRouter& router();
@@ -201,6 +213,9 @@ private:
 
     bool launched_ = false;
     bool composed_ = false;
+    bool onboardingComposed_ = false;
+    // A recalibration asked for before the engine was there; the guide opens once it is.
+    bool recalibrationPending_ = false;
 };
 
 }  // namespace ostrel

@@ -23,6 +23,7 @@
 #include "App/PostureCoordinator.hpp"
 #include "App/SystemObservers.hpp"
 #include "Calibration/ContextHintModel.hpp"
+#include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
 #include "Domain/Tuning.hpp"
 #include "Engine/Devices/CameraFrameSource.hpp"
@@ -142,7 +143,15 @@ void AppDelegate::composeAndStart() {
     // 12. Automatic-baseline pool.
     autoPool_ = std::make_shared<AutoPoolStore>(support_ / AutoPoolStore::fileName);
 
+    // The status item's menu and popover work from here on: Settings and the dashboard open at once, and the
+    // popover shows that the engine is starting until the coordinator exists.
+    wireStatusItem();
+
     buildEngine();
+
+    // The desktop's reduced-motion answer, asked once and behind the engine's loading on the worker: it runs a
+    // process. Motion stays on until the answer is in.
+    workerExecutor_->post([] { OstMotion::setReduceMotion(OstMotion::readDesktopReduceMotion()); });
 }
 
 void AppDelegate::buildEngine() {
@@ -194,11 +203,12 @@ void AppDelegate::wireEngine() {
 
     // 17. The recalibration hint; while it is raised the engine gives no nudges.
     contextHint_ = std::make_unique<ContextHintModel>(std::nullopt, appSettings(),
-                                                      contextActivityForwarder([this] { return pipeline_.get(); }));
+                                                      contextActivityForwarder([this] { return pipeline_.get(); }),
+                                                      ContextHintModel::Sources::live(*workerExecutor_));
     startContextObservers();
 
-    // 18. The status item.
-    wireStatusItem();
+    // 18. The status item follows the coordinator.
+    attachStatusItem();
 
     // 19. The run-state trace.
     if (switchedOn(processEnvironment(), LaunchEnv::debugState)) observeStateChanges(*coordinator_);
@@ -223,11 +233,12 @@ void AppDelegate::applyRetention() {
 }
 
 void AppDelegate::restoreSession() {
-    // 22. Nudge settings, then the account session.
+    // 22. Nudge settings, then the account session. Nothing below waits for the restore: a backend that is slow
+    // or a keyring behind a prompt would hold back the nudges and the onboarding. The session model tells the
+    // account panes when the restored session arrives.
     pushNudgeSettings();
-    session().restore([self = QPointer<AppDelegate>(this)] {
-        if (self) self->finishComposition();
-    });
+    session().restore();
+    finishComposition();
 }
 
 void AppDelegate::finishComposition() {
@@ -244,7 +255,10 @@ void AppDelegate::finishComposition() {
     if (switchedOn(processEnvironment(), LaunchEnv::calibrationProbe)) scheduleCalibrationProbe();
 
     // 28. The onboarding, when it is not finished; the stored profile is read on the worker.
-    if (onboardingComplete_) return;
+    if (onboardingComplete_) {
+        onboardingComposed_ = true;
+        return;
+    }
     auto profileStored = std::make_shared<bool>(false);
     workerExecutor_->post(
         [calibration = calibrationStore_, profileStored] { *profileStored = calibration->load().has_value(); });
@@ -252,6 +266,7 @@ void AppDelegate::finishComposition() {
 }
 
 void AppDelegate::openOnboarding(bool profileStored) {
+    onboardingComposed_ = true;
     const OnboardingStep entry = onboardingEntryStep(endToEnd_, profileStored, cameraAuthorization());
     const QPointer<AppDelegate> self(this);
     OnboardingWindowController::Callbacks callbacks{

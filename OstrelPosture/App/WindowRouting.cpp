@@ -47,12 +47,14 @@ void WindowRouter::openSettings(SettingsTab tab) {
 }
 
 void WindowRouter::openDashboard() {
-    PostureCoordinator* coordinator = parts_.coordinator();
-    if (!coordinator) return;
     if (!gathering_) gathering_ = std::make_unique<DashboardGathering>(parts_.dayStore(), parts_.worker, parts_.clock);
-    gathering_->gather(coordinator, [self = QPointer<WindowRouter>(this)](DashboardInputs inputs) {
+    auto show = [self = QPointer<WindowRouter>(this)](DashboardInputs inputs) {
         if (self) self->presenters_.showDashboard(inputs);
-    });
+    };
+    if (PostureCoordinator* coordinator = parts_.coordinator())
+        gathering_->gather(coordinator, std::move(show));
+    else
+        gathering_->gather(parts_.startingUpdate, std::move(show));
 }
 
 void WindowRouter::openRecalibration() {

@@ -36,6 +36,8 @@ public:
         AppSettings& settings;
         std::function<PostureCoordinator*()> coordinator;
         std::function<DayStore*()> dayStore;
+        // What the dashboard shows before the engine is there: the day as the coordinator will begin it.
+        std::function<std::optional<EngineUpdate>()> startingUpdate = [] { return std::nullopt; };
         std::function<ContextHintModel*()> contextHint;
         std::function<MCPInboxWatcher*()> mcpInbox;
         std::function<SessionModel&()> session;
@@ -65,7 +67,8 @@ public:
 
     // A new settings window on `tab` with the context of this moment.
     void openSettings(SettingsTab tab);
-    // A dashboard with the figures of the moment the stored days have been read; nothing without a coordinator.
+    // A dashboard with the figures of the moment the stored days have been read; before the engine is there, with
+    // the starting day over the stored days.
     void openDashboard();
     // The recalibration guide over the coordinator; nothing without one.
     void openRecalibration();

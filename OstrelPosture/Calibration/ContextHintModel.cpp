@@ -1,17 +1,21 @@
 #include "Calibration/ContextHintModel.hpp"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 
 #include "App/DisplayKind.hpp"
+#include "Foundation/Executor.hpp"
 #include "Settings/AppSettings.hpp"
 
 namespace ostrel {
 
-ContextHintModel::Sources ContextHintModel::Sources::live(std::shared_ptr<CaptureBackend> backend) {
+ContextHintModel::Sources ContextHintModel::Sources::live(Executor& cameraWorker,
+                                                         std::shared_ptr<CaptureBackend> backend) {
     return {.cameraID = [backend] { return ContextHintModel::cameraID(*backend); },
-            .displaySignature = [] { return ContextHintModel::currentDisplaySignature(); }};
+            .displaySignature = [] { return ContextHintModel::currentDisplaySignature(); },
+            .cameraWorker = &cameraWorker};
 }
 
 ContextHintModel::ContextHintModel(std::optional<ContextMismatch> mismatch, AppSettings& settings,
@@ -22,9 +26,36 @@ ContextHintModel::ContextHintModel(std::optional<ContextMismatch> mismatch, AppS
       onActiveChange_(std::move(onActiveChange)),
       sources_(std::move(sources)) {}
 
+ContextHintModel::ContextHintModel(std::optional<ContextMismatch> mismatch, AppSettings& settings,
+                                   std::function<void(bool)> onActiveChange)
+    : ContextHintModel(mismatch, settings, std::move(onActiveChange), Sources{}) {}
+
+void ContextHintModel::withCurrentCamera(std::function<void(std::optional<std::string>)> done) {
+    if (!sources_.cameraWorker) {
+        done(sources_.cameraID());
+        return;
+    }
+    sources_.cameraWorker->post(
+        [self = QPointer<ContextHintModel>(this), query = sources_.cameraID, done = std::move(done)]() mutable {
+            std::optional<std::string> camera = query();
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            QMetaObject::invokeMethod(
+                app,
+                [self, camera = std::move(camera), done = std::move(done)] {
+                    if (self) done(camera);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 void ContextHintModel::reevaluate() {
+    withCurrentCamera([this](const std::optional<std::string>& camera) { compareWith(camera); });
+}
+
+void ContextHintModel::compareWith(const std::optional<std::string>& camera) {
     const auto next = detectContextMismatch(settings_.calibrationCameraID(), settings_.calibrationDisplaySignature(),
-                                            sources_.cameraID(), sources_.displaySignature());
+                                            camera, sources_.displaySignature());
     const bool wasActive = mismatch_.has_value();
     if (next == mismatch_) return;
     mismatch_ = next;
@@ -33,8 +64,10 @@ void ContextHintModel::reevaluate() {
 }
 
 void ContextHintModel::recordCalibrationContext() {
-    settings_.setCalibrationCameraID(sources_.cameraID());
-    settings_.setCalibrationDisplaySignature(sources_.displaySignature());
+    withCurrentCamera([this](const std::optional<std::string>& camera) {
+        settings_.setCalibrationCameraID(camera);
+        settings_.setCalibrationDisplaySignature(sources_.displaySignature());
+    });
 }
 
 std::optional<std::string> ContextHintModel::displaySignature(const std::vector<ScreenDescription>& screens) {

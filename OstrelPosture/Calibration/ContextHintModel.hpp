@@ -13,6 +13,7 @@
 namespace ostrel {
 
 class AppSettings;
+class Executor;
 
 // What a screen tells about itself, for the display signature.
 struct ScreenDescription {
@@ -24,20 +25,27 @@ struct ScreenDescription {
 // The recalibration hint: raised while the camera or the displays differ from those recorded at the last
 // successful explicit calibration. `onActiveChange` hears only when a hint appears or goes.
 //
-// Threads: GUI thread only. The current camera and displays are plain synchronous queries.
+// Threads: GUI thread only. Asking for the current camera opens capture nodes, so with a camera worker that query
+// runs there and the comparison (or the recording) follows in a queued call on the GUI thread; the displays are
+// read on the GUI thread. Re-checks and recordings keep the order in which they were asked for.
 class ContextHintModel : public QObject {
     Q_OBJECT
 public:
     // Where the current facts come from; the live ones read the capture nodes and Qt's screens.
     struct Sources {
-        std::function<std::optional<std::string>()> cameraID;
-        std::function<std::optional<std::string>()> displaySignature;
-        static Sources live(std::shared_ptr<CaptureBackend> backend = CaptureBackend::v4l2());
+        // Without sources there is neither a camera nor a display signature.
+        std::function<std::optional<std::string>()> cameraID = [] { return std::nullopt; };
+        std::function<std::optional<std::string>()> displaySignature = [] { return std::nullopt; };
+        // Where the camera query runs; without one it runs at once on the calling thread.
+        Executor* cameraWorker = nullptr;
+        static Sources live(Executor& cameraWorker, std::shared_ptr<CaptureBackend> backend = CaptureBackend::v4l2());
     };
 
     ContextHintModel(std::optional<ContextMismatch> mismatch, AppSettings& settings,
-                     std::function<void(bool active)> onActiveChange, Sources sources = Sources::live(),
-                     QObject* parent = nullptr);
+                     std::function<void(bool active)> onActiveChange, Sources sources, QObject* parent = nullptr);
+    // Without sources: no camera and no display signature.
+    ContextHintModel(std::optional<ContextMismatch> mismatch, AppSettings& settings,
+                     std::function<void(bool active)> onActiveChange);
 
     std::optional<ContextMismatch> mismatch() const { return mismatch_; }
 
@@ -61,6 +69,10 @@ signals:
     void mismatchChanged();
 
 private:
+    // Calls `done` on the GUI thread with the current camera.
+    void withCurrentCamera(std::function<void(std::optional<std::string>)> done);
+    void compareWith(const std::optional<std::string>& camera);
+
     std::optional<ContextMismatch> mismatch_;
     AppSettings& settings_;
     std::function<void(bool)> onActiveChange_;

@@ -32,6 +32,7 @@
     X(clamshellBadge, "Lid closed")    \
     X(lowPowerBadge, "Saving power")   \
     X(uncalibratedBadge, "Not set up") \
+    X(startingBadge, "Starting")       \
     X(soonBadge, "SOON")               \
     X(autoBadge, "AUTO · Calibrate for accuracy")
 
@@ -63,6 +64,8 @@
     X(uncalibratedFootnote, "Also prompted when the camera or desk setup clearly changed")                           \
     X(collectingTitle, "Learning how you sit — numbers arrive in ~20 min.")                                          \
     X(collectingCTA, "Calibrate now for accuracy · 10 s")                                                            \
+    X(startingTitle, "Getting ready")                                                                                \
+    X(startingBody, "Loading the posture model — your numbers follow in a moment.")                                  \
     X(resetTeaserTitle, "60-second neck reset")                                                                      \
     X(resetTeaserBody, "Put the weight down, see it drop")
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QEasingCurve>
+#include <string_view>
 
 namespace ostrel {
 
@@ -24,6 +25,16 @@ struct OstMotion {
     static const OstAnimation& easeOut();
     static const OstAnimation& easeInOut();
     static const OstAnimation& spring();
+
+    // Whether the desktop asks for reduced motion, as last stored; motion stays on until an answer is stored.
+    // Read on any thread.
+    static bool reduceMotion();
+    static void setReduceMotion(bool reduce);
+    // Asks the desktop: GNOME's enable-animations through gsettings when that tool is present, else motion on.
+    // Runs a process and waits up to 1 s for it, so it is called once at start, off the GUI thread.
+    static bool readDesktopReduceMotion();
+    // gsettings' answer for enable-animations: reduced motion only for a plain "false".
+    static bool reduceMotionFromEnableAnimations(std::string_view gsettingsOutput);
 };
 
 }  // namespace ostrel

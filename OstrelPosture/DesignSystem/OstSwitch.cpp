@@ -1,9 +1,6 @@
 #include "DesignSystem/OstSwitch.hpp"
 
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
-#include <mutex>
 
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstMotion.hpp"
@@ -12,24 +9,6 @@
 
 namespace ostrel {
 namespace {
-
-std::optional<bool>& reduceMotionOverride() {
-    static std::optional<bool> value;
-    return value;
-}
-
-bool readReduceMotion() {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (tool.isEmpty()) return false;
-    QProcess process;
-    process.start(tool, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                         QStringLiteral("enable-animations")});
-    if (!process.waitForFinished(1000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        if (process.state() != QProcess::NotRunning) process.kill();
-        return false;
-    }
-    return OstSwitch::reduceMotionFromEnableAnimations(process.readAllStandardOutput().toStdString());
-}
 
 QColor mix(const QColor& from, const QColor& to, double t) {
     return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
@@ -59,7 +38,7 @@ void OstSwitch::setOn(bool on) {
     updateAccessibleValue();
     animation_.stop();
     const double target = on ? 1 : 0;
-    if (reduceMotion()) {
+    if (OstMotion::reduceMotion()) {
         position_ = target;
         update();
         return;
@@ -91,24 +70,6 @@ void OstSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(OstColor::white);
     painter.drawEllipse(knob);
-}
-
-bool OstSwitch::reduceMotion() {
-    if (reduceMotionOverride()) return *reduceMotionOverride();
-    static std::once_flag once;
-    static bool value = false;
-    std::call_once(once, [] { value = readReduceMotion(); });
-    return value;
-}
-
-void OstSwitch::overrideReduceMotion(std::optional<bool> value) {
-    reduceMotionOverride() = value;
-}
-
-bool OstSwitch::reduceMotionFromEnableAnimations(std::string_view gsettingsOutput) {
-    while (!gsettingsOutput.empty() && (gsettingsOutput.back() == '\n' || gsettingsOutput.back() == ' '))
-        gsettingsOutput.remove_suffix(1);
-    return gsettingsOutput == "false";
 }
 
 }  // namespace ostrel

@@ -30,13 +30,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // Whether the desktop asks for reduced motion: GNOME's enable-animations read once through gsettings when
-    // that tool is present, else motion on. Tests set the answer with overrideReduceMotion.
-    static bool reduceMotion();
-    static void overrideReduceMotion(std::optional<bool> value);
-    // gsettings' answer for enable-animations: reduced motion only for a plain "false".
-    static bool reduceMotionFromEnableAnimations(std::string_view gsettingsOutput);
-
 signals:
     void flipRequested(bool newValue);
 

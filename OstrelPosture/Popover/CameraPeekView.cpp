@@ -187,8 +187,7 @@ QWidget* CameraPeekView::makeOffBody() {
     resume->setObjectName(QStringLiteral("resumePeekButton"));
     connect(resume, &QAbstractButton::clicked, this, [this] { inputs_.onResume(); });
     card->content()->addWidget(resume, 0, Qt::AlignLeft);
-    card->add(popoverLabel(Copy::peekOffFootnote, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, true,
-                           Qt::AlignHCenter));
+    card->add(popoverFootnote(Copy::peekOffFootnote));
     return card;
 }
 
@@ -200,8 +199,7 @@ QWidget* CameraPeekView::makeLiveBody() {
     column->setSpacing(12);
     preview_ = new PreviewBox(inputs_.session, body);
     column->addWidget(preview_);
-    column->addWidget(popoverLabel(Copy::peekFootnote, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, true,
-                                   Qt::AlignHCenter, body));
+    column->addWidget(popoverFootnote(Copy::peekFootnote, body));
     return body;
 }
 

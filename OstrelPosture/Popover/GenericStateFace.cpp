@@ -10,9 +10,14 @@
 
 namespace ostrel {
 
-GenericStateFace::GenericStateFace(const RunState& runState, const EngineUpdate* update, Instant now,
-                                   std::function<void()> onRecalibrate, QWidget* parent)
-    : QWidget(parent), look_(PopoverLooks::card(runState, update, now)) {
+GenericStateFace::GenericStateFace(const RunState& runState, const EngineUpdate* update, Instant now, Actions actions,
+                                   QWidget* parent)
+    : GenericStateFace(PopoverLooks::card(runState, update, now), std::move(actions), parent) {
+    apply(runState, update, now);
+}
+
+GenericStateFace::GenericStateFace(PopoverLooks::CardLook look, Actions actions, QWidget* parent)
+    : QWidget(parent), look_(std::move(look)) {
     setObjectName(QStringLiteral("stateFace"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,9 +59,18 @@ GenericStateFace::GenericStateFace(const RunState& runState, const EngineUpdate*
         column->addWidget(progress_);
     }
     if (look_.cta) {
-        // Styled as a link, with nowhere to go yet: no action.
-        auto* cta = popoverLabel(*look_.cta, OstFont::bodySm(), OstColor::textLink, true, Qt::AlignHCenter, this);
+        auto* content = new QHBoxLayout;
+        content->setContentsMargins(0, 0, 0, 0);
+        auto* cta = new PlainButton(qstr(*look_.cta), content, this);
         cta->setObjectName(QStringLiteral("cta"));
+        cta->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* text = popoverLabel(*look_.cta, OstFont::bodySm(), OstColor::textLink, false, Qt::AlignHCenter, cta);
+        text->setObjectName(QStringLiteral("ctaText"));
+        content->addWidget(text, 1);
+        std::function<void()> action = look_.ctaRoute == PopoverLooks::CtaRoute::cameraSettings
+                                           ? std::move(actions.onCameraSettings)
+                                           : actions.onRecalibrate;
+        connect(cta, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
         column->addWidget(cta);
     }
     if (look_.button) {
@@ -64,16 +78,12 @@ GenericStateFace::GenericStateFace(const RunState& runState, const EngineUpdate*
         button->setObjectName(QStringLiteral("setUpButton"));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QAbstractButton::clicked, this,
-                [onRecalibrate = std::move(onRecalibrate)] { onRecalibrate(); });
+                [onRecalibrate = std::move(actions.onRecalibrate)] { onRecalibrate(); });
         column->addWidget(button);
     }
     if (look_.footnote) {
-        auto* footnote = popoverLabel(*look_.footnote, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, true,
-                                      Qt::AlignHCenter, this);
-        footnote->setObjectName(QStringLiteral("footnote"));
-        column->addWidget(footnote);
+        column->addWidget(popoverFootnote(*look_.footnote, this));
     }
-    apply(runState, update, now);
 }
 
 void GenericStateFace::apply(const RunState& runState, const EngineUpdate* update, Instant now) {

@@ -38,27 +38,29 @@ EngineUpdate latestOf(const PostureCoordinator* coordinator) {
 
 }  // namespace
 
-LivePopoverView::LivePopoverView(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
+LivePopoverView::LivePopoverView(Inputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)), coordinator_(inputs_.coordinator) {
     setObjectName(QStringLiteral("livePopover"));
-    PostureCoordinator* coordinator = inputs_.coordinator;
     ContextHintModel* hint = inputs_.contextHint;
-    root_ = new PopoverRootView({.update = latestOf(coordinator),
+    root_ = new PopoverRootView({.update = latestOf(inputs_.coordinator),
                                  .peekPreview = inputs_.peekPreview,
                                  .initialRoute = PopoverRoute::main,
                                  .onResume =
-                                     [coordinator = QPointer<PostureCoordinator>(coordinator)] {
-                                         if (coordinator) coordinator->resume();
+                                     [this] {
+                                         if (coordinator_) coordinator_->resume();
                                      },
                                  .onPauseTomorrow =
-                                     [coordinator = QPointer<PostureCoordinator>(coordinator)] {
-                                         if (coordinator) coordinator->pause(PauseEnd{PauseEnd::UntilTomorrow{}});
+                                     [this] {
+                                         if (coordinator_) coordinator_->pause(PauseEnd{PauseEnd::UntilTomorrow{}});
                                      },
                                  .onDashboard = inputs_.onDashboard,
                                  .onSettings = inputs_.onSettings,
                                  .onNotifyMe = inputs_.onNotifyMe,
                                  .onRecalibrate = inputs_.onRecalibrate,
+                                 .onCameraSettings = inputs_.onCameraSettings,
                                  .hint = hint ? hint->mismatch() : std::nullopt,
                                  .initialNotifyOptedIn = inputs_.initialNotifyOptedIn,
+                                 .starting = !inputs_.coordinator,
                                  .timers = inputs_.timers,
                                  .clock = inputs_.clock,
                                  .calendar = inputs_.calendar},
@@ -68,10 +70,22 @@ LivePopoverView::LivePopoverView(Inputs inputs, QWidget* parent) : QWidget(paren
     column->addWidget(root_);
     outline_ = new Outline(this);
     connect(root_, &PopoverRootView::pageChanged, this, [this] { updateGeometry(); });
-    if (coordinator) {
-        connect(coordinator, &PostureCoordinator::latestChanged, root_,
-                [root = root_, coordinator] { root->apply(coordinator->latest()); });
-    }
+    if (coordinator_) follow(hint);
+}
+
+void LivePopoverView::attach(PostureCoordinator& coordinator, ContextHintModel* hint) {
+    if (coordinator_) return;
+    coordinator_ = &coordinator;
+    inputs_.coordinator = &coordinator;
+    if (hint) root_->setHint(hint->mismatch());
+    root_->apply(coordinator.latest());
+    follow(hint);
+}
+
+void LivePopoverView::follow(ContextHintModel* hint) {
+    PostureCoordinator* coordinator = coordinator_;
+    connect(coordinator, &PostureCoordinator::latestChanged, root_,
+            [root = root_, coordinator] { root->apply(coordinator->latest()); });
     if (hint) {
         connect(hint, &ContextHintModel::mismatchChanged, root_,
                 [root = root_, hint] { root->setHint(hint->mismatch()); });

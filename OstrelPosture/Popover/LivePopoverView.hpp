@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -15,7 +16,8 @@ class PopoverRootView;
 
 // The live popover, made anew by the status item at each opening: a popover root over the coordinator's newest
 // update and the recalibration hint, following both while open. Resume and pause until tomorrow go to the
-// coordinator; the other actions are the host's. A 1-px outline frames the white page.
+// coordinator; the other actions are the host's. A 1-px outline frames the white page. Opened before the engine
+// is there (no coordinator), it shows the starting card until attach() hands it the coordinator.
 class LivePopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
         std::function<void()> onSettings = [] {};
         std::function<void()> onNotifyMe = [] {};
         std::function<void()> onRecalibrate = [] {};
+        std::function<void()> onCameraSettings = [] {};
         ContextHintModel* contextHint = nullptr;
         bool initialNotifyOptedIn = false;
         TimerFactory* timers = &QtTimerFactory::shared();
@@ -38,6 +41,8 @@ public:
     explicit LivePopoverView(Inputs inputs, QWidget* parent = nullptr);
 
     PopoverRootView& root() const { return *root_; }
+    // The engine is there: the popover shows and follows the coordinator's newest update and the hint from now on.
+    void attach(PostureCoordinator& coordinator, ContextHintModel* hint);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -45,7 +50,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void follow(ContextHintModel* hint);
+
     Inputs inputs_;
+    QPointer<PostureCoordinator> coordinator_;
     PopoverRootView* root_;
     QWidget* outline_;
 };

@@ -1,7 +1,10 @@
 #include "Popover/PopoverHeader.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <mutex>
 
 #include "Copy/Copy.hpp"
 #include "DesignSystem/ColourDot.hpp"
@@ -15,6 +18,34 @@ namespace {
 
 constexpr int kLogoSidePx = 18;
 constexpr double kLogoRadiusPx = 5;
+
+// The header row as assistive technology sees it: one element, no children, pressed like its badge.
+class HeaderAccessible final : public QAccessibleWidget {
+public:
+    explicit HeaderAccessible(PopoverHeader* header) : QAccessibleWidget(header, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return header()->combinedLabel();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) header()->badge()->click();
+    }
+
+private:
+    PopoverHeader* header() const { return static_cast<PopoverHeader*>(widget()); }
+};
+
+QAccessibleInterface* headerAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("ostrel::PopoverHeader") && object && object->isWidgetType())
+        return new HeaderAccessible(static_cast<PopoverHeader*>(object));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -39,7 +70,10 @@ BadgeView::BadgeView(const EngineUpdate& update, QWidget* parent)
 }
 
 void BadgeView::apply(const EngineUpdate& update) {
-    PopoverLooks::BadgeLook look = PopoverLooks::badge(update);
+    setLook(PopoverLooks::badge(update));
+}
+
+void BadgeView::setLook(PopoverLooks::BadgeLook look) {
     if (look == look_) return;
     look_ = std::move(look);
     dot_->setColour(look_.dot);
@@ -51,6 +85,8 @@ void BadgeView::apply(const EngineUpdate& update) {
 
 PopoverHeader::PopoverHeader(const EngineUpdate& update, std::function<void()> onPeek, QWidget* parent)
     : QWidget(parent) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { QAccessible::installFactory(headerAccessible); });
     setObjectName(QStringLiteral("header"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -70,6 +106,15 @@ PopoverHeader::PopoverHeader(const EngineUpdate& update, std::function<void()> o
 
 void PopoverHeader::apply(const EngineUpdate& update) {
     badge_->apply(update);
+}
+
+void PopoverHeader::showStarting() {
+    badge_->setLook(PopoverLooks::startingBadge());
+}
+
+QString PopoverHeader::combinedLabel() const {
+    return QStringList{qstr(Copy::appName), qstr(Copy::appSubtitle), qstr(badge_->look().text)}.join(
+        QStringLiteral(", "));
 }
 
 }  // namespace ostrel

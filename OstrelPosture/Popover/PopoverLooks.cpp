@@ -49,6 +49,8 @@ CardWords cardWords(PopoverLooks::StateCard card) {
             return {Copy::collectingTitle, Copy::uncalibratedBody, Copy::collectingCTA, std::nullopt};
         case Card::setUp:
             return {Copy::uncalibratedTitle, Copy::uncalibratedBody, std::nullopt, Copy::uncalibratedFootnote};
+        case Card::starting:
+            return {Copy::startingTitle, Copy::startingBody, std::nullopt, std::nullopt};
         case Card::fallback:
             break;
     }
@@ -89,6 +91,10 @@ PopoverLooks::BadgeLook PopoverLooks::badge(const EngineUpdate& update) {
     }
     return {upper(stateLabel(update.runState).value_or(Copy::unclearBadge)), false, OstColor::stone500,
             OstColor::textMuted, false};
+}
+
+PopoverLooks::BadgeLook PopoverLooks::startingBadge() {
+    return {upper(Copy::startingBadge), false, OstColor::stone500, OstColor::textMuted, false};
 }
 
 PopoverLooks::MainLook PopoverLooks::mainFace(const EngineUpdate& update) {
@@ -177,9 +183,23 @@ PopoverLooks::CardLook PopoverLooks::card(const RunState& state, const EngineUpd
         }
         case StateCard::cameraBusy:
         case StateCard::lid:
+            // Another camera is chosen in Settings.
+            look.ctaRoute = CtaRoute::cameraSettings;
+            break;
         case StateCard::fallback:
+        case StateCard::starting:
             break;
     }
+    return look;
+}
+
+PopoverLooks::CardLook PopoverLooks::startingCard() {
+    const CardWords words = cardWords(StateCard::starting);
+    CardLook look;
+    look.card = StateCard::starting;
+    look.title = words.title;
+    look.body = words.body;
+    look.tint = OstColor::surfaceInset;
     return look;
 }
 

@@ -13,8 +13,8 @@
 // What each part of the popover shows for an update: plain functions of values, so the widgets only map them.
 namespace ostrel {
 
-// The face under the header of the main page.
-enum class PopoverFace { main, paused, stateCard };
+// The face under the header of the main page; `starting` only until the engine is there.
+enum class PopoverFace { main, paused, stateCard, starting };
 
 struct PopoverLooks {
     // --- Root -------------------------------------------------------------------------------------------------
@@ -38,6 +38,8 @@ struct PopoverLooks {
     // Live while monitoring a known frame.
     static bool isLive(const EngineUpdate& update);
     static BadgeLook badge(const EngineUpdate& update);
+    // Before the engine is there: a grey STARTING.
+    static BadgeLook startingBadge();
 
     // --- Main face --------------------------------------------------------------------------------------------
     struct HeroLook {
@@ -62,7 +64,7 @@ struct PopoverLooks {
     static MainLook mainFace(const EngineUpdate& update);
 
     // --- State cards ------------------------------------------------------------------------------------------
-    enum class StateCard { away, cameraBusy, lid, bursts, collecting, setUp, fallback };
+    enum class StateCard { away, cameraBusy, lid, bursts, collecting, setUp, fallback, starting };
     struct StatusLine {
         std::string_view symbol;
         QFont::Weight symbolWeight = QFont::Normal;
@@ -75,6 +77,8 @@ struct PopoverLooks {
         int total = 0;
         bool operator==(const Progress&) const = default;
     };
+    // Where a card's call-to-action line leads: the recalibration guide, or Settings on its Calibration tab.
+    enum class CtaRoute { recalibrate, cameraSettings };
     struct CardLook {
         StateCard card = StateCard::fallback;
         std::string title;
@@ -83,6 +87,7 @@ struct PopoverLooks {
         std::optional<StatusLine> status;
         std::optional<Progress> progress;
         std::optional<std::string> cta;
+        CtaRoute ctaRoute = CtaRoute::recalibrate;
         std::optional<std::string> button;
         std::optional<std::string> footnote;
         bool operator==(const CardLook&) const = default;
@@ -94,6 +99,8 @@ struct PopoverLooks {
     // "Next check-in 13 s · numbers update in steps" while a next burst is known; past bursts read 0 s.
     static std::optional<std::string> countdownLine(const EngineUpdate* update, Instant now);
     static CardLook card(const RunState& state, const EngineUpdate* update, Instant now);
+    // The card shown while the engine is still being made.
+    static CardLook startingCard();
 
     // --- Footer -----------------------------------------------------------------------------------------------
     struct FooterLook {

@@ -23,7 +23,8 @@ struct FaceKey {
     bool operator==(const FaceKey&) const = default;
 };
 
-FaceKey faceKey(const EngineUpdate& update) {
+FaceKey faceKey(const EngineUpdate& update, bool starting) {
+    if (starting) return {PopoverFace::starting, PopoverLooks::StateCard::starting};
     const PopoverFace face = PopoverLooks::face(update);
     if (face != PopoverFace::stateCard) return {face, std::nullopt};
     return {face, PopoverLooks::stateCard(update.runState, &update)};
@@ -56,13 +57,14 @@ public:
         header_ = new PopoverHeader(
             update, [this] { root_.go(PopoverRoute::peek); }, this);
         column_->addWidget(header_);
+        if (root_.inputs_.starting) header_->showStarting();
         buildFace(update);
     }
 
     // True when the face was replaced.
     bool apply(const EngineUpdate& update) {
         header_->apply(update);
-        if (faceKey(update) != key_) {
+        if (faceKey(update, root_.inputs_.starting) != key_) {
             buildFace(update);
             return true;
         }
@@ -75,6 +77,8 @@ public:
                 break;
             case PopoverFace::stateCard:
                 static_cast<GenericStateFace*>(face_)->apply(update.runState, &update, root_.inputs_.clock->now());
+                break;
+            case PopoverFace::starting:
                 break;
         }
         return false;
@@ -89,7 +93,7 @@ private:
         dropLater(face_);
         dropLater(footer_);
         footer_ = nullptr;
-        key_ = faceKey(update);
+        key_ = faceKey(update, root_.inputs_.starting);
         const Inputs& in = root_.inputs_;
         switch (key_.face) {
             case PopoverFace::main:
@@ -101,7 +105,11 @@ private:
                 face_ = new PausedFace(pauseEnd(update), in.onResume, in.onPauseTomorrow, *in.calendar, this);
                 break;
             case PopoverFace::stateCard:
-                face_ = new GenericStateFace(update.runState, &update, in.clock->now(), in.onRecalibrate, this);
+                face_ = new GenericStateFace(update.runState, &update, in.clock->now(),
+                                             {in.onRecalibrate, in.onCameraSettings}, this);
+                break;
+            case PopoverFace::starting:
+                face_ = new GenericStateFace(PopoverLooks::startingCard(), {}, this);
                 break;
         }
         column_->addWidget(face_);
@@ -219,6 +227,7 @@ void PopoverRootView::leavePeek() {
 
 void PopoverRootView::apply(const EngineUpdate& update) {
     inputs_.update = update;
+    inputs_.starting = false;
     switch (route_) {
         case PopoverRoute::main:
             if (mainPage_->apply(update)) {

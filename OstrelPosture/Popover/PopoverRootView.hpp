@@ -33,8 +33,12 @@ public:
         std::function<void()> onSettings = [] {};
         std::function<void()> onNotifyMe = [] {};
         std::function<void()> onRecalibrate = [] {};
+        // Settings on the tab where the camera is chosen.
+        std::function<void()> onCameraSettings = [] {};
         std::optional<ContextMismatch> hint{};
         bool initialNotifyOptedIn = false;
+        // The engine is still being made: the main page shows the starting card until the first apply().
+        bool starting = false;
         // Time for the peek's auto-close and the countdown line, and local time for the pause line.
         TimerFactory* timers = &QtTimerFactory::shared();
         const Clock* clock = &SystemClock::shared();
@@ -51,8 +55,10 @@ public:
     static QWidget* fixture(QWidget* parent, const EngineUpdate& update, PopoverRoute route);
     static QWidget* fixturePeek(QWidget* parent, const EngineUpdate& update);
 
+    // The update to show; the first one also ends the starting card.
     void apply(const EngineUpdate& update);
     void setHint(std::optional<ContextMismatch> hint);
+    bool starting() const { return inputs_.starting; }
 
     const EngineUpdate& update() const { return inputs_.update; }
     PopoverRoute route() const { return route_; }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Foundation/Numbers.hpp"
@@ -17,6 +18,56 @@ StyledLabel* popoverLabel(std::string_view text, const QFont& font, const QColor
                           Qt::Alignment alignment, QWidget* parent) {
     return new StyledLabel(qstr(text),
                            TextStyle{.font = font, .colour = colour, .alignment = alignment, .wraps = wraps}, parent);
+}
+
+BalancedText::BalancedText(std::string_view text, const QFont& font, const QColor& colour, QWidget* parent)
+    : QWidget(parent), label_(popoverLabel(text, font, colour, true, Qt::AlignHCenter, this)) {
+    label_->setObjectName(QStringLiteral("balancedLabel"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int BalancedText::balancedWidthPx(int widthPx) const {
+    if (widthPx <= 0) return widthPx;
+    const int lines = label_->lineCount(widthPx);
+    if (lines < 2) return widthPx;
+    // The narrowest width that keeps the line count: the lines come out about equally long.
+    int low = 1;
+    int high = widthPx;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (label_->lineCount(middle) <= lines)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
+}
+
+QSize BalancedText::sizeHint() const {
+    return label_->sizeHint();
+}
+
+QSize BalancedText::minimumSizeHint() const {
+    return label_->minimumSizeHint();
+}
+
+int BalancedText::heightForWidth(int widthPx) const {
+    return label_->heightForWidth(balancedWidthPx(widthPx));
+}
+
+void BalancedText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int lineWidth = balancedWidthPx(width());
+    label_->setGeometry((width() - lineWidth) / 2, 0, lineWidth, height());
+}
+
+BalancedText* popoverFootnote(std::string_view text, QWidget* parent) {
+    auto* footnote = new BalancedText(text, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, parent);
+    footnote->setObjectName(QStringLiteral("footnote"));
+    return footnote;
 }
 
 SymbolView::SymbolView(std::string_view name, double fontSizePx, QFont::Weight weight, const QColor& tint,

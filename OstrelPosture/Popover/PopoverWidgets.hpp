@@ -19,6 +19,31 @@ namespace ostrel {
 StyledLabel* popoverLabel(std::string_view text, const QFont& font, const QColor& colour, bool wraps = false,
                           Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
 
+// Centred text whose lines are balanced: it takes as many lines as at its full width, each as long as the
+// narrowest width that still gives that many, so no line holds one word alone. Used for the pages' footnotes.
+class BalancedText : public QWidget {
+    Q_OBJECT
+public:
+    BalancedText(std::string_view text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+    StyledLabel* label() const { return label_; }
+    // The width the text's lines take within `widthPx`.
+    int balancedWidthPx(int widthPx) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int widthPx) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    StyledLabel* label_;
+};
+
+// A page's footnote: mono 10.5 in the subtle colour, centred, its lines balanced.
+BalancedText* popoverFootnote(std::string_view text, QWidget* parent = nullptr);
+
 // A symbol image sized for text of the system font at `fontSizePx`, in one tint.
 class SymbolView : public QWidget {
     Q_OBJECT

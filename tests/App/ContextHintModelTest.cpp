@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "../Devices/FakeCamera.hpp"
+#include "Foundation/Executor.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
@@ -80,6 +83,64 @@ TEST(ContextHintModelTest, ActiveChangesAlternateAndRecordingClears) {
     rig.hint.reevaluate();
     EXPECT_EQ(rig.hint.mismatch(), std::nullopt);
     EXPECT_EQ(rig.reports, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(ContextHintModelTest, TheCameraIsAskedOnTheWorkerAndRequestsKeepTheirOrder) {
+    test::TempDir dir;
+    AppSettings settings(openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string())));
+    FakeClock clock;
+    ManualExecutor worker(clock);
+    Opt camera = "cam-a";
+    int cameraQueries = 0;
+    std::vector<bool> reports;
+    ContextHintModel hint(std::nullopt, settings, [&](bool active) { reports.push_back(active); },
+                          {.cameraID =
+                               [&] {
+                                   ++cameraQueries;
+                                   return camera;
+                               },
+                           .displaySignature = [] { return Opt("A:1:0"); },
+                           .cameraWorker = &worker});
+
+    // An older calibration's camera, then a recording and a re-check: nothing is asked on the calling thread.
+    settings.setCalibrationCameraID("cam-z");
+    hint.recordCalibrationContext();
+    camera = "cam-b";
+    hint.reevaluate();
+    EXPECT_EQ(cameraQueries, 0);
+    EXPECT_EQ(settings.calibrationCameraID(), "cam-z");
+
+    // The worker asks the camera; the answers land on the GUI thread in the order asked for.
+    worker.runUntilIdle();
+    EXPECT_EQ(cameraQueries, 2);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(settings.calibrationCameraID(), "cam-b");
+    EXPECT_EQ(settings.calibrationDisplaySignature(), "A:1:0");
+    EXPECT_EQ(hint.mismatch(), std::nullopt);
+
+    camera = "cam-c";
+    hint.reevaluate();
+    worker.runUntilIdle();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(hint.mismatch(), ContextMismatch::cameraChanged);
+    EXPECT_EQ(reports, std::vector<bool>{true});
+}
+
+TEST(ContextHintModelTest, AnAnswerForAHintThatIsGoneIsDropped) {
+    test::TempDir dir;
+    AppSettings settings(openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string())));
+    FakeClock clock;
+    ManualExecutor worker(clock);
+    int reports = 0;
+    {
+        ContextHintModel hint(std::nullopt, settings, [&](bool) { ++reports; },
+                              {.cameraID = [] { return Opt("cam-a"); }, .cameraWorker = &worker});
+        settings.setCalibrationCameraID("cam-z");
+        hint.reevaluate();
+    }
+    worker.runUntilIdle();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(ContextHintModelTest, DisplaySignatures) {

@@ -13,6 +13,7 @@
 #include "MenuBar/StatusItemController.hpp"
 #include "Popover/PopoverHeader.hpp"
 #include "Popover/PopoverRootView.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "PopoverUpdates.hpp"
 
 namespace ostrel {
@@ -95,6 +96,41 @@ TEST(LivePopoverViewTest, EveryOpeningStartsOnTheMainPageWithTheOptInReset) {
     popover.press("resetTeaser");
     EXPECT_EQ(test::findNamed<QAbstractButton>(*popover.root(), QStringLiteral("notifyButton"))->text(),
               QStringLiteral("Tell me when it opens"));
+}
+
+TEST(LivePopoverViewTest, OpenedBeforeTheEngineItStartsThenFollowsTheCoordinator) {
+    test::CoordinatedPipeline engine;
+    engine.harness.pipeline->updates().publish(test::watchUpdate());
+    FakeClock clock;
+    test::ManualTimerFactory timers{clock};
+    LivePopoverView view({.timers = &timers, .clock = &clock});
+    view.show();
+    PopoverRootView& root = view.root();
+    EXPECT_TRUE(root.starting());
+    EXPECT_EQ(test::findNamed<BadgeView>(root, QStringLiteral("badge"))->look().text, "STARTING");
+    auto* title = test::findNamed<StyledLabel>(root, QStringLiteral("stateTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Getting ready"));
+    EXPECT_FALSE(root.page()->findChild<QWidget*>(QStringLiteral("footer")));
+
+    // The engine is there: its newest update shows at once, and later ones follow.
+    engine.settle();
+    view.attach(*engine.coordinator, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(root.starting());
+    EXPECT_EQ(root.update(), engine.coordinator->latest());
+    EXPECT_EQ(test::findNamed<BadgeView>(root, QStringLiteral("badge"))->look().text, "LIVE");
+    EXPECT_TRUE(root.page()->findChild<QWidget*>(QStringLiteral("mainFace")));
+
+    engine.harness.pipeline->updates().publish(test::pausedUpdate());
+    engine.settle();
+    EXPECT_EQ(test::findNamed<BadgeView>(root, QStringLiteral("badge"))->look().text, "PAUSED");
+    // Resume reaches the coordinator handed over later.
+    auto* resume = test::findNamed<QAbstractButton>(root, QStringLiteral("resumeButton"));
+    ASSERT_TRUE(resume);
+    resume->click();
+    engine.settle();
+    EXPECT_FALSE(engine.coordinator->latest().runState.is<RunState::Paused>());
 }
 
 }  // namespace

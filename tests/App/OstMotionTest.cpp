@@ -4,6 +4,7 @@
 
 #include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/OstSpacing.hpp"
+#include "DesignSystem/OstSwitch.hpp"
 
 namespace ostrel {
 namespace {
@@ -39,6 +40,23 @@ TEST(OstMotionTest, SpacingScaleIsFourPerStep) {
         {1, OstSpacing::s1}, {2, OstSpacing::s2}, {3, OstSpacing::s3},   {4, OstSpacing::s4},   {5, OstSpacing::s5},
         {6, OstSpacing::s6}, {8, OstSpacing::s8}, {10, OstSpacing::s10}, {12, OstSpacing::s12}, {16, OstSpacing::s16}};
     for (const auto& [step, value] : steps) EXPECT_EQ(value, step * 4.0) << "s" << step;
+}
+
+TEST(OstMotionTest, ReducedMotionOnlyWhenAnimationsAreOff) {
+    EXPECT_TRUE(OstMotion::reduceMotionFromEnableAnimations("false\n"));
+    EXPECT_FALSE(OstMotion::reduceMotionFromEnableAnimations("true\n"));
+    EXPECT_FALSE(OstMotion::reduceMotionFromEnableAnimations(""));
+}
+
+TEST(OstMotionTest, ASwitchSlidesUnlessTheStoredAnswerAsksForStillness) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced" : "full motion");
+        OstMotion::setReduceMotion(reduce);
+        OstSwitch toggle(false);
+        toggle.setOn(true);
+        EXPECT_EQ(toggle.isAnimating(), !reduce);
+    }
+    OstMotion::setReduceMotion(false);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "DesignSystem/FillCircle.hpp"
 #include "DesignSystem/ManualTimers.hpp"
@@ -39,6 +40,7 @@ struct Popover {
                                                                       .onSettings = [this] { ++settings; },
                                                                       .onNotifyMe = [this] { ++notifies; },
                                                                       .onRecalibrate = [this] { ++recalibrations; },
+                                                                      .onCameraSettings = [this] { ++cameraSettings; },
                                                                       .hint = hint,
                                                                       .timers = &timers,
                                                                       .clock = &clock,
@@ -70,7 +72,8 @@ struct Popover {
     PreviewFeed feed{timers};
     bool cameraUsable = true;
     PeekPreviewController controller{&feed, [this] { return cameraUsable; }};
-    int resumes = 0, pausesTomorrow = 0, dashboards = 0, settings = 0, notifies = 0, recalibrations = 0;
+    int resumes = 0, pausesTomorrow = 0, dashboards = 0, settings = 0, notifies = 0, recalibrations = 0,
+        cameraSettings = 0;
     std::unique_ptr<PopoverRootView> root;
 };
 
@@ -329,6 +332,53 @@ TEST(PopoverRootViewTest, StateCardsShowTheirLinesAndTheSetUpButtonRecalibrates)
     EXPECT_EQ(awayPopover.named("stateFace"), face);
     EXPECT_TRUE(visible(awayPopover.named("statusLine")));
     EXPECT_EQ(awayPopover.named<StyledLabel>("statusText")->text(), QStringLiteral("Fatigue 46 → 42 and easing"));
+}
+
+TEST(PopoverRootViewTest, CallToActionLinesOpenTheGuideOrTheCameraSettings) {
+    struct Case {
+        const char* name;
+        EngineUpdate update;
+        const char* text;
+        int recalibrations;
+        int cameraSettings;
+    };
+    const Case cases[] = {
+        {"collecting", test::collectingUpdate(), "Calibrate now for accuracy · 10 s", 1, 0},
+        {"camera busy",
+         test::popoverUpdate(RunState{RunState::Unavailable{UnavailableReason{UnavailableReason::NoCamera{}}}}),
+         "Choose another camera", 0, 1},
+        {"lid closed", test::popoverUpdate(RunState{RunState::Clamshell{}}), "Choose external camera", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Popover popover(c.update);
+        auto* cta = popover.named<QAbstractButton>("cta");
+        ASSERT_TRUE(cta);
+        EXPECT_EQ(popover.named<StyledLabel>("ctaText")->text(), QString::fromUtf8(c.text));
+        // A real press and release on the line's text.
+        QTest::mouseClick(cta, Qt::LeftButton, {}, cta->rect().center());
+        Popover::settle();
+        EXPECT_EQ(popover.recalibrations, c.recalibrations);
+        EXPECT_EQ(popover.cameraSettings, c.cameraSettings);
+        EXPECT_EQ(popover.root->route(), PopoverRoute::main);
+    }
+}
+
+TEST(PopoverRootViewTest, TheHeaderIsOneAccessibleElementThatOpensThePeek) {
+    Popover popover(test::watchUpdate());
+    auto* header = popover.named<PopoverHeader>("header");
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Ostrel, Posture, LIVE"));
+    EXPECT_EQ(element->childCount(), 0);
+
+    popover.root->apply(test::pausedUpdate());
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Ostrel, Posture, PAUSED"));
+
+    ASSERT_TRUE(element->actionInterface());
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    Popover::settle();
+    EXPECT_EQ(popover.root->route(), PopoverRoute::peek);
 }
 
 }  // namespace

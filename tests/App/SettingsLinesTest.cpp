@@ -139,11 +139,5 @@ TEST(LaunchAtLoginTest, EntryPathFollowsXdgConfigHome) {
     EXPECT_EQ(LaunchAtLogin::entryPath(env(std::nullopt, std::nullopt)), std::nullopt);
 }
 
-TEST(OstSwitchTest, ReducedMotionOnlyWhenAnimationsAreOff) {
-    EXPECT_TRUE(OstSwitch::reduceMotionFromEnableAnimations("false\n"));
-    EXPECT_FALSE(OstSwitch::reduceMotionFromEnableAnimations("true\n"));
-    EXPECT_FALSE(OstSwitch::reduceMotionFromEnableAnimations(""));
-}
-
 }  // namespace
 }  // namespace ostrel

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "Grab.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
@@ -14,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct StillMotion {
-    StillMotion() { OstSwitch::overrideReduceMotion(true); }
-    ~StillMotion() { OstSwitch::overrideReduceMotion(std::nullopt); }
+    StillMotion() { OstMotion::setReduceMotion(true); }
+    ~StillMotion() { OstMotion::setReduceMotion(false); }
 };
 
 CalibrationProfile fixtureProfile() {

@@ -12,6 +12,7 @@
 #include "CoordinatedPipeline.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "Grab.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
@@ -109,8 +110,8 @@ TEST(SettingsWindowTest, EachSelectionRunsThePanesAppearWorkAgain) {
 // ---- Switch ----
 
 struct MotionOverride {
-    explicit MotionOverride(bool reduce) { OstSwitch::overrideReduceMotion(reduce); }
-    ~MotionOverride() { OstSwitch::overrideReduceMotion(std::nullopt); }
+    explicit MotionOverride(bool reduce) { OstMotion::setReduceMotion(reduce); }
+    ~MotionOverride() { OstMotion::setReduceMotion(false); }
 };
 
 TEST(OstSwitchTest, OneClickFlipsTheSettingOnceAndTheSwitchFollows) {

@@ -47,6 +47,8 @@ struct RouterRig {
     ContextHintModel hint{std::nullopt, settings, [](bool) {}};
     std::optional<fs::path> support = dir.path() / "support";
     bool withCoordinator = true;
+    // What the dashboard shows before the engine is there; none in the rig unless a test sets it.
+    std::optional<EngineUpdate> startingUpdate;
     int analyticsSwitchedOff = 0;
     int calibrated = 0;
     QWidget* onboarding = nullptr;
@@ -56,6 +58,7 @@ struct RouterRig {
         WindowRouter::Parts{.settings = settings,
                             .coordinator = [this] { return withCoordinator ? &*engine.coordinator : nullptr; },
                             .dayStore = [this] { return engine.harness.dayStore.get(); },
+                            .startingUpdate = [this] { return startingUpdate; },
                             .contextHint = [this] { return &hint; },
                             .mcpInbox = [this] { return &inbox; },
                             .session = [this]() -> SessionModel& { return session; },
@@ -165,6 +168,17 @@ TEST(WindowRoutingTest, ReopenBringsTheOnboardingForwardOrElseOpensADashboard) {
     rig.router.reopen();
     rig.settle();
     EXPECT_EQ(rig.shown.dashboards.size(), 2u) << "before the composition there is nothing to show";
+}
+
+TEST(WindowRoutingTest, BeforeTheEngineTheDashboardOpensOnTheStartingDay) {
+    RouterRig rig;
+    rig.withCoordinator = false;
+    rig.startingUpdate = PostureCoordinator::initialUpdate(rig.engine.harness.today(), "device-1");
+    rig.router.openDashboard();
+    rig.settle();
+    ASSERT_EQ(rig.shown.dashboards.size(), 1u);
+    EXPECT_EQ(rig.shown.dashboards[0].update, *rig.startingUpdate);
+    EXPECT_EQ(rig.shown.dashboards[0].now, rig.engine.harness.clock.now());
 }
 
 TEST(WindowRoutingTest, TheGuidesCompletionRecordsTheCalibrationContext) {
