@@ -159,12 +159,21 @@ TEST(SignInViewTest, GuestLinkClosesAndLeavesTheSessionAlone) {
     EXPECT_TRUE(form.service->calls.empty());
 }
 
-TEST(SignInViewTest, ClosedWindowStillSignsTheSessionIn) {
-    auto* service = new FakeAuthService;
+// Sign-in windows of the controller over a session whose service the test answers.
+struct Windows {
+    FakeAuthService* service = new FakeAuthService;
     SessionModel session{std::unique_ptr<AuthService>(service)};
     SignInWindowController controller;
-    controller.show(session);
-    QPointer<QWidget> window = controller.window();
+
+    QPointer<QWidget> show() {
+        controller.show(session);
+        return controller.window();
+    }
+};
+
+TEST(SignInViewTest, ClosedWindowStillSignsTheSessionIn) {
+    Windows windows;
+    QPointer<QWidget> window = windows.show();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->size(), QSize(420, 560));
     auto* view = window->findChild<SignInView*>();
@@ -172,8 +181,8 @@ TEST(SignInViewTest, ClosedWindowStillSignsTheSessionIn) {
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
-    service->answerAccount(sampleAccount());
-    EXPECT_EQ(session.account(), sampleAccount());
+    windows.service->answerAccount(sampleAccount());
+    EXPECT_EQ(windows.session.account(), sampleAccount());
 }
 
 TEST(SignInViewTest, EachShowOpensANewWindowAndTheFixtureIsPlaced) {
@@ -194,6 +203,30 @@ TEST(SignInViewTest, EachShowOpensANewWindowAndTheFixtureIsPlaced) {
     EXPECT_TRUE(first);
     EXPECT_EQ(controller.window(), nullptr);
     first->close();
+}
+
+// A form closes the window it belongs to, not the controller's newest one.
+TEST(SignInViewTest, AnOlderWindowsFormClosesThatWindowOnly) {
+    for (bool bySignIn : {false, true}) {
+        SCOPED_TRACE(bySignIn ? "signed in" : "guest");
+        Windows windows;
+        QPointer<QWidget> first = windows.show();
+        QPointer<QWidget> second = windows.show();
+        ASSERT_TRUE(first && second);
+        if (bySignIn) {
+            first->findChild<SignInView*>()->appleSignIn();
+            windows.service->answerAccount(sampleAccount());
+        } else {
+            findNamed<QPushButton>(*first, "guestLink")->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(first);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_EQ(windows.controller.window(), second);
+        second->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(SignInScreenTest, SignInCreateAccountAndNotice) {
