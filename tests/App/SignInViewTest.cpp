@@ -229,6 +229,39 @@ TEST(SignInViewTest, AnOlderWindowsFormClosesThatWindowOnly) {
     }
 }
 
+// A two-line notice makes the window taller; no text of the form loses a line to it.
+TEST(SignInViewTest, TheNoticeAndSubtitleTakeTheLinesTheyNeed) {
+    Windows windows;
+    QPointer<QWidget> window = windows.show();
+    ASSERT_TRUE(window);
+    auto* view = window->findChild<SignInView*>();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(420, 560));
+
+    findNamed<QLineEdit>(*view, "emailField")->setText(QStringLiteral("mira@example.com"));
+    findNamed<QLineEdit>(*view, "passwordField")->setText(QStringLiteral("secret"));
+    view->submit();
+    windows.service->answerAccount(failure(AuthError{AuthError::Network{"offline"}}));
+    // The form measures its texts in one layout pass and the window follows the form in the next.
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+
+    auto* notice = findNamed<QLabel>(*view, "notice");
+    auto* subtitle = findNamed<QLabel>(*view, "subtitle");
+    ASSERT_TRUE(notice && subtitle);
+    EXPECT_EQ(notice->text(), q(Copy::signInOffline));
+    EXPECT_GE(notice->height(), 2 * notice->fontMetrics().lineSpacing());
+    for (QLabel* label : {notice, subtitle}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    EXPECT_GT(window->height(), 560);
+    EXPECT_EQ(window->size(), view->size());
+    // The last line of the form still has the bottom padding under it.
+    auto* guest = findNamed<QWidget>(*view, "guestLink");
+    EXPECT_LE(guest->geometry().bottom(), view->height() - 20);
+    window->close();
+}
+
 TEST(SignInScreenTest, SignInCreateAccountAndNotice) {
     for (bool creating : {false, true}) {
         Form form(creating, false);
