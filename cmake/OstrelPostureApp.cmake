@@ -93,6 +93,11 @@ set_target_properties(OstrelPosture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 target_link_libraries(OstrelPosture PRIVATE OstrelPostureCore)
 ostrel_warnings(OstrelPosture)
 
+# Floating cards ask the X server whether a compositor runs (without one they cut their corners by a mask).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(OstrelPostureCore PUBLIC PkgConfig::XCB)
+
 # Analytics batches leave gzip-compressed.
 find_package(ZLIB REQUIRED)
 target_link_libraries(OstrelPostureCore PUBLIC ZLIB::ZLIB)

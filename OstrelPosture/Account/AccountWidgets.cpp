@@ -1,9 +1,5 @@
 #include "Account/AccountWidgets.hpp"
 
-#include <QGraphicsOpacityEffect>
-
-#include "DesignSystem/OstColor.hpp"
-#include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 
 namespace ostrel::account {
@@ -57,24 +53,6 @@ QFrame* hairline(const QColor& colour) {
     line->setPalette(palette);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return line;
-}
-
-QLabel* capsuleBadge(std::string_view text, const char* name) {
-    QLabel* badge = label(text, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7), OstColor::stone600, name);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 7px; color: %2; }")
-                             .arg(OstColor::surfaceInset.name(), OstColor::stone600.name()));
-    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return badge;
-}
-
-void setOpacity(QWidget* widget, double opacity) {
-    if (opacity >= 1.0) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(opacity);
-    widget->setGraphicsEffect(effect);
 }
 
 }  // namespace ostrel::account

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Account/AccountWidgets.hpp"
 #include "Account/SessionModel.hpp"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int fieldHeightPx = 40;
 constexpr int textWidthPx = 330;
+constexpr int formSidePx = 42;
 
 // The product mark in a 44 px tile with rounded corners; until the mark's artwork is embedded, the brand tile with
 // the leaf symbol stands in.
@@ -66,6 +68,14 @@ QLineEdit* field(std::string_view placeholder, const char* name) {
     return edit;
 }
 
+// Centred lines at most 330 px wide across the form's whole width. The room beside them is the label's own margin,
+// so the layout measures the label's height at the width its lines really get.
+void centredText(QLabel& label) {
+    constexpr int sidePx = (SignInView::widthPx - 2 * formSidePx - textWidthPx) / 2;
+    label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label.setContentsMargins(sidePx, 0, sidePx, 0);
+}
+
 QPushButton* appleButton() {
     auto* button = new QPushButton(qstr(Copy::signInApple));
     button->setObjectName(QStringLiteral("appleButton"));
@@ -96,14 +106,14 @@ QWidget* separatorRow() {
 
 SignInView::SignInView(SessionModel& session, std::function<void()> onDone, bool creating, QWidget* parent)
     : QWidget(parent), session_(&session), onDone_(std::move(onDone)), creating_(creating) {
-    setFixedSize(widthPx, heightPx);
+    setFixedSize(widthPx, heightPx);  // taller only when its texts need it (fitHeight)
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, OstColor::sand25);
     setPalette(palette);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(42, 40, 42, 20);
+    layout->setContentsMargins(formSidePx, 40, formSidePx, 20);
     layout->setSpacing(12);
 
     layout->addWidget(logo(), 0, Qt::AlignHCenter);
@@ -111,9 +121,8 @@ SignInView::SignInView(SessionModel& session, std::function<void()> onDone, bool
     layout->addWidget(title_, 0, Qt::AlignHCenter);
     QLabel* subtitle =
         account::wrappingLabel(Copy::signInSub, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, "subtitle");
-    subtitle->setAlignment(Qt::AlignHCenter);
-    subtitle->setFixedWidth(textWidthPx);
-    layout->addWidget(subtitle, 0, Qt::AlignHCenter);
+    centredText(*subtitle);
+    layout->addWidget(subtitle);
 
     QPushButton* apple = appleButton();
     connect(apple, &QPushButton::clicked, this, &SignInView::appleSignIn);
@@ -148,9 +157,8 @@ SignInView::SignInView(SessionModel& session, std::function<void()> onDone, bool
     layout->addWidget(forgot_, 0, Qt::AlignHCenter);
 
     noticeLabel_ = account::wrappingLabel({}, OstFont::sans(11, QFont::Normal), OstColor::clay500, "notice");
-    noticeLabel_->setAlignment(Qt::AlignHCenter);
-    noticeLabel_->setFixedWidth(textWidthPx);
-    layout->addWidget(noticeLabel_, 0, Qt::AlignHCenter);
+    centredText(*noticeLabel_);
+    layout->addWidget(noticeLabel_);
 
     auto* rule = new QWidget;
     auto* ruleLayout = new QVBoxLayout(rule);
@@ -188,6 +196,27 @@ void SignInView::render() {
     noticeLabel_->setVisible(notice_.has_value());
     modeLead_->setText(qstr(creating_ ? Copy::createHaveOne : Copy::signInNewHere));
     modeLink_->setText(qstr(creating_ ? Copy::createSignInLink : Copy::signInCreateLink));
+    textsChanged_ = true;
+}
+
+void SignInView::fitHeight() {
+    // Every text takes the lines it needs: a longer notice makes the form taller, never a line shorter.
+    const int needed = std::max(heightPx, layout()->totalHeightForWidth(widthPx));
+    if (needed != height()) setFixedHeight(needed);
+}
+
+bool SignInView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        // A text that changed is measured once the label has taken it in; the layout forgets what it measured
+        // before (once: forgetting asks for another layout pass).
+        if (textsChanged_) {
+            textsChanged_ = false;
+            layout()->invalidate();
+        }
+        fitHeight();
+    }
+    return handled;
 }
 
 void SignInView::setBusy(bool busy) {

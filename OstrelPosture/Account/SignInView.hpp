@@ -16,7 +16,8 @@ class SessionModel;
 
 // The sign-in form: Sign in with Apple, e-mail sign-in or account creation, a password-reset link, and leaving as
 // a guest. It reaches the backend only through the session's service and records a sign-in with
-// `SessionModel::apply`. Its state lives as long as the widget: a new window starts with empty fields.
+// `SessionModel::apply`. Its state lives as long as the widget: a new window starts with empty fields. It is 420 px
+// wide and 560 px high unless its texts need more height (a two-line notice), which it then takes.
 class SignInView : public QWidget {
     Q_OBJECT
 public:
@@ -35,16 +36,22 @@ public:
     // Switches between signing in and creating an account; the fields keep their text, the notice goes.
     void toggleMode();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void setBusy(bool busy);
     void setNotice(std::optional<std::string> notice);
     void render();
+    // At least the window's 560 px, and as tall as the form's texts need at its width.
+    void fitHeight();
 
     QPointer<SessionModel> session_;
     std::function<void()> onDone_;
     bool creating_;
     bool busy_ = false;
     std::optional<std::string> notice_;
+    bool textsChanged_ = true;
 
     QLabel* title_;
     QLineEdit* email_;

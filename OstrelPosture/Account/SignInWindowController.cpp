@@ -1,7 +1,9 @@
 #include "Account/SignInWindowController.hpp"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <memory>
 
 #include "Account/SignInView.hpp"
 #include "DesignSystem/CardHostingView.hpp"
@@ -11,16 +13,22 @@ namespace ostrel {
 SignInWindowController::SignInWindowController(QObject* parent) : QObject(parent) {}
 
 void SignInWindowController::show(SessionModel& session, bool creating, bool fixtureAnchor) {
-    auto done = [controller = QPointer<SignInWindowController>(this)] {
-        if (!controller || !controller->window_) return;
-        controller->window_->close();
-        controller->window_ = nullptr;
+    // Each window's form closes that window, also when a newer one was shown since; the controller forgets a
+    // window only when it is the one it remembers.
+    auto own = std::make_shared<QPointer<QWidget>>();
+    auto done = [controller = QPointer<SignInWindowController>(this), own] {
+        QWidget* window = own->data();
+        if (!window) return;
+        if (controller && controller->window_ == window) controller->window_ = nullptr;
+        window->close();
     };
     auto* window = new CardHostingView(new SignInView(session, std::move(done), creating));
+    *own = window;
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            (fixtureAnchor ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setFixedSize(widthPx, heightPx);
+    // The window is the form's size: 420 x 560, taller when the form's texts need it.
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     QScreen* screen = QGuiApplication::primaryScreen();
     if (fixtureAnchor) {

@@ -8,7 +8,7 @@ namespace ostrel {
 class SessionModel;
 
 // Shows the sign-in window: a new, decorated, fixed-size window per request, freed when it closes. The controller
-// only remembers the newest one; a window shown before stays open.
+// only remembers the newest one; a window shown before stays open, and its form still closes it (and only it).
 class SignInWindowController : public QObject {
     Q_OBJECT
 public:

@@ -160,18 +160,28 @@ bool SupabaseAuthService::stillGood(const supabase::Session& session) const {
     return session.expiresAtS - unixSecondsFloor(now()) > renewAheadS;
 }
 
-void SupabaseAuthService::adoptRenewal(const Answer& answer, SessionDone done) {
-    if (!answer.succeeded()) return done(failure(answer.error()));
+Result<supabase::Session, AuthError> SupabaseAuthService::renewedSession(const Answer& answer) const {
+    if (!answer.succeeded()) return failure(answer.error());
     auto parsed = answer.json();
     auto renewed = parsed ? supabase::sessionFrom(*parsed, now()) : std::nullopt;
-    if (!renewed) return done(failure(unreadableAnswer()));
-    tokens_->write(renewed->encode(),
-                   whileAlive(this, [renewed = *renewed, done]() mutable { done(std::move(renewed)); }));
+    if (!renewed) return failure(unreadableAnswer());
+    return std::move(*renewed);
 }
 
-void SupabaseAuthService::withFreshToken(supabase::Session session, SessionDone done) {
+void SupabaseAuthService::adoptRenewal(const Answer& answer, SessionDone done) {
+    auto renewed = renewedSession(answer);
+    if (!renewed.ok()) return done(std::move(renewed));
+    std::string stored = renewed.value().encode();
+    tokens_->write(std::move(stored),
+                   whileAlive(this, [renewed = std::move(renewed), done]() mutable { done(std::move(renewed)); }));
+}
+
+void SupabaseAuthService::withFreshToken(supabase::Session session, Renewal renewal, SessionDone done) {
     if (stillGood(session)) return done(std::move(session));
-    refresh(session.refreshToken, [this, done = std::move(done)](Answer answer) { adoptRenewal(answer, done); });
+    refresh(session.refreshToken, [this, renewal, done = std::move(done)](Answer answer) {
+        if (renewal == Renewal::forCallOnly) return done(renewedSession(answer));
+        adoptRenewal(answer, done);
+    });
 }
 
 void SupabaseAuthService::restoreSession(RestoreDone done) {
@@ -195,10 +205,10 @@ void SupabaseAuthService::restoreSession(RestoreDone done) {
 void SupabaseAuthService::signOut(Done done) {
     storedSession([this, done = std::move(done)](std::optional<supabase::Session> session) {
         // The local session goes first, whatever the backend says later: a revocation that fails must not sign the
-        // user back in at the next launch.
+        // user back in at the next launch. A token renewed for the revocation is used once and never stored.
         tokens_->erase(whileAlive(this, [this, session = std::move(session), done]() {
             if (!session) return done(Unit{});
-            withFreshToken(*session, [this, done](Result<supabase::Session, AuthError> fresh) {
+            withFreshToken(*session, Renewal::forCallOnly, [this, done](Result<supabase::Session, AuthError> fresh) {
                 if (!fresh.ok()) return done(failure(fresh.error()));
                 post(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=global"), std::nullopt,
                      fresh.value().accessToken, [done](Answer answer) {
@@ -213,7 +223,8 @@ void SupabaseAuthService::signOut(Done done) {
 void SupabaseAuthService::deleteAccount(Done done) {
     storedSession([this, done = std::move(done)](std::optional<supabase::Session> session) {
         if (!session) return done(failure(AuthError{AuthError::Unknown{"not signed in"}}));
-        withFreshToken(*session, [this, done](Result<supabase::Session, AuthError> fresh) {
+        // Kept: a failed deletion leaves the user signed in with the renewed session.
+        withFreshToken(*session, Renewal::keep, [this, done](Result<supabase::Session, AuthError> fresh) {
             if (!fresh.ok()) return done(failure(fresh.error()));
             const std::string accessToken = fresh.value().accessToken;
             post(QStringLiteral("/functions/v1/delete-account"), {}, std::nullopt, accessToken,

@@ -73,10 +73,14 @@ private:
     void signInFor(const QString& grant, const OstrelJSON::Json& body, AccountDone done);
     void refresh(const std::string& refreshToken, AnswerDone done);
     bool stillGood(const supabase::Session& session) const;
+    // The session a refresh answer holds.
+    Result<supabase::Session, AuthError> renewedSession(const Answer& answer) const;
     // Keeps the renewed session of a refresh answer, then hands it on.
     void adoptRenewal(const Answer& answer, SessionDone done);
+    // Whether a renewal made on the way to a call is kept: a call that ends the session must not store it again.
+    enum class Renewal { keep, forCallOnly };
     // The session with an access token that is still good, renewed first when it runs out.
-    void withFreshToken(supabase::Session session, SessionDone done);
+    void withFreshToken(supabase::Session session, Renewal renewal, SessionDone done);
     void storedSession(std::function<void(std::optional<supabase::Session>)> done);
     void finishSignIn(const Answer& answer, bool bareUserAllowed, AccountDone done);
     Instant now() const { return clock_->now(); }

@@ -25,8 +25,11 @@ namespace {
 constexpr int kLogoSidePx = 38;
 constexpr double kLogoRadiusPx = 9;
 constexpr int kCloseSidePx = 22;
-constexpr int kCloseOffsetPx = 8;
-const ShadowStyle kCardShadow{.colour = Qt::black, .opacity = 0.18, .radiusPx = 14, .offsetPx = {0, 6}};
+// The cross sits in the card's top-left corner over the mark's corner, wholly inside the rounded edge.
+constexpr int kCloseInsetPx = 4;
+// The buttons' row starts this far under the body text.
+constexpr int kActionsGapPx = 8;
+constexpr int kTextSpacingPx = 2;
 const ShadowStyle kCloseShadow{.colour = Qt::black, .opacity = 0.20, .radiusPx = 3, .offsetPx = {0, 0}};
 
 // "Not now" and "False alarm": the title on a pill of the control colour, at least 88 px wide.
@@ -98,17 +101,14 @@ std::string bodyTextForNotification(const NudgeKind& kind) {
         kind.value);
 }
 
-L2BannerView::L2BannerView(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
-    setAttribute(Qt::WA_TranslucentBackground);
+L2BannerView::L2BannerView(Inputs inputs, QWidget* parent)
+    : Card(SurfaceStyle{.fill = withOpacity(SystemColor::windowBackground, 0.98),
+                        .stroke = withOpacity(SystemColor::primary, 0.08),
+                        .strokeWidthPx = 0.5,
+                        .radiusPx = cornerRadiusPx},
+           QMargins(14, 12, 14, 12), parent),
+      inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("l2Banner"));
-
-    card_ = new Card(SurfaceStyle{.fill = withOpacity(SystemColor::windowBackground, 0.98),
-                                  .stroke = withOpacity(SystemColor::primary, 0.08),
-                                  .strokeWidthPx = 0.5,
-                                  .radiusPx = 18},
-                     QMargins(14, 12, 14, 12), this);
-    card_->setObjectName(QStringLiteral("card"));
-    applyShadow(*card_, kCardShadow);
 
     auto* title =
         new StyledLabel(QStringLiteral("Ostrel Posture"),
@@ -123,27 +123,34 @@ L2BannerView::L2BannerView(Inputs inputs, QWidget* parent) : QWidget(parent), in
         TextStyle{.font = systemFont(11, QFont::Normal), .colour = SystemColor::tertiary, .wraps = false});
     now->setObjectName(QStringLiteral("now"));
     now->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Hovered, "now" gives way but keeps its room, so the text beside it keeps its lines.
+    QSizePolicy keepsRoom = now->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    now->setSizePolicy(keepsRoom);
     nowLabel_ = now;
 
     auto* notNow = new BannerActionButton(QStringLiteral("Not now"));
     notNow->setObjectName(QStringLiteral("notNow"));
     auto* falseAlarm = new BannerActionButton(QStringLiteral("False alarm"));
     falseAlarm->setObjectName(QStringLiteral("falseAlarm"));
-    actions_ = row({notNow, falseAlarm}, StackStyle{.spacingPx = 6, .alignment = Qt::AlignVCenter});
+    actions_ = row({notNow, falseAlarm},
+                   StackStyle{.spacingPx = 6,
+                              .padding = QMargins(0, kActionsGapPx - kTextSpacingPx, 0, 0),
+                              .alignment = Qt::AlignVCenter});
     actions_->setObjectName(QStringLiteral("actions"));
 
-    QWidget* trailing = row({nowLabel_, actions_}, StackStyle{.alignment = Qt::AlignTop});
-    trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    QWidget* text = column({title, body}, StackStyle{.spacingPx = 2, .alignment = Qt::AlignLeft});
+    QWidget* text =
+        column({title, body, {actions_, Qt::AlignLeft}}, StackStyle{.spacingPx = kTextSpacingPx, .alignment = Qt::AlignLeft});
     text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    card_->add(row({{new ProductMarkView(kLogoSidePx, kLogoRadiusPx), Qt::AlignTop},
-                    {text, Qt::AlignTop},
-                    StackItem::spacer(8),
-                    {trailing, Qt::AlignTop}},
-                   StackStyle{.spacingPx = 10, .alignment = Qt::AlignTop}));
+    add(row({{new ProductMarkView(kLogoSidePx, kLogoRadiusPx), Qt::AlignTop},
+             {text, Qt::AlignTop},
+             StackItem::spacer(8),
+             {nowLabel_, Qt::AlignTop}},
+            StackStyle{.spacingPx = 10, .alignment = Qt::AlignTop}));
 
     closeButton_ = new CloseCrossButton(this);
     closeButton_->setObjectName(QStringLiteral("close"));
+    closeButton_->move(kCloseInsetPx, kCloseInsetPx);
 
     connect(closeButton_, &QAbstractButton::clicked, this, [this] { inputs_.onClose(); });
     connect(notNow, &QAbstractButton::clicked, this, [this] { inputs_.onNotNow(); });
@@ -151,10 +158,7 @@ L2BannerView::L2BannerView(Inputs inputs, QWidget* parent) : QWidget(parent), in
 
     // The look it appears with; reported to no one, so a host's countdown is not paused by it.
     hovered_ = inputs_.initialHovered;
-    nowLabel_->setVisible(!hovered_);
-    actions_->setVisible(hovered_);
-    closeButton_->setVisible(hovered_);
-    setCardSize(QSize(cardWidthPx, fittingHeight()));
+    showLook(hovered_);
 }
 
 QString L2BannerView::bodyTextForNotification() const {
@@ -162,25 +166,26 @@ QString L2BannerView::bodyTextForNotification() const {
 }
 
 int L2BannerView::fittingHeight() const {
-    return card_->hasHeightForWidth() ? card_->heightForWidth(cardWidthPx) : card_->sizeHint().height();
+    return hasHeightForWidth() ? heightForWidth(cardWidthPx) : sizeHint().height();
 }
 
-void L2BannerView::setCardSize(QSize cardSize) {
-    card_->setGeometry(QRect(QPoint(marginPx, marginPx), cardSize));
-    closeButton_->move(marginPx - kCloseOffsetPx, marginPx - kCloseOffsetPx);
+void L2BannerView::showLook(bool hovered) {
+    nowLabel_->setVisible(!hovered);
+    actions_->setVisible(hovered);
+    closeButton_->setVisible(hovered);
     closeButton_->raise();
-    resize(cardSize.grownBy(QMargins(marginPx, marginPx, marginPx, marginPx)));
-}
-
-QRect L2BannerView::cardRect() const {
-    return card_->geometry();
+    // The layouts between the buttons and the card answer from their caches until told that a child came or went.
+    for (QWidget* holder = actions_->parentWidget(); holder && holder != this; holder = holder->parentWidget()) {
+        holder->updateGeometry();
+    }
+    layout()->invalidate();
+    // The card grows and shrinks at its bottom edge; a window made of it keeps its top-left corner.
+    resize(cardWidthPx, fittingHeight());
 }
 
 void L2BannerView::setHovered(bool hovered) {
     hovered_ = hovered;
-    nowLabel_->setVisible(!hovered);
-    actions_->setVisible(hovered);
-    closeButton_->setVisible(hovered);
+    showLook(hovered);
     inputs_.onHoverChange(hovered);
 }
 

@@ -1,13 +1,11 @@
 #include "Nudge/NudgePanelController.hpp"
 
-#include <QVBoxLayout>
-
 #include "Copy/Copy.hpp"
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/FloatingWindow.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
-#include "DesignSystem/Shadow.hpp"
+#include "DesignSystem/OstSpacing.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Domain/LoadModel.hpp"
 #include "Nudge/L2BannerView.hpp"
@@ -15,12 +13,8 @@
 namespace ostrel {
 namespace {
 
-const ShadowStyle kFlashShadow{.colour = Qt::black, .opacity = 0.15, .radiusPx = 10, .offsetPx = {0, 4}};
-
-// The unload flash: the text on a soft green pill with a thin border, inside room for its shadow.
-QWidget* makeFlash(double droppedKg) {
-    auto* window = new QWidget;
-    window->setObjectName(QStringLiteral("unloadFlash"));
+// The unload flash: the text on a soft green pill with a thin border; the window is the pill.
+Capsule* makeFlash(double droppedKg) {
     const QString text = QString::fromStdString(Copy::unloadFlash(displayWeight(droppedKg, WeightUnit::kg)));
     // The text face has no check mark, and the one face here that has it draws its light check mark equally thin
     // in bold; its heavy check mark has the strokes of the bold text beside it. The spoken text keeps the deck's.
@@ -31,15 +25,10 @@ QWidget* makeFlash(double droppedKg) {
     label->setAccessibleName(text);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* pill = new Capsule(OstColor::loadLowSoft, OstColor::brand200, QMargins(18, 10, 18, 10));
-    pill->setObjectName(QStringLiteral("flashPill"));
+    pill->setObjectName(QStringLiteral("unloadFlash"));
     pill->add(label);
-    applyShadow(*pill, kFlashShadow);
-    auto* layout = new QVBoxLayout(window);
-    const int pad = NudgePanelController::flashPaddingPx;
-    layout->setContentsMargins(pad, pad, pad, pad);
-    layout->addWidget(pill, 0, Qt::AlignCenter);
-    window->setAccessibleName(text);
-    return window;
+    pill->setAccessibleName(text);
+    return pill;
 }
 
 void placeWindow(QWidget& window, const std::optional<QRect>& rect, QSize size) {
@@ -53,7 +42,10 @@ void placeWindow(QWidget& window, const std::optional<QRect>& rect, QSize size) 
 }  // namespace
 
 NudgePanelController::NudgePanelController(TimerFactory& timers, QObject* parent)
-    : QObject(parent), timers_(timers), timer_(timers, countdownS) {}
+    : NudgePanelController(timers, currentScreens, parent) {}
+
+NudgePanelController::NudgePanelController(TimerFactory& timers, std::function<ScreenSet()> screens, QObject* parent)
+    : QObject(parent), timers_(timers), screens_(std::move(screens)), timer_(timers, countdownS) {}
 
 NudgePanelController::~NudgePanelController() {
     timer_.stop();
@@ -95,18 +87,14 @@ void NudgePanelController::show(const NudgeKind& kind, bool fixtureAnchor, bool 
                                                       }
                                                   },
                                               .initialHovered = initialHovered});
-    makeFloatingWindow(*card);
+    makeCardWindow(*card, L2BannerView::cornerRadiusPx);
 
     const QSize size = cardSize(QSize(L2BannerView::cardWidthPx, card->fittingHeight()));
-    card->setCardSize(size);
-    const std::optional<QRect> cardRect = cardPlacement(currentScreens(), size, fixtureAnchor);
-    const QMargins margin(L2BannerView::marginPx, L2BannerView::marginPx, L2BannerView::marginPx,
-                          L2BannerView::marginPx);
-    placeWindow(*card, cardRect ? std::optional<QRect>(cardRect->marginsAdded(margin)) : std::nullopt, card->size());
+    placeWindow(*card, cardPlacement(screens_(), size, fixtureAnchor), size);
     card_ = card;
     shownCard_ = serial;
     present(card);
-    lastAnchor_ = card->cardRect().translated(card->geometry().topLeft());
+    lastAnchor_ = card->geometry();
 
     timer_.onExpire = [self = QPointer<NudgePanelController>(this)] {
         if (!self) return;
@@ -120,9 +108,9 @@ void NudgePanelController::show(const NudgeKind& kind, bool fixtureAnchor, bool 
 void NudgePanelController::showFlash(double droppedKg, bool fixtureAnchor) {
     dismiss();
     QWidget* flash = makeFlash(droppedKg);
-    makeFloatingWindow(*flash);
-    const QSize size = flash->sizeHint() + QSize(16, 4);
-    placeWindow(*flash, flashPlacement(currentScreens(), size, fixtureAnchor, lastAnchor_), size);
+    makeCardWindow(*flash, OstSpacing::radiusFull);
+    const QSize size = flash->sizeHint();
+    placeWindow(*flash, flashPlacement(screens_(), size, fixtureAnchor, lastAnchor_), size);
     present(flash);
 
     timer_.onExpire = nullptr;

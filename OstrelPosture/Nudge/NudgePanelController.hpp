@@ -31,6 +31,8 @@ public:
     static constexpr double flashS = 1.5;
 
     explicit NudgePanelController(TimerFactory& timers = QtTimerFactory::shared(), QObject* parent = nullptr);
+    // Places its windows on the screens `screens` answers (the desktop's own: currentScreens).
+    NudgePanelController(TimerFactory& timers, std::function<ScreenSet()> screens, QObject* parent = nullptr);
     ~NudgePanelController() override;
 
     std::function<void()> onNotNow = [] {};
@@ -51,13 +53,10 @@ public:
     QWidget* panel() const { return panel_.data(); }
     // The card shown now, or null.
     L2BannerView* card() const { return card_.data(); }
-    // The last card's own rectangle on the desktop; none until the first card.
+    // The last card's rectangle on the desktop when it was placed (its window's); none until the first card.
     std::optional<QRect> lastAnchor() const { return lastAnchor_; }
     const NudgePanelTimer& timer() const { return timer_; }
     bool flashCounting() const { return flashKeepAlive_ && flashKeepAlive_->isRunning(); }
-
-    // The transparent room around the flash's pill (its shadow); the card's is L2BannerView::marginPx.
-    static constexpr int flashPaddingPx = 8;
 
 private:
     void present(QWidget* window);
@@ -66,6 +65,7 @@ private:
     bool isShown(std::uint64_t card) const;
 
     TimerFactory& timers_;
+    std::function<ScreenSet()> screens_;
     QPointer<QWidget> panel_;
     QPointer<L2BannerView> card_;
     std::uint64_t cardSerial_ = 0;

@@ -18,8 +18,8 @@
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "DesignSystem/StyledLabel.hpp"
-#include "DesignSystem/Symbols.hpp"
 #include "Settings/AppSettings.hpp"
+#include "Settings/SettingsView/SettingsBlocks.hpp"
 
 namespace ostrel {
 
@@ -27,12 +27,12 @@ namespace {
 
 constexpr int blockPaddingPx = 12;
 
-// The interface's switch showing a value it cannot change here, see-through at `opacity`.
-OstSwitch* shownSwitch(bool on, const char* name, double opacity) {
+// The interface's switch showing a value it cannot change here, dimmed to `opacity`.
+OstSwitch* readOnlySwitch(bool on, const char* name, double opacity) {
     auto* shown = new OstSwitch(on);
     shown->setObjectName(QString::fromLatin1(name));
     shown->setEnabled(false);
-    account::setOpacity(shown, opacity);
+    SettingsBlocks::dim(shown, opacity);
     return shown;
 }
 
@@ -43,53 +43,21 @@ QVBoxLayout* column(QWidget* host, int spacing, int paddingTop = 0, int paddingB
     return layout;
 }
 
-QWidget* titleAndSub(std::string_view title, const QColor& titleColour, QWidget* badge, const std::string& sub,
-                     const QColor& subColour, const char* titleName) {
-    auto* block = new QWidget;
-    QVBoxLayout* layout = column(block, 3);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    titleRow->addWidget(account::label(title, OstFont::sans(13.5, QFont::Bold), titleColour, titleName));
-    if (badge) titleRow->addWidget(badge);
-    titleRow->addStretch(1);
-    layout->addLayout(titleRow);
-    layout->addWidget(account::wrappingLabel(sub, OstFont::sans(11.5, QFont::Normal), subColour));
-    return block;
+QLabel* paneText(std::string_view shown, const QFont& font, const QColor& colour, bool wraps = false) {
+    return settingsText(qstr(shown), font, colour, wraps);
 }
 
-// A settings row: texts on the leading side, the control at its own size on the trailing side.
-QWidget* row(QWidget* texts, QWidget* control, Qt::Alignment controlAlignment = Qt::AlignVCenter) {
-    auto* shown = new QWidget;
-    auto* layout = new QHBoxLayout(shown);
-    layout->setContentsMargins(0, blockPaddingPx, 0, blockPaddingPx);
-    layout->setSpacing(16);
-    layout->addWidget(texts, 1);
-    layout->addWidget(control, 0, controlAlignment);
-    return shown;
+QLabel* subtitle(std::string_view sub, const QColor& colour) {
+    return paneText(sub, OstFont::sans(11.5, QFont::Normal), colour, true);
 }
 
-QPushButton* softButton(std::string_view title, const char* name) {
-    auto* button = new QPushButton(qstr(title));
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(OstFont::sans(12, QFont::Bold));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
-                                         " padding: 7px 14px; }")
-                              .arg(OstColor::btnSoftBg.name(), OstColor::textStrong.name()));
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
-}
-
-QWidget* benefitRow(std::string_view text) {
+QWidget* benefitRow(std::string_view item) {
     auto* shown = new QWidget;
     auto* layout = new QHBoxLayout(shown);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* check = new QLabel;
-    check->setPixmap(symbolPixmap("checkmark", 9, OstColor::brand500, 2.0));
-    check->setContentsMargins(0, 2, 0, 0);
-    layout->addWidget(check, 0, Qt::AlignTop);
-    layout->addWidget(account::wrappingLabel(text, OstFont::sans(11.5, QFont::Normal), OstColor::textBody), 1);
+    layout->addWidget(SettingsBlocks::symbol("checkmark", 9, OstColor::brand500, 2), 0, Qt::AlignTop);
+    layout->addWidget(paneText(item, OstFont::sans(11.5, QFont::Normal), OstColor::textBody, true), 1);
     return shown;
 }
 
@@ -131,39 +99,37 @@ QWidget* guestPane(const AccountPaneContext& context) {
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, blockPaddingPx, 0, blockPaddingPx);
-    auto* texts = new QWidget;
-    QVBoxLayout* textLayout = column(texts, 3);
-    textLayout->addWidget(account::label(Copy::acctGuestTitle, OstFont::sans(14, QFont::Bold), OstColor::textStrong));
-    textLayout->addWidget(
-        account::wrappingLabel(Copy::acctGuestSub, OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
-    headerLayout->addWidget(texts, 1);
+    headerLayout->addWidget(
+        SettingsBlocks::textPair(paneText(Copy::acctGuestTitle, OstFont::sans(14, QFont::Bold), OstColor::textStrong),
+                                 subtitle(Copy::acctGuestSub, OstColor::stone600)),
+        1);
     auto* signIn = new OstPrimaryButton(qstr(Copy::acctSignIn));
     signIn->setObjectName(QStringLiteral("signInButton"));
     const bool available = context.session && context.session->service();
     signIn->setEnabled(available);
-    account::setOpacity(signIn, available ? 1.0 : 0.5);
+    if (!available) SettingsBlocks::dim(signIn, 0.5);
     QObject::connect(signIn, &QAbstractButton::clicked, signIn, [onSignIn = context.onSignIn] { onSignIn(); });
     headerLayout->addWidget(signIn, 0, Qt::AlignVCenter);
     layout->addWidget(header);
 
     // A stored session that could not be renewed: say so once it happened, under the header.
     if (context.session && context.session->sessionExpiredNotice()) {
-        layout->addWidget(account::wrappingLabel(Copy::sessionExpired, OstFont::sans(11, QFont::Normal),
-                                                 OstColor::clay500, "sessionExpired"));
+        QLabel* expired = paneText(Copy::sessionExpired, OstFont::sans(11, QFont::Normal), OstColor::clay500, true);
+        expired->setObjectName(QStringLiteral("sessionExpired"));
+        layout->addWidget(expired);
         layout->addSpacing(blockPaddingPx);
     }
-    layout->addWidget(account::hairline(OstColor::sand150));
+    layout->addWidget(SettingsBlocks::divider());
 
     auto* adds = new QWidget;
     QVBoxLayout* addsLayout = column(adds, 8, blockPaddingPx, blockPaddingPx);
-    addsLayout->addWidget(account::label(Copy::acctAddsHeader, OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7),
-                                         OstColor::stone500));
+    addsLayout->addWidget(
+        paneText(Copy::acctAddsHeader, OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::stone500));
     for (std::string_view item : Copy::acctAddsItems) addsLayout->addWidget(benefitRow(item));
     layout->addWidget(adds);
 
     layout->addSpacing(4);
-    layout->addWidget(
-        account::wrappingLabel(Copy::acctPrivacyNote, OstFont::sans(11, QFont::Normal), OstColor::textSubtle));
+    layout->addWidget(paneText(Copy::acctPrivacyNote, OstFont::sans(11, QFont::Normal), OstColor::textSubtle, true));
     layout->addStretch(1);
     return pane;
 }
@@ -184,46 +150,54 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
     QVBoxLayout* whoLayout = column(who, 2);
     auto* emailRow = new QHBoxLayout;
     emailRow->setSpacing(6);
-    emailRow->addWidget(account::label(email, OstFont::sans(13.5, QFont::Bold), OstColor::textStrong, "email"));
-    emailRow->addWidget(
-        account::capsuleBadge(qstr(rawValue(account.provider)).toUpper().toStdString(), "providerBadge"));
+    QLabel* shownAddress = paneText(email, OstFont::sans(13.5, QFont::Bold), OstColor::textStrong);
+    shownAddress->setObjectName(QStringLiteral("email"));
+    emailRow->addWidget(shownAddress);
+    auto* provider = new CapsuleLabel(qstr(rawValue(account.provider)).toUpper(),
+                                      OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7), OstColor::stone600,
+                                      OstColor::surfaceInset, QMargins(7, 2, 7, 2));
+    provider->setObjectName(QStringLiteral("providerBadge"));
+    emailRow->addWidget(provider, 0, Qt::AlignVCenter);
     emailRow->addStretch(1);
     whoLayout->addLayout(emailRow);
-    whoLayout->addWidget(account::label(Copy::acctSignedInSub(signedInDate(account.signedInAt)),
-                                        OstFont::sans(11, QFont::Normal), OstColor::textMuted, "signedInSub"));
+    QLabel* since = paneText(Copy::acctSignedInSub(signedInDate(account.signedInAt)), OstFont::sans(11, QFont::Normal),
+                         OstColor::textMuted);
+    since->setObjectName(QStringLiteral("signedInSub"));
+    whoLayout->addWidget(since);
     cardLayout->addWidget(who, 1);
-    QPushButton* signOut = softButton(Copy::acctSignOut, "signOutButton");
-    QObject::connect(signOut, &QPushButton::clicked, signOut, [context] { signOutOfAccount(context); });
+    SoftButton* signOut =
+        SettingsBlocks::softButton(qstr(Copy::acctSignOut), [context] { signOutOfAccount(context); });
+    signOut->setObjectName(QStringLiteral("signOutButton"));
     cardLayout->addWidget(signOut, 0, Qt::AlignVCenter);
     layout->addWidget(card);
-    layout->addWidget(account::hairline(OstColor::sand150));
+    layout->addWidget(SettingsBlocks::divider());
 
     // Waitlist: shows the choice, cannot change it here.
-    auto* notify = shownSwitch(context.settings && context.settings->notifyMeOptIn(), "notifySwitch", 0.7);
+    OstSwitch* notify = readOnlySwitch(context.settings && context.settings->notifyMeOptIn(), "notifySwitch", 0.7);
     if (context.settings) {
         QObject::connect(context.settings, &AppSettings::notifyMeOptInChanged, notify,
                          [notify, settings = context.settings] { notify->setOn(settings->notifyMeOptIn()); });
     }
-    layout->addWidget(row(titleAndSub(Copy::acctNotifyTitle, OstColor::textStrong, nullptr, Copy::acctNotifySub(email),
-                                      OstColor::stone600, "notifyTitle"),
-                          notify));
-    layout->addWidget(account::hairline(OstColor::sand150));
+    layout->addWidget(SettingsBlocks::row(qstr(Copy::acctNotifyTitle), qstr(Copy::acctNotifySub(email)), notify));
+    layout->addWidget(SettingsBlocks::divider());
 
     // Sync, coming later.
-    auto* sync = shownSwitch(false, "syncSwitch", 0.5);
-    layout->addWidget(
-        row(titleAndSub(Copy::setSyncTitle, OstColor::textMuted, account::capsuleBadge(Copy::setSyncLater, "syncBadge"),
-                        std::string(Copy::acctSyncSub), OstColor::textMuted, "syncTitle"),
-            sync, Qt::AlignTop));
-    layout->addWidget(account::hairline(OstColor::sand150));
+    layout->addWidget(SettingsBlocks::textsRow(
+        SettingsBlocks::textPair(
+            SettingsBlocks::badgedTitle(qstr(Copy::setSyncTitle), OstColor::textMuted, qstr(Copy::setSyncLater)),
+            subtitle(Copy::acctSyncSub, OstColor::textMuted)),
+        readOnlySwitch(false, "syncSwitch", 0.5)));
+    layout->addWidget(SettingsBlocks::divider());
 
     // Delete.
     QPushButton* remove =
         account::textLink(Copy::setDeleteCTA, OstFont::sans(12.5, QFont::Bold), OstColor::loadHigh, "deleteButton");
-    QObject::connect(remove, &QPushButton::clicked, remove, [context] { confirmDeleteAccount(context); });
-    layout->addWidget(row(titleAndSub(Copy::acctDeleteTitle, OstColor::loadHigh, nullptr,
-                                      std::string(Copy::acctDeleteSub), OstColor::stone600, "deleteTitle"),
-                          remove, Qt::AlignTop));
+    QObject::connect(remove, &QPushButton::clicked, remove,
+                     [context, remove] { confirmDeleteAccount(context, *remove); });
+    layout->addWidget(SettingsBlocks::textsRow(
+        SettingsBlocks::textPair(paneText(Copy::acctDeleteTitle, OstFont::sans(13.5, QFont::Bold), OstColor::loadHigh),
+                                 subtitle(Copy::acctDeleteSub, OstColor::stone600)),
+        remove));
     layout->addStretch(1);
     return pane;
 }
@@ -239,16 +213,16 @@ void signOutOfAccount(const AccountPaneContext& context) {
     });
 }
 
-void confirmDeleteAccount(const AccountPaneContext& context) {
-    const bool confirmed = context.confirmDelete ? context.confirmDelete() : [] {
-        QMessageBox alert(QMessageBox::Critical, QString(), QStringLiteral("Delete account?"));
-        alert.setInformativeText(qstr(Copy::acctDeleteSub));
-        QPushButton* remove = alert.addButton(qstr(Copy::setDeleteCTA), QMessageBox::DestructiveRole);
-        alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        alert.setDefaultButton(remove);
-        alert.exec();
-        return alert.clickedButton() == remove;
-    }();
+void confirmDeleteAccount(const AccountPaneContext& context, QWidget& asker) {
+    QMessageBox alert(asker.window());
+    alert.setIcon(QMessageBox::Critical);
+    alert.setText(QStringLiteral("Delete account?"));
+    alert.setInformativeText(qstr(Copy::acctDeleteSub));
+    QPushButton* remove = alert.addButton(qstr(Copy::setDeleteCTA), QMessageBox::DestructiveRole);
+    alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert.setDefaultButton(remove);
+    context.dialogs.runAlert(alert);
+    const bool confirmed = alert.clickedButton() == remove;
     if (!confirmed) return;
     QPointer<SessionModel> session = context.session;
     if (!session || !session->service()) return;

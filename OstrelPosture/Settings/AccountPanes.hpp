@@ -7,6 +7,7 @@
 
 #include "Domain/Account.hpp"
 #include "Foundation/Time.hpp"
+#include "Settings/SettingsView/SettingsContext.hpp"
 
 namespace ostrel {
 
@@ -19,8 +20,8 @@ struct AccountPaneContext {
     SessionModel* session = nullptr;
     std::function<void()> onSignIn = [] {};
     AppSettings* settings = nullptr;  // the waitlist choice, shown read-only
-    // Asks "Delete account?"; true when the user chose to delete. Empty: a critical message box.
-    std::function<bool()> confirmDelete;
+    // The settings window's dialogs: "Delete account?" is asked through them.
+    SettingsDialogs dialogs = SettingsDialogs::modal();
 };
 
 // The shown e-mail: the account's, or an em dash.
@@ -48,8 +49,9 @@ private:
 QWidget* accountPane(const AccountPaneContext& context);
 QWidget* guestPane(const AccountPaneContext& context);
 QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& context);
-// Asks for confirmation, then deletes the account; the session becomes a guest only when the deletion succeeded.
-void confirmDeleteAccount(const AccountPaneContext& context);
+// Asks for confirmation over the window of `asker` (the settings window), then deletes the account; the session
+// becomes a guest only when the deletion succeeded.
+void confirmDeleteAccount(const AccountPaneContext& context, QWidget& asker);
 // Signs out remotely when there is a service, then locally whatever the backend answered.
 void signOutOfAccount(const AccountPaneContext& context);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "Settings/AccountPanes.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "SettingsRig.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -56,33 +58,46 @@ TEST(AccountPanesTest, TabFollowsTheSessionLive) {
     EXPECT_EQ(findNamed<QLabel>(pane, "avatar")->text(), QStringLiteral("—"));
     EXPECT_EQ(findNamed<QLabel>(pane, "providerBadge")->text(), QStringLiteral("APPLE"));
 
-    findNamed<QPushButton>(pane, "signOutButton")->click();
+    findNamed<QAbstractButton>(pane, "signOutButton")->click();
     EXPECT_TRUE(showsSignedIn(pane));  // until the service answers
     service->answerDone(failure(AuthError{AuthError::Network{"down"}}));
     EXPECT_FALSE(showsSignedIn(pane));
 }
 
-TEST(AccountPanesTest, DeletionNeedsConfirmationAndSuccess) {
+// "Delete account?" is asked through the settings window's dialog seam, over the settings window; only the delete
+// answer and a deletion that succeeds end the session.
+TEST(AccountPanesTest, DeletionIsAskedOverTheSettingsWindowAndNeedsSuccess) {
+    test::SettingsRig rig;
     auto* service = new FakeAuthService;
     SessionModel session{std::unique_ptr<AuthService>(service)};
     session.apply(sampleAccount());
-    bool confirm = false;
-    AccountPaneContext context = contextFor(&session);
-    context.confirmDelete = [&] { return confirm; };
-    AccountPane pane(context);
+    rig.context.session = &session;
+    QString answer = QStringLiteral("Cancel");
+    std::vector<QWidget*> parents;
+    rig.context.dialogs.runAlert = [&](QMessageBox& box) {
+        parents.push_back(box.parentWidget());
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_EQ(box.text(), QStringLiteral("Delete account?"));
+        EXPECT_EQ(box.informativeText().toStdString(), Copy::acctDeleteSub);
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == answer) button->click();
+    };
+    SettingsView& view = rig.open(SettingsTab::account);
+    auto askToDelete = [&] { findNamed<QPushButton>(view, "deleteButton")->click(); };
 
-    findNamed<QPushButton>(pane, "deleteButton")->click();
-    EXPECT_TRUE(service->calls.empty());  // cancelled
+    askToDelete();
+    EXPECT_TRUE(service->calls.empty());
 
-    confirm = true;
-    findNamed<QPushButton>(pane, "deleteButton")->click();
+    answer = QString::fromStdString(std::string(Copy::setDeleteCTA));
+    askToDelete();
     service->answerDone(failure(AuthError{AuthError::Unknown{"HTTP 500"}}));
-    EXPECT_TRUE(showsSignedIn(pane));
+    EXPECT_EQ(session.account(), sampleAccount());
 
-    findNamed<QPushButton>(pane, "deleteButton")->click();
+    askToDelete();
     service->answerDone(Unit{});
-    EXPECT_FALSE(showsSignedIn(pane));
+    EXPECT_FALSE(session.account());
     EXPECT_EQ(service->calls, (std::vector<std::string>{"delete", "delete"}));
+    EXPECT_EQ(parents, std::vector<QWidget*>(3, view.window()));
 }
 
 TEST(AccountPanesTest, WithoutAServiceSignInIsDimmedAndFixtureStays) {
@@ -91,7 +106,7 @@ TEST(AccountPanesTest, WithoutAServiceSignInIsDimmedAndFixtureStays) {
     EXPECT_FALSE(findNamed<QAbstractButton>(guest, "signInButton")->isEnabled());
 
     AccountPane fixture(contextFor(&session, sampleAccount()));
-    findNamed<QPushButton>(fixture, "signOutButton")->click();
+    findNamed<QAbstractButton>(fixture, "signOutButton")->click();
     EXPECT_TRUE(showsSignedIn(fixture));
 }
 
@@ -121,7 +136,7 @@ TEST(AccountPanesTest, SignOutWithTheServerDownShowsGuest) {
     AccountPane pane(contextFor(&session));
     ASSERT_TRUE(showsSignedIn(pane));
     backend.reset();  // the server goes down
-    findNamed<QPushButton>(pane, "signOutButton")->click();
+    findNamed<QAbstractButton>(pane, "signOutButton")->click();
     EXPECT_TRUE(test::runEventsUntil([&] { return !showsSignedIn(pane); }));
     EXPECT_FALSE(tokens->contents());
 }

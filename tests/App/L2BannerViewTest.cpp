@@ -80,12 +80,18 @@ TEST(L2BannerViewTest, HoverShowsTheButtonsAndTheCrossAndReportsIt) {
     EXPECT_FALSE(actions->isVisible());
     EXPECT_FALSE(close->isVisible());
 
+    const QRect plain = view.geometry();
+
     sendEnter(view);
     EXPECT_FALSE(now->isVisible());
     EXPECT_TRUE(actions->isVisible());
     EXPECT_TRUE(close->isVisible());
+    // Grown downwards for the buttons' row, from the same top-left corner.
+    EXPECT_EQ(view.geometry().topLeft(), plain.topLeft());
+    EXPECT_GT(view.height(), plain.height());
     sendLeave(view);
     EXPECT_TRUE(now->isVisible());
+    EXPECT_EQ(view.geometry(), plain);
     EXPECT_EQ(reported, (std::vector<bool>{true, false}));
 }
 
@@ -106,15 +112,61 @@ TEST(L2BannerViewTest, CardIs380WideAndTheBodyAtMostThreeLines) {
     L2BannerView longCard(L2BannerView::Inputs{.kind = {NudgeKind::Agent{"agent", longBody.toStdString()}}});
     shortCard.show();
     longCard.show();
-    EXPECT_EQ(shortCard.cardRect().width(), L2BannerView::cardWidthPx);
-    EXPECT_EQ(longCard.cardRect().width(), L2BannerView::cardWidthPx);
-    EXPECT_GT(longCard.cardRect().height(), shortCard.cardRect().height());
+    EXPECT_EQ(shortCard.width(), L2BannerView::cardWidthPx);
+    EXPECT_EQ(longCard.width(), L2BannerView::cardWidthPx);
+    EXPECT_GT(longCard.height(), shortCard.height());
 
     auto* body = test::findNamed<StyledLabel>(longCard, QStringLiteral("body"));
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->lineCount(body->width()), 3);
     EXPECT_TRUE(body->drawnLine(2).endsWith(QChar(0x2026)));
     EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
+}
+
+QStringList drawnLines(const StyledLabel& label) {
+    QStringList lines;
+    for (int i = 0; !label.drawnLine(i).isEmpty(); ++i) lines << label.drawnLine(i);
+    return lines;
+}
+
+// Hovered, the buttons take a row under the text: the title and the body keep every line they had, the buttons
+// keep their size, and the card grows downwards to hold them, still 380 px wide.
+TEST(L2BannerViewTest, HoveredCardKeepsItsMessage) {
+    const std::string longBody = QString(QStringLiteral("Long heavy stretch while we refactor. ")).repeated(12).toStdString();
+    const NudgeKind kinds[] = {{NudgeKind::LoadLead{15.2, ReferenceObject::watermelon}},
+                               {NudgeKind::FatigueRecovery{84}},
+                               {NudgeKind::Agent{"agent", longBody}}};
+    for (const NudgeKind& kind : kinds) {
+        L2BannerView plain(L2BannerView::Inputs{.kind = kind});
+        L2BannerView hovered(L2BannerView::Inputs{.kind = kind, .initialHovered = true});
+        SCOPED_TRACE(plain.bodyTextForNotification().toStdString());
+        plain.show();
+        hovered.show();
+        EXPECT_EQ(hovered.width(), L2BannerView::cardWidthPx);
+        EXPECT_GT(hovered.height(), plain.height());
+
+        auto* title = test::findNamed<StyledLabel>(hovered, QStringLiteral("title"));
+        auto* body = test::findNamed<StyledLabel>(hovered, QStringLiteral("body"));
+        ASSERT_TRUE(title && body);
+        EXPECT_EQ(drawnLines(*title), QStringList{QStringLiteral("Ostrel Posture")});
+        const QStringList lines = drawnLines(*body);
+        EXPECT_EQ(lines, drawnLines(*test::findNamed<StyledLabel>(plain, QStringLiteral("body"))));
+        EXPECT_LE(lines.size(), 3);
+        if (kind.value.index() != 2) {  // the short texts are shown whole
+            EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), hovered.bodyTextForNotification());
+        }
+
+        const QRect bodyRect(body->mapTo(&hovered, QPoint(0, 0)), body->size());
+        for (const char* name : {"notNow", "falseAlarm"}) {
+            auto* button = test::findNamed<QAbstractButton>(hovered, QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr);
+            const QRect buttonRect(button->mapTo(&hovered, QPoint(0, 0)), button->size());
+            EXPECT_GE(buttonRect.top(), bodyRect.bottom());
+            EXPECT_TRUE(hovered.rect().contains(buttonRect));
+            EXPECT_EQ(button->size(), button->sizeHint());
+            EXPECT_GE(button->width(), 88);
+        }
+    }
 }
 
 TEST(L2BannerViewTest, ButtonsAndCrossCallTheirActions) {

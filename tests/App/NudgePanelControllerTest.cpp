@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignSystem/FloatingWindow.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
@@ -159,24 +160,84 @@ TEST(NudgePanelControllerTest, CallbacksAreReadWhenTheCardIsAnswered) {
     EXPECT_TRUE(panel.outcomes.empty());
 }
 
-TEST(NudgePanelControllerTest, TheCardAndTheFlashShareTheCornerOfTheScreen) {
-    Panel panel;
-    const ScreenSet screens = currentScreens();
-    ASSERT_TRUE(screens.primary);
+// The window is the card at the card's place: its top-right corner 14 px in from the right edge of the work area
+// and 12 px down from its top, wherever the desktop's panel sits; the flash is its pill, on the card's corner.
+TEST(NudgePanelControllerTest, TheWindowIsTheCardAtItsPlacement) {
+    struct Case {
+        const char* name;
+        ScreenArea screen;
+    };
+    const Case cases[] = {
+        {"top panel", {{0, 0, 1920, 1080}, {0, 32, 1920, 1048}}},
+        {"bottom panel", {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}},
+        {"panel on a screen right of another", {{1920, 0, 2560, 1440}, {1920, 28, 2560, 1412}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        test::ManualTimerFactory timers(clock);
+        NudgePanelController controller(timers, [&] { return ScreenSet{.primary = c.screen, .first = c.screen}; });
+        controller.show(kLoad);
+        L2BannerView* card = controller.card();
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(controller.panel(), card);
 
-    panel.controller.show(kLoad);
-    ASSERT_TRUE(panel.controller.lastAnchor());
-    const QRect card = *panel.controller.lastAnchor();
-    EXPECT_EQ(card, cardPlacement(screens, card.size(), false));
-    EXPECT_EQ(card.width(), L2BannerView::cardWidthPx);
-    // The window adds its transparent margin around the card.
-    EXPECT_EQ(panel.controller.panel()->geometry(),
-              card.marginsAdded(QMargins(L2BannerView::marginPx, L2BannerView::marginPx, L2BannerView::marginPx,
-                                         L2BannerView::marginPx)));
+        const QRect window = card->geometry();
+        const QRect area = c.screen.available;
+        EXPECT_EQ(window.size(), QSize(L2BannerView::cardWidthPx, card->fittingHeight()));
+        EXPECT_EQ(window.x() + window.width(), area.x() + area.width() - 14);
+        EXPECT_EQ(window.y(), area.y() + 12);
+        EXPECT_TRUE(area.contains(window));
+        EXPECT_EQ(controller.lastAnchor(), window);
+        // The card's own surface reaches every edge of the window: nothing around it is left transparent.
+        const QImage drawn = test::grabWidget(*card);
+        for (QPoint edge : {QPoint(window.width() / 2, 0), QPoint(window.width() / 2, window.height() - 1),
+                            QPoint(0, window.height() / 2), QPoint(window.width() - 1, window.height() / 2)}) {
+            EXPECT_GT(test::pixelAt(drawn, edge.x(), edge.y()).alpha(), 200) << edge.x() << "," << edge.y();
+        }
 
-    panel.controller.showFlash(9.0);
-    const QRect flash = panel.controller.panel()->geometry();
-    EXPECT_EQ(flash.topRight(), card.topRight());
+        controller.showFlash(9.0);
+        QWidget* flash = controller.panel();
+        ASSERT_NE(flash, nullptr);
+        EXPECT_EQ(flash->size(), flash->sizeHint());
+        EXPECT_EQ(flash->geometry().topRight(), window.topRight());
+    }
+}
+
+// Where no compositor runs, the window is cut to the card's rounded shape (transparent pixels would show black), so
+// the pointer reaches it only on the card; where one runs, the corners are drawn on transparency.
+TEST(NudgePanelControllerTest, WithoutACompositorTheCornersAreCutByAMask) {
+    for (bool composites : {false, true}) {
+        SCOPED_TRACE(composites ? "compositor" : "no compositor");
+        overrideDesktopComposites(composites);
+        Panel panel;
+        panel.controller.show(kLoad, false, true);
+        QWidget* card = panel.controller.panel();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->testAttribute(Qt::WA_TranslucentBackground), composites);
+        const QRegion mask = card->mask();
+        if (composites) {
+            EXPECT_TRUE(mask.isEmpty());
+        } else {
+            EXPECT_FALSE(mask.contains(QPoint(1, 1)));
+            EXPECT_FALSE(mask.contains(QPoint(card->width() - 2, card->height() - 2)));
+            EXPECT_TRUE(mask.contains(QPoint(card->width() / 2, 0)));
+            EXPECT_TRUE(mask.contains(QPoint(0, card->height() / 2)));
+            // The close cross in the corner lies on the card.
+            const QWidget* close = test::findNamed<QWidget>(*card, QStringLiteral("close"));
+            ASSERT_NE(close, nullptr);
+            EXPECT_TRUE(mask.contains(close->geometry().center()));
+        }
+        panel.controller.showFlash(9.0);
+        QWidget* flash = panel.controller.panel();
+        ASSERT_NE(flash, nullptr);
+        EXPECT_EQ(flash->mask().isEmpty(), composites);
+        if (!composites) {
+            EXPECT_FALSE(flash->mask().contains(QPoint(1, 1)));
+            EXPECT_TRUE(flash->mask().contains(flash->rect().center()));
+        }
+    }
+    overrideDesktopComposites(std::nullopt);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DesignSystem/FillCircle.hpp"
+#include "DesignSystem/FloatingWindow.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
@@ -41,6 +42,8 @@ TEST(NudgeScreenTest, FiveNudgeLooks) {
     };
     FakeClock clock;
     test::ManualTimerFactory timers(clock);
+    // As a compositing desktop shows them: the corners on transparency.
+    overrideDesktopComposites(true);
     NudgePanelController controller(timers);
     for (const Look& look : looks) {
         SCOPED_TRACE(look.name);
@@ -49,7 +52,7 @@ TEST(NudgeScreenTest, FiveNudgeLooks) {
         ASSERT_NE(card, nullptr);
         const QImage image = onDesktop(*card);
         // The card's own colour in its middle, the desktop beyond its corner.
-        const QRect cardRect = card->cardRect();
+        const QRect cardRect = card->rect();
         EXPECT_TRUE(test::colourNear(test::pixelAt(image, cardRect.center().x(), cardRect.bottom() - 3),
                                      QColor(0xec, 0xec, 0xec), 8));
         test::writeScreen(image, look.name);
@@ -59,6 +62,7 @@ TEST(NudgeScreenTest, FiveNudgeLooks) {
     const QImage flash = onDesktop(*controller.panel());
     EXPECT_TRUE(test::colourNear(test::pixelAt(flash, flash.width() / 2, 12), OstColor::loadLowSoft, 10));
     test::writeScreen(flash, "unload-flash");
+    overrideDesktopComposites(std::nullopt);
 }
 
 TEST(NudgeScreenTest, FillCirclesAtBothSizes) {

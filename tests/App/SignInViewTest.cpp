@@ -159,12 +159,21 @@ TEST(SignInViewTest, GuestLinkClosesAndLeavesTheSessionAlone) {
     EXPECT_TRUE(form.service->calls.empty());
 }
 
-TEST(SignInViewTest, ClosedWindowStillSignsTheSessionIn) {
-    auto* service = new FakeAuthService;
+// Sign-in windows of the controller over a session whose service the test answers.
+struct Windows {
+    FakeAuthService* service = new FakeAuthService;
     SessionModel session{std::unique_ptr<AuthService>(service)};
     SignInWindowController controller;
-    controller.show(session);
-    QPointer<QWidget> window = controller.window();
+
+    QPointer<QWidget> show() {
+        controller.show(session);
+        return controller.window();
+    }
+};
+
+TEST(SignInViewTest, ClosedWindowStillSignsTheSessionIn) {
+    Windows windows;
+    QPointer<QWidget> window = windows.show();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->size(), QSize(420, 560));
     auto* view = window->findChild<SignInView*>();
@@ -172,8 +181,8 @@ TEST(SignInViewTest, ClosedWindowStillSignsTheSessionIn) {
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
-    service->answerAccount(sampleAccount());
-    EXPECT_EQ(session.account(), sampleAccount());
+    windows.service->answerAccount(sampleAccount());
+    EXPECT_EQ(windows.session.account(), sampleAccount());
 }
 
 TEST(SignInViewTest, EachShowOpensANewWindowAndTheFixtureIsPlaced) {
@@ -194,6 +203,63 @@ TEST(SignInViewTest, EachShowOpensANewWindowAndTheFixtureIsPlaced) {
     EXPECT_TRUE(first);
     EXPECT_EQ(controller.window(), nullptr);
     first->close();
+}
+
+// A form closes the window it belongs to, not the controller's newest one.
+TEST(SignInViewTest, AnOlderWindowsFormClosesThatWindowOnly) {
+    for (bool bySignIn : {false, true}) {
+        SCOPED_TRACE(bySignIn ? "signed in" : "guest");
+        Windows windows;
+        QPointer<QWidget> first = windows.show();
+        QPointer<QWidget> second = windows.show();
+        ASSERT_TRUE(first && second);
+        if (bySignIn) {
+            first->findChild<SignInView*>()->appleSignIn();
+            windows.service->answerAccount(sampleAccount());
+        } else {
+            findNamed<QPushButton>(*first, "guestLink")->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(first);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_EQ(windows.controller.window(), second);
+        second->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A two-line notice makes the window taller; no text of the form loses a line to it.
+TEST(SignInViewTest, TheNoticeAndSubtitleTakeTheLinesTheyNeed) {
+    Windows windows;
+    QPointer<QWidget> window = windows.show();
+    ASSERT_TRUE(window);
+    auto* view = window->findChild<SignInView*>();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(420, 560));
+
+    findNamed<QLineEdit>(*view, "emailField")->setText(QStringLiteral("mira@example.com"));
+    findNamed<QLineEdit>(*view, "passwordField")->setText(QStringLiteral("secret"));
+    view->submit();
+    windows.service->answerAccount(failure(AuthError{AuthError::Network{"offline"}}));
+    // The form measures its texts in one layout pass and the window follows the form in the next.
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+
+    auto* notice = findNamed<QLabel>(*view, "notice");
+    auto* subtitle = findNamed<QLabel>(*view, "subtitle");
+    ASSERT_TRUE(notice && subtitle);
+    EXPECT_EQ(notice->text(), q(Copy::signInOffline));
+    EXPECT_GE(notice->height(), 2 * notice->fontMetrics().lineSpacing());
+    for (QLabel* label : {notice, subtitle}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    EXPECT_GT(window->height(), 560);
+    EXPECT_EQ(window->size(), view->size());
+    // The last line of the form still has the bottom padding under it.
+    auto* guest = findNamed<QWidget>(*view, "guestLink");
+    EXPECT_LE(guest->geometry().bottom(), view->height() - 20);
+    window->close();
 }
 
 TEST(SignInScreenTest, SignInCreateAccountAndNotice) {

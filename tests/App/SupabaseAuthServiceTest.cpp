@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Account/NonceGenerator.hpp"
 #include "Account/SupabaseAuthService.hpp"
@@ -293,6 +295,51 @@ TEST_F(SupabaseAuthServiceTest, SignOutRevokesWithTheUsersToken) {
     EXPECT_EQ(requests[0].authorization, "Bearer access-1");
     EXPECT_EQ(requests[0].apikey, anonKey);
     EXPECT_FALSE(tokens->contents());
+}
+
+// An expired session is renewed only to revoke it: whatever the backend answers, nothing is stored afterwards and
+// the next launch restores no session (and asks the backend nothing).
+TEST_F(SupabaseAuthServiceTest, SignOutWithAnExpiredSessionStoresNothing) {
+    struct Case {
+        const char* name;
+        FakeAuthBackend::Reply renewal;
+        FakeAuthBackend::Reply logout;
+        std::string outcome;
+        std::vector<std::string> targets;
+    };
+    const std::string renew = "/auth/v1/token?grant_type=refresh_token";
+    const std::string logout = "/auth/v1/logout?scope=global";
+    const Case cases[] = {
+        {"revoked", {200, sessionAnswer("access-new", nowS() + 3600, {}, "refresh-2")}, {204, ""}, "ok",
+         {renew, logout}},
+        {"revocation fails", {200, sessionAnswer("access-new", nowS() + 3600, {}, "refresh-2")}, {500, "{}"},
+         "unknown(", {renew, logout}},
+        {"renewal refused", {400, R"({"error_code":"refresh_token_not_found"})"}, {204, ""}, "unknown(", {renew}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAuthBackend live;
+        live.route(renew, c.renewal);
+        live.route(logout, c.logout);
+        storeSession("access-old", nowS() + 10);
+        auto auth = service(live.url());
+        EXPECT_EQ(answerOf<AuthResult>([&](auto done) { auth->signOut(done); }).substr(0, c.outcome.size()),
+                  c.outcome);
+        EXPECT_FALSE(tokens->contents());
+
+        const auto requests = live.requests();
+        std::vector<std::string> targets;
+        for (const auto& request : requests) targets.push_back(request.target);
+        EXPECT_EQ(targets, c.targets);
+        if (targets.size() == 2) {
+            EXPECT_EQ(requests[1].authorization, "Bearer access-new");
+        }
+
+        auto nextLaunch = service(live.url());
+        EXPECT_EQ(answerOf<std::optional<AccountInfo>>([&](auto done) { nextLaunch->restoreSession(done); }),
+                  "none");
+        EXPECT_EQ(live.requests().size(), requests.size());
+    }
 }
 
 TEST_F(SupabaseAuthServiceTest, DeletionThenLogoutWithTheUsersRenewedToken) {

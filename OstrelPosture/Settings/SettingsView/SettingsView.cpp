@@ -172,7 +172,7 @@ QWidget* SettingsView::makePane(SettingsTab tab) {
                         .session = context_.session,
                         .onSignIn = context_.onSignIn,
                         .settings = &settings_,
-                        .confirmDelete = {}});
+                        .dialogs = context_.dialogs});
 }
 
 void SettingsView::setProfile(std::optional<CalibrationProfile> profile) {
