@@ -1,3 +1,5 @@
+// What the application and the MCP server share: JSON-RPC framing, the snapshot (built, written, read) and the
+// support folder. No Qt.
 #pragma once
 #include <array>
 #include <cstdint>

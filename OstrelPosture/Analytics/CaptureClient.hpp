@@ -1,3 +1,5 @@
+// The application's side of analytics and crash reporting: delivery over the network and the crash capture.
+// The events themselves and their sinks live in OstrelKit/Analytics.
 #pragma once
 #include <QNetworkAccessManager>
 #include <QObject>

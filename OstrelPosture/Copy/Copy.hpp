@@ -1,3 +1,4 @@
+// The texts the interface shows, in one deck. Includes only Domain and Foundation.
 #pragma once
 #include <array>
 #include <span>

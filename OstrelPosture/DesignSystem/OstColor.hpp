@@ -1,3 +1,5 @@
+// The interface's kit: colour, type, spacing and motion tokens, symbols, the timer seam and the widgets every view
+// shares. It includes only itself, Domain and Foundation; never App/, Engine/ or a view's folder.
 #pragma once
 #include <QColor>
 #include <string_view>

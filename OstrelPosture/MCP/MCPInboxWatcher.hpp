@@ -1,3 +1,4 @@
+// The application's side of the MCP exchange: writing the snapshot and answering the server's tuning requests.
 #pragma once
 #include <QObject>
 #include <deque>
