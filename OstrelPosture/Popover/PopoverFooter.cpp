@@ -13,6 +13,10 @@ namespace ostrel {
 namespace {
 
 constexpr int kCapsuleHeightPx = 32;
+// The page's width inside its padding, and what the hint's dot takes of it with its gap.
+constexpr int kContentWidthPx = 340 - 2 * 16;
+constexpr int kHintDotPx = 6;
+constexpr int kHintGapPx = 6;
 
 SurfaceStyle capsuleSurface(const PopoverLooks::FooterLook& look) {
     return SurfaceStyle{.fill = look.capsuleFill, .stroke = look.capsuleBorder, .strokeWidthPx = 1, .radiusPx = 9999};
@@ -40,9 +44,9 @@ PopoverFooter::PopoverFooter(std::optional<ContextMismatch> hint, Actions action
     hintRow_->setObjectName(QStringLiteral("hintRow"));
     auto* hintLine = new QHBoxLayout(hintRow_);
     hintLine->setContentsMargins(0, 0, 0, 8);
-    hintLine->setSpacing(6);
+    hintLine->setSpacing(kHintGapPx);
     hintLine->addStretch(1);
-    hintLine->addWidget(new ColourDot(OstColor::brand500, 6, hintRow_), 0, Qt::AlignVCenter);
+    hintLine->addWidget(new ColourDot(OstColor::brand500, kHintDotPx, hintRow_), 0, Qt::AlignVCenter);
     hintText_ =
         popoverLabel({}, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, true, Qt::AlignHCenter, hintRow_);
     hintText_->setObjectName(QStringLiteral("hintText"));
@@ -94,7 +98,11 @@ void PopoverFooter::setHint(std::optional<ContextMismatch> hint) {
     if (look == look_) return;
     look_ = std::move(look);
     hintRow_->setVisible(look_.hintLine.has_value());
-    if (look_.hintLine) hintText_->setText(qstr(*look_.hintLine));
+    if (look_.hintLine) {
+        // The dot and the text are one centred row: the text takes only the width its balanced lines need.
+        hintText_->setText(qstr(*look_.hintLine));
+        hintText_->setFixedWidth(balancedLineWidthPx(*hintText_, kContentWidthPx - kHintDotPx - kHintGapPx));
+    }
     capsule_->setSurface(capsuleSurface(look_));
     capsuleSymbol_->setTint(look_.capsuleText);
     capsuleText_->setColour(look_.capsuleText);

@@ -29,21 +29,24 @@ BalancedText::BalancedText(std::string_view text, const QFont& font, const QColo
     setSizePolicy(policy);
 }
 
-int BalancedText::balancedWidthPx(int widthPx) const {
+int balancedLineWidthPx(const StyledLabel& label, int widthPx) {
     if (widthPx <= 0) return widthPx;
-    const int lines = label_->lineCount(widthPx);
+    const int lines = label.lineCount(widthPx);
     if (lines < 2) return widthPx;
-    // The narrowest width that keeps the line count: the lines come out about equally long.
     int low = 1;
     int high = widthPx;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (label_->lineCount(middle) <= lines)
+        if (label.lineCount(middle) <= lines)
             high = middle;
         else
             low = middle + 1;
     }
     return high;
+}
+
+int BalancedText::balancedWidthPx(int widthPx) const {
+    return balancedLineWidthPx(*label_, widthPx);
 }
 
 QSize BalancedText::sizeHint() const {

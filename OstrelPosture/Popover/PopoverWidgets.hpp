@@ -19,6 +19,10 @@ namespace ostrel {
 StyledLabel* popoverLabel(std::string_view text, const QFont& font, const QColor& colour, bool wraps = false,
                           Qt::Alignment alignment = Qt::AlignLeft, QWidget* parent = nullptr);
 
+// The narrowest width within `widthPx` at which `label` takes no more lines than at `widthPx`: its lines then come
+// out about equally long.
+int balancedLineWidthPx(const StyledLabel& label, int widthPx);
+
 // Centred text whose lines are balanced: it takes as many lines as at its full width, each as long as the
 // narrowest width that still gives that many, so no line holds one word alone. Used for the pages' footnotes.
 class BalancedText : public QWidget {

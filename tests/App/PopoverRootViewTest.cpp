@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
-#include <QTest>
 
 #include "DesignSystem/FillCircle.hpp"
 #include "DesignSystem/ManualTimers.hpp"
@@ -355,8 +354,14 @@ TEST(PopoverRootViewTest, CallToActionLinesOpenTheGuideOrTheCameraSettings) {
         auto* cta = popover.named<QAbstractButton>("cta");
         ASSERT_TRUE(cta);
         EXPECT_EQ(popover.named<StyledLabel>("ctaText")->text(), QString::fromUtf8(c.text));
-        // A real press and release on the line's text.
-        QTest::mouseClick(cta, Qt::LeftButton, {}, cta->rect().center());
+        // A real press and release on the line's text, where the label lies over the button.
+        auto* text = popover.named("ctaText");
+        const QPointF local = QRectF(text->geometry()).center();
+        const QPointF global = cta->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(cta, &press);
+        QCoreApplication::sendEvent(cta, &release);
         Popover::settle();
         EXPECT_EQ(popover.recalibrations, c.recalibrations);
         EXPECT_EQ(popover.cameraSettings, c.cameraSettings);
