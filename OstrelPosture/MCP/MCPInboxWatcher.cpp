@@ -179,12 +179,13 @@ std::vector<MCPAuditEntry> MCPInboxWatcher::recentAudit(int limit) const {
         auto block = files_.readRange(auditPath_, blockStart, length);
         if (!block) break;
         readBytes += length;
-        std::string text = std::move(block).value() + partial;
+        std::string text = std::move(block).value();
+        text += partial;
         // The first line of a block that does not start the file may be cut: keep it for the next block.
         std::size_t firstComplete = 0;
         if (blockStart > 0) {
-            const std::size_t newline = text.find('\n');
-            firstComplete = newline == std::string::npos ? text.size() : newline + 1;
+            const auto newline = std::find(text.begin(), text.end(), '\n');
+            firstComplete = static_cast<std::size_t>(newline - text.begin()) + (newline == text.end() ? 0 : 1);
         }
         partial = text.substr(0, firstComplete);
         std::string_view complete = std::string_view(text).substr(firstComplete);
