@@ -417,7 +417,9 @@ QWidget* OnboardingView::frameCheckPage() {
         later->setVisible(missing);
         hint->setVisible(!missing && !presence);
     };
-    return pageColumn({heading(Copy::ob4Title, 24), lead(Copy::ob4Body), finder.stage, proceed, later, hint}, 14);
+    // The line that explains Continue sits beside it: under it, the page would not fit the full-height box.
+    return pageColumn({heading(Copy::ob4Title, 24), lead(Copy::ob4Body), finder.stage, rowOf({proceed, later, hint}, 12)},
+                      14);
 }
 
 QWidget* OnboardingView::baselinePage() {
@@ -473,9 +475,10 @@ QWidget* OnboardingView::tryItPage() {
         model_.stopPreview();
         model_.advance();
     });
-    auto* offered = rowOf({capture, skip}, 12);
     auto* failure =
         named(text("", OstFont::mono(10, QFont::DemiBold), OstColor::clay500, Qt::AlignHCenter, false), "slouch-failure");
+    // A failure is named beside the buttons that retry it: a line of its own would crowd the box out of the page.
+    auto* offered = rowOf({capture, skip, failure}, 12);
     auto* footnote = text(Copy::ob6Footnote, OstFont::caption(), OstColor::textMuted);
     footnote->setMaximumWidth(440);
 
@@ -494,7 +497,7 @@ QWidget* OnboardingView::tryItPage() {
         failure->setVisible(why.has_value());
     };
     return pageColumn(
-        {heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder.stage, running, offered, failure, footnote}, 14);
+        {heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder.stage, running, offered, footnote}, 14);
 }
 
 QWidget* OnboardingView::nudgesPage() {
