@@ -229,6 +229,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, AppSettings& settings, QW
     : QWidget(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("onboarding-view"));
     pageArea_ = holdCanvas(*this);
+    pageBottomInsetPx_ = pageArea_->contentsMargins().bottom();
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     auto* footerHost = new QWidget;
     footerArea_ = new QVBoxLayout(footerHost);
@@ -273,6 +274,11 @@ void OnboardingView::showStep() {
         old->deleteLater();
     }
     refresh_ = nullptr;
+    // The try-it page is the fullest: it may use the page area's bottom inset, so its camera box keeps its height
+    // and every gap between its rows stays.
+    const QMargins inset = pageArea_->contentsMargins();
+    pageArea_->setContentsMargins(inset.left(), inset.top(), inset.right(),
+                                  model_.step() == OnboardingStep::tryIt ? 0 : pageBottomInsetPx_);
     page_ = buildPage();
     page_->setObjectName(QStringLiteral("onboarding-page-%1").arg(qstr(caseName(model_.step()))));
     pageArea_->addWidget(page_, 1,

@@ -59,6 +59,7 @@ private:
     QPointer<QWidget> page_;
     QPointer<QWidget> footer_;
     QVBoxLayout* pageArea_;
+    int pageBottomInsetPx_ = 0;
     QVBoxLayout* footerArea_;
 };
 
