@@ -292,7 +292,7 @@ void AppDelegate::openOnboarding(bool profileStored) {
             },
     };
     onboardingWindow_.show(
-        entry, *coordinator_, std::move(callbacks),
+        entry, *coordinator_, appSettings(), std::move(callbacks),
         {.preview = peekPreview_.get(), .consent = cameraConsent_.get(), .worker = workerExecutor_.get()});
 }
 

@@ -56,7 +56,9 @@ void showOnboarding(const FixtureScreen::Onboarding& screen, FixtureHosts& hosts
     if (screen.cameraMissing) model->setFixtureCameraMissing(true);
     if (screen.kg) model->setFixtureKg(screen.kg);
     if (screen.tiltDeg) model->setFixtureTilt(screen.tiltDeg);
-    QWidget* window = OnboardingWindowController::openWindow(std::move(model), {}, true);
+    // A settings model of its own, as for the settings screens: the footer's choices are stored like any other.
+    auto* settings = new AppSettings(openApplicationSettings(), &hosts.keeper);
+    QWidget* window = OnboardingWindowController::openWindow(std::move(model), *settings, true);
     // A top-level window has no owner; it goes with the keeper.
     QObject::connect(&hosts.keeper, &QObject::destroyed, [window = QPointer<QWidget>(window)] { delete window; });
     hosts.fixtureOnboardingWindow = window;

@@ -150,4 +150,20 @@ void DarkStage::paintEvent(QPaintEvent*) {
     painter.fillPath(continuousRoundedPath(QRectF(rect()), radiusPx), gradient);
 }
 
+FillSlot::FillSlot(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void FillSlot::show(const void* key, const std::function<QWidget*()>& make, Qt::Alignment alignment) {
+    if (filled_ && key == key_) return;
+    delete current_;
+    current_ = make();
+    key_ = key;
+    filled_ = true;
+    layout()->addWidget(current_);
+    layout()->setAlignment(current_, alignment);
+}
+
 }  // namespace ostrel::CalibrationParts

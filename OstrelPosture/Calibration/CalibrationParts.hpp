@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <string_view>
 
 #include "DesignSystem/StyledLabel.hpp"
@@ -58,6 +59,23 @@ protected:
 
 private:
     int preferredHeightPx_ = 0;
+};
+
+// The one picture a stage shows (the camera, the dashed figure, a notice), replaced only when a different one is
+// asked for, so a page that follows its model keeps the picture it already shows.
+class FillSlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit FillSlot(QWidget* parent = nullptr);
+    // Shows what `make` builds, at `alignment` (none: it fills the slot), unless the picture named `key` is already
+    // shown. Keys name pictures: the preview session's address, or a tag of the caller's for each other picture.
+    void show(const void* key, const std::function<QWidget*()>& make, Qt::Alignment alignment = {});
+    QWidget* current() const { return current_; }
+
+private:
+    const void* key_ = nullptr;
+    bool filled_ = false;
+    QWidget* current_ = nullptr;
 };
 
 }  // namespace CalibrationParts

@@ -45,14 +45,12 @@ QWidget* tipRow(const CalibrationStagePanel::Tip& tip) {
     return row;
 }
 
-QWidget* countdownBlock(int countdown) {
+QWidget* countdownBlock(StyledLabel* number) {
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("stage-countdown-block"));
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
-    auto* number =
-        text(fmt::format("{}", countdown), OstFont::mono(30, QFont::Bold), OstColor::sand50, Qt::AlignHCenter, false);
     number->setObjectName(QStringLiteral("stage-countdown"));
     layout->addWidget(number, 0, Qt::AlignHCenter);
     layout->addWidget(text(Copy::ob5SecondsLeft, OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.7),
@@ -93,14 +91,10 @@ CalibrationStagePanel::CalibrationStagePanel(const Values& values, QWidget* pare
     auto* stage = new DarkStage;
     stage->setObjectName(QStringLiteral("stage"));
     stage->setFixedSize(stageWidthPx, stageHeightPx);
-    if (values.preview) {
-        auto* host = new PreviewHost(values.preview, DarkStage::radiusPx);
-        host->setObjectName(QStringLiteral("preview-host"));
-        stage->addLayer(host);
-    } else {
-        stage->addLayer(new DashedFigureGuide);
-    }
-    stage->addLayer(countdownBlock(values.countdown), Qt::AlignCenter);
+    picture_ = new FillSlot;
+    stage->addLayer(picture_);
+    countdown_ = text("", OstFont::mono(30, QFont::Bold), OstColor::sand50, Qt::AlignHCenter, false);
+    stage->addLayer(countdownBlock(countdown_), Qt::AlignCenter);
     auto* hold = text(Copy::ob5HoldStill, OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.7),
                       faded(OstColor::sand50, 0.85), Qt::AlignHCenter, false);
     auto* holdBox = new QWidget;
@@ -125,14 +119,26 @@ CalibrationStagePanel::CalibrationStagePanel(const Values& values, QWidget* pare
     footLayout->setSpacing(8);
     footLayout->addWidget(dot(OstColor::brand500, 6), 0, Qt::AlignVCenter);
     footLayout->addWidget(text(Copy::ob5Restart, OstFont::caption(), OstColor::textMuted, Qt::AlignLeft, false));
-    if (values.failure) {
-        auto* failure = text(rawValue(*values.failure), OstFont::mono(10, QFont::DemiBold), OstColor::clay500,
-                             Qt::AlignLeft, false);
-        failure->setObjectName(QStringLiteral("stage-failure"));
-        footLayout->addWidget(failure);
-    }
+    failure_ = text("", OstFont::mono(10, QFont::DemiBold), OstColor::clay500, Qt::AlignLeft, false);
+    failure_->setObjectName(QStringLiteral("stage-failure"));
+    footLayout->addWidget(failure_);
     layout->addWidget(footnote, 0, Qt::AlignHCenter);
     layout->addStretch();
+    showHold(values.countdown, values.failure, values.preview);
+}
+
+void CalibrationStagePanel::showHold(int countdown, std::optional<CalibrationFailure> failure,
+                                     const std::shared_ptr<PreviewSession>& preview) {
+    countdown_->setText(qstr(fmt::format("{}", countdown)));
+    failure_->setText(failure ? qstr(rawValue(*failure)) : QString());
+    failure_->setVisible(failure.has_value());
+    static const char figureTag = 0;
+    picture_->show(preview ? static_cast<const void*>(preview.get()) : &figureTag, [&]() -> QWidget* {
+        if (!preview) return new DashedFigureGuide;
+        auto* host = new PreviewHost(preview, DarkStage::radiusPx);
+        host->setObjectName(QStringLiteral("preview-host"));
+        return host;
+    });
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Calibration/CalibrationParts.hpp"
 #include "Domain/Calibration.hpp"
 #include "Popover/PeekPreviewController.hpp"
 
@@ -12,8 +13,8 @@ namespace ostrel {
 
 // The view of a ten-second baseline hold, shared by the onboarding's baseline page and the recalibration guide:
 // headline, explanation, tips beside the dark stage with the camera picture (or the dashed figure) and the
-// countdown, and a footnote row naming the last failure. Stateless: its owner builds a new one from the six
-// values whenever one of them changes.
+// countdown, and a footnote row naming the last failure. Its owner either builds a new one from the six values
+// whenever one of them changes, or brings the three that change during a hold up to date with showHold.
 class CalibrationStagePanel : public QWidget {
     Q_OBJECT
 public:
@@ -36,8 +37,17 @@ public:
 
     explicit CalibrationStagePanel(const Values& values, QWidget* parent = nullptr);
 
+    // Shows `countdown`, `failure` and the camera picture of `preview` in place.
+    void showHold(int countdown, std::optional<CalibrationFailure> failure,
+                  const std::shared_ptr<PreviewSession>& preview);
+
     // The three tips both holds show.
     static std::vector<Tip> holdTips();
+
+private:
+    StyledLabel* countdown_;
+    StyledLabel* failure_;
+    CalibrationParts::FillSlot* picture_;
 };
 
 }  // namespace ostrel

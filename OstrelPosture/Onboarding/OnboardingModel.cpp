@@ -29,9 +29,15 @@ OnboardingModel::OnboardingModel(OnboardingStep entry, Dependencies dependencies
       requestAccess_(std::move(dependencies.requestAccess)),
       endToEnd_(dependencies.endToEnd),
       unit_(dependencies.unit),
-      holdTicker_(timersOrQt(dependencies.timers)),
+      hold_(holdSeconds, timersOrQt(dependencies.timers),
+            {.countdownChanged = [this] { emit countdownChanged(); },
+             .runningChanged = [this] { emit calibratingChanged(); },
+             .failureChanged = [this] { emit calibrationFailureChanged(); }}),
       retryTimer_(timersOrQt(dependencies.timers).makeTimer()),
-      slouchTicker_(timersOrQt(dependencies.timers)) {
+      slouch_(slouchSeconds, timersOrQt(dependencies.timers),
+              {.countdownChanged = [this] { emit slouchCountdownChanged(); },
+               .runningChanged = [this] { emit slouchCapturingChanged(); },
+               .failureChanged = [this] { emit slouchFailureChanged(); }}) {
     if (gateway_) gateway_->observeLatest(this, [this] { refreshReadings(); });
     refreshReadings();
 }
@@ -100,32 +106,10 @@ void OnboardingModel::requestCamera() {
     });
 }
 
-void OnboardingModel::setCountdown(int value) {
-    if (countdown_ == value) return;
-    countdown_ = value;
-    emit countdownChanged();
-}
-
-void OnboardingModel::setCalibrating(bool value) {
-    if (calibrating_ == value) return;
-    calibrating_ = value;
-    emit calibratingChanged();
-}
-
-void OnboardingModel::setCalibrationFailure(std::optional<CalibrationFailure> value) {
-    if (calibrationFailure_ == value) return;
-    calibrationFailure_ = value;
-    emit calibrationFailureChanged();
-}
-
 void OnboardingModel::startCalibration() {
-    if (!gateway_ || calibrating_) return;
+    if (!gateway_ || hold_.running()) return;
     retryTimer_->stop();
-    setCalibrating(true);
-    setCalibrationFailure(std::nullopt);
-    setCountdown(holdSeconds);
-    const std::uint64_t generation = ++holdGeneration_;
-    holdTicker_.start([this] { return countdown_; }, [this](int value) { setCountdown(value); });
+    const std::uint64_t generation = hold_.start();
     // The shell's callback goes with the hold: the engine has saved the profile, whatever became of this model.
     gateway_->runCalibration([self = QPointer<OnboardingModel>(this), generation,
                               onCalibrated = callbacks_.onCalibrated](const auto& result) {
@@ -135,18 +119,12 @@ void OnboardingModel::startCalibration() {
 }
 
 void OnboardingModel::cancelCalibration() {
-    ++holdGeneration_;
-    holdTicker_.stop();
+    hold_.cancel();
     retryTimer_->stop();
-    setCalibrating(false);
 }
 
 void OnboardingModel::finishHold(std::uint64_t generation, std::optional<CalibrationFailure> failure) {
-    const bool newest = generation == holdGeneration_;
-    if (newest) {
-        holdTicker_.stop();
-        setCalibrating(false);
-    }
+    const bool newest = hold_.finish(generation);
     if (!failure) {
         callbacks_.onCalibrated();
         if (step() == OnboardingStep::baseline) advance();
@@ -154,49 +132,25 @@ void OnboardingModel::finishHold(std::uint64_t generation, std::optional<Calibra
     }
     // A cancelled or superseded hold's failure is nobody's concern any more.
     if (!newest) return;
-    setCalibrationFailure(failure);
+    hold_.setFailure(failure);
     if (step() != OnboardingStep::baseline) return;
     retryTimer_->start(retryPauseS, false, [this] {
         if (step() == OnboardingStep::baseline) startCalibration();
     });
 }
 
-void OnboardingModel::setSlouchCountdown(int value) {
-    if (slouchCountdown_ == value) return;
-    slouchCountdown_ = value;
-    emit slouchCountdownChanged();
-}
-
-void OnboardingModel::setSlouchCapturing(bool value) {
-    if (slouchCapturing_ == value) return;
-    slouchCapturing_ = value;
-    emit slouchCapturingChanged();
-}
-
-void OnboardingModel::setSlouchFailure(std::optional<CalibrationFailure> value) {
-    if (slouchFailure_ == value) return;
-    slouchFailure_ = value;
-    emit slouchFailureChanged();
-}
-
 void OnboardingModel::startSlouchCapture() {
-    if (!gateway_ || slouchCapturing_) return;
-    setSlouchCapturing(true);
-    setSlouchFailure(std::nullopt);
-    setSlouchCountdown(slouchSeconds);
-    const std::uint64_t generation = ++slouchGeneration_;
-    slouchTicker_.start([this] { return slouchCountdown_; }, [this](int value) { setSlouchCountdown(value); });
+    if (!gateway_ || slouch_.running()) return;
+    const std::uint64_t generation = slouch_.start();
     gateway_->captureSlouch([self = QPointer<OnboardingModel>(this), generation](const auto& result) {
         if (self) self->finishSlouch(generation, failureOf(result));
     });
 }
 
 void OnboardingModel::finishSlouch(std::uint64_t generation, std::optional<CalibrationFailure> failure) {
-    if (generation != slouchGeneration_) return;
-    slouchTicker_.stop();
-    setSlouchCapturing(false);
+    if (!slouch_.finish(generation)) return;
     if (failure) {
-        setSlouchFailure(failure);
+        slouch_.setFailure(failure);
         return;
     }
     // Moves on only from the try-it page: a user who went back meanwhile stays where they are.

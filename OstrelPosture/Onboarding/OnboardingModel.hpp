@@ -9,6 +9,7 @@
 #include "DesignSystem/Timer.hpp"
 #include "Domain/Calibration.hpp"
 #include "Domain/Settings.hpp"
+#include "Onboarding/HoldState.hpp"
 #include "Onboarding/OnboardingStep.hpp"
 #include "Popover/PeekPreviewController.hpp"
 
@@ -85,15 +86,15 @@ public:
     void startCalibration();
     // The footer's Cancel: the hold no longer counts here (the engine's window runs on; see startCalibration).
     void cancelCalibration();
-    int countdown() const { return countdown_; }
-    bool calibrating() const { return calibrating_; }
-    std::optional<CalibrationFailure> calibrationFailure() const { return calibrationFailure_; }
+    int countdown() const { return hold_.countdown(); }
+    bool calibrating() const { return hold_.running(); }
+    std::optional<CalibrationFailure> calibrationFailure() const { return hold_.failure(); }
 
     // The try-it page's slouch capture; nothing while one runs or without an engine.
     void startSlouchCapture();
-    int slouchCountdown() const { return slouchCountdown_; }
-    bool slouchCapturing() const { return slouchCapturing_; }
-    std::optional<CalibrationFailure> slouchFailure() const { return slouchFailure_; }
+    int slouchCountdown() const { return slouch_.countdown(); }
+    bool slouchCapturing() const { return slouch_.running(); }
+    std::optional<CalibrationFailure> slouchFailure() const { return slouch_.failure(); }
 
     // The camera picture: a page that shows the camera asks for one while none is held; stopPreview() ends it.
     const std::shared_ptr<PreviewSession>& previewSession() const { return previewSession_; }
@@ -135,12 +136,6 @@ signals:
 
 private:
     void setStep(OnboardingStep step);
-    void setCountdown(int value);
-    void setCalibrating(bool value);
-    void setCalibrationFailure(std::optional<CalibrationFailure> value);
-    void setSlouchCountdown(int value);
-    void setSlouchCapturing(bool value);
-    void setSlouchFailure(std::optional<CalibrationFailure> value);
     void finishHold(std::uint64_t generation, std::optional<CalibrationFailure> failure);
     void finishSlouch(std::uint64_t generation, std::optional<CalibrationFailure> failure);
     void refreshReadings();
@@ -156,20 +151,9 @@ private:
     bool nudgesOn_ = false;
     bool permissionDenied_ = false;
 
-    int countdown_ = holdSeconds;
-    bool calibrating_ = false;
-    std::optional<CalibrationFailure> calibrationFailure_;
-    // Each hold's answer carries the generation it started with; only the newest hold's answer touches the hold's
-    // state, so a late answer never stops a newer hold's ticker.
-    std::uint64_t holdGeneration_ = 0;
-    CountdownTicker holdTicker_;
+    HoldState hold_;
     std::unique_ptr<Timer> retryTimer_;
-
-    int slouchCountdown_ = slouchSeconds;
-    bool slouchCapturing_ = false;
-    std::optional<CalibrationFailure> slouchFailure_;
-    std::uint64_t slouchGeneration_ = 0;
-    CountdownTicker slouchTicker_;
+    HoldState slouch_;
 
     std::shared_ptr<PreviewSession> previewSession_;
 

@@ -26,7 +26,7 @@
 #include "Onboarding/OnboardingReadouts.hpp"
 #include "Onboarding/OptionCard.hpp"
 #include "Popover/PreviewHost.hpp"
-#include "Settings/SettingsStore.hpp"
+#include "Settings/AppSettings.hpp"
 
 namespace ostrel {
 
@@ -167,21 +167,31 @@ QWidget* permissionDialogPicture() {
 // Dims a control that is shown but not offered now.
 void setOffered(QWidget& control, bool offered, double dimmedOpacity) {
     control.setEnabled(offered);
-    auto* effect = new QGraphicsOpacityEffect(&control);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(control.graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&control);
+        control.setGraphicsEffect(effect);
+    }
     effect->setOpacity(offered ? 1.0 : dimmedOpacity);
-    control.setGraphicsEffect(effect);
 }
 
 // A unit segment: a capsule that is white with a soft shadow while selected.
 class UnitSegment : public QAbstractButton {
 public:
-    UnitSegment(std::string_view label, bool selected) : selected_(selected) {
+    explicit UnitSegment(std::string_view label) {
         setText(qstr(label));
         setCursor(Qt::PointingHandCursor);
-        if (selected)
-            applyShadow(*this, ShadowStyle{.colour = Qt::black, .opacity = 0.08, .radiusPx = 3, .offsetPx = {0, 1}});
     }
     bool selected() const { return selected_; }
+    void setSelected(bool selected) {
+        if (selected == selected_) return;
+        selected_ = selected;
+        if (selected)
+            applyShadow(*this, ShadowStyle{.colour = Qt::black, .opacity = 0.08, .radiusPx = 3, .offsetPx = {0, 1}});
+        else
+            setGraphicsEffect(nullptr);
+        update();
+    }
     QSize sizeHint() const override {
         const QFontMetrics metrics(OstFont::sans(14, QFont::Bold));
         return {metrics.horizontalAdvance(text()) + 56, metrics.height() + 16};
@@ -198,35 +208,28 @@ protected:
     }
 
 private:
-    bool selected_;
+    bool selected_ = false;
 };
 
-// Which model values each page shows, beyond the step.
-bool readsHold(OnboardingStep step) {
-    return step == OnboardingStep::baseline;
-}
-bool readsFrame(OnboardingStep step) {
-    return step == OnboardingStep::frameCheck;
-}
-bool readsLive(OnboardingStep step) {
-    return step == OnboardingStep::tryIt;
-}
-bool readsPreview(OnboardingStep step) {
-    return OnboardingModel::showsCamera(step);
-}
-bool readsUnit(OnboardingStep step) {
-    return step == OnboardingStep::units;
-}
-bool readsNudges(OnboardingStep step) {
-    return step == OnboardingStep::nudgesOptIn;
-}
+// Tags of the viewfinder's pictures other than the camera's.
+const char noCameraPicture = 0;
+const char guidePicture = 0;
+const char emptyPicture = 0;
 
 }  // namespace
 
-OnboardingView::OnboardingView(OnboardingModel& model, SettingsOpener openSettings, QWidget* parent)
-    : QWidget(parent), model_(model), openSettings_(openSettings ? std::move(openSettings) : openApplicationSettings) {
+// The dark camera box of the frame-check and try-it pages and what changes on it.
+struct OnboardingView::Viewfinder {
+    DarkStage* stage;
+    FillSlot* picture;
+    QWidget* liveMarker;
+};
+
+OnboardingView::OnboardingView(OnboardingModel& model, AppSettings& settings, QWidget* parent)
+    : QWidget(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("onboarding-view"));
     pageArea_ = holdCanvas(*this);
+    pageBottomInsetPx_ = pageArea_->contentsMargins().bottom();
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     auto* footerHost = new QWidget;
     footerArea_ = new QVBoxLayout(footerHost);
@@ -235,25 +238,17 @@ OnboardingView::OnboardingView(OnboardingModel& model, SettingsOpener openSettin
     layout->addWidget(footerHost);
 
     connect(&model_, &OnboardingModel::stepChanged, this, [this] {
-        rebuild();
+        showStep();
         pageCameFor(model_.step());
     });
-    const auto on = [this](auto signal, bool (*reads)(OnboardingStep)) {
-        connect(&model_, signal, this, [this, reads] { rebuildIf(reads); });
-    };
-    on(&OnboardingModel::countdownChanged, readsHold);
-    on(&OnboardingModel::calibrationFailureChanged, readsHold);
-    on(&OnboardingModel::framePresenceChanged, readsFrame);
-    on(&OnboardingModel::cameraMissingChanged, readsFrame);
-    on(&OnboardingModel::liveKgChanged, readsLive);
-    on(&OnboardingModel::liveTiltChanged, readsLive);
-    on(&OnboardingModel::slouchCapturingChanged, readsLive);
-    on(&OnboardingModel::slouchCountdownChanged, readsLive);
-    on(&OnboardingModel::slouchFailureChanged, readsLive);
-    on(&OnboardingModel::previewChanged, readsPreview);
-    on(&OnboardingModel::unitChanged, readsUnit);
-    on(&OnboardingModel::nudgesOnChanged, readsNudges);
-    rebuild();
+    for (auto signal : {&OnboardingModel::countdownChanged, &OnboardingModel::calibrationFailureChanged,
+                        &OnboardingModel::framePresenceChanged, &OnboardingModel::cameraMissingChanged,
+                        &OnboardingModel::liveKgChanged, &OnboardingModel::liveTiltChanged,
+                        &OnboardingModel::slouchCapturingChanged, &OnboardingModel::slouchCountdownChanged,
+                        &OnboardingModel::slouchFailureChanged, &OnboardingModel::previewChanged,
+                        &OnboardingModel::unitChanged, &OnboardingModel::nudgesOnChanged})
+        connect(&model_, signal, this, &OnboardingView::refreshPage);
+    showStep();
     pageCameFor(model_.step());
 }
 
@@ -266,11 +261,11 @@ void OnboardingView::pageCameFor(OnboardingStep step) {
     if (step == OnboardingStep::baseline) model_.startCalibration();
 }
 
-void OnboardingView::rebuildIf(bool (*reads)(OnboardingStep)) {
-    if (reads(model_.step())) rebuild();
+void OnboardingView::refreshPage() {
+    if (refresh_) refresh_();
 }
 
-void OnboardingView::rebuild() {
+void OnboardingView::showStep() {
     // The old page may be running the click that got here: it goes once the click is done.
     for (QWidget* old : {page_.data(), footer_.data()}) {
         if (!old) continue;
@@ -278,12 +273,19 @@ void OnboardingView::rebuild() {
         old->setParent(nullptr);
         old->deleteLater();
     }
+    refresh_ = nullptr;
+    // The try-it page is the fullest: it may use the page area's bottom inset, so its camera box keeps its height
+    // and every gap between its rows stays.
+    const QMargins inset = pageArea_->contentsMargins();
+    pageArea_->setContentsMargins(inset.left(), inset.top(), inset.right(),
+                                  model_.step() == OnboardingStep::tryIt ? 0 : pageBottomInsetPx_);
     page_ = buildPage();
     page_->setObjectName(QStringLiteral("onboarding-page-%1").arg(qstr(caseName(model_.step()))));
     pageArea_->addWidget(page_, 1,
                          verticallyCentered(model_.step()) ? Qt::AlignCenter : Qt::AlignHCenter | Qt::AlignTop);
     footer_ = buildFooter();
     footerArea_->addWidget(footer_);
+    refreshPage();
     page_->show();
     footer_->show();
 }
@@ -338,105 +340,123 @@ QWidget* OnboardingView::unitsPage() {
     auto* segmentLayout = new QHBoxLayout(segmentRow);
     segmentLayout->setContentsMargins(0, 0, 0, 0);
     segmentLayout->setSpacing(0);
+    std::vector<std::pair<UnitSegment*, WeightUnit>> choices;
     for (WeightUnit unit : {WeightUnit::kg, WeightUnit::lb}) {
         const std::string_view label = rawValue(unit);
-        auto* segment = new UnitSegment(label, model_.unit() == unit);
+        auto* segment = new UnitSegment(label);
         segment->setObjectName(QStringLiteral("unit-%1").arg(qstr(label)));
         connect(segment, &QAbstractButton::clicked, this, [this, unit] { model_.setUnit(unit); });
         segmentLayout->addWidget(segment);
+        choices.emplace_back(segment, unit);
     }
     segments->add(segmentRow);
+    refresh_ = [this, choices] {
+        for (auto [segment, unit] : choices) segment->setSelected(model_.unit() == unit);
+    };
     return pageColumn({heading(Copy::ob3Title, 24), segments,
                        text(Copy::ob3Equiv, OstFont::mono(13, QFont::DemiBold), OstColor::textStrong),
                        text(Copy::ob3Footnote, OstFont::caption(), OstColor::textMuted)},
                       16);
 }
 
-QWidget* OnboardingView::cameraFill() {
-    if (model_.cameraMissing()) {
-        auto* missing = named(text(Copy::ob4NoCamera, OstFont::sans(13, QFont::Normal), faded(OstColor::sand50, 0.85)),
-                              "frame-no-camera");
-        missing->setMaximumWidth(320);
-        return missing;
-    }
-    if (const auto& session = model_.previewSession())
-        return named(new PreviewHost(session, DarkStage::radiusPx), "preview-host");
-    return new DashedFigureGuide;
-}
-
-QWidget* OnboardingView::viewfinder(int heightPx, QWidget* fill, bool cameraMissing, bool liveMarker) {
+OnboardingView::Viewfinder OnboardingView::viewfinder(int heightPx) {
     auto* stage = named(new DarkStage, "viewfinder");
-    stage->setPreferredHeight(heightPx);
-    stage->addLayer(fill, fill->objectName() == QLatin1String("frame-no-camera") ? Qt::AlignCenter : Qt::Alignment());
+    // The same height in every state of the page, also when the page is crowded.
+    stage->setFixedHeight(heightPx);
+    stage->setMinimumWidth(widthPx - 96);
+    auto* picture = new FillSlot;
+    stage->addLayer(picture);
     auto* badge = previewBadge("shield", Copy::ob4OnDeviceBadge, faded(OstColor::textInverse, 0.85));
     auto* badgeBox = pageColumn({badge}, 0);
     badgeBox->layout()->setContentsMargins(10, 10, 10, 10);
     stage->addLayer(badgeBox, Qt::AlignLeft | Qt::AlignTop);
-    if (liveMarker && !cameraMissing) {
-        auto* live =
-            named(rowOf({dot(OstColor::brand500, 6), text("LIVE", OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
-                                                          OstColor::previewMint, Qt::AlignLeft, false)},
-                        5),
-                  "live-marker");
-        live->layout()->setContentsMargins(10, 10, 10, 10);
-        stage->addLayer(live, Qt::AlignRight | Qt::AlignTop);
+    auto* live =
+        named(rowOf({dot(OstColor::brand500, 6), text("LIVE", OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
+                                                      OstColor::previewMint, Qt::AlignLeft, false)},
+                    5),
+              "live-marker");
+    live->layout()->setContentsMargins(10, 10, 10, 10);
+    stage->addLayer(live, Qt::AlignRight | Qt::AlignTop);
+    return {stage, picture, live};
+}
+
+void OnboardingView::showCamera(const Viewfinder& finder, bool withGuide) {
+    const bool missing = model_.cameraMissing();
+    finder.liveMarker->setVisible(!missing);
+    const std::shared_ptr<PreviewSession>& session = model_.previewSession();
+    if (missing && withGuide) {
+        finder.picture->show(
+            &noCameraPicture,
+            [] {
+                auto* notice = named(
+                    text(Copy::ob4NoCamera, OstFont::sans(13, QFont::Normal), faded(OstColor::sand50, 0.85)),
+                    "frame-no-camera");
+                notice->setMaximumWidth(320);
+                return notice;
+            },
+            Qt::AlignCenter);
+    } else if (session && !missing) {
+        finder.picture->show(session.get(),
+                             [&] { return named(new PreviewHost(session, DarkStage::radiusPx), "preview-host"); });
+    } else if (withGuide) {
+        finder.picture->show(&guidePicture, [] { return new DashedFigureGuide; });
+    } else {
+        finder.picture->show(&emptyPicture, [] { return new QWidget; });
     }
-    return stage;
 }
 
 QWidget* OnboardingView::frameCheckPage() {
-    const bool missing = model_.cameraMissing();
-    const bool presence = model_.framePresence();
-    auto* finder = viewfinder(270, cameraFill(), missing, true);
-    finder->setMinimumWidth(widthPx - 96);
+    const Viewfinder finder = viewfinder(270);
 
     auto* proceed = named(new OstPrimaryButton(qstr(Copy::ob4Continue)), "frame-continue");
-    setOffered(*proceed, presence && !missing, 0.4);
     connect(proceed, &QAbstractButton::clicked, this, [this] { model_.advance(); });
+    auto* later = named(new OstGhostButton(qstr(Copy::ob4FinishLater)), "frame-finish-later");
+    connect(later, &QAbstractButton::clicked, this, [this] { model_.callbacks().onFinishLater(); });
+    auto* hint = named(text(Copy::unknownTitle, OstFont::caption(), OstColor::textMuted, Qt::AlignHCenter, false),
+                       "frame-hint");
 
-    QWidget* below = nullptr;
-    if (missing) {
-        auto* later = named(new OstGhostButton(qstr(Copy::ob4FinishLater)), "frame-finish-later");
-        connect(later, &QAbstractButton::clicked, this, [this] { model_.callbacks().onFinishLater(); });
-        below = later;
-    } else if (!presence) {
-        below = named(text(Copy::unknownTitle, OstFont::caption(), OstColor::textMuted), "frame-hint");
-    }
-    return pageColumn({heading(Copy::ob4Title, 24), lead(Copy::ob4Body), finder, proceed, below}, 14);
+    refresh_ = [this, finder, proceed, later, hint] {
+        const bool missing = model_.cameraMissing();
+        const bool presence = model_.framePresence();
+        showCamera(finder, true);
+        setOffered(*proceed, presence && !missing, 0.4);
+        later->setVisible(missing);
+        hint->setVisible(!missing && !presence);
+    };
+    // The line that explains Continue sits beside it: under it, the page would not fit the full-height box.
+    return pageColumn({heading(Copy::ob4Title, 24), lead(Copy::ob4Body), finder.stage, rowOf({proceed, later, hint}, 12)},
+                      14);
 }
 
 QWidget* OnboardingView::baselinePage() {
-    return new CalibrationStagePanel({.title = std::string(Copy::ob5Title),
-                                      .bodyText = std::string(Copy::ob5Body),
-                                      .tips = CalibrationStagePanel::holdTips(),
-                                      .countdown = model_.countdown(),
-                                      .failure = model_.calibrationFailure(),
-                                      .preview = model_.previewSession()});
+    auto* panel = new CalibrationStagePanel({.title = std::string(Copy::ob5Title),
+                                             .bodyText = std::string(Copy::ob5Body),
+                                             .tips = CalibrationStagePanel::holdTips(),
+                                             .countdown = model_.countdown(),
+                                             .failure = model_.calibrationFailure(),
+                                             .preview = model_.previewSession()});
+    refresh_ = [this, panel] {
+        panel->showHold(model_.countdown(), model_.calibrationFailure(), model_.previewSession());
+    };
+    return panel;
 }
 
 QWidget* OnboardingView::tryItPage() {
     const ShadowStyle shadow{.colour = Qt::black, .opacity = 0.55, .radiusPx = 3, .offsetPx = {}};
-    QWidget* fill = model_.previewSession()
-                        ? named(new PreviewHost(model_.previewSession(), DarkStage::radiusPx), "preview-host")
-                        : new QWidget;
-    auto* finder = static_cast<DarkStage*>(viewfinder(210, fill, false, false));
-    finder->setMinimumWidth(widthPx - 96);
+    const Viewfinder finder = viewfinder(210);
 
-    auto* number = named(text(OnboardingReadouts::loadNumber(model_.liveKg()), OstFont::mono(22, QFont::Bold),
-                              OstColor::sun400, Qt::AlignLeft, false),
+    auto* number = named(text("", OstFont::mono(22, QFont::Bold), OstColor::sun400, Qt::AlignLeft, false),
                          "readout-number");
     auto* unit = text("kg", OstFont::mono(12, QFont::DemiBold), faded(OstColor::sun400, 0.8), Qt::AlignLeft, false);
+    auto* lean = named(text("", OstFont::sans(12, QFont::Bold), OstColor::sand50, Qt::AlignLeft, false), "readout-lean");
     auto* readout = new QWidget;
     auto* readoutLayout = new QVBoxLayout(readout);
     readoutLayout->setContentsMargins(12, 12, 12, 12);
     readoutLayout->setSpacing(2);
     readoutLayout->addWidget(rowOf({number, unit}, 3, Qt::AlignBottom), 0, Qt::AlignLeft);
-    if (auto lean = OnboardingReadouts::leanLine(model_.liveKg(), model_.liveTilt()))
-        readoutLayout->addWidget(
-            named(text(*lean, OstFont::sans(12, QFont::Bold), OstColor::sand50, Qt::AlignLeft, false), "readout-lean"),
-            0, Qt::AlignLeft);
+    readoutLayout->addWidget(lean, 0, Qt::AlignLeft);
     applyShadow(*readout, shadow);
-    finder->addLayer(readout, Qt::AlignLeft | Qt::AlignBottom);
+    finder.stage->addLayer(readout, Qt::AlignLeft | Qt::AlignBottom);
 
     auto* tag = named(text(Copy::ob6Baseline(OnboardingReadouts::uprightLoad()),
                            OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.7), faded(OstColor::sand50, 0.85),
@@ -445,46 +465,56 @@ QWidget* OnboardingView::tryItPage() {
     auto* tagBox = pageColumn({tag}, 0);
     tagBox->layout()->setContentsMargins(12, 12, 12, 12);
     applyShadow(*tagBox, shadow);
-    finder->addLayer(tagBox, Qt::AlignRight | Qt::AlignBottom);
+    finder.stage->addLayer(tagBox, Qt::AlignRight | Qt::AlignBottom);
 
-    QWidget* captureRow = nullptr;
-    if (model_.slouchCapturing()) {
-        captureRow = rowOf(
-            {named(text(fmt::format("{}", model_.slouchCountdown()), OstFont::mono(24, QFont::Bold),
-                        OstColor::textBrand, Qt::AlignLeft, false),
-                   "slouch-countdown"),
-             text(Copy::ob5HoldStill, OstFont::mono(10, QFont::DemiBold), OstColor::textSubtle, Qt::AlignLeft, false)},
-            12);
-    } else {
-        auto* capture = named(new OstPrimaryButton(qstr(Copy::ob6Capture)), "slouch-capture");
-        connect(capture, &QAbstractButton::clicked, this, [this] { model_.startSlouchCapture(); });
-        auto* skip = named(new OstGhostButton(qstr(Copy::ob6Skip)), "slouch-skip");
-        connect(skip, &QAbstractButton::clicked, this, [this] {
-            model_.stopPreview();
-            model_.advance();
-        });
-        captureRow = rowOf({capture, skip}, 12);
-    }
-    QWidget* failure = nullptr;
-    if (model_.slouchFailure())
-        failure = named(text(rawValue(*model_.slouchFailure()), OstFont::mono(10, QFont::DemiBold), OstColor::clay500,
-                             Qt::AlignHCenter, false),
-                        "slouch-failure");
+    // The capture row: the two buttons, or the seconds left while a capture runs.
+    auto* seconds = named(text("", OstFont::mono(24, QFont::Bold), OstColor::textBrand, Qt::AlignLeft, false),
+                          "slouch-countdown");
+    auto* running = rowOf(
+        {seconds,
+         text(Copy::ob5HoldStill, OstFont::mono(10, QFont::DemiBold), OstColor::textSubtle, Qt::AlignLeft, false)},
+        12);
+    auto* capture = named(new OstPrimaryButton(qstr(Copy::ob6Capture)), "slouch-capture");
+    connect(capture, &QAbstractButton::clicked, this, [this] { model_.startSlouchCapture(); });
+    auto* skip = named(new OstGhostButton(qstr(Copy::ob6Skip)), "slouch-skip");
+    connect(skip, &QAbstractButton::clicked, this, [this] {
+        model_.stopPreview();
+        model_.advance();
+    });
+    auto* failure =
+        named(text("", OstFont::mono(10, QFont::DemiBold), OstColor::clay500, Qt::AlignHCenter, false), "slouch-failure");
+    // A failure is named beside the buttons that retry it: a line of its own would crowd the box out of the page.
+    auto* offered = rowOf({capture, skip, failure}, 12);
     auto* footnote = text(Copy::ob6Footnote, OstFont::caption(), OstColor::textMuted);
     footnote->setMaximumWidth(440);
-    return pageColumn({heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder, captureRow, failure, footnote}, 14);
+
+    refresh_ = [this, finder, number, lean, seconds, running, offered, failure] {
+        showCamera(finder, false);
+        number->setText(qstr(OnboardingReadouts::loadNumber(model_.liveKg())));
+        const auto leanLine = OnboardingReadouts::leanLine(model_.liveKg(), model_.liveTilt());
+        lean->setText(leanLine ? qstr(*leanLine) : QString());
+        lean->setVisible(leanLine.has_value());
+        const bool capturing = model_.slouchCapturing();
+        seconds->setText(qstr(fmt::format("{}", model_.slouchCountdown())));
+        running->setVisible(capturing);
+        offered->setVisible(!capturing);
+        const auto why = model_.slouchFailure();
+        failure->setText(why ? qstr(rawValue(*why)) : QString());
+        failure->setVisible(why.has_value());
+    };
+    return pageColumn(
+        {heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder.stage, running, offered, footnote}, 14);
 }
 
 QWidget* OnboardingView::nudgesPage() {
-    const bool on = model_.nudgesOn();
-    auto* justNumber = named(new OptionCard({.selected = !on,
+    auto* justNumber = named(new OptionCard({.selected = false,
                                              .icon = "asterisk",
                                              .title = Copy::ob7Opt1Title,
                                              .body = Copy::ob7Opt1Body,
                                              .isDefault = true}),
                              "option-number");
     connect(justNumber, &OptionCard::clicked, this, [this] { model_.setNudgesOn(false); });
-    auto* withNudges = named(new OptionCard({.selected = on,
+    auto* withNudges = named(new OptionCard({.selected = false,
                                              .icon = "bell",
                                              .title = Copy::ob7Opt2Title,
                                              .body = Copy::ob7Opt2Body,
@@ -495,9 +525,14 @@ QWidget* OnboardingView::nudgesPage() {
     auto* cardLayout = new QHBoxLayout(cards);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(16);
-    cardLayout->addWidget(justNumber, 1, Qt::AlignTop);
-    cardLayout->addWidget(withNudges, 1, Qt::AlignTop);
+    // Both cards take the row's height, so they stand equally tall whatever their texts need.
+    cardLayout->addWidget(justNumber, 1);
+    cardLayout->addWidget(withNudges, 1);
     cards->setFixedWidth(520);
+    refresh_ = [this, justNumber, withNudges] {
+        justNumber->setSelected(!model_.nudgesOn());
+        withNudges->setSelected(model_.nudgesOn());
+    };
     return pageColumn(
         {heading(Copy::ob7Title, 24), cards, text(Copy::ob7Footnote, OstFont::caption(), OstColor::textMuted)}, 16);
 }
@@ -529,10 +564,6 @@ QWidget* OnboardingView::donePage() {
         model_.callbacks().onFinished();
     });
     return pageColumn({trayPicture, headline, lead(Copy::ob8Body(OnboardingReadouts::uprightLoad())), start}, 14);
-}
-
-void OnboardingView::store(const char* key, const QVariant& value) {
-    if (auto settings = openSettings_()) SettingsText::store(*settings, key, value);
 }
 
 QWidget* OnboardingView::buildFooter() {
@@ -574,7 +605,7 @@ QWidget* OnboardingView::buildFooter() {
         case OnboardingStep::units:
             button(new OstGhostButton(qstr(Copy::obBack)), "footer-back", back);
             button(new OstPrimaryButton(qstr(Copy::obContinue)), "footer-continue", [this] {
-                store(SettingsKey::unit, qstr(rawValue(model_.unit())));
+                settings_.setUnit(model_.unit());
                 model_.advance();
             });
             break;
@@ -587,7 +618,7 @@ QWidget* OnboardingView::buildFooter() {
         case OnboardingStep::nudgesOptIn:
             button(new OstGhostButton(qstr(Copy::obBack)), "footer-back", back);
             button(new OstPrimaryButton(qstr(Copy::obContinue)), "footer-continue", [this] {
-                store(SettingsKey::nudgesEnabled, model_.nudgesOn());
+                settings_.setNudgesEnabled(model_.nudgesOn());
                 model_.advance();
             });
             break;

@@ -1,30 +1,28 @@
 #pragma once
 #include <QPointer>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 #include "Onboarding/OnboardingStep.hpp"
 
 namespace ostrel {
 
+class AppSettings;
 class OnboardingModel;
 
-// The onboarding canvas: 620 x 540, the page of the model's step over the footer bar. A page is rebuilt at once,
-// without any animation, when the step or a value that page shows changes. Controls are found by objectName.
+// The onboarding canvas: 620 x 540, the page of the model's step over the footer bar. The page and the footer are
+// built anew, without any animation, only when the step changes; a value the page shows changes its widgets in
+// place, so a press that is under way and the keyboard focus stay where they are. Controls are found by objectName.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int widthPx = 620;
     static constexpr int heightPx = 540;
 
-    // Where the footer stores the unit and the nudge choice: straight into the settings file, not through the
-    // settings model.
-    using SettingsOpener = std::function<std::unique_ptr<QSettings>()>;
-
-    explicit OnboardingView(OnboardingModel& model, SettingsOpener openSettings = {}, QWidget* parent = nullptr);
+    // The footer stores the unit and the nudge choice through `settings`, the application's shared settings
+    // model, so everything that reads them sees the choice at once.
+    OnboardingView(OnboardingModel& model, AppSettings& settings, QWidget* parent = nullptr);
 
     OnboardingModel& model() const { return model_; }
     QWidget* page() const { return page_; }
@@ -34,12 +32,13 @@ public:
     static bool verticallyCentered(OnboardingStep step);
 
 private:
-    void rebuild();
-    void rebuildIf(bool (*reads)(OnboardingStep));
+    struct Viewfinder;
+
+    void showStep();
+    void refreshPage();
     void pageCameFor(OnboardingStep step);
     QWidget* buildPage();
     QWidget* buildFooter();
-    void store(const char* key, const QVariant& value);
 
     QWidget* privacyPage();
     QWidget* cameraPage();
@@ -49,14 +48,18 @@ private:
     QWidget* tryItPage();
     QWidget* nudgesPage();
     QWidget* donePage();
-    QWidget* viewfinder(int heightPx, QWidget* fill, bool cameraMissing, bool liveMarker);
-    QWidget* cameraFill();
+    Viewfinder viewfinder(int heightPx);
+    void showCamera(const Viewfinder& finder, bool withGuide);
 
     OnboardingModel& model_;
-    SettingsOpener openSettings_;
+    AppSettings& settings_;
+    // Brings the page on screen up to the model's values; set by the page's builder, none for a page that shows no
+    // value but the step.
+    std::function<void()> refresh_;
     QPointer<QWidget> page_;
     QPointer<QWidget> footer_;
     QVBoxLayout* pageArea_;
+    int pageBottomInsetPx_ = 0;
     QVBoxLayout* footerArea_;
 };
 

@@ -31,8 +31,8 @@ std::string OnboardingWindowController::shownLine(OnboardingStep entry, QSize si
                        formatShortestDecimal(size.height()));
 }
 
-void OnboardingWindowController::show(OnboardingStep entry, PostureGateway& gateway, Callbacks callbacks,
-                                      Inputs inputs) {
+void OnboardingWindowController::show(OnboardingStep entry, PostureGateway& gateway, AppSettings& settings,
+                                      Callbacks callbacks, Inputs inputs) {
     OnboardingModel::Dependencies dependencies{.gateway = &gateway, .timers = inputs.timers};
     if (inputs.preview) dependencies.preview = inputs.preview->makeSibling();
     dependencies.endToEnd = inputs.endToEnd.value_or(switchedOn(processEnvironment(), LaunchEnv::endToEnd));
@@ -56,14 +56,13 @@ void OnboardingWindowController::show(OnboardingStep entry, PostureGateway& gate
                                  if (self) self->closeWindow();
                              },
                          .onCalibrated = std::move(callbacks.onCalibrated)});
-    window_ = openWindow(std::move(model), std::move(inputs.openSettings));
+    window_ = openWindow(std::move(model), settings);
     diagnose("OSTREL_ONBOARDING", shownLine(entry, window_->size()));
 }
 
-QWidget* OnboardingWindowController::openWindow(std::unique_ptr<OnboardingModel> model,
-                                                std::function<std::unique_ptr<QSettings>()> openSettings,
+QWidget* OnboardingWindowController::openWindow(std::unique_ptr<OnboardingModel> model, AppSettings& settings,
                                                 bool fixtureAnchor) {
-    auto* view = new OnboardingView(*model, std::move(openSettings));
+    auto* view = new OnboardingView(*model, settings);
     auto* window = new CardHostingView(view);
     // The model lives as long as the view: closing with the close button only hides the window.
     model->setParent(view);

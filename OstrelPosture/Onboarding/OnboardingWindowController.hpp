@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 
 namespace ostrel {
 
+class AppSettings;
 class CameraConsent;
 class OnboardingModel;
 class PeekPreviewController;
@@ -28,8 +28,6 @@ struct OnboardingInputs {
     CameraConsent* consent = nullptr;
     Executor* worker = nullptr;
     std::shared_ptr<CaptureBackend> backend{};  // V4L2 when none
-    // The settings file the footer writes into; the application's when none.
-    std::function<std::unique_ptr<QSettings>()> openSettings{};
     TimerFactory* timers = nullptr;  // Qt's when none
     // End-to-end mode; read from the environment when not given.
     std::optional<bool> endToEnd{};
@@ -55,17 +53,16 @@ public:
     OnboardingModel* model() const;
 
     // Builds the onboarding at `entry` over the engine and shows its window, writing one line to standard error:
-    // "OSTREL_ONBOARDING: shown entry=<step> frame=(620.0, 540.0)". The callbacks run on the GUI thread: when the
-    // flow completes (before the window closes), when the camera question is answered, after a successful
-    // baseline.
-    void show(OnboardingStep entry, PostureGateway& gateway, Callbacks callbacks, Inputs inputs = {});
+    // "OSTREL_ONBOARDING: shown entry=<step> frame=(620.0, 540.0)". The footer stores the user's choices through
+    // `settings`, which must outlive the window. The callbacks run on the GUI thread: when the flow completes
+    // (before the window closes), when the camera question is answered, after a successful baseline.
+    void show(OnboardingStep entry, PostureGateway& gateway, AppSettings& settings, Callbacks callbacks,
+              Inputs inputs = {});
 
     // The onboarding window over `model`, which it takes: the view hosted in a decorated 620 x 540 window titled
     // "Ostrel Posture", on top, shown and activated; centred, or at the screenshot place with `fixtureAnchor`. The
-    // footer stores into what `openSettings` opens (the application's settings when none). Nobody owns the
-    // window: the caller keeps it.
-    static QWidget* openWindow(std::unique_ptr<OnboardingModel> model,
-                               std::function<std::unique_ptr<QSettings>()> openSettings = {},
+    // footer stores through `settings`. Nobody owns the window: the caller keeps it.
+    static QWidget* openWindow(std::unique_ptr<OnboardingModel> model, AppSettings& settings,
                                bool fixtureAnchor = false);
 
     // The diagnostic line for a window of `size` opened at `entry`.

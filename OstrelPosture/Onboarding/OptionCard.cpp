@@ -16,10 +16,10 @@ namespace ostrel {
 
 OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(parent), look_(look) {
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(minHeightPx + badgeRisePx);
+    setMinimumHeight(minCardHeightPx + badgeRisePx);
     setCheckable(false);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 18 + badgeRisePx, 14, 18);
+    layout->setContentsMargins(14, paddingVerticalPx + badgeRisePx, 14, paddingVerticalPx);
     layout->setSpacing(6);
     layout->addStretch();
     auto* icon = new QLabel;
@@ -31,10 +31,16 @@ OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(pare
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void OptionCard::setSelected(bool selected) {
+    if (look_.selected == selected) return;
+    look_.selected = selected;
+    update();
+}
+
 void OptionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0, badgeRisePx, 0, 0);
+    const QRectF card(cardRect());
     paintSurface(painter, card,
                  SurfaceStyle{.fill = OstColor::surfaceCard,
                               .stroke = look_.selected ? OstColor::stone950 : OstColor::borderSubtle,

@@ -14,6 +14,7 @@
 #include "Grab.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OnboardingWindowController.hpp"
+#include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Store/CalibrationStore.hpp"
 
@@ -36,6 +37,7 @@ TEST(OnboardingEndToEndTest, FromPrivacyToDoneStoresBothChoicesAndTheBaseline) {
     CoordinatedPipeline engine(false, endToEndParts);
     const std::filesystem::path calibrationFile = engine.harness.dir.path() / CalibrationStore::fileName;
     const QString settingsPath = QString::fromStdString((engine.harness.dir.path() / "settings.ini").string());
+    AppSettings settings(openSettingsFile(settingsPath));
 
     FakeClock guiClock;
     ManualTimerFactory timers(guiClock);
@@ -43,13 +45,12 @@ TEST(OnboardingEndToEndTest, FromPrivacyToDoneStoresBothChoicesAndTheBaseline) {
     int permissionResolved = 0;
     int calibrated = 0;
     OnboardingWindowController controller;
-    controller.show(OnboardingStep::privacy, *engine.coordinator,
+    controller.show(OnboardingStep::privacy, *engine.coordinator, settings,
                     {.onFinished = [&] { ++finished; },
                      .onPermissionResolved = [&] { ++permissionResolved; },
                      .onCalibrated = [&] { ++calibrated; }},
                     // End-to-end runs grant the camera without asking anyone: no consent store, no camera probe.
-                    {.openSettings = [settingsPath] { return openSettingsFile(settingsPath); },
-                     .timers = &timers,
+                    {.timers = &timers,
                      .endToEnd = true});
     const QPointer<QWidget> window = controller.window();
     ASSERT_TRUE(window);
@@ -95,6 +96,8 @@ TEST(OnboardingEndToEndTest, FromPrivacyToDoneStoresBothChoicesAndTheBaseline) {
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(calibrated, 1);
     EXPECT_EQ(permissionResolved, 1);
+    EXPECT_EQ(settings.unit(), WeightUnit::lb);
+    EXPECT_TRUE(settings.nudgesEnabled());
     const auto stored = openSettingsFile(settingsPath);
     EXPECT_EQ(stored->value("ostrel.unit").toString(), "lb");
     EXPECT_EQ(stored->value("ostrel.nudgesOptIn").toString(), "true");

@@ -6,6 +6,7 @@
 #include "Grab.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OnboardingView.hpp"
+#include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
 
@@ -33,7 +34,7 @@ TEST(OnboardingScreenTest, Pages) {
         {"ob-8", OnboardingStep::done},
     };
     test::TempDir dir;
-    const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
+    AppSettings settings(openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string())));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnboardingModel model(c.step, {.unit = WeightUnit::kg});
@@ -41,7 +42,7 @@ TEST(OnboardingScreenTest, Pages) {
         model.setFixtureCameraMissing(c.noCamera);
         model.setFixtureKg(15.0);
         model.setFixtureTilt(23);
-        OnboardingView view(model, [path] { return openSettingsFile(path); });
+        OnboardingView view(model, settings);
         view.show();
         QApplication::processEvents();
         const QImage image = test::grabWidget(view);

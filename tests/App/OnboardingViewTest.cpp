@@ -5,14 +5,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QtTest/QTest>
 
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
+#include "App/NudgeRouting.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OptionCard.hpp"
 #include "ScriptedGateway.hpp"
+#include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
 
@@ -21,13 +25,13 @@ namespace {
 
 using Step = OnboardingStep;
 
-// An onboarding view over a scripted engine, its footer writing into a temporary settings file.
+// An onboarding view over a scripted engine, its footer storing through a settings model over a temporary file.
 struct ViewRig {
     explicit ViewRig(Step entry, bool withEngine = true) {
         model = std::make_unique<OnboardingModel>(
             entry, OnboardingModel::Dependencies{
                        .gateway = withEngine ? &engine : nullptr, .timers = &timers, .unit = WeightUnit::kg});
-        view = std::make_unique<OnboardingView>(*model, [this] { return openSettingsFile(path()); });
+        view = std::make_unique<OnboardingView>(*model, settings);
         view->show();
         QApplication::processEvents();
     }
@@ -44,12 +48,18 @@ struct ViewRig {
         button->click();
         QApplication::processEvents();
     }
+    // Whether the child named `name` is there and on screen.
+    bool shown(const char* name) const {
+        QWidget* widget = find(name);
+        return widget && widget->isVisibleTo(view.get());
+    }
     QString textOf(const char* name) const {
         auto* label = find<StyledLabel>(name);
         return label ? label->text() : QString();
     }
 
     test::TempDir dir;
+    AppSettings settings{openSettingsFile(path())};
     FakeClock clock;
     test::ManualTimerFactory timers{clock};
     test::ScriptedGateway engine;
@@ -175,10 +185,10 @@ TEST(OnboardingViewTest, FrameCheckContinueFollowsPresenceAndCamera) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(proceed->graphicsEffect());
         ASSERT_NE(effect, nullptr);
         EXPECT_DOUBLE_EQ(effect->opacity(), c.offered ? 1.0 : 0.4);
-        EXPECT_EQ(rig.find("live-marker") != nullptr, !c.missing);
-        EXPECT_EQ(rig.find("frame-no-camera") != nullptr, c.missing);
+        EXPECT_EQ(rig.shown("live-marker"), !c.missing);
+        EXPECT_EQ(rig.shown("frame-no-camera"), c.missing);
         for (const char* name : {"frame-hint", "frame-finish-later"})
-            EXPECT_EQ(rig.find(name) != nullptr, c.below && std::string_view(name) == c.below) << name;
+            EXPECT_EQ(rig.shown(name), c.below && std::string_view(name) == c.below) << name;
         proceed->click();
         QApplication::processEvents();
         EXPECT_EQ(rig.model->step(), c.offered ? Step::baseline : Step::frameCheck);
@@ -196,23 +206,142 @@ TEST(OnboardingViewTest, TryItReadoutShowsKilogramsAndTheLeanLine) {
     EXPECT_EQ(rig.textOf("baseline-tag"), "BASELINE 5.4 KG");
     rig.model->setFixtureTilt(std::nullopt);
     QApplication::processEvents();
-    EXPECT_EQ(rig.find("readout-lean"), nullptr);
+    EXPECT_FALSE(rig.shown("readout-lean"));
 }
 
 TEST(OnboardingViewTest, TryItCaptureRowFollowsTheCapture) {
     ViewRig rig(Step::tryIt);
+    EXPECT_FALSE(rig.shown("slouch-failure"));
     rig.click("slouch-capture");
-    EXPECT_EQ(rig.find("slouch-capture"), nullptr);
+    EXPECT_FALSE(rig.shown("slouch-capture"));
+    EXPECT_TRUE(rig.shown("slouch-countdown"));
     EXPECT_EQ(rig.textOf("slouch-countdown"), "5");
     rig.engine.answerSlouch(CalibrationFailure::tooDark);
     QApplication::processEvents();
-    EXPECT_NE(rig.find("slouch-capture"), nullptr);
+    EXPECT_TRUE(rig.shown("slouch-capture"));
+    EXPECT_FALSE(rig.shown("slouch-countdown"));
+    EXPECT_TRUE(rig.shown("slouch-failure"));
     auto* failure = rig.find<StyledLabel>("slouch-failure");
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->text(), "tooDark");
     EXPECT_EQ(failure->style().colour, OstColor::clay500);
     rig.click("slouch-skip");
     EXPECT_EQ(rig.model->step(), Step::nudgesOptIn);
+}
+
+TEST(OnboardingViewTest, ChoicesReachTheSharedSettingsAndTheEngineAtOnce) {
+    ViewRig rig(Step::units, false);
+    std::vector<NudgeSettingsSnapshot> pushed;
+    NudgeSettingsPush push(rig.settings,
+                           [&](NudgeSettingsSnapshot snapshot, std::optional<QuietHours>) { pushed.push_back(snapshot); });
+    push.start();
+    ASSERT_FALSE(rig.settings.nudgesEnabled());
+    rig.settings.setUnit(WeightUnit::kg);
+    int unitSignals = 0;
+    QObject::connect(&rig.settings, &AppSettings::unitChanged, [&] { ++unitSignals; });
+
+    rig.click("unit-lb");
+    rig.click("footer-continue");
+    EXPECT_EQ(rig.settings.unit(), WeightUnit::lb);
+    EXPECT_EQ(unitSignals, 1);
+
+    for (Step step = rig.model->step(); step != Step::nudgesOptIn; step = rig.model->step()) rig.model->advance();
+    QApplication::processEvents();
+    rig.click("option-nudges");
+    const std::size_t pushesBefore = pushed.size();
+    rig.click("footer-continue");
+    EXPECT_TRUE(rig.settings.nudgesEnabled());
+    // The engine has the opt-in once the turn of the click is over, as for a change made in Settings.
+    ASSERT_EQ(pushed.size(), pushesBefore + 1);
+    EXPECT_TRUE(pushed.back().enabled);
+}
+
+// Presses that a model update interrupts: the pressed control is still there when the button is released, so the
+// press becomes a click.
+TEST(OnboardingViewTest, AModelUpdateBetweenPressAndReleaseKeepsTheClick) {
+    struct Case {
+        Step step;
+        const char* button;
+        void (*update)(ViewRig&);
+        bool (*clicked)(const OnboardingModel&);
+    };
+    const Case cases[] = {
+        {Step::tryIt, "slouch-capture",
+         [](ViewRig& rig) {
+             EngineUpdate update = rig.engine.update();
+             update.frame = PostureFrame{DerivedFrame{.tiltDeg = 18, .loadKg = 12.5, .presence = true}};
+             rig.engine.publish(update);
+         },
+         [](const OnboardingModel& model) { return model.slouchCapturing(); }},
+        {Step::baseline, "footer-cancel", [](ViewRig& rig) { rig.timers.advance(1.0); },
+         [](const OnboardingModel& model) { return model.step() == Step::frameCheck; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ViewRig rig(c.step);
+        QApplication::setActiveWindow(rig.view.get());
+        const QPointer<QAbstractButton> button = rig.find<QAbstractButton>(c.button);
+        ASSERT_TRUE(button);
+        button->setFocus();
+        const QString countdownBefore = rig.textOf("stage-countdown");
+        const QString readoutBefore = rig.textOf("readout-number");
+        QTest::mousePress(button.data(), Qt::LeftButton);
+        c.update(rig);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The update reached the page...
+        EXPECT_NE(rig.textOf("stage-countdown") + rig.textOf("readout-number"), countdownBefore + readoutBefore);
+        // ...and left the pressed control, and the focus on it, where they were.
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isDown());
+        EXPECT_TRUE(button->hasFocus());
+        QTest::mouseRelease(button.data(), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.clicked(*rig.model));
+    }
+}
+
+TEST(OnboardingViewTest, CameraBoxesKeepTheirHeightInEveryState) {
+    struct Case {
+        Step step;
+        bool missing;
+        bool capturing;
+        int heightPx;
+    };
+    const Case cases[] = {
+        {Step::frameCheck, false, false, 270},
+        {Step::frameCheck, true, false, 270},
+        {Step::tryIt, false, false, 210},
+        {Step::tryIt, false, true, 210},
+        {Step::tryIt, true, false, 210},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << caseName(c.step) << " missing " << c.missing << " capturing " << c.capturing);
+        ViewRig rig(c.step);
+        if (c.missing) {
+            EngineUpdate update = rig.engine.update();
+            update.runState.value = RunState::Unavailable{UnavailableReason{UnavailableReason::NoCamera{}}};
+            rig.engine.publish(update);
+        }
+        if (c.capturing) rig.model->startSlouchCapture();
+        QApplication::processEvents();
+        auto* finder = rig.find("viewfinder");
+        ASSERT_NE(finder, nullptr);
+        EXPECT_EQ(finder->height(), c.heightPx);
+        // The LIVE marker says whether a camera is there, on both pages.
+        EXPECT_EQ(rig.shown("live-marker"), !c.missing);
+    }
+}
+
+TEST(OnboardingViewTest, NudgeOptionCardsStandEquallyTall) {
+    ViewRig rig(Step::nudgesOptIn, false);
+    auto* number = rig.find<OptionCard>("option-number");
+    auto* nudges = rig.find<OptionCard>("option-nudges");
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(nudges, nullptr);
+    EXPECT_EQ(number->cardRect().height(), nudges->cardRect().height());
+    EXPECT_GE(number->cardRect().height(), 166);
+    EXPECT_EQ(number->width(), nudges->width());
 }
 
 TEST(OnboardingViewTest, StartWatchingRunsTheFinishHandler) {

@@ -8,6 +8,9 @@
 #include "DesignSystem/ManualTimers.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "ScriptedGateway.hpp"
+#include "Settings/AppSettings.hpp"
+#include "Settings/SettingsStore.hpp"
+#include "TempDir.hpp"
 
 namespace ostrel {
 namespace {
@@ -17,16 +20,24 @@ TEST(OnboardingWindowControllerTest, ShownLineGivesTheEntryAndTheFrame) {
               "shown entry=units frame=(620.0, 540.0)");
 }
 
-TEST(OnboardingWindowControllerTest, FinishingRunsTheShellFirstThenForgetsTheWindow) {
+// What a controller needs to show its window: a scripted engine, manual timers, settings in a temporary file.
+struct ControllerRig {
+    test::TempDir dir;
+    AppSettings settings{openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string()))};
     FakeClock clock;
-    test::ManualTimerFactory timers(clock);
+    test::ManualTimerFactory timers{clock};
     test::ScriptedGateway engine;
     OnboardingWindowController controller;
+};
+
+TEST(OnboardingWindowControllerTest, FinishingRunsTheShellFirstThenForgetsTheWindow) {
+    ControllerRig rig;
+    auto& controller = rig.controller;
     std::vector<std::string> order;
     controller.show(
-        OnboardingStep::done, engine,
+        OnboardingStep::done, rig.engine, rig.settings,
         {.onFinished = [&] { order.push_back(controller.window() ? "finished, window open" : "finished, no window"); }},
-        {.timers = &timers, .endToEnd = false});
+        {.timers = &rig.timers, .endToEnd = false});
     QPointer<QWidget> window = controller.window();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->size(), QSize(620, 540));
@@ -39,14 +50,12 @@ TEST(OnboardingWindowControllerTest, FinishingRunsTheShellFirstThenForgetsTheWin
 }
 
 TEST(OnboardingWindowControllerTest, TheCloseButtonOnlyHidesTheWindowAndFinishLaterForgetsIt) {
-    FakeClock clock;
-    test::ManualTimerFactory timers(clock);
-    test::ScriptedGateway engine;
-    OnboardingWindowController controller;
+    ControllerRig rig;
+    auto& controller = rig.controller;
     int shellCalls = 0;
-    controller.show(OnboardingStep::frameCheck, engine,
+    controller.show(OnboardingStep::frameCheck, rig.engine, rig.settings,
                     {.onFinished = [&] { ++shellCalls; }, .onPermissionResolved = [&] { ++shellCalls; }},
-                    {.timers = &timers});
+                    {.timers = &rig.timers});
     QWidget* window = controller.window();
     window->close();
     QApplication::processEvents();
