@@ -393,7 +393,7 @@ TEST(MCPInboxWatcherTest, RecentAuditOfALongLogReadsOnlyItsEnd) {
 TEST(MCPInboxWatcherTest, RecentAuditReadsASmallLogWhole) {
     WatcherRig rig;
     std::filesystem::create_directories(rig.watcher.auditPath().parent_path());
-    const std::string line = MCPAuditEntry{.at = rig.clock.now(), .key = "all", .approved = true, .mode = "auto"}
+    const std::string line = MCPAuditEntry{.at = rig.clock.now(), .key = "all", .value = std::nullopt, .approved = true, .mode = "auto"}
                                  .encode()
                                  .value();
     // No line feed after the last line: it still counts.
