@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "IsoInstant.hpp"
+
 namespace ostrel {
 namespace {
 
@@ -21,9 +23,7 @@ AnalyticsEvent appErrorEvent(Instant at) {
                           at};
 }
 
-Instant utc(const char* text) {
-    return *OstrelJSON::parseDate(text);
-}
+using test::utc;
 
 TEST(AnalyticsEventTest, AppErrorEventIsWrittenCompactSortedWithUpperCaseRunIdAndWholeSecond) {
     auto text = appErrorEvent(utc("2026-03-01T08:15:00Z") + std::chrono::milliseconds(900)).encode();

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "RecordingSink.hpp"
+#include "IsoInstant.hpp"
 
 namespace ostrel {
 namespace {
 
 using test::RecordingSink;
 
-Instant utc(const char* text) {
-    return *OstrelJSON::parseDate(text);
-}
+using test::utc;
 
 // What one app_error event said: its count and time, and the code when it matters.
 struct Seen {

@@ -8,6 +8,7 @@
 
 #include "Analytics/ErrorReporter.hpp"
 #include "TempDir.hpp"
+#include "IsoInstant.hpp"
 
 namespace ostrel {
 namespace {
@@ -16,11 +17,9 @@ using test::modeOf;
 using test::readAll;
 using test::TempDir;
 
-const Uuid runID = *Uuid::parse("6A1F0C3E-2B4D-4C8E-9F10-3D5E7A9B1C2D");
+const Uuid sinkRunID = *Uuid::parse("6A1F0C3E-2B4D-4C8E-9F10-3D5E7A9B1C2D");
 
-Instant utc(const char* text) {
-    return *OstrelJSON::parseDate(text);
-}
+using test::utc;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -33,7 +32,7 @@ TEST(JSONLSinkTest, ReportedErrorBecomesOneExactLineInTheEventsLog) {
     TempDir dir;
     FakeClock clock;
     ManualExecutor executor(clock);
-    Analytics hub(executor, std::make_shared<JSONLSink>(dir / "events"), nullptr, false, runID);
+    Analytics hub(executor, std::make_shared<JSONLSink>(dir / "events"), nullptr, false, sinkRunID);
     ErrorReporter reporter(hub);
     reporter.report(OstError::modelLoadFallback(), utc("2026-03-01T08:15:00Z") + std::chrono::milliseconds(900));
     executor.runUntilIdle();
@@ -48,8 +47,8 @@ TEST(JSONLSinkTest, FirstSendCreatesPrivateFolderAndFileAndLaterSendsAppend) {
     TempDir dir;
     JSONLSink sink(dir / "support" / "events");
     EXPECT_EQ(sink.fileURL(), dir / "support" / "events" / "events.jsonl");
-    AnalyticsEvent first{EventName::appLaunched, {{"first_launch", true}}, runID, utc("2026-03-01T08:00:00Z")};
-    AnalyticsEvent second{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:01:00Z")};
+    AnalyticsEvent first{EventName::appLaunched, {{"first_launch", true}}, sinkRunID, utc("2026-03-01T08:00:00Z")};
+    AnalyticsEvent second{EventName::dashboardOpened, {}, sinkRunID, utc("2026-03-01T08:01:00Z")};
 
     sink.send(first);
     std::string afterOne = readAll(sink.fileURL());
@@ -67,12 +66,12 @@ TEST(JSONLSinkTest, FirstSendCreatesPrivateFolderAndFileAndLaterSendsAppend) {
 TEST(JSONLSinkTest, EventThatCannotBeEncodedLeavesTheLogUntouched) {
     TempDir dir;
     JSONLSink sink(dir.path());
-    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", std::nan("")}}, runID, utc("2026-03-01T08:00:00Z")});
+    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", std::nan("")}}, sinkRunID, utc("2026-03-01T08:00:00Z")});
     EXPECT_FALSE(std::filesystem::exists(sink.fileURL()));
 
-    AnalyticsEvent good{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:00:00Z")};
+    AnalyticsEvent good{EventName::dashboardOpened, {}, sinkRunID, utc("2026-03-01T08:00:00Z")};
     sink.send(good);
-    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", INFINITY}}, runID, utc("2026-03-01T08:00:01Z")});
+    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", INFINITY}}, sinkRunID, utc("2026-03-01T08:00:01Z")});
     EXPECT_EQ(readAll(sink.fileURL()), good.encode().value() + "\n");
 }
 
@@ -81,7 +80,7 @@ TEST(JSONLSinkTest, UnwritableLogLosesTheEventSilentlyAndTheNextOneTriesAgain) {
     // A plain file where the folder should be: the folder cannot be made.
     test::writeAll(dir / "events", "not a folder");
     JSONLSink sink(dir / "events");
-    AnalyticsEvent event{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:00:00Z")};
+    AnalyticsEvent event{EventName::dashboardOpened, {}, sinkRunID, utc("2026-03-01T08:00:00Z")};
     sink.send(event);
     std::filesystem::remove(dir / "events");
     sink.send(event);
@@ -96,7 +95,7 @@ TEST(JSONLSinkTest, ConcurrentWritersNeverInterleaveLines) {
         for (int i = 0; i < perWriter; ++i)
             sink.send(AnalyticsEvent{EventName::fakeDoorTeaserClicked,
                                      {{"surface", surface}, {"i", std::int64_t{i}}},
-                                     runID,
+                                     sinkRunID,
                                      utc("2026-03-01T08:00:00Z")});
     };
     // Long lines, so that an interleaving would cut through them.

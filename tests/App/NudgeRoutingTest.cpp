@@ -25,7 +25,7 @@
 namespace ostrel {
 namespace {
 
-const NudgeKind kLoad{NudgeKind::LoadLead{15.2, ReferenceObject::watermelon}};
+const NudgeKind kLoadLead{NudgeKind::LoadLead{15.2, ReferenceObject::watermelon}};
 const NudgeKind kFatigue{NudgeKind::FatigueRecovery{82}};
 
 // The kind's variant only: the engine picks its own figures.
@@ -76,18 +76,18 @@ TEST(NudgeRoutingTest, EachUpdateReachesTheRightTargetsInOrder) {
         {"nothing", updateWith(std::nullopt, std::nullopt), true, {}},
         {"suppressed", updateWith(suppressed, std::nullopt), true, {}},
         {"suppressed with an unload", updateWith(suppressed, 9.0), true, {"flash 9"}},
-        {"l2", updateWith(NudgeDecision{NudgeDecision::L2{kLoad}}, std::nullopt), true, {"card load"}},
+        {"l2", updateWith(NudgeDecision{NudgeDecision::L2{kLoadLead}}, std::nullopt), true, {"card load"}},
         {"l3 authorised", updateWith(NudgeDecision{NudgeDecision::L3{kFatigue}}, std::nullopt), true, {"post fatigue"}},
         {"l3 not authorised",
          updateWith(NudgeDecision{NudgeDecision::L3{kFatigue}}, std::nullopt),
          false,
          {"post fatigue", "card fatigue"}},
         {"l2 and an unload",
-         updateWith(NudgeDecision{NudgeDecision::L2{kLoad}}, 4.5),
+         updateWith(NudgeDecision{NudgeDecision::L2{kLoadLead}}, 4.5),
          true,
          {"card load", "flash 4.5"}},
         {"l3 and an unload",
-         updateWith(NudgeDecision{NudgeDecision::L3{kLoad}}, 4.5),
+         updateWith(NudgeDecision{NudgeDecision::L3{kLoadLead}}, 4.5),
          true,
          {"post load", "flash 4.5"}},
     };
@@ -122,11 +122,11 @@ TEST(NudgeRoutingTest, CardAnswersArriveAsOutcomesAlsoForAnL3CardShownFirst) {
     routeNudge(updateWith(NudgeDecision{NudgeDecision::L3{kFatigue}}, std::nullopt), real.targets);
     ASSERT_NE(real.panel.card(), nullptr);
     real.press("notNow");
-    routeNudge(updateWith(NudgeDecision{NudgeDecision::L2{kLoad}}, std::nullopt), real.targets);
+    routeNudge(updateWith(NudgeDecision{NudgeDecision::L2{kLoadLead}}, std::nullopt), real.targets);
     real.press("falseAlarm");
-    routeNudge(updateWith(NudgeDecision{NudgeDecision::L2{kLoad}}, std::nullopt), real.targets);
+    routeNudge(updateWith(NudgeDecision{NudgeDecision::L2{kLoadLead}}, std::nullopt), real.targets);
     real.press("close");
-    routeNudge(updateWith(NudgeDecision{NudgeDecision::L2{kLoad}}, std::nullopt), real.targets);
+    routeNudge(updateWith(NudgeDecision{NudgeDecision::L2{kLoadLead}}, std::nullopt), real.targets);
     real.timers.advance(NudgePanelController::countdownS);
     EXPECT_EQ(real.outcomes, (std::vector<NudgeOutcome>{NudgeOutcome::notNow, NudgeOutcome::falseAlarm,
                                                         NudgeOutcome::closed, NudgeOutcome::ignored}));

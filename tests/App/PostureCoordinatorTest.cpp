@@ -16,8 +16,8 @@ void runGuiThread() {
 }
 
 // A real pipeline from the engine's harness with a coordinator reading its updates.
-struct CoordinatedPipeline {
-    CoordinatedPipeline() {
+struct CoordinatorRig {
+    CoordinatorRig() {
         harness.build();
         coordinator.emplace(*harness.pipeline, harness.today(), "device-1");
         QObject::connect(&*coordinator, &PostureCoordinator::latestChanged,
@@ -39,7 +39,7 @@ struct CoordinatedPipeline {
 };
 
 TEST(PostureCoordinatorTest, LatestStartsUncalibratedWithAFreshDay) {
-    CoordinatedPipeline c;
+    CoordinatorRig c;
     const EngineUpdate& latest = c.coordinator->latest();
     const DayKey today = c.harness.today();
     EXPECT_TRUE(latest.runState.is<RunState::Uncalibrated>());
@@ -60,7 +60,7 @@ TEST(PostureCoordinatorTest, LatestStartsUncalibratedWithAFreshDay) {
 }
 
 TEST(PostureCoordinatorTest, EveryUpdateTakenSignalsEvenWhenEqual) {
-    CoordinatedPipeline c;
+    CoordinatorRig c;
     c.start();
     // An event that changes nothing publishes the same state again.
     for (int i = 0; i < 2; ++i) {
@@ -73,7 +73,7 @@ TEST(PostureCoordinatorTest, EveryUpdateTakenSignalsEvenWhenEqual) {
 }
 
 TEST(PostureCoordinatorTest, UpdatesPublishedBeforeOneDrainAreTakenOnceAsTheNewest) {
-    CoordinatedPipeline c;
+    CoordinatorRig c;
     c.start();
     c.seen.clear();
     c.coordinator->pause(PauseEnd{PauseEnd::UntilTomorrow{}});
@@ -105,7 +105,7 @@ TEST(PostureCoordinatorTest, AnUpdateWaitingBeforeTheCoordinatorIsTaken) {
 TEST(PostureCoordinatorTest, PauseReturnsBeforeTheRunStateChanges) {
     const PauseEnd ends[] = {PauseEnd{PauseEnd::UntilTomorrow{}}, PauseEnd{PauseEnd::At{}}};
     for (PauseEnd end : ends) {
-        CoordinatedPipeline c;
+        CoordinatorRig c;
         c.start();
         if (auto* at = std::get_if<PauseEnd::At>(&end.value)) at->at = c.harness.clock.now() + std::chrono::minutes(15);
         const EngineUpdate before = c.coordinator->latest();
@@ -118,7 +118,7 @@ TEST(PostureCoordinatorTest, PauseReturnsBeforeTheRunStateChanges) {
 }
 
 TEST(PostureCoordinatorTest, ARefusedPatchComesBackUnchangedOnTheGuiThread) {
-    CoordinatedPipeline c;
+    CoordinatorRig c;
     c.start();
     const TuningPatch patch{.key = TuningKey::emaHalfLifeS, .value = 10, .requestID = Uuid::random()};
     std::optional<Result<Tuning, TuningError>> direct;
@@ -135,7 +135,7 @@ TEST(PostureCoordinatorTest, ARefusedPatchComesBackUnchangedOnTheGuiThread) {
 }
 
 TEST(PostureCoordinatorTest, AnAnswerForADestroyedCoordinatorIsDropped) {
-    CoordinatedPipeline c;
+    CoordinatorRig c;
     c.start();
     bool called = false;
     c.coordinator->currentTuning([&](Tuning) { called = true; });

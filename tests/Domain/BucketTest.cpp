@@ -9,15 +9,12 @@
 namespace ostrel {
 namespace {
 
+using test::at;
 using test::knownFrame;
 using test::unknownFrame;
 using test::utc;
 
 const FixedOffsetCalendar utcCalendar(0);
-
-Instant at(int hour, int minute, double second = 0) {
-    return utc(2025, 3, 7, hour, minute, second);
-}
 
 // Folds frames in order, collecting what is closed on the way.
 struct Fold {

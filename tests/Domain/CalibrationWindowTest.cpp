@@ -5,13 +5,14 @@
 #include <limits>
 
 #include "PostureTestTime.hpp"
+#include "NonFinite.hpp"
 
 namespace ostrel {
 namespace {
 
 using test::atS;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 
 CalibrationSample sample(double nfDeg, double confidence = 0.9, bool presence = true, int frames = 16,
                          double torsoDeg = 4) {

@@ -7,14 +7,15 @@
 
 #include "Domain/Tuning.hpp"
 #include "PostureTestTime.hpp"
+#include "NonFinite.hpp"
 
 namespace ostrel {
 namespace {
 
 using test::atS;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using test::nan;
+using test::inf;
 
 PostureFrame known(double atSeconds, double confidence = 0.9) {
     return PostureFrame{DerivedFrame{.tiltDeg = 10,

@@ -1,4 +1,5 @@
 #include "Domain/LoadModel.hpp"
+#include "NonFinite.hpp"
 
 #include <clocale>
 #include <cmath>
@@ -12,8 +13,8 @@
 namespace ostrel {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using test::nan;
+using test::inf;
 
 struct CurvePoint {
     double tiltDeg;

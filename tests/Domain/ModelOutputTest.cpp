@@ -13,7 +13,7 @@ namespace {
 
 using test::atS;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
 
 // Twenty slots whose number fields hold their own slot number plus a half, with a full window.
 std::vector<float> slots() {
@@ -63,9 +63,9 @@ TEST(ModelOutputTest, HighestScoreWinsWithTiesToTheEarlierClass) {
     const Case cases[] = {
         {0.2f, 0.2f, 0.1f, ReferenceStatus::unavailable},  {0.1f, 0.3f, 0.3f, ReferenceStatus::lowConfidence},
         {0.1f, 0.2f, 0.3f, ReferenceStatus::ok},           {0.5f, 0.5f, 0.5f, ReferenceStatus::unavailable},
-        {nan, -5, -6, ReferenceStatus::lowConfidence},     {nan, nan, nan, ReferenceStatus::unavailable},
-        {0.1f, nan, 0.05f, ReferenceStatus::unavailable},  {0.1f, nan, 0.2f, ReferenceStatus::ok},
-        {0.1f, 0.3f, nan, ReferenceStatus::lowConfidence}, {nan, nan, -1e30f, ReferenceStatus::ok},
+        {nanF, -5, -6, ReferenceStatus::lowConfidence},     {nanF, nanF, nanF, ReferenceStatus::unavailable},
+        {0.1f, nanF, 0.05f, ReferenceStatus::unavailable},  {0.1f, nanF, 0.2f, ReferenceStatus::ok},
+        {0.1f, 0.3f, nanF, ReferenceStatus::lowConfidence}, {nanF, nanF, -1e30f, ReferenceStatus::ok},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b << ", " << c.c);
@@ -91,7 +91,7 @@ TEST(ModelOutputTest, FrameCountDropsTheFraction) {
 }
 
 TEST(ModelOutputTest, FrameCountThatIsNoNumberOrOutOfRangeGivesNoOutput) {
-    const float cases[] = {nan, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3e10f,
+    const float cases[] = {nanF, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3e10f,
                            -3e10f};
     for (float slot : cases) {
         auto s = slots();

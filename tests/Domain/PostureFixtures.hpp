@@ -18,6 +18,11 @@ inline Instant utc(int year, int month, int day, int hour = 0, int minute = 0, d
     return addSeconds(Instant{date.time_since_epoch()}, hour * 3600.0 + minute * 60.0 + second);
 }
 
+// A time of day on 7 March 2025, the day the ledger and fatigue tests play out on.
+inline Instant at(int hour, int minute, double second = 0) {
+    return utc(2025, 3, 7, hour, minute, second);
+}
+
 inline PostureFrame knownFrame(double loadKg, Zone zone, Instant at, double confidence = 0.9) {
     DerivedFrame frame;
     frame.loadKg = loadKg;

@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/OstrelJSON.hpp"
+#include "NonFinite.hpp"
 
 namespace ostrel {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using test::nan;
+using test::inf;
 
 const Uuid requestID = *Uuid::parse("6F1C2B3A-0D4E-4F5A-8B6C-7D8E9F0A1B2C");
 

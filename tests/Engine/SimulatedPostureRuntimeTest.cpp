@@ -4,23 +4,20 @@
 
 #include "Domain/LoadModel.hpp"
 #include "Engine/SimulatedPostureRuntime.hpp"
+#include "FramesAfter.hpp"
 
 namespace ostrel {
 namespace {
 
-const Instant t0 = instantFromUnixSeconds(1'767'225'600);
+using test::frameAfter;
 
-ModelInputFrame frameAt(double offsetS) {
-    return {FrameBuffer{384, 288, {}}, addSeconds(t0, offsetS)};
-}
-
-// The output of a fresh runtime playing `scenario` whose window was filled by frames from t0 up to
+// The output of a fresh runtime playing `scenario` whose window was filled by frames from the capture start up to
 // a last frame `elapsedS` seconds later.
 ModelOutput outputAfter(SimScenario scenario, double elapsedS) {
     SimulatedPostureRuntime runtime;
     runtime.apply(std::move(scenario));
-    for (int i = 0; i < 15; ++i) runtime.push(frameAt(0));
-    runtime.push(frameAt(elapsedS));
+    for (int i = 0; i < 15; ++i) runtime.push(frameAfter(0));
+    runtime.push(frameAfter(elapsedS));
     auto step = runtime.infer();
     if (!step.output()) throw std::runtime_error("no output");
     return *step.output();
@@ -33,26 +30,26 @@ TEST(SimulatedPostureRuntimeTest, WarmsUpUntilSixteenFramesAreHeld) {
     SimulatedPostureRuntime runtime;
     EXPECT_EQ(runtime.abiVersion(), 1);
     for (int n = 1; n <= 15; ++n) {
-        EXPECT_EQ(runtime.push(frameAt(n / 7.0)), n);
+        EXPECT_EQ(runtime.push(frameAfter(n / 7.0)), n);
         EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Warming{n}});
     }
-    EXPECT_EQ(runtime.push(frameAt(16 / 7.0)), 16);
+    EXPECT_EQ(runtime.push(frameAfter(16 / 7.0)), 16);
     auto step = runtime.infer();
     ASSERT_TRUE(step.output());
     EXPECT_EQ(step.output()->framesInWindow, 16);
-    EXPECT_EQ(step.output()->timestamp, frameAt(16 / 7.0).capturedAt);
-    EXPECT_EQ(runtime.push(frameAt(17 / 7.0)), 16);
+    EXPECT_EQ(step.output()->timestamp, frameAfter(16 / 7.0).capturedAt);
+    EXPECT_EQ(runtime.push(frameAfter(17 / 7.0)), 16);
 }
 
 TEST(SimulatedPostureRuntimeTest, ResetRefillsTheWindowButKeepsTheScenarioClock) {
     SimulatedPostureRuntime runtime;
     runtime.apply(SimScenario{SimScenario::TypicalAfternoon{}});
-    for (int i = 0; i < 16; ++i) runtime.push(frameAt(0));
+    for (int i = 0; i < 16; ++i) runtime.push(frameAfter(0));
     runtime.reset();
     EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Warming{0}});
-    for (int i = 0; i < 15; ++i) runtime.push(frameAt(12'000));
+    for (int i = 0; i < 15; ++i) runtime.push(frameAfter(12'000));
     EXPECT_TRUE(runtime.infer().is<InferenceStep::Warming>());
-    runtime.push(frameAt(12'600));
+    runtime.push(frameAfter(12'600));
     auto step = runtime.infer();
     ASSERT_TRUE(step.output());
     EXPECT_NEAR(step.output()->teacherUncertainty, 0.95, floatTol) << "12,600 s into the scenario nobody is there";
@@ -148,10 +145,10 @@ TEST(SimulatedPostureRuntimeTest, ReferenceBlocksAreUnavailableForEightSecondsEv
 
 TEST(SimulatedPostureRuntimeTest, NewScenarioStartsItsClockAtTheNextFrame) {
     SimulatedPostureRuntime runtime;
-    for (int i = 0; i < 16; ++i) runtime.push(frameAt(i));
+    for (int i = 0; i < 16; ++i) runtime.push(frameAfter(i));
     runtime.apply(SimScenario{SimScenario::MaxedOut{}});
     EXPECT_EQ(runtime.infer(), InferenceStep{InferenceStep::Warming{16}});
-    runtime.push(frameAt(500));
+    runtime.push(frameAfter(500));
     auto step = runtime.infer();
     ASSERT_TRUE(step.output());
     EXPECT_NEAR(step.output()->neckForwardDeg, tiltForKg(22) + 6, floatTol) << "elapsed 0 in maxedOut";
