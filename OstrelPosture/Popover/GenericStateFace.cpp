@@ -38,19 +38,12 @@ GenericStateFace::GenericStateFace(PopoverLooks::CardLook look, Actions actions,
     if (look_.card == PopoverLooks::StateCard::away || look_.card == PopoverLooks::StateCard::bursts) {
         const bool away = look_.card == PopoverLooks::StateCard::away;
         const QColor colour = away ? OstColor::textBrand : OstColor::sun500;
-        status_ = new QWidget(this);
+        auto* icon = new SymbolView(away ? "leaf" : "battery.25percent", 11, away ? QFont::DemiBold : QFont::Normal,
+                                    colour);
+        auto* text = popoverLabel({}, OstFont::mono(11.5, QFont::DemiBold), colour, true, Qt::AlignHCenter);
+        text->setObjectName(QStringLiteral("statusText"));
+        status_ = new IconTextRow(icon, text, 5, this);
         status_->setObjectName(QStringLiteral("statusLine"));
-        auto* row = new QHBoxLayout(status_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(5);
-        row->addStretch(1);
-        row->addWidget(new SymbolView(away ? "leaf" : "battery.25percent", 11, away ? QFont::DemiBold : QFont::Normal,
-                                      colour, status_),
-                       0, Qt::AlignVCenter);
-        statusText_ = popoverLabel({}, OstFont::mono(11.5, QFont::DemiBold), colour, true, Qt::AlignHCenter, status_);
-        statusText_->setObjectName(QStringLiteral("statusText"));
-        row->addWidget(statusText_, 0, Qt::AlignVCenter);
-        row->addStretch(1);
         column->addWidget(status_);
     }
     if (look_.progress) {
@@ -90,7 +83,7 @@ void GenericStateFace::apply(const RunState& runState, const EngineUpdate* updat
     look_ = PopoverLooks::card(runState, update, now);
     if (status_) {
         status_->setVisible(look_.status.has_value());
-        if (look_.status) statusText_->setText(qstr(look_.status->text));
+        if (look_.status) status_->setText(qstr(look_.status->text));
     }
     if (progress_ && look_.progress) progress_->setProgress(look_.progress->value, look_.progress->total);
 }

@@ -7,8 +7,8 @@
 
 namespace ostrel {
 
+class IconTextRow;
 class ProgressLine;
-class StyledLabel;
 
 // The card for a state without a live figure (away, camera busy, lid closed, bursts, not set up, collecting, any
 // other): a tinted block with title and body, then the card's own lines. Built for one card; a new update of the
@@ -31,8 +31,7 @@ public:
 
 private:
     PopoverLooks::CardLook look_;
-    QWidget* status_ = nullptr;
-    StyledLabel* statusText_ = nullptr;
+    IconTextRow* status_ = nullptr;
     ProgressLine* progress_ = nullptr;
 };
 

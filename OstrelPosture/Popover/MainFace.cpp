@@ -1,8 +1,11 @@
 #include "Popover/MainFace.hpp"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "Copy/Copy.hpp"
 #include "DesignSystem/FillCircle.hpp"
@@ -16,6 +19,10 @@ namespace {
 constexpr double kCardRadiusPx = 24;
 constexpr QSize kPoseSize{92, 104};
 constexpr int kPillInsetPx = 8;
+
+QFont figureFont() {
+    return OstFont::mono(44, QFont::Bold);
+}
 
 // A small mono pill on brand50 (AUTO, SOON).
 Capsule* brandPill(std::string_view text, QFont font, const QMargins& padding, QWidget* parent) {
@@ -64,7 +71,7 @@ HeroCard::HeroCard(const PopoverLooks::HeroLook& look, QWidget* parent)
     texts->setSpacing(4);
     row->addLayout(texts, 1);
     figure_ =
-        new ValueUnitLabel(TextRun{qstr(look.number), OstFont::mono(44, QFont::Bold), look.zoneColour},
+        new ValueUnitLabel(TextRun{qstr(look.number), figureFont(), look.zoneColour},
                            TextRun{QStringLiteral("kg"), OstFont::mono(19, QFont::DemiBold), look.unitColour}, 5, this);
     figure_->setObjectName(QStringLiteral("heroFigure"));
     texts->addWidget(figure_);
@@ -98,9 +105,14 @@ void HeroCard::apply(const PopoverLooks::HeroLook& look) {
 
 void HeroCard::resizeEvent(QResizeEvent* event) {
     Card::resizeEvent(event);
-    // The pill floats over the card's top-trailing corner, outside the card's own layout.
+    // The pill floats over the card's top-trailing corner, outside the card's own layout. It rests on the line of
+    // the digits' tops (the same for every number, so it never jumps), and never comes nearer the card's top edge
+    // than its inset.
     const QSize pill = autoPill_->sizeHint();
-    autoPill_->setGeometry(width() - pill.width() - kPillInsetPx, kPillInsetPx, pill.width(), pill.height());
+    const double digitsTopY = figure_->y() + figure_->baselineY() +
+                              QFontMetricsF(figureFont()).tightBoundingRect(QStringLiteral("0123456789")).top();
+    const int pillY = std::max(kPillInsetPx, static_cast<int>(std::floor(digitsTopY)) - pill.height());
+    autoPill_->setGeometry(width() - pill.width() - kPillInsetPx, pillY, pill.width(), pill.height());
     autoPill_->raise();
 }
 

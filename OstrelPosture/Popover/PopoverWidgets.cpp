@@ -67,6 +67,61 @@ void BalancedText::resizeEvent(QResizeEvent* event) {
     label_->setGeometry((width() - lineWidth) / 2, 0, lineWidth, height());
 }
 
+IconTextRow::IconTextRow(QWidget* icon, StyledLabel* text, int spacingPx, QWidget* parent)
+    : QWidget(parent), icon_(icon), text_(text), spacingPx_(spacingPx) {
+    icon_->setParent(this);
+    text_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+// Icons are fixed-size widgets and often give no size hint of their own.
+QSize IconTextRow::iconSize() const {
+    return icon_->sizeHint().expandedTo(icon_->minimumSize());
+}
+
+int IconTextRow::textWidthPx(int widthPx) const {
+    const int room = widthPx - iconSize().width() - spacingPx_;
+    return balancedLineWidthPx(*text_, std::min(room, text_->sizeHint().width()));
+}
+
+QSize IconTextRow::sizeHint() const {
+    const QSize icon = iconSize();
+    const QSize text = text_->sizeHint();
+    return {icon.width() + spacingPx_ + text.width(), std::max(icon.height(), text.height())};
+}
+
+QSize IconTextRow::minimumSizeHint() const {
+    const QSize icon = iconSize();
+    const QSize text = text_->minimumSizeHint();
+    return {icon.width() + spacingPx_ + text.width(), std::max(icon.height(), text.height())};
+}
+
+int IconTextRow::heightForWidth(int widthPx) const {
+    return std::max(iconSize().height(), text_->heightForWidth(textWidthPx(widthPx)));
+}
+
+void IconTextRow::setText(const QString& text) {
+    text_->setText(text);
+    updateGeometry();
+    place();
+}
+
+void IconTextRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void IconTextRow::place() {
+    const QSize icon = iconSize();
+    const int textWidth = textWidthPx(width());
+    const int textHeight = text_->heightForWidth(textWidth);
+    const int left = (width() - icon.width() - spacingPx_ - textWidth) / 2;
+    icon_->setGeometry(left, (height() - icon.height()) / 2, icon.width(), icon.height());
+    text_->setGeometry(left + icon.width() + spacingPx_, (height() - textHeight) / 2, textWidth, textHeight);
+}
+
 BalancedText* popoverFootnote(std::string_view text, QWidget* parent) {
     auto* footnote = new BalancedText(text, OstFont::mono(10.5, QFont::Normal), OstColor::textSubtle, parent);
     footnote->setObjectName(QStringLiteral("footnote"));

@@ -45,6 +45,32 @@ private:
     StyledLabel* label_;
 };
 
+// A small icon beside a wrapping text, the pair centred on the row. The text's lines are balanced, so a long text
+// breaks into lines of even length with the icon beside them, never leaving one word alone on the last line.
+class IconTextRow : public QWidget {
+    Q_OBJECT
+public:
+    IconTextRow(QWidget* icon, StyledLabel* text, int spacingPx, QWidget* parent = nullptr);
+    void setText(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int widthPx) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QSize iconSize() const;
+    int textWidthPx(int widthPx) const;
+    void place();
+
+    QWidget* icon_;
+    StyledLabel* text_;
+    int spacingPx_;
+};
+
 // A page's footnote: mono 10.5 in the subtle colour, centred, its lines balanced.
 BalancedText* popoverFootnote(std::string_view text, QWidget* parent = nullptr);
 

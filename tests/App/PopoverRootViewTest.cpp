@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "DesignSystem/FillCircle.hpp"
 #include "DesignSystem/ManualTimers.hpp"
@@ -138,6 +141,34 @@ TEST(PopoverRootViewTest, ANewUpdateRefreshesTheOpenFaceInPlaceAndOnlyANewFaceSw
     EXPECT_FALSE(popover.root->page()->findChild<PopoverFooter*>());
 }
 
+TEST(PopoverRootViewTest, AutoPillRestsOnTheTopOfTheDigitsInsideTheTrailingEdge) {
+    EngineUpdate update = test::watchUpdate();
+    update.baselineSource = BaselineSource::auto_;
+    Popover popover(update);
+    QWidget* card = popover.named("heroCard");
+    QWidget* pill = popover.named("autoBadge");
+    QWidget* figure = popover.named("heroFigure");
+    ASSERT_TRUE(visible(pill));
+    const QImage shot = test::grabWidget(*card);
+    // The digits' highest row of ink: the only pixels in the zone's colour (the pill is green on pale green).
+    const QRect figureRect(figure->mapTo(card, QPoint(0, 0)), figure->size());
+    int inkTopY = -1;
+    for (int y = figureRect.top(); y <= figureRect.bottom() && inkTopY < 0; ++y) {
+        for (int x = figureRect.left(); x <= figureRect.right(); ++x) {
+            if (test::colourNear(test::pixelAt(shot, x, y), OstColor::loadMid, 40)) {
+                inkTopY = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(inkTopY, 0) << "no digits found";
+    const QRect pillRect = pill->geometry();
+    EXPECT_LE(pillRect.top() + pillRect.height(), inkTopY) << "the pill never covers the digits";
+    EXPECT_GE(pillRect.top() + pillRect.height(), inkTopY - 2) << "the pill sits on the digits' top line";
+    EXPECT_GE(pillRect.top(), 8);
+    EXPECT_EQ(card->width() - (pillRect.left() + pillRect.width()), 8);
+}
+
 TEST(PopoverRootViewTest, BadgeAndUnknownLinkOpenThePeekAndBackReturnsToTheMainPage) {
     for (const char* opener : {"badge", "peekLink"}) {
         SCOPED_TRACE(opener);
@@ -265,6 +296,48 @@ TEST(PopoverRootViewTest, PeekShowsTheTapsFramesOncePerVisitAndTheVisitsEndLeave
     refused.click("badge");
     EXPECT_FALSE(refused.root->peekPage()->session());
     EXPECT_EQ(refused.feed.subscriberCount(), 0);
+}
+
+// The darkest and the lightest channel-maximum inside `area`: ink and shadow darken white, nothing lightens it.
+std::pair<int, int> darkestAndLightest(const QImage& image, const QRect& area) {
+    int darkest = 255, lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = test::pixelAt(image, x, y);
+            const int value = std::max({c.red(), c.green(), c.blue()});
+            darkest = std::min(darkest, value);
+            lightest = std::max(lightest, value);
+        }
+    }
+    return {darkest, lightest};
+}
+
+TEST(PopoverRootViewTest, PeekReadingKeepsItsDarkShadowOverAWhiteFrame) {
+    Popover popover(test::watchUpdate(), PopoverRoute::peek);
+    ModelInputFrame white = bandedFrame();
+    std::fill(white.rgb.rgb.begin(), white.rgb.rgb.end(), std::uint8_t{255});
+    deliverFromCaptureThread(popover.feed.tap(), white);
+    auto* box = popover.named("previewBox");
+    ASSERT_TRUE(popover.named<PreviewHost>("preview")->showsPicture());
+    const QImage shot = test::grabWidget(*box);
+    test::writeScreen(shot, "peek-white-frame");
+    constexpr double shadowOpacity = 0.55;
+    constexpr int shadowReachPx = 3 * 3;  // three times the radius: past it the blur has faded out
+    // The yellow number and the light comparison and tilt lines sit on the frame's white; only the black shadow
+    // at 0.55 makes them read: around each, white is darkened clearly, never below 45 % (the shadow's opacity), and
+    // a radius-and-more away the frame is untouched.
+    for (const char* name : {"peekFigure", "peekObject", "peekTilt"}) {
+        SCOPED_TRACE(name);
+        QWidget* text = popover.named(name);
+        const QRect rect(text->mapTo(box, QPoint(0, 0)), text->size());
+        const auto [darkest, lightest] = darkestAndLightest(shot, rect.adjusted(-2, -2, 2, 2));
+        EXPECT_EQ(lightest, 255) << "white shows between the letters";
+        EXPECT_LE(darkest, 255 * (1 - shadowOpacity / 3)) << "the shadow darkens the white around the text";
+        EXPECT_GE(darkest, 255 * (1 - shadowOpacity) - 6) << "the shadow is no darker than its opacity";
+        const QRect beyond = rect.adjusted(-shadowReachPx - 1, 0, -shadowReachPx - 1, 0);
+        const QRect strip(beyond.left(), rect.top(), 2, rect.height());
+        EXPECT_GE(darkestAndLightest(shot, strip).first, 250) << "the frame is untouched beyond the shadow";
+    }
 }
 
 TEST(PopoverRootViewTest, FooterHintCapsuleAndIconButtonsCallTheirActions) {

@@ -114,6 +114,13 @@ TEST(PopoverScreenTest, PeekWithACameraFrameAndThePopupWithItsHint) {
     const QImage popup = test::grabWidget(live);
     EXPECT_TRUE(test::colourNear(test::pixelAt(popup, 0, popup.height() / 2), OstColor::borderSubtle, 4));
     test::writeScreen(popup, "popover-popup-hint");
+
+    // Opened before the engine is there: the starting face.
+    LivePopoverView starting({.timers = &timers, .clock = &clock});
+    starting.resize(starting.sizeHint());
+    starting.show();
+    ASSERT_TRUE(starting.root().starting());
+    test::writeScreen(starting, "popover-starting");
 }
 
 }  // namespace
