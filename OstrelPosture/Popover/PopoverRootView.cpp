@@ -14,14 +14,18 @@
 #include "Popover/PopoverLooks.hpp"
 
 namespace ostrel {
-namespace {
 
-// What decides the widgets of the main page's face; anything else changes in place.
-struct FaceKey {
+// What decides the widgets of the main page's face; anything else changes in place. Named outside the file's
+// anonymous namespace because the main page (a member class of the view) holds one.
+struct PopoverFaceKey {
     PopoverFace face = PopoverFace::main;
     std::optional<PopoverLooks::StateCard> card;
-    bool operator==(const FaceKey&) const = default;
+    bool operator==(const PopoverFaceKey&) const = default;
 };
+
+namespace {
+
+using FaceKey = PopoverFaceKey;
 
 FaceKey faceKey(const EngineUpdate& update, bool starting) {
     if (starting) return {PopoverFace::starting, PopoverLooks::StateCard::starting};
