@@ -249,6 +249,22 @@ FileResult FileSystem::renameNoReplace(const fs::path& from, const fs::path& to)
     return Unit{};
 }
 
+FileResult FileSystem::link(const fs::path& from, const fs::path& to) {
+    // No AT_SYMLINK_FOLLOW: like a rename, this names the link itself, not what it points to.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return fail(errno, "cannot link", from);
+    return Unit{};
+}
+
+FileResult FileSystem::moveNoReplace(const fs::path& from, const fs::path& to) {
+    auto renamed = renameNoReplace(from, to);
+    if (renamed || (renamed.error().code != EINVAL && renamed.error().code != ENOSYS)) return renamed;
+    // The file system does not know the flag: a hard link is refused just as well where `to` exists.
+    if (auto linked = link(from, to); !linked) return linked;
+    auto removed = remove(from);
+    if (!removed) (void)remove(to);
+    return removed;
+}
+
 FileResult FileSystem::remove(const fs::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(errno, "cannot remove", path);
     return Unit{};

@@ -83,8 +83,16 @@ public:
     virtual FileResult writeDirectInPieces(const std::filesystem::path& path,
                                            const std::function<bool(std::string& piece)>& next);
     virtual FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to);
-    // Renames only when nothing exists at `to` (else EEXIST): a move that never replaces a file.
+    // Renames only when nothing exists at `to` (else EEXIST), with the kernel's no-replace flag. Some
+    // file systems (FUSE mounts, NFS) refuse that flag with EINVAL or ENOSYS.
     virtual FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Gives the entry at `from` (a link itself, never its target) the second name `to`; never replaces
+    // (EEXIST). Folders and file systems without hard links refuse it (EPERM and the like).
+    virtual FileResult link(const std::filesystem::path& from, const std::filesystem::path& to);
+    // A move that never replaces anything at `to` (else EEXIST): the no-replace rename or, where the file
+    // system refuses its flag, a second name followed by the removal of the first. When the first name
+    // cannot be removed the second is taken back, so `from` is either moved or left as it was.
+    FileResult moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
     // Removes a file; a missing file is not an error.
     virtual FileResult remove(const std::filesystem::path& path);
     // Removes a folder and everything in it; a missing folder is not an error.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -109,52 +110,63 @@ Result<std::optional<DayLedger>, StoreError> DayStore::load(const DayKey& key) {
     return loadLocked(key);
 }
 
-Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& key) {
+Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& key, std::string* keptBecause) {
     fs::path path = pathOf(key);
+    // A file that cannot be set aside stays, and readFailed keeps every save from writing over it.
+    auto kept = [&](std::string reason) {
+        if (keptBecause) *keptBecause = std::move(reason);
+        return failure(StoreError::readFailed());
+    };
+    auto setAsideOrKeep = [&](std::string_view why) -> Result<std::optional<DayLedger>, StoreError> {
+        auto movedAside = setAside(path, why);
+        if (!movedAside)
+            return kept(fmt::format("its file is {} and cannot be set aside ({}), so it is kept", why,
+                                    std::strerror(movedAside.error().code)));
+        return failure(StoreError::corrupted(false));
+    };
     auto text = files_.readFile(path, ReadLimit::recordBytes);
     if (!text) {
         if (text.error().notFound()) return std::optional<DayLedger>{};
         // Too large, a folder, a FIFO: no later read can succeed, so the day would be lost for good.
         // Anything else may pass, and the file may hold newer data: it stays.
-        if (!refusedForWhatItIs(text.error()) || !setAside(path, refusalReason(text.error())))
-            return failure(StoreError::readFailed());
-        return failure(StoreError::corrupted(false));
+        if (!refusedForWhatItIs(text.error())) return kept("its file cannot be read now and is kept");
+        return setAsideOrKeep(refusalReason(text.error()));
     }
     auto ledger = DayLedger::decode(text.value());
     if (ledger) return std::optional<DayLedger>{std::move(ledger).value()};
-    // Set the undecodable file aside so the day can be written afresh; a failure here changes nothing
-    // (the save that follows replaces it).
-    (void)setAside(path, "not a day file");
-    return failure(StoreError::corrupted(false));
+    // Set the undecodable file aside so the day can be written afresh.
+    return setAsideOrKeep("not a day file");
 }
 
-bool DayStore::setAside(const fs::path& path, std::string_view why) {
+FileResult DayStore::setAside(const fs::path& path, std::string_view why) {
     // Each copy keeps a name of its own: a second bad file of one day never replaces the first.
+    FileResult moved = Unit{};
     for (int copy = 1; copy <= maxSetAsideCopies; ++copy) {
         fs::path aside = path;
         aside += corruptSuffix;
         if (copy > 1) aside += fmt::format("-{}", copy);
-        auto moved = files_.renameNoReplace(path, aside);
+        moved = files_.moveNoReplace(path, aside);
         if (moved) {
             diagnose("OSTREL", fmt::format("set aside {} as {} ({})", path.string(), aside.filename().string(), why));
-            return true;
+            return moved;
         }
-        if (moved.error().code != EEXIST) return false;
+        if (moved.error().code != EEXIST) return moved;
     }
-    return false;
+    return moved;
 }
 
 Result<DayLedger, StoreError> DayStore::save(const DayLedger& ledger) {
     std::lock_guard lock(mutex_);
-    auto stored = loadLocked(ledger.date);
+    std::string keptBecause;
+    auto stored = loadLocked(ledger.date, &keptBecause);
     if (stored) {
         if (stored.value() && stored.value()->rev > ledger.rev) {
             reportSaveFailure(ledger.date, revisionRefused(), "the stored day holds a later revision");
             return failure(StoreError::corrupted(true));
         }
     } else if (stored.error().is<StoreError::ReadFailed>()) {
-        // A day file that is there but cannot be read now may hold newer data: never write over it.
-        reportSaveFailure(ledger.date, unreadableKept(), "its file cannot be read now and is kept");
+        // A day file that is still there may hold newer data: never write over it.
+        reportSaveFailure(ledger.date, unreadableKept(), keptBecause);
         return failure(StoreError::writeFailed());
     }
     auto writeFailed = [&](std::string_view why) {

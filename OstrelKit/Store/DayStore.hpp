@@ -47,15 +47,18 @@ public:
     // again (EIO and the like) gives readFailed and stays. One that can never be read (undecodable,
     // larger than the read limit, a folder or another non-regular file) is set aside under a name of
     // its own, with one "OSTREL:" line on standard error, and gives corrupted(revRollback: false), so
-    // the next load finds no file. When setting it aside fails, the file stays and gives readFailed.
+    // the next load finds no file. Where the file system refuses a no-replace rename, it is set aside
+    // by a hard link and the removal of its day name. When neither works, the file stays and gives
+    // readFailed.
     Result<std::optional<DayLedger>, StoreError> load(const DayKey& key);
 
     // Writes `ledger` with its revision raised by one and returns what was written; the caller keeps
     // that copy for its next save. Refused with corrupted(revRollback: true) when the stored file
     // holds a higher revision (another writer saved since, or a fresh ledger meets saved data); an
     // equal revision is accepted. A stored file that can never be read is set aside and the save goes
-    // ahead; one that exists but cannot be read now is never overwritten (writeFailed). Any failure
-    // to write leaves the previous file as it was. Every failure is reported (setSaveFailureReporter).
+    // ahead; one that cannot be read now, or cannot be set aside, is never overwritten (writeFailed,
+    // with a line saying why the file is kept). Any failure to write leaves the previous file as it
+    // was. Every failure is reported (setSaveFailureReporter).
     Result<DayLedger, StoreError> save(const DayLedger& ledger);
 
     // Up to `limit` stored ledgers, newest day first. Files that cannot be read or decoded are
@@ -99,9 +102,12 @@ public:
 
 private:
     std::filesystem::path pathOf(const DayKey& key) const { return directory_ / fileName(key); }
-    Result<std::optional<DayLedger>, StoreError> loadLocked(const DayKey& key);
+    // As load; when the file stays and gives readFailed, `keptBecause` (if given) receives why, for
+    // the line of a refused save.
+    Result<std::optional<DayLedger>, StoreError> loadLocked(const DayKey& key, std::string* keptBecause = nullptr);
     std::vector<DayLedger> recentLocked(int limit);
-    bool setAside(const std::filesystem::path& path, std::string_view why);
+    // Moves a day file to the first free set-aside name, never replacing one; the last failure otherwise.
+    FileResult setAside(const std::filesystem::path& path, std::string_view why);
     void reportSaveFailure(const DayKey& day, const OstError& error, std::string_view reason);
     // The days of the day files, newest first.
     std::vector<DayKey> storedDaysLocked();

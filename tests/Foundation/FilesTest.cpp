@@ -97,6 +97,56 @@ TEST(FilesTest, BoundedReadTakesARegularFileUpToItsLimitAndRefusesLinksWhenAsked
     EXPECT_FALSE(link.error().notFound());
 }
 
+// The real file system, as seen on a mount that refuses the no-replace rename's flag (FUSE, NFS).
+class NoReplaceFlagRefused : public FileSystem {
+public:
+    explicit NoReplaceFlagRefused(int renameError) : renameError_(renameError) {}
+    std::filesystem::path unremovable;  // remove fails with EACCES here
+
+    FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (renameError_ != 0) return failure(FileError{renameError_, "cannot rename " + from.string()});
+        return FileSystem::renameNoReplace(from, to);
+    }
+    FileResult remove(const std::filesystem::path& path) override {
+        if (path == unremovable) return failure(FileError{EACCES, "cannot remove " + path.string()});
+        return FileSystem::remove(path);
+    }
+
+private:
+    int renameError_;
+};
+
+TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
+    for (int renameError : {0, EINVAL, ENOSYS}) {
+        SCOPED_TRACE(testing::Message() << "rename errno " << renameError);
+        test::TempDir dir;
+        NoReplaceFlagRefused fs(renameError);
+        test::writeAll(dir / "day.json", "bad day");
+        test::writeAll(dir / "taken", "earlier copy");
+
+        auto onto = fs.moveNoReplace(dir / "day.json", dir / "taken");
+        ASSERT_FALSE(onto);
+        EXPECT_EQ(onto.error().code, EEXIST);
+        EXPECT_EQ(test::readAll(dir / "taken"), "earlier copy");
+
+        EXPECT_EQ(test::readAll(dir / "day.json"), "bad day");
+
+        if (renameError != 0) {
+            // A link whose first name cannot be removed is taken back: the file is moved or left alone.
+            fs.unremovable = dir / "day.json";
+            auto kept = fs.moveNoReplace(dir / "day.json", dir / "aside");
+            ASSERT_FALSE(kept);
+            EXPECT_EQ(kept.error().code, EACCES);
+            EXPECT_FALSE(fs.exists(dir / "aside"));
+            EXPECT_EQ(test::readAll(dir / "day.json"), "bad day");
+            fs.unremovable.clear();
+        }
+        ASSERT_TRUE(fs.moveNoReplace(dir / "day.json", dir / "aside"));
+        EXPECT_FALSE(fs.exists(dir / "day.json"));
+        EXPECT_EQ(test::readAll(dir / "aside"), "bad day");
+    }
+}
+
 TEST(FilesTest, ReadOfMissingFileSaysNotFoundAndRemoveOfMissingFileSucceeds) {
     test::TempDir dir;
     auto read = FileSystem::real().readFile(dir / "none", ReadLimit::smallFileBytes);

@@ -179,6 +179,68 @@ TEST_F(DayStoreTest, UnreadableDayFileIsNeverOverwrittenAndItsFailedSavesAreRepo
     EXPECT_EQ(reported[1].code, "OST-STO103");
 }
 
+TEST_F(DayStoreTest, WhereTheNoReplaceRenameIsRefusedADayFileIsSetAsideByALinkOrElseKept) {
+    struct Content {
+        const char* name;
+        std::string text;
+        const char* why;
+    };
+    struct Case {
+        int renameError;
+        int linkError;
+        const char* keptBecause;  // the error text of a file kept, nullptr when it is set aside
+    };
+    const Content contents[] = {
+        {"undecodable", "{\"rev\": 4, truncated", "not a day file"},
+        {"oversized", std::string(ReadLimit::recordBytes + 1, 'x'), "larger than the read limit"},
+    };
+    const Case cases[] = {
+        {EINVAL, 0, nullptr},
+        {ENOSYS, 0, nullptr},
+        {EINVAL, EPERM, "Operation not permitted"},
+        {EACCES, 0, "Permission denied"},  // only a refused flag turns to the link
+    };
+    std::filesystem::create_directories(days);
+    for (const auto& content : contents) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << content.name << ", rename errno " << c.renameError << ", link errno "
+                                            << c.linkError);
+            for (const auto& name : namesIn(days)) std::filesystem::remove(days / name);
+            writeAll(days / "2025-03-07.json.corrupt", "an older set-aside copy");
+            writeAll(dayPath(march7), content.text);
+            files.renameNoReplaceError = c.renameError;
+            files.linkError = c.linkError;
+            DayStore fresh{days, calibration, files};
+            std::vector<OstError> reported;
+            fresh.setSaveFailureReporter([&](const OstError& error) { reported.push_back(error); });
+
+            testing::internal::CaptureStderr();
+            auto saved = fresh.save(ledgerFor(march7, 0));
+            const std::string said = testing::internal::GetCapturedStderr();
+
+            EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt"), "an older set-aside copy");
+            if (!c.keptBecause) {
+                ASSERT_TRUE(saved);
+                EXPECT_EQ(storedRev(march7), 1);
+                EXPECT_EQ(readAll(days / "2025-03-07.json.corrupt-2"), content.text);
+                EXPECT_EQ(said, "OSTREL: set aside " + dayPath(march7).string() + " as 2025-03-07.json.corrupt-2 (" +
+                                    content.why + ")\n");
+                EXPECT_TRUE(reported.empty());
+                continue;
+            }
+            ASSERT_FALSE(saved);
+            EXPECT_EQ(saved.error(), StoreError::writeFailed());
+            EXPECT_EQ(readAll(dayPath(march7)), content.text);
+            EXPECT_EQ(namesIn(days), (std::set<std::string>{"2025-03-07.json", "2025-03-07.json.corrupt"}));
+            EXPECT_EQ(said, std::string("OSTREL: day 2025-03-07 not saved: its file is ") + content.why +
+                                " and cannot be set aside (" + c.keptBecause + "), so it is kept (" +
+                                dayPath(march7).string() + ")\n");
+            ASSERT_EQ(reported.size(), 1u);
+            EXPECT_EQ(reported[0].code, "OST-STO101");
+        }
+    }
+}
+
 TEST_F(DayStoreTest, LedgerThatCannotBeEncodedIsNotWritten) {
     storeFile(ledgerFor(march7, 1));
     DayLedger bad = ledgerFor(march7, 1);
