@@ -7,12 +7,17 @@ namespace ostrel {
 
 namespace {
 
-// Decodes the stored text with `read`; nothing when there is no text or it does not decode.
+// Decodes the stored text with `read`; nothing when there is no text or it does not decode. Content
+// that does not decode stays in place for the next save to replace, so say that it is ignored.
 template <typename T, typename ReadFn>
-std::optional<T> decodeStored(const std::optional<std::string>& text, ReadFn read) {
+std::optional<T> decodeStored(const StoredFile& file, ReadFn read) {
+    const std::optional<std::string> text = file.read();
     if (!text) return std::nullopt;
     auto decoded = OstrelJSON::decode<T>(*text, read);
-    if (!decoded) return std::nullopt;
+    if (!decoded) {
+        file.sayIgnored("not decodable");
+        return std::nullopt;
+    }
     return std::move(decoded).value();
 }
 
@@ -22,7 +27,7 @@ CalibrationStore::CalibrationStore(std::filesystem::path fileURL, FileSystem& fi
     : file_(std::move(fileURL), std::string(tmpName), ReadLimit::smallFileBytes, files) {}
 
 std::optional<CalibrationProfile> CalibrationStore::load() const {
-    return decodeStored<CalibrationProfile>(file_.read(), CalibrationProfile::fromJson);
+    return decodeStored<CalibrationProfile>(file_, CalibrationProfile::fromJson);
 }
 
 Result<Unit, StoreError> CalibrationStore::save(const CalibrationProfile& profile) {
@@ -37,7 +42,7 @@ AutoPoolStore::AutoPoolStore(std::filesystem::path fileURL, FileSystem& files)
     : file_(std::move(fileURL), std::string(tmpName), ReadLimit::recordBytes, files) {}
 
 std::vector<BaselineWindow> AutoPoolStore::load() const {
-    return decodeStored<std::vector<BaselineWindow>>(file_.read(), autoPoolFromJson)
+    return decodeStored<std::vector<BaselineWindow>>(file_, autoPoolFromJson)
         .value_or(std::vector<BaselineWindow>{});
 }
 

@@ -23,7 +23,8 @@ public:
     explicit CalibrationStore(std::filesystem::path fileURL, FileSystem& files = FileSystem::real());
 
     // The stored profile; nothing when the file is missing, unreadable or undecodable (such a file
-    // stays where it is and is overwritten by the next save).
+    // stays where it is and is overwritten by the next save). A file that is there but ignored is
+    // named once per run in an "OSTREL:" line on standard error.
     std::optional<CalibrationProfile> load() const;
     Result<Unit, StoreError> save(const CalibrationProfile& profile);
     // Removes the file; succeeds when there is none.

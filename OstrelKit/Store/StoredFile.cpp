@@ -16,12 +16,14 @@ std::optional<std::string> StoredFile::read() const {
     auto text = files_.readFile(path_, maxBytes_);
     if (!text) {
         // Such a file is ignored and the next save fails on it (a folder) or replaces it: say so once.
-        if (refusedForWhatItIs(text.error()))
-            diagnoseOnce("refused stored file " + path_.string(), "OSTREL",
-                         fmt::format("ignoring {}: {}", path_.string(), refusalReason(text.error())));
+        if (refusedForWhatItIs(text.error())) sayIgnored(refusalReason(text.error()));
         return std::nullopt;
     }
     return std::move(text).value();
+}
+
+void StoredFile::sayIgnored(std::string_view why) const {
+    diagnoseOnce("ignored stored file " + path_.string(), "OSTREL", fmt::format("ignoring {}: {}", path_.string(), why));
 }
 
 Result<Unit, StoreError> StoredFile::replace(const OstrelJSON::Json& value) {

@@ -26,6 +26,9 @@ public:
 
     // The file's content; nothing when it is missing or cannot be read (no regular file, too large).
     std::optional<std::string> read() const;
+    // Says on standard error, once per file and run, that the file is ignored and why ("ignoring
+    // <path>: <why>"); for content read() returned that the caller cannot use.
+    void sayIgnored(std::string_view why) const;
     // Writes `value` with the shared coder; every failure (a number the coder refuses, a folder or
     // the temporary file that cannot be made, a replace that fails) is writeFailed, and the previous
     // file, if any, stays as it was.

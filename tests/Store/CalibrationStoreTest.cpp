@@ -65,13 +65,23 @@ TEST_F(CalibrationStoreTest, FilesHoldTheSharedCodersText) {
     EXPECT_TRUE(autoPool.load().empty());
 }
 
-TEST_F(CalibrationStoreTest, UndecodableFilesReadAsNothingAndStay) {
+TEST_F(CalibrationStoreTest, UndecodableFilesReadAsNothingStayAndAreNamedOnce) {
     std::filesystem::create_directories(support);
-    writeAll(support / "calibration.json", "{\"source\":\"explicit\",\"baseline_nf");
-    writeAll(support / "auto-baseline-pool.json", "[{\"median_nf\":");
-    EXPECT_EQ(calibration.load(), std::nullopt);
-    EXPECT_TRUE(autoPool.load().empty());
+    const std::string badProfile = "{\"source\":\"explicit\",\"baseline_nf";
+    const std::string badPool = "[{\"median_nf\":";
+    writeAll(support / "calibration.json", badProfile);
+    writeAll(support / "auto-baseline-pool.json", badPool);
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(calibration.load(), std::nullopt);
+        EXPECT_TRUE(autoPool.load().empty());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OSTREL: ignoring " + (support / "calibration.json").string() + ": not decodable\n" +
+                  "OSTREL: ignoring " + (support / "auto-baseline-pool.json").string() + ": not decodable\n");
     EXPECT_EQ(namesIn(support), (std::set<std::string>{"auto-baseline-pool.json", "calibration.json"}));
+    EXPECT_EQ(readAll(support / "calibration.json"), badProfile);
+    EXPECT_EQ(readAll(support / "auto-baseline-pool.json"), badPool);
 
     ASSERT_TRUE(calibration.save(profile(10)));
     EXPECT_EQ(calibration.load(), profile(10));
