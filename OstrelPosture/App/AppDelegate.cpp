@@ -55,7 +55,8 @@ AppDelegate::AppDelegate(QObject* parent)
       timers_(QtTimerFactory::shared()),
       engineExecutor_(std::make_unique<SerialExecutor>()),
       telemetryExecutor_(std::make_unique<SerialExecutor>()),
-      workerExecutor_(std::make_unique<SerialExecutor>()) {}
+      workerExecutor_(std::make_unique<SerialExecutor>()),
+      readerExecutor_(std::make_unique<SerialExecutor>()) {}
 
 AppDelegate::~AppDelegate() {
     // The GUI side lets go of the engine first; then each executor finishes its queue while everything its jobs
@@ -77,6 +78,7 @@ AppDelegate::~AppDelegate() {
     if (camera_) camera_->stop();
     engineExecutor_.reset();
     workerExecutor_.reset();
+    readerExecutor_.reset();
     telemetryExecutor_.reset();
 }
 
@@ -200,7 +202,7 @@ void AppDelegate::attachStatusItem() {
         statusItemController_->observeLatest();
     }
     emit coordinatorReady();
-    if (std::exchange(recalibrationPending_, false)) openRecalibration();
+    router().partsArrived();
 }
 
 void AppDelegate::startMcpLink() {
@@ -208,6 +210,8 @@ void AppDelegate::startMcpLink() {
                                                      support_ / "mcp" / "snapshot.json", appVersion_, clock_);
     mcpInbox_ = std::make_unique<MCPInboxWatcher>(*coordinator_, appSettings(), support_ / "mcp");
     mcpInbox_->start(MCPInboxWatcher::pollIntervalS);
+    // Settings windows opened before the watcher existed show its audit and reach it from now on.
+    router().partsArrived();
 }
 
 WindowRouter& AppDelegate::router() {
@@ -223,6 +227,7 @@ WindowRouter& AppDelegate::router() {
         .session = [this]() -> SessionModel& { return session(); },
         .l3Controller = &l3Controller_,
         .worker = *workerExecutor_,
+        .dayReads = *readerExecutor_,
         .supportFolder = [] { return resolveSupportFolder(); },
         .switchAnalyticsOff =
             [self] {
@@ -245,11 +250,6 @@ WindowRouter& AppDelegate::router() {
 }
 
 void AppDelegate::openRecalibration() {
-    // The guide needs the engine; asked for earlier, it opens as soon as the engine is there.
-    if (!coordinator_) {
-        recalibrationPending_ = true;
-        return;
-    }
     router().openRecalibration();
 }
 

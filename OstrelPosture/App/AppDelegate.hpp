@@ -56,7 +56,8 @@ class WindowRouter;
 // the application in a fixed order, wires them together and keeps them until the process ends.
 //
 // Threads: a GUI-thread object. The engine and the telemetry each run on a serial executor of their own, and the
-// GUI's store calls and the model loading run on one application worker executor. Work handed to those
+// GUI's store calls and the model loading run on one application worker executor; the dashboard reads the stored
+// days on a reader executor of its own, so that it never waits behind the model loading. Work handed to those
 // executors comes back as a queued call on the GUI thread; the GUI never waits for it.
 class AppDelegate final : public QObject {
     Q_OBJECT
@@ -154,6 +155,7 @@ private:
     std::unique_ptr<SerialExecutor> engineExecutor_;
     std::unique_ptr<SerialExecutor> telemetryExecutor_;
     std::unique_ptr<SerialExecutor> workerExecutor_;
+    std::unique_ptr<SerialExecutor> readerExecutor_;
 
     std::unique_ptr<StatusItemController> statusItemController_;
     std::unique_ptr<PostureCoordinator> coordinator_;
@@ -214,8 +216,6 @@ private:
     bool launched_ = false;
     bool composed_ = false;
     bool onboardingComposed_ = false;
-    // A recalibration asked for before the engine was there; the guide opens once it is.
-    bool recalibrationPending_ = false;
 };
 
 }  // namespace ostrel

@@ -15,9 +15,17 @@ WindowRouter::Presenters windowPresenters(AppWindows windows) {
                                                        SettingsContext context) {
             settings.show(values, tab, std::move(context));
         },
+        .updateSettings =
+            [&settings = windows.settings](const SettingsContext& newer) {
+                settings.attach(newer);
+            },
         .showDashboard =
             [&dashboard = windows.dashboard](const DashboardInputs& inputs) {
                 dashboard.show(inputs.update, inputs.yesterday, inputs.streakInfo, false, inputs.now);
+            },
+        .refreshDashboard =
+            [&dashboard = windows.dashboard](const DashboardInputs& inputs) {
+                dashboard.refresh(inputs.update, inputs.yesterday, inputs.streakInfo, inputs.now);
             },
         .showGuide =
             [&guide = windows.guide, preview = windows.preview](PostureCoordinator& coordinator,

@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
+#include "App/PostureCoordinator.hpp"
 #include "Calibration/ContextHintModel.hpp"
 
 namespace ostrel {
@@ -47,21 +49,60 @@ void WindowRouter::openSettings(SettingsTab tab) {
 }
 
 void WindowRouter::openDashboard() {
-    if (!gathering_) gathering_ = std::make_unique<DashboardGathering>(parts_.dayStore(), parts_.worker, parts_.clock);
-    auto show = [self = QPointer<WindowRouter>(this)](DashboardInputs inputs) {
-        if (self) self->presenters_.showDashboard(inputs);
-    };
-    if (PostureCoordinator* coordinator = parts_.coordinator())
-        gathering_->gather(coordinator, std::move(show));
-    else
-        gathering_->gather(parts_.startingUpdate, std::move(show));
+    // Before the composition there is nothing to show.
+    if (!parts_.coordinator() && !parts_.startingUpdate()) return;
+    gatherDashboard([](WindowRouter& router, const DashboardInputs& inputs) {
+        router.dashboardBeforeEngine_ = router.parts_.coordinator() == nullptr;
+        router.presenters_.showDashboard(inputs);
+    });
+}
+
+void WindowRouter::gatherDashboard(std::function<void(WindowRouter&, const DashboardInputs&)> show) {
+    if (!gathering_)
+        gathering_ = std::make_unique<DashboardGathering>(parts_.dayStore(), parts_.dayReads, parts_.clock);
+    const QPointer<WindowRouter> self(this);
+    gathering_->gather(
+        [self](const std::vector<DayLedger>& days) -> std::optional<EngineUpdate> {
+            if (!self) return std::nullopt;
+            if (PostureCoordinator* coordinator = self->parts_.coordinator()) return coordinator->latest();
+            // A fresh starting day would put an empty today beside the stored one that says otherwise.
+            std::optional<EngineUpdate> starting = self->parts_.startingUpdate();
+            if (!starting) return std::nullopt;
+            return DashboardGathering::overStoredDay(std::move(*starting), days);
+        },
+        [self, show = std::move(show)](DashboardInputs inputs) {
+            if (self) show(*self, inputs);
+        });
 }
 
 void WindowRouter::openRecalibration() {
     PostureCoordinator* coordinator = parts_.coordinator();
-    if (!coordinator) return;
+    // The guide needs the engine: asked for earlier, it opens as soon as the engine is there.
+    if (!coordinator) {
+        recalibrationPending_ = true;
+        return;
+    }
     presenters_.showGuide(*coordinator, [self = QPointer<WindowRouter>(this)] {
         if (self && self->parts_.onCalibrated) self->parts_.onCalibrated();
+    });
+}
+
+void WindowRouter::partsArrived() {
+    PostureCoordinator* coordinator = parts_.coordinator();
+    if (!coordinator) return;
+    presenters_.updateSettings(settingsContext());
+    // Until the engine publishes, the coordinator holds only a starting day: its first update is the one to show.
+    if (!std::exchange(followingEngine_, true))
+        connect(coordinator, &PostureCoordinator::latestChanged, this, &WindowRouter::followEngine,
+                Qt::SingleShotConnection);
+    if (std::exchange(recalibrationPending_, false)) openRecalibration();
+}
+
+void WindowRouter::followEngine() {
+    if (!dashboardBeforeEngine_) return;
+    gatherDashboard([](WindowRouter& router, const DashboardInputs& inputs) {
+        // A dashboard opened meanwhile was built from the coordinator already.
+        if (std::exchange(router.dashboardBeforeEngine_, false)) router.presenters_.refreshDashboard(inputs);
     });
 }
 

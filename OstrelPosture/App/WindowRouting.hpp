@@ -42,8 +42,11 @@ public:
         std::function<MCPInboxWatcher*()> mcpInbox;
         std::function<SessionModel&()> session;
         L3NotificationController* l3Controller = nullptr;
-        // The application worker: the store calls of the dashboard and the settings window run there.
+        // The application worker: the store calls of the settings window run there.
         Executor& worker;
+        // Where the dashboard reads the stored days: not the worker, which may be busy loading the model for
+        // seconds. The store's own lock keeps this read apart from the engine's saves and the worker's calls.
+        Executor& dayReads;
         // The support folder; none when the system names none.
         std::function<std::optional<std::filesystem::path>()> supportFolder;
         std::function<void()> switchAnalyticsOff;
@@ -55,7 +58,11 @@ public:
     // The window controllers, as the routes call them.
     struct Presenters {
         std::function<void(AppSettings&, SettingsTab, SettingsContext)> showSettings;
+        // The open settings windows take the engine's parts from a newer context.
+        std::function<void(const SettingsContext&)> updateSettings = [](const SettingsContext&) {};
         std::function<void(const DashboardInputs&)> showDashboard;
+        // New figures for the open dashboard window, where it stands; nothing once it was closed.
+        std::function<void(const DashboardInputs&)> refreshDashboard = [](const DashboardInputs&) {};
         std::function<void(PostureCoordinator&, std::function<void()> onCalibrated)> showGuide;
         std::function<void(SessionModel&)> showSignIn;
         // The open onboarding window, or null.
@@ -67,11 +74,17 @@ public:
 
     // A new settings window on `tab` with the context of this moment.
     void openSettings(SettingsTab tab);
-    // A dashboard with the figures of the moment the stored days have been read; before the engine is there, with
-    // the starting day over the stored days.
+    // A dashboard with the figures of the moment the stored days have been read: the coordinator's newest update
+    // when it exists by then, else today as the engine will take it up from the stored day. Such an early
+    // dashboard, while it stays the open one, takes the coordinator's first update after the coordinator arrives.
     void openDashboard();
-    // The recalibration guide over the coordinator; nothing without one.
+    // The recalibration guide over the coordinator. Asked for before the coordinator exists, from anywhere, it
+    // opens once the coordinator arrives.
     void openRecalibration();
+    // The composition has made more of the parts (the coordinator, the inbox watcher): open settings windows take
+    // them, a recalibration asked for earlier opens its guide, and an early dashboard follows the coordinator.
+    // Nothing before the coordinator exists; calling it again hands over only what is new.
+    void partsArrived();
     // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
     void reopen();
 
@@ -79,9 +92,19 @@ public:
     SettingsContext settingsContext();
 
 private:
+    // Reads the stored days and hands the dashboard's inputs to `show`.
+    void gatherDashboard(std::function<void(WindowRouter&, const DashboardInputs&)> show);
+    // The coordinator's first update after it arrived: an early dashboard that is still the open one takes it.
+    void followEngine();
+
     Parts parts_;
     Presenters presenters_;
     std::unique_ptr<DashboardGathering> gathering_;
+    // A recalibration asked for before the engine was there.
+    bool recalibrationPending_ = false;
+    // The dashboard shown last was built without the coordinator.
+    bool dashboardBeforeEngine_ = false;
+    bool followingEngine_ = false;
 };
 
 }  // namespace ostrel

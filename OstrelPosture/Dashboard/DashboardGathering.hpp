@@ -26,9 +26,9 @@ struct DashboardInputs {
     bool operator==(const DashboardInputs&) const = default;
 };
 
-// Gathers the dashboard's inputs when the user opens it. The stored days are read on the application's worker
-// (never on the GUI thread); the list comes back by a queued call, and only then is the newest update read, so it
-// is the newest one at the moment the days arrived.
+// Gathers the dashboard's inputs when the user opens it. The stored days are read on an executor off the GUI
+// thread; the list comes back by a queued call, and only then is the update to show taken, so it is the newest one
+// at the moment the days arrived.
 class DashboardGathering : public QObject {
     Q_OBJECT
 public:
@@ -37,15 +37,23 @@ public:
     using Done = std::function<void(DashboardInputs)>;
     // The coordinator's newest update; nothing when there is no coordinator.
     using LatestUpdate = std::function<std::optional<EngineUpdate>()>;
+    // The update to show beside the stored days (newest first) once they are read; nothing: no dashboard.
+    using TodayFromDays = std::function<std::optional<EngineUpdate>(const std::vector<DayLedger>& days)>;
 
-    // `store` may be null (no stored days); it must outlive the jobs posted to `worker`.
-    DashboardGathering(DayStore* store, Executor& worker, const Clock& clock = SystemClock::shared(),
+    // `store` may be null (no stored days); it must outlive the jobs posted to `reads`.
+    DashboardGathering(DayStore* store, Executor& reads, const Clock& clock = SystemClock::shared(),
                        QObject* parent = nullptr);
 
     // Does nothing and returns false without a coordinator. Otherwise asks the store for the recent days on the
-    // worker and later calls `done` on the GUI thread (not when this object is gone by then).
+    // reads executor and later calls `done` on the GUI thread (not when this object is gone by then).
     bool gather(const PostureCoordinator* coordinator, Done done);
     bool gather(LatestUpdate latest, Done done);
+    // The same, with the update chosen only once the days are back, from them.
+    void gather(TodayFromDays today, Done done);
+
+    // A day the engine has not taken up yet, as it will take it up: `starting` with the stored ledger of its day
+    // and the fatigue kept in that ledger, when `days` holds one; otherwise `starting` as it is.
+    static EngineUpdate overStoredDay(EngineUpdate starting, const std::vector<DayLedger>& days);
 
     // The inputs from the newest update and the stored days (newest first): `yesterday` is the newest stored day
     // before today (a day file dated after today, left by a clock once set ahead, is not "yesterday"), the streak
@@ -54,7 +62,7 @@ public:
 
 private:
     DayStore* store_;
-    Executor& worker_;
+    Executor& reads_;
     const Clock& clock_;
 };
 

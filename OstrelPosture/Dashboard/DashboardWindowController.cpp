@@ -39,9 +39,7 @@ void DashboardWindowController::show(const EngineUpdate& update, const std::opti
     auto* window = new QWidget(nullptr, flags);
     window->setObjectName(QStringLiteral("dashboardWindow"));
     window->setWindowTitle(QStringLiteral("Dashboard"));
-    auto* view = new DashboardView(update, yesterday, streakInfo, now, calendar_);
-    auto* host = new CardHostingView(view, window);
-    host->setGeometry(0, 0, DashboardView::widthPx, DashboardView::heightPx);
+    host(window, update, yesterday, streakInfo, now);
     const QSize size(DashboardView::widthPx, DashboardView::heightPx);
     window->setFixedSize(size);
 
@@ -57,6 +55,23 @@ void DashboardWindowController::show(const EngineUpdate& update, const std::opti
     window->raise();
     window->activateWindow();
     window_ = window;
+}
+
+void DashboardWindowController::refresh(const EngineUpdate& update, const std::optional<DayLedger>& yesterday,
+                                        const StreakInfo& streakInfo, Instant now) {
+    if (!window_ || !window_->isVisible()) return;
+    delete window_->findChild<CardHostingView*>(QString(), Qt::FindDirectChildrenOnly);
+    host(window_, update, yesterday, streakInfo, now);
+}
+
+void DashboardWindowController::host(QWidget* window, const EngineUpdate& update,
+                                     const std::optional<DayLedger>& yesterday, const StreakInfo& streakInfo,
+                                     Instant now) {
+    auto* view = new DashboardView(update, yesterday, streakInfo, now, calendar_);
+    auto* hosting = new CardHostingView(view, window);
+    hosting->setGeometry(0, 0, DashboardView::widthPx, DashboardView::heightPx);
+    // A child put into a window already on screen stays hidden until it is shown.
+    if (window->isVisible()) hosting->show();
 }
 
 }  // namespace ostrel

@@ -32,12 +32,20 @@ public:
     void show(const EngineUpdate& update, const std::optional<DayLedger>& yesterday, const StreakInfo& streakInfo,
               bool fixtureAnchor, Instant now);
 
+    // New figures in the window shown last, where it stands and without raising it; nothing once it was closed.
+    void refresh(const EngineUpdate& update, const std::optional<DayLedger>& yesterday, const StreakInfo& streakInfo,
+                 Instant now);
+
     // Where a window of `size` goes: centred in `primary`, or with `fixtureAnchor` 200 in from the first screen's
     // left edge and 140 down from its top (at 200, 140 when there is no screen).
     static QPoint placement(QSize size, bool fixtureAnchor, const std::optional<QRect>& firstScreen,
                             const std::optional<QRect>& primary);
 
 private:
+    // The page for these figures, hosted over the whole of `window`.
+    void host(QWidget* window, const EngineUpdate& update, const std::optional<DayLedger>& yesterday,
+              const StreakInfo& streakInfo, Instant now);
+
     const Calendar& calendar_;
     QPointer<QWidget> window_;
 };

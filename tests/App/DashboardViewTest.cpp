@@ -212,6 +212,30 @@ TEST(DashboardWindowControllerTest, OpeningTwiceLeavesOneWindowWithTheNewerFigur
     EXPECT_FALSE(second->isVisible());
 }
 
+TEST(DashboardWindowControllerTest, RefreshPutsNewFiguresIntoTheOpenWindowWhereItStands) {
+    DashboardWindowController controller(utc);
+    controller.show(DashboardFixtures::empty(), std::nullopt, StreakInfo{}, false, at({2026, 7, 14}, 9, 5));
+    QWidget* window = controller.window();
+    ASSERT_TRUE(window);
+    window->move(window->pos() + QPoint(37, 23));
+    const QPoint moved = window->pos();
+
+    controller.refresh(DashboardFixtures::dashboard(utc), DashboardFixtures::yesterday(), StreakInfo{6, 11},
+                       at({2026, 7, 14}, 15, 40));
+    EXPECT_EQ(controller.window(), window);
+    EXPECT_EQ(window->pos(), moved);
+    const QList<DashboardView*> views = window->findChildren<DashboardView*>();
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views[0]->update(), DashboardFixtures::dashboard(utc));
+    EXPECT_TRUE(views[0]->isVisible());
+
+    // A window the user closed is not brought back.
+    window->close();
+    controller.refresh(DashboardFixtures::empty(), std::nullopt, StreakInfo{}, at({2026, 7, 14}, 16, 0));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->findChild<DashboardView*>()->update(), DashboardFixtures::dashboard(utc));
+}
+
 TEST(DashboardWindowControllerTest, PlacementCentresOrKeepsTheFixtureDistances) {
     const QSize size(880, 680);
     EXPECT_EQ(DashboardWindowController::placement(size, false, QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)),

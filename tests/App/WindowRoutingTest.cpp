@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,6 +20,8 @@
 #include "Nudge/L3NotificationController.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
+#include "Settings/SettingsView/SettingsWindowController.hpp"
 #include "Store/DayStore.hpp"
 #include "TempDir.hpp"
 
@@ -30,6 +33,7 @@ namespace fs = std::filesystem;
 struct Shown {
     std::vector<std::pair<SettingsTab, SettingsContext>> settings;
     std::vector<DashboardInputs> dashboards;
+    std::vector<DashboardInputs> refreshes;     // new figures for the open dashboard
     std::vector<std::function<void()>> guides;  // the completion each guide got
     std::vector<SessionModel*> signIns;
 };
@@ -37,10 +41,20 @@ struct Shown {
 // A router over a real engine, coordinator, stores, settings and inbox watcher, with window controllers that write
 // down what they are handed.
 struct RouterRig {
+    // `storedProfile` and `prepare` as for the engine's own rig.
+    explicit RouterRig(bool storedProfile = false, const std::function<void(test::PipelineHarness&)>& prepare = {})
+        : engine(storedProfile, prepare) {}
+    ~RouterRig() {
+        if (QWidget* window = settingsWindows.window()) window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     test::TempDir dir;
     AppSettings settings{openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string()))};
     test::CoordinatedPipeline engine;
     ManualExecutor worker{engine.harness.clock};
+    // The dashboard's reads of the stored days.
+    ManualExecutor reader{engine.harness.clock};
     SessionModel session{nullptr};
     L3NotificationController l3{QDBusConnection(QStringLiteral("no bus"))};
     MCPInboxWatcher inbox{*engine.coordinator, settings, dir.path() / "mcp"};
@@ -52,6 +66,9 @@ struct RouterRig {
     int analyticsSwitchedOff = 0;
     int calibrated = 0;
     QWidget* onboarding = nullptr;
+    // Settings also open as real windows.
+    bool realSettingsWindows = false;
+    SettingsWindowController settingsWindows;
     Shown shown;
 
     WindowRouter router{
@@ -64,6 +81,7 @@ struct RouterRig {
                             .session = [this]() -> SessionModel& { return session; },
                             .l3Controller = &l3,
                             .worker = worker,
+                            .dayReads = reader,
                             .supportFolder = [this] { return support; },
                             .switchAnalyticsOff = [this] { ++analyticsSwitchedOff; },
                             .onCalibrated = [this] { ++calibrated; },
@@ -72,9 +90,12 @@ struct RouterRig {
             .showSettings =
                 [this](AppSettings& shownSettings, SettingsTab tab, SettingsContext context) {
                     EXPECT_EQ(&shownSettings, &settings);
+                    if (realSettingsWindows) settingsWindows.show(shownSettings, tab, context);
                     shown.settings.emplace_back(tab, std::move(context));
                 },
+            .updateSettings = [this](const SettingsContext& newer) { settingsWindows.attach(newer); },
             .showDashboard = [this](const DashboardInputs& inputs) { shown.dashboards.push_back(inputs); },
+            .refreshDashboard = [this](const DashboardInputs& inputs) { shown.refreshes.push_back(inputs); },
             .showGuide =
                 [this](PostureCoordinator& coordinator, std::function<void()> done) {
                     EXPECT_EQ(&coordinator, &*engine.coordinator);
@@ -83,8 +104,22 @@ struct RouterRig {
             .showSignIn = [this](SessionModel& shownSession) { shown.signIns.push_back(&shownSession); },
             .onboardingWindow = [this] { return onboarding; }}};
 
-    void settle() { engine.settle(&worker); }
+    void settle() { engine.settle({&worker, &reader}); }
 };
+
+// A day with time and fatigue in it, as the engine leaves it on disk.
+DayLedger storedToday(DayKey day) {
+    FatigueState fatigue = FatigueState::zero(day);
+    fatigue.fatigue = 37;
+    fatigue.fatigueRawKgMin = 120;
+    fatigue.dailyLoadRatio = 0.4;
+    DayLedger ledger = DayLedger::fresh("device-1", day, fatigue);
+    ledger.monitoredSeconds = 5400;
+    ledger.healthySeconds = 4200;
+    ledger.heavySeconds = 300;
+    ledger.buckets = {{540, 9.5, 12.0, BucketState::good, 100}};
+    return ledger;
+}
 
 TEST(WindowRoutingTest, SettingsGetTheirTabAndEveryFieldOfTheContext) {
     RouterRig rig;
@@ -179,6 +214,97 @@ TEST(WindowRoutingTest, BeforeTheEngineTheDashboardOpensOnTheStartingDay) {
     ASSERT_EQ(rig.shown.dashboards.size(), 1u);
     EXPECT_EQ(rig.shown.dashboards[0].update, *rig.startingUpdate);
     EXPECT_EQ(rig.shown.dashboards[0].now, rig.engine.harness.clock.now());
+}
+
+TEST(WindowRoutingTest, ADashboardOpenedBeforeTheEngineShowsTheStoredTodayAndThenFollowsTheEngine) {
+    struct Case {
+        const char* name;
+        bool coordinatorWhenTheDaysAreRead;
+    };
+    for (const Case& c : {Case{"engine still loading", false}, Case{"engine there by then", true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<DayLedger> today;
+        std::optional<DayLedger> previous;
+        RouterRig rig(false, [&](test::PipelineHarness& harness) {
+            today = harness.dayStore->save(storedToday(harness.today())).value();
+            previous = harness.dayStore->save(storedToday(DayKey{2026, 3, 1})).value();
+        });
+        rig.withCoordinator = false;
+        rig.startingUpdate = PostureCoordinator::initialUpdate(rig.engine.harness.today(), "device-1");
+        // The model is still loading on the worker the whole time.
+        rig.worker.post([] {});
+
+        rig.router.openDashboard();
+        rig.withCoordinator = c.coordinatorWhenTheDaysAreRead;
+        rig.engine.settle({&rig.reader});
+        ASSERT_EQ(rig.shown.dashboards.size(), 1u);
+        const DashboardInputs& shown = rig.shown.dashboards[0];
+        ASSERT_TRUE(shown.yesterday);
+        EXPECT_EQ(*shown.yesterday, *previous);
+        if (c.coordinatorWhenTheDaysAreRead) {
+            EXPECT_EQ(shown.update, rig.engine.coordinator->latest());
+        } else {
+            EXPECT_EQ(shown.update.todayLedger, *today);
+            EXPECT_EQ(shown.update.fatigue, today->fatigue);
+            EXPECT_EQ(shown.update.runState, rig.startingUpdate->runState);
+        }
+
+        // The coordinator arrives; its starting value is not shown, its first update is.
+        rig.withCoordinator = true;
+        rig.router.partsArrived();
+        rig.engine.settle({&rig.reader});
+        EXPECT_TRUE(rig.shown.refreshes.empty());
+        rig.engine.publishUpdate();
+        rig.engine.settle({&rig.reader});
+        rig.engine.publishUpdate();
+        rig.engine.settle({&rig.reader});
+        if (c.coordinatorWhenTheDaysAreRead) {
+            EXPECT_TRUE(rig.shown.refreshes.empty());
+        } else {
+            ASSERT_EQ(rig.shown.refreshes.size(), 1u) << "once, then it stays a snapshot";
+            EXPECT_EQ(rig.shown.refreshes[0].update, rig.engine.coordinator->latest());
+            EXPECT_EQ(rig.shown.refreshes[0].yesterday, previous);
+        }
+        EXPECT_EQ(rig.shown.dashboards.size(), 1u);
+        EXPECT_EQ(rig.worker.pendingJobs(), 1u);
+    }
+}
+
+TEST(WindowRoutingTest, ASettingsWindowOpenedBeforeTheEngineQueuesItsRecalibrationAndTakesTheCoordinator) {
+    RouterRig rig(true);
+    rig.withCoordinator = false;
+    rig.realSettingsWindows = true;
+    rig.router.openSettings(SettingsTab::calibration);
+    ASSERT_TRUE(rig.settingsWindows.window());
+    auto* view = rig.settingsWindows.window()->findChild<SettingsView*>();
+    ASSERT_TRUE(view);
+    auto press = [&](const char* name) {
+        auto* button = view->pane()->findChild<QAbstractButton*>(QString::fromUtf8(name));
+        ASSERT_TRUE(button) << name;
+        button->click();
+    };
+
+    press("button-recalibrate");
+    press("button-recapture");
+    rig.settle();
+    EXPECT_TRUE(rig.shown.guides.empty());
+    EXPECT_FALSE(view->slouchBusy());
+    EXPECT_FALSE(view->profile());
+
+    rig.withCoordinator = true;
+    rig.router.partsArrived();
+    EXPECT_EQ(rig.shown.guides.size(), 1u) << "the recalibration asked for before the engine";
+    EXPECT_EQ(view->context().coordinator, &*rig.engine.coordinator);
+    EXPECT_EQ(view->context().mcpInbox, &rig.inbox);
+    rig.settle();
+    EXPECT_EQ(view->profile(), rig.engine.harness.profile()) << "the pane loads the profile through the engine";
+
+    press("button-recalibrate");
+    EXPECT_EQ(rig.shown.guides.size(), 2u);
+    press("button-recapture");
+    EXPECT_TRUE(view->slouchBusy());
+    rig.router.partsArrived();
+    EXPECT_EQ(rig.shown.guides.size(), 2u) << "the early request opened its guide once";
 }
 
 TEST(WindowRoutingTest, TheGuidesCompletionRecordsTheCalibrationContext) {

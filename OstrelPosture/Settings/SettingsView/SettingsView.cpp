@@ -175,6 +175,14 @@ QWidget* SettingsView::makePane(SettingsTab tab) {
                         .dialogs = context_.dialogs});
 }
 
+void SettingsView::attach(const SettingsContext& newer) {
+    if (newer.coordinator == context_.coordinator && newer.mcpInbox == context_.mcpInbox) return;
+    context_.coordinator = newer.coordinator;
+    context_.mcpInbox = newer.mcpInbox;
+    context_.mismatch = newer.mismatch;
+    selectTab(tab_);
+}
+
 void SettingsView::setProfile(std::optional<CalibrationProfile> profile) {
     profile_ = std::move(profile);
     emit profileChanged();

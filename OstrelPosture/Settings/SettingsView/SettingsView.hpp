@@ -40,6 +40,11 @@ public:
     const SettingsContext& context() const { return context_; }
     const Calendar& calendar() const { return SystemCalendar::shared(); }
 
+    // The engine's parts arrived after this window opened: the view takes the coordinator, the inbox watcher and
+    // the recalibration hint's mismatch from `newer` and builds the shown pane again, so that what it loads and
+    // what its buttons reach go through them. Nothing happens when the view has them already.
+    void attach(const SettingsContext& newer);
+
     SettingsTab tab() const { return tab_; }
     // Shows `tab`'s pane, built afresh, also when it is the tab shown already.
     void selectTab(SettingsTab tab);
@@ -78,7 +83,7 @@ private:
 
     AppSettings& settings_;
     SettingsTab tab_;
-    const SettingsContext context_;
+    SettingsContext context_;
     std::optional<CalibrationProfile> profile_;
     std::optional<std::string> calibrationNotice_;
     bool slouchBusy_ = false;

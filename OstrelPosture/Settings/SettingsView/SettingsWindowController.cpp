@@ -34,6 +34,13 @@ void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, Sett
     window->raise();
     window->activateWindow();
     window_ = window;
+    std::erase_if(views_, [](const QPointer<SettingsView>& open) { return open.isNull(); });
+    views_.emplace_back(view);
+}
+
+void SettingsWindowController::attach(const SettingsContext& newer) {
+    for (const QPointer<SettingsView>& view : views_)
+        if (view) view->attach(newer);
 }
 
 }  // namespace ostrel

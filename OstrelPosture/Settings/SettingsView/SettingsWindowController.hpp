@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "Settings/SettingsView/SettingsContext.hpp"
 #include "Settings/SettingsView/SettingsTab.hpp"
@@ -9,9 +10,11 @@
 namespace ostrel {
 
 class AppSettings;
+class SettingsView;
 
 // Opens settings windows. Every `show` builds a new window; earlier ones stay open until the user closes them
-// and are freed then. The controller refers to the newest one only.
+// and are freed then. The controller refers to the newest one only, and hands every open one the parts the
+// application makes after it opened.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +29,12 @@ public:
     // from the first screen's top-left and on top; shown, raised and activated, and kept as `window()`.
     void show(AppSettings& settings, SettingsTab tab, SettingsContext context, bool fixtureAnchor = false);
 
+    // Every open settings window takes the engine's parts of `newer` (SettingsView::attach).
+    void attach(const SettingsContext& newer);
+
 private:
     QPointer<QWidget> window_;
+    std::vector<QPointer<SettingsView>> views_;
 };
 
 }  // namespace ostrel

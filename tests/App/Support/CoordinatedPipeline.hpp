@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoreApplication>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "../../Engine/PipelineHarness.hpp"
@@ -30,11 +31,14 @@ struct CoordinatedPipeline {
     // Runs the engine's queued jobs, `worker`'s as well when given, and the GUI thread's queued calls, back and
     // forth until neither side has anything left. One sendPostedEvents() leaves the calls posted while it runs
     // for the next one, so the GUI side counts as settled only after a few turns that start no job.
-    void settle(ManualExecutor* worker = nullptr) {
+    void settle(ManualExecutor* worker = nullptr) { settle({worker}); }
+    // The same with several executors of the application beside the engine's.
+    void settle(std::initializer_list<ManualExecutor*> workers) {
         for (int quietTurns = 0; quietTurns < 4;) {
             QCoreApplication::sendPostedEvents();
             std::size_t ran = harness.executor.runUntilIdle();
-            if (worker) ran += worker->runUntilIdle();
+            for (ManualExecutor* worker : workers)
+                if (worker) ran += worker->runUntilIdle();
             quietTurns = ran == 0 ? quietTurns + 1 : 0;
         }
     }
