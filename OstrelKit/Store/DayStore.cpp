@@ -1,7 +1,6 @@
 #include "Store/DayStore.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <iterator>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Numbers.hpp"
+#include "Foundation/SetAside.hpp"
 
 namespace ostrel {
 
@@ -49,9 +49,6 @@ std::optional<double> retentionSpanS(RetentionPolicy policy) {
     }
     return std::nullopt;
 }
-
-// How many set-aside copies one day file can have; the setting aside of a further one fails.
-constexpr int maxSetAsideCopies = 1000;
 
 OstError storeError(int number, std::string_view messageKey) {
     return OstError{.code = OstError::makeCode(OstErrorDomain::sto, number),
@@ -130,18 +127,7 @@ Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& 
 
 bool DayStore::setAside(const fs::path& path, std::string_view why) {
     // Each copy keeps a name of its own: a second bad file of one day never replaces the first.
-    for (int copy = 1; copy <= maxSetAsideCopies; ++copy) {
-        fs::path aside = path;
-        aside += corruptSuffix;
-        if (copy > 1) aside += fmt::format("-{}", copy);
-        auto moved = files_.renameNoReplace(path, aside);
-        if (moved) {
-            diagnose("OSTREL", fmt::format("set aside {} as {} ({})", path.string(), aside.filename().string(), why));
-            return true;
-        }
-        if (moved.error().code != EEXIST) return false;
-    }
-    return false;
+    return ostrel::setAside(files_, path, why).has_value();
 }
 
 Result<DayLedger, StoreError> DayStore::save(const DayLedger& ledger) {

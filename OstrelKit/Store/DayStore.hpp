@@ -14,6 +14,7 @@
 #include "Domain/Settings.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/Result.hpp"
+#include "Foundation/SetAside.hpp"
 #include "Foundation/Time.hpp"
 #include "Store/CalibrationStore.hpp"
 
@@ -31,7 +32,7 @@ namespace ostrel {
 // for its whole run. deleteAll() calls the calibration store while holding it (always in this order).
 class DayStore {
 public:
-    static constexpr std::string_view corruptSuffix = ".corrupt";
+    static constexpr std::string_view corruptSuffix = setAsideSuffix;
     static constexpr std::string_view csvHeader = "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples";
 
     // Receives the reportable error of a failed save (codes "OST-STO101" to "OST-STO103").
