@@ -1,7 +1,6 @@
 #include "Store/DayStore.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Numbers.hpp"
+#include "Foundation/SetAside.hpp"
 
 namespace ostrel {
 
@@ -50,9 +50,6 @@ std::optional<double> retentionSpanS(RetentionPolicy policy) {
     }
     return std::nullopt;
 }
-
-// How many set-aside copies one day file can have; the setting aside of a further one fails.
-constexpr int maxSetAsideCopies = 1000;
 
 OstError storeError(int number, std::string_view messageKey) {
     return OstError{.code = OstError::makeCode(OstErrorDomain::sto, number),
@@ -118,7 +115,8 @@ Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& 
         return failure(StoreError::readFailed());
     };
     auto setAsideOrKeep = [&](std::string_view why) -> Result<std::optional<DayLedger>, StoreError> {
-        auto movedAside = setAside(path, why);
+        // Each copy keeps a name of its own: a second bad file of one day never replaces the first.
+        auto movedAside = setAside(files_, path, why);
         if (!movedAside)
             return kept(fmt::format("its file is {} and cannot be set aside ({}), so it is kept", why,
                                     std::strerror(movedAside.error().code)));
@@ -136,23 +134,6 @@ Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& 
     if (ledger) return std::optional<DayLedger>{std::move(ledger).value()};
     // Set the undecodable file aside so the day can be written afresh.
     return setAsideOrKeep("not a day file");
-}
-
-FileResult DayStore::setAside(const fs::path& path, std::string_view why) {
-    // Each copy keeps a name of its own: a second bad file of one day never replaces the first.
-    FileResult moved = Unit{};
-    for (int copy = 1; copy <= maxSetAsideCopies; ++copy) {
-        fs::path aside = path;
-        aside += corruptSuffix;
-        if (copy > 1) aside += fmt::format("-{}", copy);
-        moved = files_.moveNoReplace(path, aside);
-        if (moved) {
-            diagnose("OSTREL", fmt::format("set aside {} as {} ({})", path.string(), aside.filename().string(), why));
-            return moved;
-        }
-        if (moved.error().code != EEXIST) return moved;
-    }
-    return moved;
 }
 
 Result<DayLedger, StoreError> DayStore::save(const DayLedger& ledger) {

@@ -14,6 +14,7 @@
 #include "Domain/Settings.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/Result.hpp"
+#include "Foundation/SetAside.hpp"
 #include "Foundation/Time.hpp"
 #include "Store/CalibrationStore.hpp"
 
@@ -31,7 +32,7 @@ namespace ostrel {
 // for its whole run. deleteAll() calls the calibration store while holding it (always in this order).
 class DayStore {
 public:
-    static constexpr std::string_view corruptSuffix = ".corrupt";
+    static constexpr std::string_view corruptSuffix = setAsideSuffix;
     static constexpr std::string_view csvHeader = "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples";
 
     // Receives the reportable error of a failed save (codes "OST-STO101" to "OST-STO103").
@@ -106,8 +107,6 @@ private:
     // the line of a refused save.
     Result<std::optional<DayLedger>, StoreError> loadLocked(const DayKey& key, std::string* keptBecause = nullptr);
     std::vector<DayLedger> recentLocked(int limit);
-    // Moves a day file to the first free set-aside name, never replacing one; the last failure otherwise.
-    FileResult setAside(const std::filesystem::path& path, std::string_view why);
     void reportSaveFailure(const DayKey& day, const OstError& error, std::string_view reason);
     // The days of the day files, newest first.
     std::vector<DayKey> storedDaysLocked();

@@ -225,10 +225,13 @@ void AppDelegate::wireEngine() {
 }
 
 void AppDelegate::applyRetention() {
-    // 21. Retention, on the worker; its count and its failure do not matter here.
-    workerExecutor_->post([dayStore = dayStore_, policy = appSettings().retention(), now = clock_.now()] {
-        (void)dayStore->applyRetention(policy, now);
-    });
+    // 21. Retention, on the worker; its count and its failure do not matter here. Not in a launch that could not
+    // read the user's settings: the default keep period would delete days the user chose to keep.
+    if (applicationSettingsCheck().userChoicesKnown()) {
+        workerExecutor_->post([dayStore = dayStore_, policy = appSettings().retention(), now = clock_.now()] {
+            (void)dayStore->applyRetention(policy, now);
+        });
+    }
     afterJobsOn(*workerExecutor_, [this] { restoreSession(); });
 }
 

@@ -1,8 +1,6 @@
 #include "App/SingleInstance.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -84,27 +82,18 @@ std::optional<fs::path> singleInstanceFolder(const EnvLookup& env) {
 
 SingleInstance::SingleInstance(fs::path folder, std::string_view bundleIdentifier, QObject* parent)
     : QObject(parent),
-      lockPath_(folder / (std::string(bundleIdentifier) + ".lock")),
+      lock_(folder / (std::string(bundleIdentifier) + ".lock")),
       socketPath_(folder / (std::string(bundleIdentifier) + ".sock")) {}
 
 SingleInstance::~SingleInstance() {
-    // Closing the server removes its socket; the lock goes with the descriptor.
+    // Closing the server removes its socket; the lock is released after it, with the member that holds it.
     if (server_) server_->close();
-    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-    // Never through a link, and private to the user from creation on.
-    lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) return Claim::unavailable;
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(lockFd_);
-        lockFd_ = -1;
-        return held ? Claim::heldElsewhere : Claim::unavailable;
-    }
-    listen();
-    return Claim::ours;
+    const Claim claimed = lock_.claim();
+    if (claimed == Claim::ours) listen();
+    return claimed;
 }
 
 void SingleInstance::listen() {

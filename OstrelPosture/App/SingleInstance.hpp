@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "App/ProcessLock.hpp"
 #include "MCPShared/SupportFolder.hpp"
 
 class QLocalServer;
@@ -24,11 +25,9 @@ std::optional<std::filesystem::path> singleInstanceFolder(const EnvLookup& env =
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Claim {
-        ours,           // this copy holds the lock and serves the socket
-        heldElsewhere,  // another process holds the lock
-        unavailable,    // no lock file could be opened: nobody can tell, so the launch goes on alone
-    };
+    // ours: this copy holds the lock and serves the socket; heldElsewhere: another process holds the lock;
+    // unavailable: no lock file could be opened, nobody can tell, so the launch goes on alone.
+    using Claim = ProcessLock::Claim;
 
     static constexpr std::string_view activateMessage = "activate";
 
@@ -43,7 +42,7 @@ public:
     // socket or the answering process belongs to another user (then nothing is sent).
     std::optional<pid_t> activateRunningCopy() const;
 
-    const std::filesystem::path& lockPath() const { return lockPath_; }
+    const std::filesystem::path& lockPath() const { return lock_.path(); }
     const std::filesystem::path& socketPath() const { return socketPath_; }
 
 signals:
@@ -55,9 +54,8 @@ private:
     void accept();
     void read(QLocalSocket* socket);
 
-    std::filesystem::path lockPath_;
+    ProcessLock lock_;
     std::filesystem::path socketPath_;
-    int lockFd_ = -1;
     QLocalServer* server_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "Analytics/CrashCapture.hpp"
 #include "App/AppDelegate.hpp"
 #include "App/BundleInfo.hpp"
+#include "App/DataFolderLock.hpp"
 #include "App/FixtureScreens.hpp"
 #include "App/LaunchMode.hpp"
 #include "App/QuitSignals.hpp"
@@ -55,6 +56,16 @@ int main(int argc, char** argv) {
         // Before any status item exists: the running copy re-opens, this one leaves no trace.
         ostrel::writeYieldLine(*runningCopy);
         return 0;
+    }
+    // One engine per data folder as well: copies that found different runtime folders, or copies that lift the
+    // rule above, never see each other's single-instance lock. Fixtures and the camera probe start no engine.
+    std::unique_ptr<ostrel::ProcessLock> dataFolderLock;
+    if (path == ostrel::LaunchPath::compose || path == ostrel::LaunchPath::composeWithSmokeCheck) {
+        // Without a support folder the composition says why it stops.
+        if (const auto support = ostrel::resolveSupportFolder(ostrel::lookupIn(env))) {
+            dataFolderLock = ostrel::holdDataFolder(*support);
+            if (!dataFolderLock) return 1;
+        }
     }
 
     ostrel::AppDelegate delegate;

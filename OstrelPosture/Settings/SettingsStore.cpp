@@ -7,6 +7,7 @@
 
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/SetAside.hpp"
 
 namespace ostrel {
 
@@ -30,7 +31,29 @@ void preparePrivateFile(const std::filesystem::path& file) {
 
 }  // namespace
 
+SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files) {
+    QSettings::Status status = QSettings::NoError;
+    {
+        const auto settings = openSettingsFile(QString::fromStdString(file.string()));
+        (void)settings->value(SettingsKey::retention);
+        status = settings->status();
+    }
+    if (status == QSettings::NoError) return {};
+    if (status == QSettings::AccessError) return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
+    if (auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults"))
+        return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value()};
+    diagnose("OSTREL", fmt::format("settings file {} cannot be parsed nor set aside — starting from defaults",
+                                   file.string()));
+    return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
+}
+
+const SettingsCheck& applicationSettingsCheck() {
+    static const SettingsCheck check = checkSettingsFile(userSettings()->fileName().toStdString());
+    return check;
+}
+
 std::unique_ptr<QSettings> openApplicationSettings() {
+    (void)applicationSettingsCheck();
     const std::filesystem::path file = userSettings()->fileName().toStdString();
     preparePrivateFile(file);
     auto settings = userSettings();

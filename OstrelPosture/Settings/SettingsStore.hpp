@@ -3,10 +3,12 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Foundation/Files.hpp"
 #include "Foundation/RawNames.hpp"
 #include "Domain/Settings.hpp"
 
@@ -41,6 +43,31 @@ struct SettingsKey {
     static constexpr const char* launchedBefore = "ostrel.launchedBefore";
     static constexpr const char* installedAt = "ostrel.installedAt";
 };
+
+// What a launch found in the user's settings file before anything read or wrote it.
+struct SettingsCheck {
+    enum class Outcome {
+        readable,    // parsed, or no file yet: what the settings hold is the user's choice
+        setAside,    // Qt could not parse it: it was moved aside and the launch starts from defaults
+        unreadable,  // it could not be read at all (a folder there, no access), or setting it aside failed
+    };
+    Outcome outcome = Outcome::readable;
+    // Where a file that could not be parsed went.
+    std::optional<std::filesystem::path> copy;
+
+    // Whether the defaults in memory may stand for the user's choices. When not, nothing that destroys data
+    // on a setting's word (retention) may run in this launch.
+    bool userChoicesKnown() const { return outcome == Outcome::readable; }
+};
+
+// Reads the settings file at `file` through Qt (Qt parses on first access, not when it opens a file). A file Qt
+// cannot parse would read as all defaults, and the next write would replace it without the user's settings: it
+// is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...; one "OSTREL:" line names both files).
+SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files = FileSystem::real());
+
+// The check of the user's settings file, made once per process by the first call; openApplicationSettings()
+// makes that call before it opens the file, so the check comes before anything reads or writes a setting.
+const SettingsCheck& applicationSettingsCheck();
 
 // The user's settings file: INI, organisation and application "OstrelPosture", keys in [General]. Only this
 // file is read: Qt's fallbacks to system-wide and organisation-wide files are off.

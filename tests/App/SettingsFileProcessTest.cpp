@@ -1,13 +1,17 @@
-// The application's settings file as a first launch leaves it, and a settings file that cannot be read.
+// The application's settings file as a first launch leaves it, and a settings file that cannot be read or parsed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "AppProcess.hpp"
 #include "TempDir.hpp"
 #include "WaitUntil.hpp"
+
+#include "Store/DayStore.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -55,6 +59,58 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
     const auto first = said.find(line);
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
+}
+
+// Stores a day `daysAgo` days before today (UTC, as the launch's retention counts) and returns its file.
+fs::path storeDayBefore(const fs::path& support, int daysAgo) {
+    using namespace std::chrono;
+    const year_month_day date{floor<days>(system_clock::now()) - days(daysAgo)};
+    const DayKey key{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                     static_cast<int>(static_cast<unsigned>(date.day()))};
+    CalibrationStore calibration(support / CalibrationStore::fileName);
+    DayStore store(support / "days", calibration);
+    EXPECT_TRUE(store.save(DayLedger::fresh("SEEDED-DEVICE", key, FatigueState::zero(key))));
+    return support / "days" / DayStore::fileName(key);
+}
+
+TEST(SettingsFileProcessTest, SettingsThatCannotBeParsedAreSetAsideAndTheirDefaultsPruneNoDay) {
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool parsable;
+    };
+    const std::vector<Case> cases = {
+        {"a stray line before the section", "\"\n[General]\nostrel.retention=forever\n", false},
+        // The control: a file that parses prunes by its keep period before the launch gets as far as the wait.
+        {"a readable file keeping 90 days", "[General]\nostrel.retention=d90\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+        const fs::path support = dir / "data" / "OstrelPosture";
+        fs::create_directories(file.parent_path());
+        writeAll(file, c.settings);
+        const fs::path oldDay = storeDayBefore(support, 200);
+        ASSERT_TRUE(fs::exists(oldDay));
+
+        AppProcess app(dir.path());
+        app.start();
+        // The snapshot writer is composed after the retention run has finished.
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(support / "mcp" / "snapshot.json"); }, 60000))
+            << app.standardError();
+
+        EXPECT_EQ(fs::exists(oldDay), !c.parsable);
+        const fs::path copy = file.parent_path() / "OstrelPosture.ini.corrupt";
+        const std::string line = "OSTREL: set aside " + file.string() + " as " + copy.filename().string() + " (";
+        const std::string said = app.standardError();
+        const auto first = said.find(line);
+        EXPECT_EQ(first != std::string::npos, !c.parsable) << said;
+        if (c.parsable) continue;
+        EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
+        EXPECT_EQ(readAll(copy), c.settings);
+        EXPECT_EQ(readAll(file).find("ostrel.retention"), std::string::npos) << "the launch started from defaults";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "App/SingleInstance.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "App/BundleInfo.hpp"
+#include "App/DataFolderLock.hpp"
 #include "App/LaunchMode.hpp"
 #include "AppProcess.hpp"
 #include "TempDir.hpp"
@@ -146,6 +148,69 @@ TEST(SingleInstanceTest, RunningCopyIsAskedToReopenByTheYieldingProgram) {
     EXPECT_EQ(later.process.readAllStandardError().toStdString(), yieldLine(::getpid()));
     ASSERT_TRUE(waitUntil([&] { return activations.count > 0; }));
     EXPECT_EQ(activations.count, 1);
+}
+
+// Copies that find different runtime folders never see each other's single-instance lock; the data folder's lock
+// keeps the later engine out all the same.
+TEST(SingleInstanceTest, OneEngineRunsPerDataFolderWhateverTheRuntimeFolder) {
+    test::TempDir dir;
+    const fs::path support = dir / "data" / "OstrelPosture";
+    const fs::path settings = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    fs::create_directories(settings.parent_path());
+    // With the onboarding done the engine starts at launch.
+    test::writeAll(settings, "[General]\nostrel.onboardingCompleted=true\n");
+    auto runtimeFolder = [&](const char* name) {
+        fs::create_directories(dir / name);
+        fs::permissions(dir / name, fs::perms::owner_all);
+        return QString::fromStdString((dir / name).string());
+    };
+
+    AppProcess first(dir.path());
+    first.env.insert("XDG_RUNTIME_DIR", runtimeFolder("runtime-1"));
+    first.start();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(support / "mcp" / "snapshot.json"); }, 60000))
+        << first.standardError();
+
+    const fs::path lock = dataFolderLockPath(support);
+    const std::string refused =
+        fmt::format("OSTREL: another copy runs on the data folder {} (it holds {}) — not starting\n",
+                    support.string(), lock.string());
+    const struct {
+        const char* what;
+        const char* runtime;  // none: the single-instance lock goes into the data folder's `run`
+        const char* fixture;  // a fixture starts no engine and needs no data lock
+        int exitCode;
+    } seconds[] = {
+        {"another runtime folder", "runtime-2", nullptr, 1},
+        {"no runtime folder", nullptr, nullptr, 1},
+        {"a fixture", "runtime-3", "menubar-watch", 0},
+    };
+    for (const auto& run : seconds) {
+        SCOPED_TRACE(run.what);
+        AppProcess second(dir.path());
+        if (run.runtime)
+            second.env.insert("XDG_RUNTIME_DIR", runtimeFolder(run.runtime));
+        else
+            second.env.remove("XDG_RUNTIME_DIR");
+        if (run.fixture) {
+            second.env.insert("OSTREL_FIXTURE", run.fixture);
+            second.env.insert("OSTREL_FIXTURE_PNG", QString::fromStdString((dir / "shots").string()));
+        }
+        second.start();
+        ASSERT_TRUE(second.process.waitForFinished(20000));
+        EXPECT_EQ(second.process.exitCode(), run.exitCode) << second.standardError();
+        EXPECT_EQ(second.standardError().find(refused) != std::string::npos, run.exitCode == 1)
+            << second.standardError();
+    }
+    EXPECT_EQ(modeOf(lock), 0600u);
+
+    // The first engine ran on undisturbed: quitting saves its day.
+    ASSERT_EQ(first.process.state(), QProcess::Running) << first.standardError();
+    ::kill(static_cast<pid_t>(first.process.processId()), SIGTERM);
+    ASSERT_TRUE(first.process.waitForFinished(10000));
+    EXPECT_EQ(first.process.exitCode(), 0) << first.standardError();
+    EXPECT_TRUE(fs::exists(support / "days") && !fs::is_empty(support / "days")) << first.standardError();
+    EXPECT_EQ(first.standardError().find("not saved"), std::string::npos) << first.standardError();
 }
 
 }  // namespace

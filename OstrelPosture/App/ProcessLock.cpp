@@ -1,0 +1,49 @@
+#include "App/ProcessLock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace ostrel {
+
+namespace {
+
+// The existing file, or a new one created private; never through a link. A creation lost to another process
+// opens that one's file instead.
+int openLockFile(const std::filesystem::path& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (created >= 0 || errno != EEXIST) return created;
+    }
+    return -1;
+}
+
+}  // namespace
+
+ProcessLock::~ProcessLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ProcessLock::Claim ProcessLock::claim() {
+    const int fd = openLockFile(path_);
+    if (fd < 0) return Claim::unavailable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Claim::unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Claim::heldElsewhere : Claim::unavailable;
+    }
+    fd_ = fd;
+    return Claim::ours;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,74 @@
+// The launch's look at the settings file before anything reads or writes it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Settings/SettingsStore.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readAll;
+using test::writeAll;
+
+TEST(SettingsCheckTest, EachFileQtCannotParseIsSetAsideUnderANameOfItsOwn) {
+    test::TempDir dir;
+    const fs::path file = dir / "OstrelPosture.ini";
+    // A stray line before the section is enough for Qt to give up on the whole file.
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"\"\n[General]\nostrel.retention=forever\n", "OstrelPosture.ini.corrupt"},
+        {"\"\"\"\n[General]\nostrel.unit=lb\nostrel.retention=y1\n", "OstrelPosture.ini.corrupt-2"},
+    };
+    for (const auto& [text, copyName] : bad) {
+        SCOPED_TRACE(copyName);
+        writeAll(file, text);
+        testing::internal::CaptureStderr();
+        const SettingsCheck check = checkSettingsFile(file);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(check.outcome, SettingsCheck::Outcome::setAside);
+        EXPECT_EQ(check.copy, dir / copyName);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(said, "OSTREL: set aside " + file.string() + " as " + copyName +
+                            " (the settings cannot be parsed — starting from defaults)\n");
+    }
+    // The second bad file never replaced the first copy.
+    for (const auto& [text, copyName] : bad) EXPECT_EQ(readAll(dir / copyName), text);
+}
+
+TEST(SettingsCheckTest, FilesQtCanReadOrNotAtAllStayWhereTheyAre) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> arrange;
+        SettingsCheck::Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"no file yet", [](const fs::path&) {}, SettingsCheck::Outcome::readable},
+        {"empty file", [](const fs::path& file) { writeAll(file, ""); }, SettingsCheck::Outcome::readable},
+        {"without the retention key", [](const fs::path& file) { writeAll(file, "[General]\nostrel.unit=lb\n"); },
+         SettingsCheck::Outcome::readable},
+        {"a folder where the file should be", [](const fs::path& file) { fs::create_directories(file); },
+         SettingsCheck::Outcome::unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "OstrelPosture.ini";
+        c.arrange(file);
+        const bool existed = fs::exists(file);
+        testing::internal::CaptureStderr();
+        const SettingsCheck check = checkSettingsFile(file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(check.outcome, c.outcome);
+        EXPECT_EQ(check.copy, std::nullopt);
+        EXPECT_EQ(fs::exists(file), existed);
+        EXPECT_FALSE(fs::exists(dir / "OstrelPosture.ini.corrupt"));
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
