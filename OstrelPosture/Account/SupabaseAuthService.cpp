@@ -73,9 +73,10 @@ void SupabaseAuthService::post(const QString& path, const QString& query, const 
     // The headers carry credentials: they go to the configured address only, never on to a redirect's.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(timeoutS_ * 1000));
+    // Every call is JSON, also one without a body: the backend expects it, and Qt would otherwise guess a form.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QByteArray payload;
     if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         auto written = OstrelJSON::serialize(*body);
         if (written.ok()) payload = QByteArray::fromStdString(written.value());
     }

@@ -31,7 +31,7 @@ inline std::string sessionAnswer(const std::string& userId, const std::string& a
 
 // The hosted auth backend on 127.0.0.1, served from a thread of its own: a table of canned answers by
 // "<path>?<query>", every request recorded. A route marked `hang` never answers (until the backend stops); a held
-// request answers when the test releases it.
+// request answers when the test releases it. Like the real service, it refuses a POST that is not JSON.
 class FakeAuthBackend {
 public:
     struct Reply {
@@ -117,6 +117,9 @@ private:
                              request.get_header_value("Content-Type"), request.body});
         auto found = routes_.find(target);
         Reply reply = found == routes_.end() ? Reply{404, R"({"msg":"no route"})"} : found->second;
+        if (request.get_header_value("Content-Type") != "application/json") {
+            reply = {415, R"({"error_code":"bad_content_type","msg":"Content-Type must be application/json"})"};
+        }
         if (reply.hang) {
             released_.wait(lock, [this] { return stopping_; });
             return;
