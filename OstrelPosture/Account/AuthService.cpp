@@ -19,4 +19,29 @@ std::string describe(const AuthError& error) {
         error.reason);
 }
 
+void AuthService::signInWithApple(AccountDone done) {
+    ++actionsStarted_;
+    startSignInWithApple(std::move(done));
+}
+
+void AuthService::signIn(const std::string& email, const std::string& password, AccountDone done) {
+    ++actionsStarted_;
+    startSignIn(email, password, std::move(done));
+}
+
+void AuthService::createAccount(const std::string& email, const std::string& password, AccountDone done) {
+    ++actionsStarted_;
+    startCreateAccount(email, password, std::move(done));
+}
+
+void AuthService::deleteAccount(Done done) {
+    ++actionsStarted_;
+    startDeleteAccount(std::move(done));
+}
+
+void AuthService::signOut(Done done) {
+    ++actionsStarted_;
+    startSignOut(std::move(done));
+}
+
 }  // namespace ostrel

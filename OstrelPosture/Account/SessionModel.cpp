@@ -32,8 +32,11 @@ void SessionModel::restore(std::function<void()> done) {
         done();
         return;
     }
-    service_->restoreSession([self = QPointer<SessionModel>(this), done = std::move(done)](auto found) {
-        if (self) {
+    // The restore may answer long after launch; a sign-in, sign-out or deletion the user started meanwhile is
+    // newer than whatever it found, so its answer is then dropped.
+    const std::uint64_t began = service_->actionMark();
+    service_->restoreSession([self = QPointer<SessionModel>(this), began, done = std::move(done)](auto found) {
+        if (self && !self->service_->actionStartedSince(began)) {
             if (found) {
                 self->setAuth({AuthState::SignedIn{std::move(*found)}});
             } else if (self->account()) {

@@ -31,7 +31,8 @@ public:
     AuthService* service() const { return service_.get(); }
 
     // Asks the service for a stored session, then calls `done`. Signed in when one is found; back to guest with the
-    // expiry notice when the model was signed in and none is found; nothing at all without a service.
+    // expiry notice when the model was signed in and none is found; nothing at all without a service, or when a
+    // sign-in, sign-out or deletion started on the service before the answer came.
     void restore(std::function<void()> done = [] {});
 
     // Records the result of a sign-in or account creation: a success signs in (replacing any account), a failure

@@ -73,9 +73,10 @@ void SupabaseAuthService::post(const QString& path, const QString& query, const 
     // The headers carry credentials: they go to the configured address only, never on to a redirect's.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(timeoutS_ * 1000));
+    // Every call is JSON, also one without a body: the backend expects it, and Qt would otherwise guess a form.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QByteArray payload;
     if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         auto written = OstrelJSON::serialize(*body);
         if (written.ok()) payload = QByteArray::fromStdString(written.value());
     }
@@ -118,7 +119,7 @@ void SupabaseAuthService::signInFor(const QString& grant, const Json& body, Acco
          [this, done = std::move(done)](Answer answer) { finishSignIn(answer, false, done); });
 }
 
-void SupabaseAuthService::signInWithApple(AccountDone done) {
+void SupabaseAuthService::startSignInWithApple(AccountDone done) {
     // One flow per sign-in, kept until it answers.
     std::shared_ptr<AppleSignInFlow> flow = appleFlow_();
     flow->requestIDToken(whileAlive(this, [this, flow, done](Result<AppleIDToken, AuthError> token) {
@@ -128,11 +129,11 @@ void SupabaseAuthService::signInWithApple(AccountDone done) {
     }));
 }
 
-void SupabaseAuthService::signIn(const std::string& email, const std::string& password, AccountDone done) {
+void SupabaseAuthService::startSignIn(const std::string& email, const std::string& password, AccountDone done) {
     signInFor(QStringLiteral("password"), Json{{"email", email}, {"password", password}}, std::move(done));
 }
 
-void SupabaseAuthService::createAccount(const std::string& email, const std::string& password, AccountDone done) {
+void SupabaseAuthService::startCreateAccount(const std::string& email, const std::string& password, AccountDone done) {
     post(QStringLiteral("/auth/v1/signup"), {}, Json{{"email", email}, {"password", password}}, anonKey_,
          [this, done = std::move(done)](Answer answer) { finishSignIn(answer, true, done); });
 }
@@ -185,10 +186,14 @@ void SupabaseAuthService::withFreshToken(supabase::Session session, Renewal rene
 }
 
 void SupabaseAuthService::restoreSession(RestoreDone done) {
-    storedSession([this, done = std::move(done)](std::optional<supabase::Session> session) {
+    const std::uint64_t began = actionMark();
+    storedSession([this, began, done = std::move(done)](std::optional<supabase::Session> session) {
         if (!session) return done(std::nullopt);
         if (stillGood(*session)) return done(supabase::accountFromUser(session->user, now()));
-        refresh(session->refreshToken, [this, done](Answer answer) {
+        refresh(session->refreshToken, [this, began, done](Answer answer) {
+            // The renewal may answer long after launch. If the user signed in, out or deleted the account
+            // meanwhile, the store holds their choice now: neither the renewed session nor its refusal may touch it.
+            if (actionStartedSince(began)) return done(std::nullopt);
             // The backend refused the session itself: it can never be renewed, so it is not kept. Any other
             // failure (no network, a server error) keeps it for the next try.
             if (answer.status == 400 || answer.status == 401) {
@@ -202,7 +207,7 @@ void SupabaseAuthService::restoreSession(RestoreDone done) {
     });
 }
 
-void SupabaseAuthService::signOut(Done done) {
+void SupabaseAuthService::startSignOut(Done done) {
     storedSession([this, done = std::move(done)](std::optional<supabase::Session> session) {
         // The local session goes first, whatever the backend says later: a revocation that fails must not sign the
         // user back in at the next launch. A token renewed for the revocation is used once and never stored.
@@ -220,7 +225,7 @@ void SupabaseAuthService::signOut(Done done) {
     });
 }
 
-void SupabaseAuthService::deleteAccount(Done done) {
+void SupabaseAuthService::startDeleteAccount(Done done) {
     storedSession([this, done = std::move(done)](std::optional<supabase::Session> session) {
         if (!session) return done(failure(AuthError{AuthError::Unknown{"not signed in"}}));
         // Kept: a failed deletion leaves the user signed in with the renewed session.

@@ -44,15 +44,17 @@ public:
     static std::unique_ptr<SupabaseAuthService> create(const Config& config, Options options);
     ~SupabaseAuthService() override;
 
-    void signInWithApple(AccountDone done) override;
-    void signIn(const std::string& email, const std::string& password, AccountDone done) override;
-    void createAccount(const std::string& email, const std::string& password, AccountDone done) override;
     void resetPassword(const std::string& email, Done done) override;
-    void deleteAccount(Done done) override;
+    // A restore that a sign-in, sign-out or deletion overtook stores nothing, erases nothing and finds nothing.
     void restoreSession(RestoreDone done) override;
-    void signOut(Done done) override;
 
 private:
+    void startSignInWithApple(AccountDone done) override;
+    void startSignIn(const std::string& email, const std::string& password, AccountDone done) override;
+    void startCreateAccount(const std::string& email, const std::string& password, AccountDone done) override;
+    void startDeleteAccount(Done done) override;
+    void startSignOut(Done done) override;
+
     // What came back: an HTTP status with its body, or no answer at all.
     struct Answer {
         std::optional<int> status;

@@ -22,9 +22,7 @@ constexpr double kLogoRadiusPx = 5;
 // The header row as assistive technology sees it: one element, no children, pressed like its badge.
 class HeaderAccessible final : public QAccessibleWidget {
 public:
-    explicit HeaderAccessible(PopoverHeader* header) : QAccessibleWidget(header, QAccessible::Button) {
-        addControllingSignal(QStringLiteral("clicked()"));
-    }
+    explicit HeaderAccessible(PopoverHeader* header) : QAccessibleWidget(header, QAccessible::Button) {}
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return header()->combinedLabel();
         return QAccessibleWidget::text(t);

@@ -12,6 +12,7 @@
 #include "FakeAuthBackend.hpp"
 #include "FakeAuthService.hpp"
 #include "Grab.hpp"
+#include "QtWarningTrap.hpp"
 #include "Settings/AccountPanes.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
@@ -139,6 +140,46 @@ TEST(AccountPanesTest, SignOutWithTheServerDownShowsGuest) {
     findNamed<QAbstractButton>(pane, "signOutButton")->click();
     EXPECT_TRUE(test::runEventsUntil([&] { return !showsSignedIn(pane); }));
     EXPECT_FALSE(tokens->contents());
+}
+
+// Sign-out and deletion from the settings window, the whole way against the local backend (which refuses a call
+// that is not JSON, as the real one does): each ends the session and neither says anything on standard error.
+TEST(AccountPanesTest, SignOutAndDeletionReachTheBackendWithoutAWarning) {
+    test::QtWarningTrap trap;
+    const std::string signIn = "/auth/v1/token?grant_type=password";
+    const std::string logout = "/auth/v1/logout?scope=global";
+    const std::string deletion = "/functions/v1/delete-account";
+    test::FakeAuthBackend backend;
+    backend.route(signIn, {200, test::sessionAnswer("U1", "access-1", 9'999'999'999)});
+    backend.route(logout, {204, ""});
+    backend.route(deletion, {200, "{}"});
+    auto tokens = std::make_shared<MemoryTokenStore>();
+    SupabaseAuthService::Options options;
+    options.tokens = tokens;
+    options.timeoutS = 10;
+    SessionModel session{SupabaseAuthService::create({backend.url(), "anon"}, options)};
+    test::SettingsRig rig;
+    rig.context.session = &session;
+    rig.context.dialogs.runAlert = [](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons())
+            if (button->text().toStdString() == Copy::setDeleteCTA) button->click();
+    };
+    SettingsView& view = rig.open(SettingsTab::account);
+
+    for (const char* button : {"signOutButton", "deleteButton"}) {
+        SCOPED_TRACE(button);
+        session.apply(*test::awaitAnswer<AccountResult>(
+            [&](auto done) { session.service()->signIn("mira@example.com", "pass-word", done); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(session.account());
+        findNamed<QAbstractButton>(view, button)->click();
+        EXPECT_TRUE(test::runEventsUntil([&] { return !session.account(); }));
+        EXPECT_FALSE(tokens->contents());
+    }
+    std::vector<std::string> targets;
+    for (const auto& request : backend.requests()) targets.push_back(request.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{signIn, logout, signIn, deletion, logout}));
+    EXPECT_EQ(trap.warnings(), std::vector<std::string>());
 }
 
 TEST(AccountPanesTest, WaitlistSwitchFollowsTheSetting) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include "CoordinatedPipeline.hpp"
 #include "DesignSystem/ManualTimers.hpp"
@@ -15,6 +17,7 @@
 #include "Popover/PopoverRootView.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "PopoverUpdates.hpp"
+#include "QtWarningTrap.hpp"
 
 namespace ostrel {
 namespace {
@@ -96,6 +99,42 @@ TEST(LivePopoverViewTest, EveryOpeningStartsOnTheMainPageWithTheOptInReset) {
     popover.press("resetTeaser");
     EXPECT_EQ(test::findNamed<QAbstractButton>(*popover.root(), QStringLiteral("notifyButton"))->text(),
               QStringLiteral("Tell me when it opens"));
+}
+
+// The badge is the header's one control: a pointer click on it, or the press of the header's one accessible
+// element, opens the peek in every state; neither the openings nor the presses say anything on standard error.
+TEST(LivePopoverViewTest, TheHeaderOpensThePeekByPointerOrAssistiveTechnologyWithoutAWarning) {
+    test::QtWarningTrap trap;
+    LivePopover popover;
+    const EngineUpdate updates[] = {
+        test::watchUpdate(), test::pausedUpdate(),
+        test::popoverUpdate(RunState{RunState::Unavailable{UnavailableReason{UnavailableReason::NoCamera{}}}})};
+    for (const EngineUpdate& update : updates) {
+        for (const bool assistive : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (assistive ? "accessible press, " : "click, ") << "run state "
+                                              << update.runState.value.index());
+            popover.publish(update);
+            popover.clock.advance(1);
+            popover.click();
+            ASSERT_TRUE(popover.root());
+            ASSERT_EQ(popover.root()->route(), PopoverRoute::main);
+            auto* header = test::findNamed<PopoverHeader>(*popover.root(), QStringLiteral("header"));
+            ASSERT_TRUE(header);
+            if (assistive) {
+                QAccessibleInterface* element = QAccessible::queryAccessibleInterface(header);
+                ASSERT_TRUE(element && element->actionInterface());
+                element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            } else {
+                QTest::mouseClick(header->badge(), Qt::LeftButton);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(popover.root());
+            EXPECT_EQ(popover.root()->route(), PopoverRoute::peek);
+            popover.click();  // closes
+        }
+    }
+    EXPECT_EQ(trap.warnings(), std::vector<std::string>());
 }
 
 TEST(LivePopoverViewTest, OpenedBeforeTheEngineItStartsThenFollowsTheCoordinator) {

@@ -20,9 +20,7 @@ constexpr const char* userId = "0f3a2b4c-1111-4222-8333-944455556666";
 
 std::string sessionAnswer(const std::string& access, std::int64_t expiresAtS, Json appMetadata = Json::object(),
                           const std::string& refresh = "refresh-1") {
-    Json user = {{"id", userId}, {"email", "mira@example.com"}, {"app_metadata", std::move(appMetadata)}};
-    return Json{{"access_token", access}, {"refresh_token", refresh}, {"expires_at", expiresAtS}, {"user", user}}
-        .dump();
+    return test::sessionAnswer(userId, access, expiresAtS, std::move(appMetadata), refresh);
 }
 
 std::set<std::string> bodyKeys(const std::string& body) {

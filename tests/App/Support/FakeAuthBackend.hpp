@@ -6,16 +6,32 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Foundation/OstrelJSON.hpp"
+
 namespace ostrel::test {
 
+// The backend's answer that carries a session: the tokens, when the access token runs out, and the user.
+inline std::string sessionAnswer(const std::string& userId, const std::string& access, std::int64_t expiresAtS,
+                                 OstrelJSON::Json appMetadata = OstrelJSON::Json::object(),
+                                 const std::string& refresh = "refresh-1") {
+    const OstrelJSON::Json user = {
+        {"id", userId}, {"email", "mira@example.com"}, {"app_metadata", std::move(appMetadata)}};
+    return OstrelJSON::Json{
+        {"access_token", access}, {"refresh_token", refresh}, {"expires_at", expiresAtS}, {"user", user}}
+        .dump();
+}
+
 // The hosted auth backend on 127.0.0.1, served from a thread of its own: a table of canned answers by
-// "<path>?<query>", every request recorded. A route marked `hang` never answers (until the backend stops).
+// "<path>?<query>", every request recorded. A route marked `hang` never answers (until the backend stops); a held
+// request answers when the test releases it. Like the real service, it refuses a POST that is not JSON.
 class FakeAuthBackend {
 public:
     struct Reply {
@@ -72,6 +88,19 @@ public:
         routes_[target] = std::move(reply);
     }
 
+    // The next request to `target` that arrives waits for release() before it answers; later ones answer at once.
+    void holdNext(const std::string& target) {
+        std::lock_guard lock(mutex_);
+        held_.insert(target);
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            ++releases_;
+        }
+        released_.notify_all();
+    }
+
     std::vector<Request> requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -87,10 +116,18 @@ private:
         requests_.push_back({target, request.get_header_value("apikey"), request.get_header_value("Authorization"),
                              request.get_header_value("Content-Type"), request.body});
         auto found = routes_.find(target);
-        const Reply reply = found == routes_.end() ? Reply{404, R"({"msg":"no route"})"} : found->second;
+        Reply reply = found == routes_.end() ? Reply{404, R"({"msg":"no route"})"} : found->second;
+        if (request.get_header_value("Content-Type") != "application/json") {
+            reply = {415, R"({"error_code":"bad_content_type","msg":"Content-Type must be application/json"})"};
+        }
         if (reply.hang) {
             released_.wait(lock, [this] { return stopping_; });
             return;
+        }
+        if (held_.erase(target) > 0) {
+            const int releases = releases_;
+            released_.wait(lock, [this, releases] { return stopping_ || releases_ != releases; });
+            if (stopping_) return;
         }
         response.status = reply.status;
         response.set_content(reply.body, "application/json");
@@ -103,6 +140,8 @@ private:
     std::condition_variable released_;
     bool stopping_ = false;
     std::map<std::string, Reply> routes_;
+    std::set<std::string> held_;
+    int releases_ = 0;
     std::vector<Request> requests_;
 };
 

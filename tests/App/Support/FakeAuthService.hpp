@@ -16,26 +16,27 @@ public:
     std::deque<Done> pendingDone;
     std::deque<RestoreDone> pendingRestore;
 
-    void signInWithApple(AccountDone done) override { record("apple", std::move(done)); }
-    void signIn(const std::string& email, const std::string& password, AccountDone done) override {
-        record("signIn " + email + " " + password, std::move(done));
-    }
-    void createAccount(const std::string& email, const std::string& password, AccountDone done) override {
-        record("create " + email + " " + password, std::move(done));
-    }
     void resetPassword(const std::string& email, Done done) override { record("reset " + email, std::move(done)); }
-    void deleteAccount(Done done) override { record("delete", std::move(done)); }
     void restoreSession(RestoreDone done) override {
         calls.push_back("restore");
         pendingRestore.push_back(std::move(done));
     }
-    void signOut(Done done) override { record("signOut", std::move(done)); }
 
     void answerAccount(AccountResult result) { take(pendingAccount)(std::move(result)); }
     void answerDone(AuthResult result) { take(pendingDone)(std::move(result)); }
     void answerRestore(std::optional<AccountInfo> found) { take(pendingRestore)(std::move(found)); }
 
 private:
+    void startSignInWithApple(AccountDone done) override { record("apple", std::move(done)); }
+    void startSignIn(const std::string& email, const std::string& password, AccountDone done) override {
+        record("signIn " + email + " " + password, std::move(done));
+    }
+    void startCreateAccount(const std::string& email, const std::string& password, AccountDone done) override {
+        record("create " + email + " " + password, std::move(done));
+    }
+    void startDeleteAccount(Done done) override { record("delete", std::move(done)); }
+    void startSignOut(Done done) override { record("signOut", std::move(done)); }
+
     void record(std::string call, AccountDone done) {
         calls.push_back(std::move(call));
         pendingAccount.push_back(std::move(done));
