@@ -28,6 +28,8 @@ struct BundleInfo {
 
     // This build's information.
     static const BundleInfo& main();
+    // The product's name as people read it: in every window title and in dialogs that have none of their own.
+    static constexpr std::string_view displayName = "Ostrel Posture";
     // The reverse-DNS identifier of the application; fixed, never overridden.
     static std::string_view identifier();
     // The application's version, the project's version.

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     if (ostrel::prefersX11(ostrel::processEnvironment())) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     QApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(ostrel::BundleInfo::displayName));
     QApplication::setQuitOnLastWindowClosed(false);
     ostrel::registerApplicationFonts();
 

@@ -18,7 +18,15 @@ namespace ostrel {
 CalibrationGuideView::CalibrationGuideView(CalibrationGuideModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("calibration-guide-view"));
-    panelArea_ = CalibrationParts::holdCanvas(*this);
+    QVBoxLayout* panelArea = CalibrationParts::holdCanvas(*this);
+    model_.ensurePreview();
+    panel_ = new CalibrationStagePanel({.title = std::string(Copy::recalTitle),
+                                        .bodyText = std::string(Copy::recalBody),
+                                        .tips = CalibrationStagePanel::holdTips(),
+                                        .countdown = model_.countdown(),
+                                        .failure = model_.failure(),
+                                        .preview = model_.previewSession()});
+    panelArea->addWidget(panel_, 1);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
 
     layout->addWidget(CalibrationParts::hairline());
@@ -33,26 +41,15 @@ CalibrationGuideView::CalibrationGuideView(CalibrationGuideModel& model, QWidget
     footerLayout->addWidget(cancel);
     layout->addWidget(footer);
 
-    connect(&model_, &CalibrationGuideModel::changed, this, [this] { rebuild(); });
-    rebuild();
+    connect(&model_, &CalibrationGuideModel::changed, this, [this] { refresh(); });
+    refresh();
 }
 
-void CalibrationGuideView::rebuild() {
+void CalibrationGuideView::refresh() {
     model_.ensurePreview();
-    if (panel_) {
-        panel_->hide();
-        panel_->setParent(nullptr);
-        panel_->deleteLater();
-    }
     const bool done = model_.phase() == CalibrationGuideModel::Phase::done;
-    panel_ = new CalibrationStagePanel({.title = std::string(done ? Copy::recalDone : Copy::recalTitle),
-                                        .bodyText = std::string(Copy::recalBody),
-                                        .tips = CalibrationStagePanel::holdTips(),
-                                        .countdown = model_.countdown(),
-                                        .failure = model_.failure(),
-                                        .preview = model_.previewSession()});
-    panelArea_->addWidget(panel_, 1);
-    panel_->show();
+    panel_->showTitle(done ? Copy::recalDone : Copy::recalTitle);
+    panel_->showHold(model_.countdown(), model_.failure(), model_.previewSession());
 }
 
 CalibrationGuideWindowController::CalibrationGuideWindowController(QObject* parent) : QObject(parent) {}

@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 
@@ -10,10 +9,12 @@
 
 namespace ostrel {
 
+class CalibrationStagePanel;
 class PeekPreviewController;
 class PostureGateway;
 
-// The recalibration guide's window: the stage panel over the guide model, with Cancel. One guide at a time.
+// The recalibration guide's window: the stage panel over the guide model, with Cancel. One guide at a time. The
+// panel is built once and follows the model in place, so the camera picture is never rebuilt during a hold.
 class CalibrationGuideView : public QWidget {
     Q_OBJECT
 public:
@@ -21,11 +22,10 @@ public:
     CalibrationGuideModel& model() const { return model_; }
 
 private:
-    void rebuild();
+    void refresh();
 
     CalibrationGuideModel& model_;
-    QPointer<QWidget> panel_;
-    QVBoxLayout* panelArea_;
+    CalibrationStagePanel* panel_ = nullptr;
 };
 
 // What the guide needs of the application besides the engine.

@@ -74,9 +74,9 @@ CalibrationStagePanel::CalibrationStagePanel(const Values& values, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
 
-    auto* title = heading(values.title, 24);
-    title->setObjectName(QStringLiteral("stage-title"));
-    layout->addWidget(title);
+    title_ = heading(values.title, 24);
+    title_->setObjectName(QStringLiteral("stage-title"));
+    layout->addWidget(title_);
     layout->addWidget(centred(lead(values.bodyText)));
 
     // Work row: tips beside the stage.
@@ -125,6 +125,10 @@ CalibrationStagePanel::CalibrationStagePanel(const Values& values, QWidget* pare
     layout->addWidget(footnote, 0, Qt::AlignHCenter);
     layout->addStretch();
     showHold(values.countdown, values.failure, values.preview);
+}
+
+void CalibrationStagePanel::showTitle(std::string_view title) {
+    title_->setText(qstr(title));
 }
 
 void CalibrationStagePanel::showHold(int countdown, std::optional<CalibrationFailure> failure,

@@ -76,11 +76,6 @@ void setFloatingKind(QWidget& window) {
 
 }  // namespace
 
-void makeFloatingWindow(QWidget& window) {
-    setFloatingKind(window);
-    window.setAttribute(Qt::WA_TranslucentBackground);
-}
-
 void makeCardWindow(QWidget& window, double cornerRadiusPx) {
     setFloatingKind(window);
     if (desktopComposites()) {

@@ -5,15 +5,11 @@ class QWidget;
 
 namespace ostrel {
 
-// Makes `window` a floating corner window: frameless, drawn on transparency, above normal windows, a tool window
-// that never takes the keyboard focus, shown without activating the application.
-void makeFloatingWindow(QWidget& window);
-
-// Makes `window` a floating window that is exactly its card: the same kind of window as makeFloatingWindow, whose
-// whole rectangle is the card with corners of `cornerRadiusPx` (clamped to half the shorter side, so
-// OstSpacing::radiusFull gives a capsule). Where a compositor runs the corners are drawn on transparency; where
-// none runs, transparent pixels would show black, so the window is cut to the card's shape by a mask that follows
-// every resize, and the pointer reaches it only there.
+// Makes `window` a floating window that is exactly its card: frameless, above normal windows, a tool window that
+// never takes the keyboard focus, shown without activating the application, whose whole rectangle is the card with
+// corners of `cornerRadiusPx` (clamped to half the shorter side, so OstSpacing::radiusFull gives a capsule). Where a
+// compositor runs the corners are drawn on transparency; where none runs, transparent pixels would show black, so
+// the window is cut to the card's shape by a mask that follows every resize, and the pointer reaches it only there.
 void makeCardWindow(QWidget& window, double cornerRadiusPx);
 
 // Whether the desktop composites windows, so that transparent pixels show what lies beneath: on X11 while a

@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingView.hpp"
 
 #include <fmt/format.h>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -447,13 +448,23 @@ QWidget* OnboardingView::tryItPage() {
 
     auto* number = named(text("", OstFont::mono(22, QFont::Bold), OstColor::sun400, Qt::AlignLeft, false),
                          "readout-number");
-    auto* unit = text("kg", OstFont::mono(12, QFont::DemiBold), faded(OstColor::sun400, 0.8), Qt::AlignLeft, false);
+    auto* unit =
+        named(text("kg", OstFont::mono(12, QFont::DemiBold), faded(OstColor::sun400, 0.8), Qt::AlignLeft, false),
+              "readout-unit");
+    // The unit rests on the number's baseline: both hang from the row's top, the smaller face lowered by the
+    // difference of the two faces' ascents (aligning their bottoms would leave it below, by the difference of
+    // their descents).
+    auto* unitBox = new QWidget;
+    auto* unitLayout = new QVBoxLayout(unitBox);
+    unitLayout->setContentsMargins(
+        0, qRound(QFontMetricsF(number->font()).ascent() - QFontMetricsF(unit->font()).ascent()), 0, 0);
+    unitLayout->addWidget(unit);
     auto* lean = named(text("", OstFont::sans(12, QFont::Bold), OstColor::sand50, Qt::AlignLeft, false), "readout-lean");
     auto* readout = new QWidget;
     auto* readoutLayout = new QVBoxLayout(readout);
     readoutLayout->setContentsMargins(12, 12, 12, 12);
     readoutLayout->setSpacing(2);
-    readoutLayout->addWidget(rowOf({number, unit}, 3, Qt::AlignBottom), 0, Qt::AlignLeft);
+    readoutLayout->addWidget(rowOf({number, unitBox}, 3, Qt::AlignTop), 0, Qt::AlignLeft);
     readoutLayout->addWidget(lean, 0, Qt::AlignLeft);
     applyShadow(*readout, shadow);
     finder.stage->addLayer(readout, Qt::AlignLeft | Qt::AlignBottom);

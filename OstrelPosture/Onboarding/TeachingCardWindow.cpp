@@ -20,7 +20,6 @@ namespace ostrel {
 
 TeachingCardView::TeachingCardView(std::function<void()> onDismiss, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("teaching-card"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(widthPx);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -47,8 +46,9 @@ TeachingCardView::TeachingCardView(std::function<void()> onDismiss, QWidget* par
 void TeachingCardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSurface(painter, QRectF(rect()),
-                 SurfaceStyle{.fill = OstColor::surfacePage, .stroke = OstColor::borderSubtle, .radiusPx = 20});
+    paintSurface(
+        painter, QRectF(rect()),
+        SurfaceStyle{.fill = OstColor::surfacePage, .stroke = OstColor::borderSubtle, .radiusPx = cornerRadiusPx});
 }
 
 std::optional<QRect> TeachingCardPlacement::frame(QSize fitting, const std::optional<QRect>& firstAvailable,
@@ -85,7 +85,7 @@ void TeachingCardWindow::show(bool fixtureAnchor) {
     };
     auto* window = new TeachingCardView(std::move(dismiss));
     *card = window;
-    makeFloatingWindow(*window);
+    makeCardWindow(*window, TeachingCardView::cornerRadiusPx);
     window->adjustSize();
     const QList<QScreen*> screens = QGuiApplication::screens();
     std::optional<QRect> available;

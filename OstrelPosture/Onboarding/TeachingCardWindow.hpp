@@ -15,6 +15,7 @@ class TeachingCardView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int widthPx = 380;
+    static constexpr double cornerRadiusPx = 20;
     explicit TeachingCardView(std::function<void()> onDismiss, QWidget* parent = nullptr);
 
 protected:
@@ -38,8 +39,9 @@ struct TeachingCardPlacement {
 };
 
 // Shows the teaching card; the card window lives on its own until "Got it", so it survives its owner. Every show makes
-// a new frameless window that stays on top and never takes the focus. "Got it" stores "ostrel.teachingCardShown" = true
-// straight into the settings file (also when this owner is gone), then hides and forgets the window.
+// a new frameless window that stays on top, never takes the focus and is exactly the card. "Got it" stores
+// "ostrel.teachingCardShown" = true straight into the settings file (also when this owner is gone), then hides and
+// forgets the window.
 class TeachingCardWindow : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
-// The application as a whole process: the smoke check and an end-to-end launch.
+// The application as a whole process: the smoke check, an end-to-end launch and its window names on a desktop.
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <filesystem>
 #include <string>
 
@@ -40,6 +41,32 @@ TEST(AppProcessTest, SmokeCheckOnADesktopWithATrayFindsTheItem) {
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0) << app.standardError();
     EXPECT_TRUE(contains(app.standardError(), "OSTREL_SMOKE: statusItem OK\n")) << app.standardError();
+}
+
+// Window names as the desktop shows them: a titled window carries the product's name after its own title, and a
+// window or dialog without a title of its own reads the product's name, never the program's file name.
+TEST(AppProcessTest, WindowNamesOnTheDesktopCarryTheProductsName) {
+    TempDir dir;
+    AppProcess app(dir.path());
+    app.env.insert("OSTREL_TEST", "1");
+    app.env.insert("OSTREL_FIXTURE", "settings-general");
+    // On the private desktop: start the program, wait for its settings window, then name every window it shows.
+    const QString script = QStringLiteral(
+        "\"$1\" & app=$!\n"
+        "timeout 20 xdotool search --sync --onlyvisible --name '^Settings' >/dev/null; found=$?\n"
+        "[ $found -eq 0 ] && xdotool search --all --onlyvisible --pid \"$app\" --name '' getwindowname %@\n"
+        "kill \"$app\"; wait \"$app\"\n"
+        "exit $found\n");
+    app.process.setProgram(QStringLiteral(OSTREL_SOURCE_DIR "/scripts/with-desktop"));
+    app.process.setArguments(
+        {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(OSTREL_APP_BINARY)});
+    app.start();
+    ASSERT_TRUE(app.process.waitForFinished(40000)) << app.standardError();
+    ASSERT_EQ(app.process.exitCode(), 0) << "no settings window appeared\n" << app.standardError();
+    const QStringList names =
+        QString::fromUtf8(app.process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(names.contains(QStringLiteral("Settings \u2014 Ostrel Posture"))) << names.join(" | ").toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("OstrelPosture"))) << names.join(" | ").toStdString();
 }
 
 // Everything the application keeps, and things it does not know, as a previous run might have left them.

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/StyledLabel.hpp"
@@ -33,6 +34,10 @@ struct GuideRig {
         auto* label = controller.window()->findChild<StyledLabel*>(QStringLiteral("stage-failure"));
         return label ? label->text() : QString();
     }
+    QWidget* panel() const {
+        return controller.window()->findChild<QWidget*>(QStringLiteral("calibration-stage-panel"));
+    }
+    QWidget* previewHost() const { return controller.window()->findChild<QWidget*>(QStringLiteral("preview-host")); }
     void settle() { QApplication::processEvents(); }
 
     FakeClock clock;
@@ -76,6 +81,44 @@ TEST(CalibrationGuideTest, SuccessRetitlesThenClosesASecondLater) {
     EXPECT_EQ(rig.controller.window(), nullptr);
     EXPECT_FALSE(session->running());
     EXPECT_EQ(rig.calibrated, 1);
+}
+
+// A tick changes the countdown only: the panel and the camera picture in it stay the objects they were, through
+// ticks, a failure, the next hold and the success.
+TEST(CalibrationGuideTest, TheHoldFollowsTheModelInPlace) {
+    GuideRig rig;
+    rig.show();
+    const QPointer<QWidget> panel = rig.panel();
+    const QPointer<QWidget> host = rig.previewHost();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(host);
+    auto unchanged = [&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(panel);
+        EXPECT_TRUE(host);
+        EXPECT_EQ(rig.panel(), panel.data());
+        EXPECT_EQ(rig.previewHost(), host.data());
+        EXPECT_TRUE(host && host->isVisible());
+    };
+    for (int second = 1; second <= 3; ++second) {
+        rig.timers.advance(1.0);
+        rig.settle();
+        EXPECT_EQ(rig.countdown(), QString::number(10 - second));
+        unchanged();
+    }
+    rig.engine.answerCalibration(CalibrationFailure::unstable);
+    rig.settle();
+    EXPECT_EQ(rig.failure(), "unstable");
+    unchanged();
+    rig.timers.advance(1.5);
+    rig.settle();
+    EXPECT_EQ(rig.countdown(), "10");
+    EXPECT_EQ(rig.failure(), "");
+    unchanged();
+    rig.engine.answerCalibration();
+    rig.settle();
+    EXPECT_EQ(rig.title(), "New baseline set.");
+    unchanged();
 }
 
 TEST(CalibrationGuideTest, FailureShowsItsReasonThenHoldsAgain) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QtTest/QTest>
@@ -207,6 +208,24 @@ TEST(OnboardingViewTest, TryItReadoutShowsKilogramsAndTheLeanLine) {
     rig.model->setFixtureTilt(std::nullopt);
     QApplication::processEvents();
     EXPECT_FALSE(rig.shown("readout-lean"));
+}
+
+// "kg" rests on the digits' baseline: measured as laid out, each label's top in the page plus its face's ascent
+// (a label draws its first line from its top).
+TEST(OnboardingViewTest, TryItUnitSitsOnTheNumbersBaseline) {
+    ViewRig rig(Step::tryIt, false);
+    rig.model->setFixtureKg(15.0);
+    QApplication::processEvents();
+    auto* number = rig.find<StyledLabel>("readout-number");
+    auto* unit = rig.find<StyledLabel>("readout-unit");
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(number->text(), "15");
+    auto baseline = [&](const StyledLabel& label) {
+        return label.mapTo(rig.view.get(), QPoint(0, 0)).y() + label.contentsRect().top() +
+               QFontMetricsF(label.font()).ascent();
+    };
+    EXPECT_NEAR(baseline(*unit), baseline(*number), 1.0);
 }
 
 TEST(OnboardingViewTest, TryItCaptureRowFollowsTheCapture) {

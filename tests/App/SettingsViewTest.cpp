@@ -4,9 +4,12 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <span>
 
 #include "CoordinatedPipeline.hpp"
@@ -105,6 +108,39 @@ TEST(SettingsWindowTest, EachSelectionRunsThePanesAppearWorkAgain) {
         << MCPAuditEntry{instantFromUnixSeconds(0), "all", std::nullopt, true, "reset_all"}.encode().value() << "\n";
     named(rig, "tab-mcp")->click();
     EXPECT_EQ(view.auditEntries().size(), 1u);
+}
+
+// The pane scrolls only when its content is taller than the window: every pane either fits whole without a scroll
+// bar or shows one that reaches its last row; the general pane is short, the privacy pane long.
+TEST(SettingsWindowTest, APaneShowsAScrollBarOnlyWhenItIsTallerThanTheWindow) {
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::general);
+    auto* scroll = findNamed<QScrollArea>(view, QStringLiteral("settings-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    std::map<SettingsTab, bool> scrolls;
+    for (SettingsTab tab : allCases<SettingsTab>()) {
+        SCOPED_TRACE(rawValue(tab));
+        named(rig, ("tab-" + std::string(rawValue(tab))).c_str())->click();
+        QApplication::processEvents();
+        QWidget* pane = view.pane();
+        const int viewportHeight = scroll->viewport()->height();
+        const auto paneBottom = [&] { return pane->mapTo(scroll->viewport(), QPoint(0, pane->height())).y(); };
+        scrolls[tab] = bar->isVisible();
+        if (!bar->isVisible()) {
+            EXPECT_LE(paneBottom(), viewportHeight);
+            continue;
+        }
+        EXPECT_GT(paneBottom(), viewportHeight);
+        EXPECT_GT(bar->maximum(), 0);
+        const int topBefore = pane->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(pane->mapTo(scroll->viewport(), QPoint(0, 0)).y(), topBefore - bar->maximum());
+        EXPECT_LE(paneBottom(), viewportHeight);
+    }
+    EXPECT_FALSE(scrolls[SettingsTab::general]);
+    EXPECT_TRUE(scrolls[SettingsTab::privacy]);
 }
 
 // ---- Switch ----

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRegion>
 #include <QScreen>
 
+#include "DesignSystem/FloatingWindow.hpp"
 #include "Grab.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
@@ -74,9 +76,53 @@ TEST(TeachingCardTest, GotItForgetsTheWindow) {
     EXPECT_EQ(owner.window(), nullptr);
 }
 
+// The window is the card and nothing else. Where no compositor runs, transparent pixels would show black, so the
+// window is cut to the card's rounded shape; where one runs, the corners are drawn on transparency.
+TEST(TeachingCardTest, TheWindowIsTheCardWithItsCornersCutWithoutACompositor) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
+    for (bool composites : {false, true}) {
+        SCOPED_TRACE(composites ? "compositor" : "no compositor");
+        overrideDesktopComposites(composites);
+        TeachingCardWindow owner([path] { return openSettingsFile(path); });
+        owner.show(false);
+        QWidget* card = owner.window();
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isWindow());
+        EXPECT_EQ(card->objectName(), QStringLiteral("teaching-card"));
+        EXPECT_EQ(card->testAttribute(Qt::WA_TranslucentBackground), composites);
+        // The card's own surface reaches every edge of the window: no transparent margin around it.
+        const QImage drawn = test::grabWidget(*card);
+        const int w = card->width();
+        const int h = card->height();
+        for (QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+            EXPECT_GT(test::pixelAt(drawn, edge.x(), edge.y()).alpha(), 200) << edge.x() << "," << edge.y();
+        }
+        const QRegion mask = card->mask();
+        if (composites) {
+            EXPECT_TRUE(mask.isEmpty());
+        } else {
+            for (QPoint corner : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)}) {
+                EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+            }
+            for (QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+                EXPECT_TRUE(mask.contains(edge)) << edge.x() << "," << edge.y();
+            }
+            // "Got it" sits near the bottom-right corner, on the card.
+            const QWidget* gotIt = test::findNamed<QWidget>(*card, QStringLiteral("teaching-got-it"));
+            ASSERT_NE(gotIt, nullptr);
+            EXPECT_EQ(mask.intersected(gotIt->geometry()), QRegion(gotIt->geometry()));
+        }
+        card->hide();
+    }
+    overrideDesktopComposites(std::nullopt);
+}
+
 TEST(TeachingCardScreenTest, TeachingCard) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
+    // As a compositing desktop shows it: the corners on transparency.
+    overrideDesktopComposites(true);
     TeachingCardWindow owner([path] { return openSettingsFile(path); });
     owner.show(true);
     QApplication::processEvents();
@@ -85,6 +131,7 @@ TEST(TeachingCardScreenTest, TeachingCard) {
     EXPECT_TRUE(test::colourNear(test::pixelAt(image, 190, 8), QColor("#fff8ea")));
     EXPECT_EQ(test::pixelAt(image, 0, 0).alpha(), 0);
     test::writeScreen(image, "teaching-card");
+    overrideDesktopComposites(std::nullopt);
 }
 
 }  // namespace

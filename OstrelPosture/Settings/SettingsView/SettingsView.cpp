@@ -89,7 +89,7 @@ SettingsView::SettingsView(AppSettings& settings, SettingsTab tab, SettingsConte
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fillBackground(*scroll_->viewport(), OstColor::surfaceCard);
     main->addWidget(scroll_, 1);
     layout->addLayout(main, 1);
@@ -140,6 +140,9 @@ void SettingsView::selectTab(SettingsTab tab) {
     }
     auto* holder = new QWidget;
     fillBackground(*holder, OstColor::surfaceCard);
+    // The scroll area gives the pane the height its rows take at the area's width; the rows' minimum heights, each
+    // taken at its narrowest, add up to more and would make a short pane scroll.
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(26, 10, 26, 10);
     layout->setSpacing(0);
