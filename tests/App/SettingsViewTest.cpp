@@ -12,11 +12,11 @@
 #include "CoordinatedPipeline.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
-#include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "Grab.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCPShared/SupportFolder.hpp"
+#include "ScopedOverrides.hpp"
 #include "Settings/SettingsView/LaunchAtLogin.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "Settings/SettingsView/SettingsLines.hpp"
@@ -109,13 +109,8 @@ TEST(SettingsWindowTest, EachSelectionRunsThePanesAppearWorkAgain) {
 
 // ---- Switch ----
 
-struct MotionOverride {
-    explicit MotionOverride(bool reduce) { OstMotion::setReduceMotion(reduce); }
-    ~MotionOverride() { OstMotion::setReduceMotion(false); }
-};
-
 TEST(OstSwitchTest, OneClickFlipsTheSettingOnceAndTheSwitchFollows) {
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     SettingsRig rig;
     rig.open(SettingsTab::mcp);
     auto* server = named<OstSwitch>(rig, "switch-mcpEnabled");
@@ -148,7 +143,7 @@ TEST(OstSwitchTest, DisabledSwitchIgnoresClicks) {
 }
 
 TEST(OstSwitchTest, KnobSideAndTrackColourFollowTheValue) {
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     OstSwitch control(false);
     control.resize(40, 24);
     QImage off = grabWidget(control);
@@ -162,12 +157,12 @@ TEST(OstSwitchTest, KnobSideAndTrackColourFollowTheValue) {
 
 TEST(OstSwitchTest, ChangesSlideUnlessMotionIsReduced) {
     {
-        MotionOverride moving(false);
+        test::ScopedReducedMotion moving(false);
         OstSwitch control(false);
         control.setOn(true);
         EXPECT_TRUE(control.isAnimating());
     }
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     OstSwitch control(false);
     control.resize(40, 24);
     control.setOn(true);
@@ -199,7 +194,7 @@ TEST(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
 }
 
 TEST(GeneralPaneTest, FailedRegistrationTurnsTheSwitchBackEitherWay) {
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     SettingsRig rig;
     rig.open(SettingsTab::general);
     auto* launch = named<OstSwitch>(rig, "switch-launchAtLogin");
