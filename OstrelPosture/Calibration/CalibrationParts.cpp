@@ -156,12 +156,11 @@ FillSlot::FillSlot(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
 }
 
-void FillSlot::show(const void* key, const std::function<QWidget*()>& make, Qt::Alignment alignment) {
-    if (filled_ && key == key_) return;
+void FillSlot::showPicture(StagePicture picture, const std::function<QWidget*()>& make, Qt::Alignment alignment) {
+    if (shown_ == picture) return;
     delete current_;
     current_ = make();
-    key_ = key;
-    filled_ = true;
+    shown_ = picture;
     layout()->addWidget(current_);
     layout()->setAlignment(current_, alignment);
 }

@@ -4,11 +4,15 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <variant>
 
 #include "DesignSystem/StyledLabel.hpp"
 
 namespace ostrel {
+
+class PreviewSession;
 
 // Small pieces the onboarding pages, the stage panel and the recalibration guide share.
 namespace CalibrationParts {
@@ -61,20 +65,24 @@ private:
     int preferredHeightPx_ = 0;
 };
 
+// The pictures a stage shows other than the camera.
+enum class StillPicture { noCamera, figureGuide, blank };
+// Names the picture a stage shows: the camera through one preview session, or one of the still pictures.
+using StagePicture = std::variant<const PreviewSession*, StillPicture>;
+
 // The one picture a stage shows (the camera, the dashed figure, a notice), replaced only when a different one is
 // asked for, so a page that follows its model keeps the picture it already shows.
 class FillSlot : public QWidget {
     Q_OBJECT
 public:
     explicit FillSlot(QWidget* parent = nullptr);
-    // Shows what `make` builds, at `alignment` (none: it fills the slot), unless the picture named `key` is already
-    // shown. Keys name pictures: the preview session's address, or a tag of the caller's for each other picture.
-    void show(const void* key, const std::function<QWidget*()>& make, Qt::Alignment alignment = {});
+    // Shows what `make` builds for `picture`, at `alignment` (none: it fills the slot), unless that picture is
+    // already shown.
+    void showPicture(StagePicture picture, const std::function<QWidget*()>& make, Qt::Alignment alignment = {});
     QWidget* current() const { return current_; }
 
 private:
-    const void* key_ = nullptr;
-    bool filled_ = false;
+    std::optional<StagePicture> shown_;
     QWidget* current_ = nullptr;
 };
 

@@ -136,8 +136,8 @@ void CalibrationStagePanel::showHold(int countdown, std::optional<CalibrationFai
     countdown_->setText(qstr(fmt::format("{}", countdown)));
     failure_->setText(failure ? qstr(rawValue(*failure)) : QString());
     failure_->setVisible(failure.has_value());
-    static const char figureTag = 0;
-    picture_->show(preview ? static_cast<const void*>(preview.get()) : &figureTag, [&]() -> QWidget* {
+    const StagePicture picture = preview ? StagePicture(preview.get()) : StillPicture::figureGuide;
+    picture_->showPicture(picture, [&]() -> QWidget* {
         if (!preview) return new DashedFigureGuide;
         auto* host = new PreviewHost(preview, DarkStage::radiusPx);
         host->setObjectName(QStringLiteral("preview-host"));

@@ -212,11 +212,6 @@ private:
     bool selected_ = false;
 };
 
-// Tags of the viewfinder's pictures other than the camera's.
-const char noCameraPicture = 0;
-const char guidePicture = 0;
-const char emptyPicture = 0;
-
 }  // namespace
 
 // The dark camera box of the frame-check and try-it pages and what changes on it.
@@ -386,8 +381,8 @@ void OnboardingView::showCamera(const Viewfinder& finder, bool withGuide) {
     finder.liveMarker->setVisible(!missing);
     const std::shared_ptr<PreviewSession>& session = model_.previewSession();
     if (missing && withGuide) {
-        finder.picture->show(
-            &noCameraPicture,
+        finder.picture->showPicture(
+            StillPicture::noCamera,
             [] {
                 auto* notice = named(
                     text(Copy::ob4NoCamera, OstFont::sans(13, QFont::Normal), faded(OstColor::sand50, 0.85)),
@@ -397,12 +392,12 @@ void OnboardingView::showCamera(const Viewfinder& finder, bool withGuide) {
             },
             Qt::AlignCenter);
     } else if (session && !missing) {
-        finder.picture->show(session.get(),
-                             [&] { return named(new PreviewHost(session, DarkStage::radiusPx), "preview-host"); });
+        finder.picture->showPicture(session.get(),
+                                    [&] { return named(new PreviewHost(session, DarkStage::radiusPx), "preview-host"); });
     } else if (withGuide) {
-        finder.picture->show(&guidePicture, [] { return new DashedFigureGuide; });
+        finder.picture->showPicture(StillPicture::figureGuide, [] { return new DashedFigureGuide; });
     } else {
-        finder.picture->show(&emptyPicture, [] { return new QWidget; });
+        finder.picture->showPicture(StillPicture::blank, [] { return new QWidget; });
     }
 }
 

@@ -15,8 +15,10 @@
 
 namespace ostrel {
 
-// What decides the widgets of the main page's face; anything else changes in place. Named outside the file's
-// anonymous namespace because the main page (a member class of the view) holds one.
+// What decides the widgets of the main page's face; anything else changes in place. Declared outside the anonymous
+// namespace: the main page, a member class of the view and so of external linkage, holds one, and such a class may
+// not hold a type private to one source file (GCC warns wherever this file is not compiled on its own, as in the
+// library's unity build).
 struct PopoverFaceKey {
     PopoverFace face = PopoverFace::main;
     std::optional<PopoverLooks::StateCard> card;
@@ -25,9 +27,7 @@ struct PopoverFaceKey {
 
 namespace {
 
-using FaceKey = PopoverFaceKey;
-
-FaceKey faceKey(const EngineUpdate& update, bool starting) {
+PopoverFaceKey faceKey(const EngineUpdate& update, bool starting) {
     if (starting) return {PopoverFace::starting, PopoverLooks::StateCard::starting};
     const PopoverFace face = PopoverLooks::face(update);
     if (face != PopoverFace::stateCard) return {face, std::nullopt};
@@ -126,7 +126,7 @@ private:
     PopoverRootView& root_;
     QVBoxLayout* column_;
     PopoverHeader* header_;
-    FaceKey key_;
+    PopoverFaceKey key_;
     QWidget* face_ = nullptr;
     PopoverFooter* footer_ = nullptr;
 };

@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "EventRun.hpp"
 #include "IsoInstant.hpp"
 
 namespace ostrel {
 namespace {
 
-const Uuid runID = *Uuid::parse("0f8e2c4a-9b1d-4e6f-a3c5-7d9e1b2f4a60");
+using test::runID;
 
 AnalyticsEvent appErrorEvent(Instant at) {
     return AnalyticsEvent{EventName::appError,

@@ -7,18 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "Analytics/ErrorReporter.hpp"
-#include "TempDir.hpp"
+#include "EventRun.hpp"
 #include "IsoInstant.hpp"
+#include "TempDir.hpp"
 
 namespace ostrel {
 namespace {
 
 using test::modeOf;
 using test::readAll;
+using test::runID;
 using test::TempDir;
-
-const Uuid sinkRunID = *Uuid::parse("6A1F0C3E-2B4D-4C8E-9F10-3D5E7A9B1C2D");
-
 using test::utc;
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -32,13 +31,13 @@ TEST(JSONLSinkTest, ReportedErrorBecomesOneExactLineInTheEventsLog) {
     TempDir dir;
     FakeClock clock;
     ManualExecutor executor(clock);
-    Analytics hub(executor, std::make_shared<JSONLSink>(dir / "events"), nullptr, false, sinkRunID);
+    Analytics hub(executor, std::make_shared<JSONLSink>(dir / "events"), nullptr, false, runID);
     ErrorReporter reporter(hub);
     reporter.report(OstError::modelLoadFallback(), utc("2026-03-01T08:15:00Z") + std::chrono::milliseconds(900));
     executor.runUntilIdle();
     EXPECT_EQ(readAll(dir / "events" / "events.jsonl"),
               R"({"name":"app_error","params":{"code":"OST-MDL110","count":1,"domain":"mdl","fatal":false,)"
-              R"("message_key":"model.load.fallback"},"session_id":"6A1F0C3E-2B4D-4C8E-9F10-3D5E7A9B1C2D",)"
+              R"("message_key":"model.load.fallback"},"session_id":"0F8E2C4A-9B1D-4E6F-A3C5-7D9E1B2F4A60",)"
               R"("timestamp":"2026-03-01T08:15:00Z"})"
               "\n");
 }
@@ -47,8 +46,8 @@ TEST(JSONLSinkTest, FirstSendCreatesPrivateFolderAndFileAndLaterSendsAppend) {
     TempDir dir;
     JSONLSink sink(dir / "support" / "events");
     EXPECT_EQ(sink.fileURL(), dir / "support" / "events" / "events.jsonl");
-    AnalyticsEvent first{EventName::appLaunched, {{"first_launch", true}}, sinkRunID, utc("2026-03-01T08:00:00Z")};
-    AnalyticsEvent second{EventName::dashboardOpened, {}, sinkRunID, utc("2026-03-01T08:01:00Z")};
+    AnalyticsEvent first{EventName::appLaunched, {{"first_launch", true}}, runID, utc("2026-03-01T08:00:00Z")};
+    AnalyticsEvent second{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:01:00Z")};
 
     sink.send(first);
     std::string afterOne = readAll(sink.fileURL());
@@ -66,12 +65,12 @@ TEST(JSONLSinkTest, FirstSendCreatesPrivateFolderAndFileAndLaterSendsAppend) {
 TEST(JSONLSinkTest, EventThatCannotBeEncodedLeavesTheLogUntouched) {
     TempDir dir;
     JSONLSink sink(dir.path());
-    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", std::nan("")}}, sinkRunID, utc("2026-03-01T08:00:00Z")});
+    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", std::nan("")}}, runID, utc("2026-03-01T08:00:00Z")});
     EXPECT_FALSE(std::filesystem::exists(sink.fileURL()));
 
-    AnalyticsEvent good{EventName::dashboardOpened, {}, sinkRunID, utc("2026-03-01T08:00:00Z")};
+    AnalyticsEvent good{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:00:00Z")};
     sink.send(good);
-    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", INFINITY}}, sinkRunID, utc("2026-03-01T08:00:01Z")});
+    sink.send(AnalyticsEvent{EventName::nudgeShown, {{"kg", INFINITY}}, runID, utc("2026-03-01T08:00:01Z")});
     EXPECT_EQ(readAll(sink.fileURL()), good.encode().value() + "\n");
 }
 
@@ -80,7 +79,7 @@ TEST(JSONLSinkTest, UnwritableLogLosesTheEventSilentlyAndTheNextOneTriesAgain) {
     // A plain file where the folder should be: the folder cannot be made.
     test::writeAll(dir / "events", "not a folder");
     JSONLSink sink(dir / "events");
-    AnalyticsEvent event{EventName::dashboardOpened, {}, sinkRunID, utc("2026-03-01T08:00:00Z")};
+    AnalyticsEvent event{EventName::dashboardOpened, {}, runID, utc("2026-03-01T08:00:00Z")};
     sink.send(event);
     std::filesystem::remove(dir / "events");
     sink.send(event);
@@ -95,7 +94,7 @@ TEST(JSONLSinkTest, ConcurrentWritersNeverInterleaveLines) {
         for (int i = 0; i < perWriter; ++i)
             sink.send(AnalyticsEvent{EventName::fakeDoorTeaserClicked,
                                      {{"surface", surface}, {"i", std::int64_t{i}}},
-                                     sinkRunID,
+                                     runID,
                                      utc("2026-03-01T08:00:00Z")});
     };
     // Long lines, so that an interleaving would cut through them.

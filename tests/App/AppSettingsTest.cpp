@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QSettings>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "ScopedOverrides.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
@@ -17,34 +17,12 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Sets one variable of the environment for the scope, restoring what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // The unit default follows LC_MEASUREMENT; LC_ALL would override it.
 struct MeasurementLocale {
     explicit MeasurementLocale(const char* name) : measurement("LC_MEASUREMENT", name) {}
-    ScopedEnv all{"LC_ALL", nullptr};
+    ScopedEnv all{"LC_ALL", std::nullopt};
     ScopedEnv measurement;
 };
 

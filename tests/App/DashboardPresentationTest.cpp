@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "Dashboard/DashboardPresentation.hpp"
+#include "MinusSign.hpp"
+#include "ScopedOverrides.hpp"
 
 namespace ostrel {
 namespace {
 
 using P = DashboardPresentation;
-const std::string minus = "\u2212";
+using test::minusSign;
 
 Bucket5m bucket(int start, std::optional<double> kg, int samples = 300) {
     return Bucket5m{start, kg, kg, BucketState::good, samples};
@@ -65,13 +64,13 @@ TEST(DashboardPresentationTest, LoadDeltaThresholdsAreInclusiveAndOnlyAClearDrop
         std::string text;
         DeltaTone tone;
     } cases[] = {
-        {12.0, 13.0, minus + "1.0 kg vs yesterday", DeltaTone::good},
-        {12.7, 13.0, minus + "0.3 kg vs yesterday", DeltaTone::good},
+        {12.0, 13.0, minusSign + "1.0 kg vs yesterday", DeltaTone::good},
+        {12.7, 13.0, minusSign + "0.3 kg vs yesterday", DeltaTone::good},
         {13.3, 13.0, "+0.3 kg vs yesterday", DeltaTone::bad},
         {12.96, 13.0, "+0.0 kg vs yesterday", DeltaTone::neutral},  // −0.04
         {13.04, 13.0, "+0.0 kg vs yesterday", DeltaTone::neutral},
         {13.0, 13.0, "+0.0 kg vs yesterday", DeltaTone::neutral},
-        {0.0, 0.05, minus + "0.1 kg vs yesterday", DeltaTone::good},  // exactly −0.05
+        {0.0, 0.05, minusSign + "0.1 kg vs yesterday", DeltaTone::good},  // exactly −0.05
         {0.05, 0.0, "+0.1 kg vs yesterday", DeltaTone::bad},          // exactly +0.05
         {0.0, 0.0499, "+0.0 kg vs yesterday", DeltaTone::neutral},
         {0.0499, 0.0, "+0.0 kg vs yesterday", DeltaTone::neutral},
@@ -88,7 +87,7 @@ TEST(DashboardPresentationTest, LoadDeltaThresholdsAreInclusiveAndOnlyAClearDrop
 }
 
 TEST(DashboardPresentationTest, HeavyDeltaSignAndTone) {
-    EXPECT_EQ(P::heavyDelta(5, 12), (P::Delta{minus + "7 min vs yesterday", DeltaTone::good}));
+    EXPECT_EQ(P::heavyDelta(5, 12), (P::Delta{minusSign + "7 min vs yesterday", DeltaTone::good}));
     EXPECT_EQ(P::heavyDelta(12, 12), (P::Delta{"+0 min vs yesterday", DeltaTone::neutral}));
     EXPECT_EQ(P::heavyDelta(18, 12), (P::Delta{"+6 min vs yesterday", DeltaTone::bad}));
     EXPECT_FALSE(P::heavyDelta(18, std::nullopt));
@@ -168,10 +167,8 @@ TEST(DashboardPresentationTest, PeakLineTakesTheObjectFromTheUnroundedKilogramsA
     EXPECT_FALSE(P::peakLine(FatigueState{}, utcPlusTwo));
 }
 
-// Runs in a process of its own (ctest), so the zone it sets is seen by nothing else.
 TEST(DashboardPresentationTest, PeakTimeFollowsTheSystemZone) {
-    setenv("TZ", "<+0530>-5:30", 1);
-    tzset();
+    test::ScopedTimeZone india("<+0530>-5:30");
     FatigueState fatigue;
     fatigue.peak = PeakRecord{18.0, instantFromUnixSeconds(1'752'219'720)};  // 07:42 UTC
     const auto line = P::peakLine(fatigue, SystemCalendar::shared());

@@ -6,11 +6,10 @@
 #include "Dashboard/DashboardSections.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
+#include "MinusSign.hpp"
 
 namespace ostrel {
 namespace {
-
-const QString minusSign = QStringLiteral("\u2212");
 
 DerivedFrame knownFrame(double kg, Zone zone) {
     DerivedFrame frame;
@@ -45,8 +44,8 @@ TEST(DashboardSectionsTest, StatRowAgainstThePreviousDay) {
     const auto cards = DashboardSections::statCards(update, yesterday, StreakInfo{4, 9});
 
     const StatCard::Inputs expected[] = {
-        {"Average load", "13.0", "kg", minusSign + "0.3 kg vs yesterday", DeltaTone::good},
-        {"Time heavy", "11", "min", minusSign + "7 min vs yesterday", DeltaTone::good},
+        {"Average load", "13.0", "kg", QString::fromStdString(test::minusSign + "0.3 kg vs yesterday"), DeltaTone::good},
+        {"Time heavy", "11", "min", QString::fromStdString(test::minusSign + "7 min vs yesterday"), DeltaTone::good},
         {"Healthy posture", "80", "%", QStringLiteral("streak needs ≥ 60%"), DeltaTone::neutral},
         {"Nudges · unloads", "3 · 3", std::nullopt, QStringLiteral("every nudge answered"), DeltaTone::good},
         {"Streak", "4", "days", QStringLiteral("best 9 — keep 60% healthy"), DeltaTone::neutral},

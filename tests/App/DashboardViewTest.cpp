@@ -14,6 +14,7 @@
 #include "Dashboard/DashboardWindowController.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
+#include "ScopedOverrides.hpp"
 
 namespace ostrel {
 namespace {
@@ -52,8 +53,7 @@ TEST(DashboardViewTest, LiveBadgeOnlyWhileMonitoring) {
 }
 
 TEST(DashboardViewTest, DateLineUsesFixedEnglishNamesAnd24HourClockUnderAnotherLanguage) {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    test::ScopedDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(DashboardView::dateLine(at({2025, 6, 1}, 9, 5), utc), QStringLiteral("SUN JUN 1 · 09:05"));
     EXPECT_EQ(DashboardView::dateLine(at({2025, 3, 4}, 14, 5), utc), QStringLiteral("TUE MAR 4 · 14:05"));
     // Local date of the calendar: 23:30 UTC on a Saturday is already Sunday at UTC+2.
@@ -61,7 +61,6 @@ TEST(DashboardViewTest, DateLineUsesFixedEnglishNamesAnd24HourClockUnderAnotherL
               QStringLiteral("SUN DEC 27 · 01:30"));
     const auto view = page(DashboardFixtures::empty(), at({2025, 6, 1}, 9, 5));
     EXPECT_EQ(test::findNamed<QLabel>(*view, QStringLiteral("dateLine"))->text(), QStringLiteral("SUN JUN 1 · 09:05"));
-    QLocale::setDefault(previous);
 }
 
 TEST(DashboardViewTest, HeroCardShowsTheShownFrameOrCannotSee) {

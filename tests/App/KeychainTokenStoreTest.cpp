@@ -4,23 +4,24 @@
 #include "Account/TokenStore.hpp"
 #include "AwaitAnswer.hpp"
 #include "FakeAuthBackend.hpp"
+#include "ScopedOverrides.hpp"
 #include "SecretScan.hpp"
 
 namespace ostrel {
 namespace {
 
 // No session bus at all: nothing to reach a Secret Service through.
-void leaveTheBus() {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    unsetenv("DISPLAY");
-}
+struct NoBus {
+    test::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    test::ScopedEnv display{"DISPLAY", std::nullopt};
+};
 
 std::optional<std::string> readBack(TokenStore& store) {
     return test::awaitAnswer<std::optional<std::string>>([&](auto done) { store.read(done); }).value_or("no answer");
 }
 
 TEST(KeychainTokenStoreTest, WithoutABusTheSessionLivesInMemoryOnly) {
-    leaveTheBus();
+    NoBus noBus;
     KeychainTokenStore store;
     bool written = false;
     store.write("session-secret-1", [&] { written = true; });
@@ -32,7 +33,7 @@ TEST(KeychainTokenStoreTest, WithoutABusTheSessionLivesInMemoryOnly) {
 }
 
 TEST(KeychainTokenStoreTest, AfterAnEmailSignInNoFileHoldsATokenOrThePassword) {
-    leaveTheBus();
+    NoBus noBus;
     test::FakeAuthBackend backend;
     backend.route("/auth/v1/token?grant_type=password",
                   {200, R"({"access_token":"access-tok-77","refresh_token":"refresh-tok-77","expires_at":9999999999,)"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "ScopedOverrides.hpp"
+
 namespace ostrel {
 namespace {
 
@@ -74,7 +76,7 @@ TEST(LaunchModeTest, X11IsChosenOnlyWithADisplayAndNoChosenPlatform) {
 }
 
 TEST(LaunchModeTest, EnvironmentIsReadAfreshAtEachCall) {
-    ::setenv("OSTREL_FIXTURE", "popover-main", 1);
+    test::ScopedEnv fixture("OSTREL_FIXTURE", "popover-main");
     const Environment before = processEnvironment();
     ::unsetenv("OSTREL_FIXTURE");
     const Environment after = processEnvironment();

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "DesignSystem/FloatingWindow.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "Nudge/L2BannerView.hpp"
+#include "NudgeKinds.hpp"
+#include "ScopedOverrides.hpp"
 
 namespace ostrel {
 namespace {
 
-const NudgeKind kLoad{NudgeKind::LoadLead{15.2, ReferenceObject::watermelon}};
+using test::kLoadLead;
 
 // A controller on the manual timer whose callbacks write down every outcome.
 struct Panel {
@@ -51,7 +52,7 @@ struct Panel {
 
 TEST(NudgePanelControllerTest, HoverHoldsTheCountdownThenItExpiresAsIgnored) {
     Panel panel;
-    panel.controller.show(kLoad);
+    panel.controller.show(kLoadLead);
     ASSERT_NE(panel.controller.card(), nullptr);
     EXPECT_TRUE(panel.controller.panel()->isVisible());
 
@@ -71,7 +72,7 @@ TEST(NudgePanelControllerTest, AnAnswerReportsOnceAndNeverAsIgnored) {
     for (const char* button : {"notNow", "falseAlarm", "close"}) {
         SCOPED_TRACE(button);
         Panel panel;
-        panel.controller.show(kLoad);
+        panel.controller.show(kLoadLead);
         L2BannerView* card = panel.controller.card();
         panel.hover(card, true);
         panel.press(button);
@@ -86,7 +87,7 @@ TEST(NudgePanelControllerTest, AnAnswerReportsOnceAndNeverAsIgnored) {
 
 TEST(NudgePanelControllerTest, ReplacedCardsAndCardsUnderAFlashReportNothing) {
     Panel panel;
-    panel.controller.show(kLoad);
+    panel.controller.show(kLoadLead);
     L2BannerView* first = panel.controller.card();
     panel.timers.advance(2);
     panel.controller.show({NudgeKind::FatigueRecovery{84}});
@@ -98,7 +99,7 @@ TEST(NudgePanelControllerTest, ReplacedCardsAndCardsUnderAFlashReportNothing) {
     EXPECT_EQ(panel.outcomes, (std::vector<std::string>{"ignored"}));
 
     panel.outcomes.clear();
-    panel.controller.show(kLoad);
+    panel.controller.show(kLoadLead);
     L2BannerView* covered = panel.controller.card();
     panel.controller.showFlash(9.0);
     panel.hover(covered, false);
@@ -112,7 +113,7 @@ TEST(NudgePanelControllerTest, ACardShownSoonAfterAFlashOutlivesTheFlash) {
     panel.controller.showFlash(9.0);
     ASSERT_NE(panel.controller.panel(), nullptr);
     panel.timers.advance(1);
-    panel.controller.show(kLoad);
+    panel.controller.show(kLoadLead);
     panel.timers.advance(1);  // past the flash's 1.5 s
     ASSERT_NE(panel.controller.card(), nullptr);
     EXPECT_TRUE(panel.controller.card()->isVisible());
@@ -142,7 +143,7 @@ TEST(NudgePanelControllerTest, FlashSaysTheKilogramsAndClosesItselfAfterOneAndAH
 
 TEST(NudgePanelControllerTest, InitialHoveredLooksHoveredWithoutHoldingTheCountdown) {
     Panel panel;
-    panel.controller.show(kLoad, false, true);
+    panel.controller.show(kLoadLead, false, true);
     ASSERT_NE(panel.controller.card(), nullptr);
     EXPECT_TRUE(panel.controller.card()->hovered());
     EXPECT_TRUE(panel.controller.timer().isRunning());
@@ -152,7 +153,7 @@ TEST(NudgePanelControllerTest, InitialHoveredLooksHoveredWithoutHoldingTheCountd
 
 TEST(NudgePanelControllerTest, CallbacksAreReadWhenTheCardIsAnswered) {
     Panel panel;
-    panel.controller.show(kLoad, false, true);
+    panel.controller.show(kLoadLead, false, true);
     std::vector<std::string> late;
     panel.controller.onNotNow = [&] { late.push_back("late notNow"); };
     panel.press("notNow");
@@ -177,7 +178,7 @@ TEST(NudgePanelControllerTest, TheWindowIsTheCardAtItsPlacement) {
         FakeClock clock;
         test::ManualTimerFactory timers(clock);
         NudgePanelController controller(timers, [&] { return ScreenSet{.primary = c.screen, .first = c.screen}; });
-        controller.show(kLoad);
+        controller.show(kLoadLead);
         L2BannerView* card = controller.card();
         ASSERT_NE(card, nullptr);
         ASSERT_EQ(controller.panel(), card);
@@ -209,9 +210,9 @@ TEST(NudgePanelControllerTest, TheWindowIsTheCardAtItsPlacement) {
 TEST(NudgePanelControllerTest, WithoutACompositorTheCornersAreCutByAMask) {
     for (bool composites : {false, true}) {
         SCOPED_TRACE(composites ? "compositor" : "no compositor");
-        overrideDesktopComposites(composites);
+        test::ScopedDesktopComposites desktop(composites);
         Panel panel;
-        panel.controller.show(kLoad, false, true);
+        panel.controller.show(kLoadLead, false, true);
         QWidget* card = panel.controller.panel();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->testAttribute(Qt::WA_TranslucentBackground), composites);
@@ -237,7 +238,6 @@ TEST(NudgePanelControllerTest, WithoutACompositorTheCornersAreCutByAMask) {
             EXPECT_TRUE(flash->mask().contains(flash->rect().center()));
         }
     }
-    overrideDesktopComposites(std::nullopt);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Nudge/L2BannerView.hpp"
 #include "Nudge/L3NotificationController.hpp"
 #include "Nudge/NudgePanelController.hpp"
+#include "NudgeKinds.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
@@ -25,7 +26,8 @@
 namespace ostrel {
 namespace {
 
-const NudgeKind kLoadLead{NudgeKind::LoadLead{15.2, ReferenceObject::watermelon}};
+using test::kLoadLead;
+
 const NudgeKind kFatigue{NudgeKind::FatigueRecovery{82}};
 
 // The kind's variant only: the engine picks its own figures.

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "DesignSystem/FillCircle.hpp"
-#include "DesignSystem/FloatingWindow.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
 #include "Nudge/L2BannerView.hpp"
 #include "Nudge/NudgePanelController.hpp"
+#include "ScopedOverrides.hpp"
 
 namespace ostrel {
 namespace {
@@ -43,7 +43,7 @@ TEST(NudgeScreenTest, FiveNudgeLooks) {
     FakeClock clock;
     test::ManualTimerFactory timers(clock);
     // As a compositing desktop shows them: the corners on transparency.
-    overrideDesktopComposites(true);
+    test::ScopedDesktopComposites compositing(true);
     NudgePanelController controller(timers);
     for (const Look& look : looks) {
         SCOPED_TRACE(look.name);
@@ -62,7 +62,6 @@ TEST(NudgeScreenTest, FiveNudgeLooks) {
     const QImage flash = onDesktop(*controller.panel());
     EXPECT_TRUE(test::colourNear(test::pixelAt(flash, flash.width() / 2, 12), OstColor::loadLowSoft, 10));
     test::writeScreen(flash, "unload-flash");
-    overrideDesktopComposites(std::nullopt);
 }
 
 TEST(NudgeScreenTest, FillCirclesAtBothSizes) {

@@ -5,6 +5,7 @@
 #include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/OstSpacing.hpp"
 #include "DesignSystem/OstSwitch.hpp"
+#include "ScopedOverrides.hpp"
 
 namespace ostrel {
 namespace {
@@ -51,12 +52,11 @@ TEST(OstMotionTest, ReducedMotionOnlyWhenAnimationsAreOff) {
 TEST(OstMotionTest, ASwitchSlidesUnlessTheStoredAnswerAsksForStillness) {
     for (const bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduced" : "full motion");
-        OstMotion::setReduceMotion(reduce);
+        test::ScopedReducedMotion motion(reduce);
         OstSwitch toggle(false);
         toggle.setOn(true);
         EXPECT_EQ(toggle.isAnimating(), !reduce);
     }
-    OstMotion::setReduceMotion(false);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
+#include "ScopedOverrides.hpp"
 
 namespace ostrel {
 namespace {
@@ -61,10 +59,7 @@ TEST(PopoverPresentationTest, PauseLineGivesTheLocalTimeOnATwelveHourClock) {
 }
 
 TEST(PopoverPresentationTest, PauseLineFollowsTheZoneOfTheEnvironment) {
-    // ctest runs this in a process of its own; a run of the whole program gets its zone back afterwards.
-    const char* previous = std::getenv("TZ");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("TZ", "America/New_York", 1);
+    test::ScopedTimeZone newYork("America/New_York");
     const SystemCalendar calendar;
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     // 2024-07-01 19:30 UTC is 15:30 daylight time; 2024-01-15 19:30 UTC is 14:30 standard time.
@@ -74,12 +69,6 @@ TEST(PopoverPresentationTest, PauseLineFollowsTheZoneOfTheEnvironment) {
     EXPECT_EQ(PopoverPresentation::pausedUntilText(PauseEnd{PauseEnd::At{instantFromUnixSeconds(1'705'347'000)}},
                                                    calendar, english),
               "Paused until 2:30 PM");
-    if (saved) {
-        ::setenv("TZ", saved->c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
-    ::tzset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -427,14 +428,13 @@ TEST(PopoverRootViewTest, CallToActionLinesOpenTheGuideOrTheCameraSettings) {
         auto* cta = popover.named<QAbstractButton>("cta");
         ASSERT_TRUE(cta);
         EXPECT_EQ(popover.named<StyledLabel>("ctaText")->text(), QString::fromUtf8(c.text));
-        // A real press and release on the line's text, where the label lies over the button.
+        // A click on the middle of the line's text, given to the window as the pointer's would be: the window
+        // hands it to the widget under that point, so a label that kept the click would leave the line dead.
         auto* text = popover.named("ctaText");
-        const QPointF local = QRectF(text->geometry()).center();
-        const QPointF global = cta->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(cta, &press);
-        QCoreApplication::sendEvent(cta, &release);
+        QWidget* window = popover.root->window();
+        const QPoint point = text->mapTo(window, text->rect().center());
+        ASSERT_TRUE(window->windowHandle());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
         Popover::settle();
         EXPECT_EQ(popover.recalibrations, c.recalibrations);
         EXPECT_EQ(popover.cameraSettings, c.cameraSettings);

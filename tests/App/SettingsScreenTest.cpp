@@ -4,20 +4,15 @@
 #include <fstream>
 
 #include "DesignSystem/OstColor.hpp"
-#include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "Grab.hpp"
+#include "ScopedOverrides.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "SettingsRig.hpp"
 
 namespace ostrel::test {
 namespace {
 namespace fs = std::filesystem;
-
-struct StillMotion {
-    StillMotion() { OstMotion::setReduceMotion(true); }
-    ~StillMotion() { OstMotion::setReduceMotion(false); }
-};
 
 CalibrationProfile fixtureProfile() {
     CalibrationProfile profile;
@@ -28,7 +23,7 @@ CalibrationProfile fixtureProfile() {
 }
 
 TEST(SettingsScreenTest, GeneralNudgesCalibrationSubscription) {
-    StillMotion still;
+    ScopedReducedMotion still(true);
     SettingsRig rig;
     rig.settings.setLaunchAtLogin(true);
     rig.settings.setNudgesEnabled(true);
@@ -57,7 +52,7 @@ TEST(SettingsScreenTest, GeneralNudgesCalibrationSubscription) {
 }
 
 TEST(SettingsScreenTest, PrivacyWithDamagedFiles) {
-    StillMotion still;
+    ScopedReducedMotion still(true);
     SettingsRig rig;
     const fs::path days = rig.dir.path() / "days";
     fs::create_directories(days);
@@ -68,7 +63,7 @@ TEST(SettingsScreenTest, PrivacyWithDamagedFiles) {
 }
 
 TEST(SettingsScreenTest, McpWithEntries) {
-    StillMotion still;
+    ScopedReducedMotion still(true);
     SettingsRig rig;
     rig.settings.setMcpEnabled(true);
     SettingsView& view = rig.open(SettingsTab::mcp);

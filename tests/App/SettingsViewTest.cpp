@@ -15,11 +15,11 @@
 #include "CoordinatedPipeline.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
-#include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "Grab.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCPShared/SupportFolder.hpp"
+#include "ScopedOverrides.hpp"
 #include "Settings/SettingsView/LaunchAtLogin.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "Settings/SettingsView/SettingsLines.hpp"
@@ -145,13 +145,8 @@ TEST(SettingsWindowTest, APaneShowsAScrollBarOnlyWhenItIsTallerThanTheWindow) {
 
 // ---- Switch ----
 
-struct MotionOverride {
-    explicit MotionOverride(bool reduce) { OstMotion::setReduceMotion(reduce); }
-    ~MotionOverride() { OstMotion::setReduceMotion(false); }
-};
-
 TEST(OstSwitchTest, OneClickFlipsTheSettingOnceAndTheSwitchFollows) {
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     SettingsRig rig;
     rig.open(SettingsTab::mcp);
     auto* server = named<OstSwitch>(rig, "switch-mcpEnabled");
@@ -184,7 +179,7 @@ TEST(OstSwitchTest, DisabledSwitchIgnoresClicks) {
 }
 
 TEST(OstSwitchTest, KnobSideAndTrackColourFollowTheValue) {
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     OstSwitch control(false);
     control.resize(40, 24);
     QImage off = grabWidget(control);
@@ -198,12 +193,12 @@ TEST(OstSwitchTest, KnobSideAndTrackColourFollowTheValue) {
 
 TEST(OstSwitchTest, ChangesSlideUnlessMotionIsReduced) {
     {
-        MotionOverride moving(false);
+        test::ScopedReducedMotion moving(false);
         OstSwitch control(false);
         control.setOn(true);
         EXPECT_TRUE(control.isAnimating());
     }
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     OstSwitch control(false);
     control.resize(40, 24);
     control.setOn(true);
@@ -235,7 +230,7 @@ TEST(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
 }
 
 TEST(GeneralPaneTest, FailedRegistrationTurnsTheSwitchBackEitherWay) {
-    MotionOverride still(true);
+    test::ScopedReducedMotion still(true);
     SettingsRig rig;
     rig.open(SettingsTab::general);
     auto* launch = named<OstSwitch>(rig, "switch-launchAtLogin");

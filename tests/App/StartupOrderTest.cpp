@@ -1,7 +1,6 @@
 // The composition of the running application in this process: what it puts together does not wait on the
 // account backend.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -12,6 +11,7 @@
 #include "App/LaunchMode.hpp"
 #include "FakeAuthBackend.hpp"
 #include "Foundation/Time.hpp"
+#include "ScopedOverrides.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "WaitUntil.hpp"
 
@@ -30,12 +30,11 @@ std::string expiredSession() {
 
 // The end-to-end inputs (a simulated camera that is always allowed), switched on for one test.
 struct EndToEndRun {
-    EndToEndRun() { setenv(std::string(LaunchEnv::endToEnd).c_str(), "1", 1); }
     ~EndToEndRun() {
-        unsetenv(std::string(LaunchEnv::endToEnd).c_str());
         for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
         QApplication::processEvents();
     }
+    test::ScopedEnv endToEnd{std::string(LaunchEnv::endToEnd), "1"};
 };
 
 TEST(StartupOrderTest, AnAccountBackendThatNeverAnswersHoldsBackNeitherObserversNorOnboarding) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "DevicesSupport.hpp"
 #include "PresencePhotos.hpp"
 
@@ -57,6 +61,78 @@ TEST(PresenceDetector, AFaceIsFollowedWhileStillAndFoundAgainAfterMovingAcrossTh
         if (step.present) {
             EXPECT_GE(sample->confidence, Tuning::presenceMinConfidence);
         }
+    }
+}
+
+TEST(PresenceDetector, SearchesAroundTheLastFaceFirstAndTheWholeFrameWhenNothingIsThere) {
+    using Search = PresenceDetector::Search;
+    using Cascade = Search::Cascade;
+    enum class Where { wholeFrame, aroundLastFace };
+    struct Step {
+        const char* name;
+        FrameBuffer image;
+        std::vector<std::pair<Cascade, Where>> searches;
+    };
+    // The same face near the right edge and near the left, each outside the region around the other.
+    const FrameBuffer right = test::photoFrame("messi5.jpg", cv::Rect(75, 22, 240, 180));
+    const FrameBuffer left = test::photoFrame("messi5.jpg", cv::Rect(165, 42, 240, 180));
+    const std::vector<Step> steps = {
+        {"first face", right, {{Cascade::face, Where::wholeFrame}}},
+        {"still there: found around it alone", right, {{Cascade::face, Where::aroundLastFace}}},
+        {"moved away from it", left, {{Cascade::face, Where::aroundLastFace}, {Cascade::face, Where::wholeFrame}}},
+        {"gone: the empty room",
+         test::photoFrame("home.jpg"),
+         {{Cascade::face, Where::aroundLastFace}, {Cascade::face, Where::wholeFrame},
+          {Cascade::upperBody, Where::wholeFrame}}},
+        {"back after a sample without a face", left, {{Cascade::face, Where::wholeFrame}}},
+    };
+    struct Run {
+        Search search;
+        std::vector<PresenceDetector::Hit> hits;
+    };
+    std::vector<Run> runs;
+    const PresenceDetector::Searcher cascades =
+        PresenceDetector::cascadeSearcher(PresenceDetector::defaultCascadeFolder, PresenceDetector::Parameters{});
+    ASSERT_TRUE(cascades);
+    PresenceDetector detector(
+        [&](const Search& search, const cv::Mat& half) {
+            runs.push_back({search, cascades(search, half)});
+            return runs.back().hits;
+        },
+        PresenceDetector::Parameters{});
+
+    const cv::Rect wholeFrame(0, 0, 192, 144);
+    std::optional<cv::Rect> lastFace;  // the most confident face the cascades found in the sample before
+    double t = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        runs.clear();
+        ASSERT_TRUE(detector.sample(frameAt(step.image, t += 2)).has_value());
+        ASSERT_EQ(runs.size(), step.searches.size());
+        double bestConfidence = 0;
+        std::optional<cv::Rect> found;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const Search& search = runs[i].search;
+            EXPECT_EQ(search.cascade, step.searches[i].first) << i;
+            if (step.searches[i].second == Where::wholeFrame) {
+                EXPECT_EQ(search.region, wholeFrame) << i;
+            } else {
+                ASSERT_TRUE(lastFace);
+                EXPECT_EQ(search.region & *lastFace, *lastFace) << "the region holds the last face";
+                EXPECT_LT(search.region.area(), wholeFrame.area() / 2) << "and is a small part of the frame";
+                EXPECT_LE(search.minSize.width, lastFace->width);
+                EXPECT_GE(search.maxSize.width, lastFace->width);
+            }
+            if (search.cascade != Cascade::face) continue;
+            for (const PresenceDetector::Hit& hit : runs[i].hits) {
+                const double confidence = PresenceDetector::confidenceFromLevelWeight(hit.levelWeight);
+                if (confidence >= Tuning::presenceMinConfidence && confidence > bestConfidence) {
+                    bestConfidence = confidence;
+                    found = hit.box;
+                }
+            }
+        }
+        lastFace = found;
     }
 }
 

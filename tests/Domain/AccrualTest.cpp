@@ -10,6 +10,7 @@ namespace ostrel {
 namespace {
 
 using test::knownFrame;
+using test::t0;
 using test::unknownFrame;
 using test::utc;
 
@@ -33,7 +34,6 @@ void expectTotals(const AccrualState& s, double healthy, double heavy, double mo
     EXPECT_NEAR(s.longestHealthyRunS, longest, 1e-9);
 }
 
-const Instant t0 = utc(2025, 3, 7, 10, 0);
 const PostureFrame good = knownFrame(10, Zone::good, t0);
 const PostureFrame watch = knownFrame(14, Zone::watch, t0);
 const PostureFrame heavy = knownFrame(22, Zone::heavy, t0);

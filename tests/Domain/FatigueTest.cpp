@@ -10,11 +10,11 @@ namespace ostrel {
 namespace {
 
 using test::at;
+using test::defaultTuning;
 using test::knownFrame;
 using test::unknownFrame;
 using test::utc;
 
-const Tuning tuningDefaults = Tuning::defaults();
 const DayKey today{2025, 3, 7};
 
 FatigueState withFatigue(double fatigue) {
@@ -25,7 +25,7 @@ FatigueState withFatigue(double fatigue) {
 
 FatigueState tickKnown(const FatigueState& state, double kg, Instant now, double dtS = 1,
                        const RunState& run = test::monitoring()) {
-    return tickFatigue(state, run, knownFrame(kg, zoneForKg(kg), now), dtS, now, tuningDefaults);
+    return tickFatigue(state, run, knownFrame(kg, zoneForKg(kg), now), dtS, now, defaultTuning);
 }
 
 // One processing step of dt 1 s for every second after `since` up to `since + seconds`.
@@ -94,26 +94,26 @@ TEST(FatigueTest, AwayRestFallsFromTheHundredEightiethSecond) {
     FatigueState state = withFatigue(50);
     RunState away = test::awaySince(at(10, 0));
 
-    state = tickFatigue(state, away, std::nullopt, 1, at(10, 1), tuningDefaults);
+    state = tickFatigue(state, away, std::nullopt, 1, at(10, 1), defaultTuning);
     EXPECT_EQ(state.restStreakStart, at(10, 0));
     EXPECT_EQ(state.fatigue, 50);
 
-    state = tickFatigue(state, away, std::nullopt, 1, at(10, 2, 59.9), tuningDefaults);
+    state = tickFatigue(state, away, std::nullopt, 1, at(10, 2, 59.9), defaultTuning);
     EXPECT_EQ(state.fatigue, 50);
 
-    state = tickFatigue(state, away, std::nullopt, 1, at(10, 3), tuningDefaults);
+    state = tickFatigue(state, away, std::nullopt, 1, at(10, 3), defaultTuning);
     EXPECT_NEAR(state.fatigue, 50 - 0.4 / 60, 1e-12);
     EXPECT_EQ(state.restStreakStart, at(10, 0));
 }
 
 TEST(FatigueTest, ScreenLockRestStartsNowAndCarriesIntoAway) {
     FatigueState state = withFatigue(50);
-    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(12, 0), tuningDefaults);
+    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(12, 0), defaultTuning);
     EXPECT_EQ(state.restStreakStart, at(12, 0));
-    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(12, 2, 59), tuningDefaults);
+    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(12, 2, 59), defaultTuning);
     EXPECT_EQ(state.fatigue, 50);
     // Away since later than the lock: the rest that began at the lock goes on.
-    state = tickFatigue(state, test::awaySince(at(12, 2)), std::nullopt, 1, at(12, 3), tuningDefaults);
+    state = tickFatigue(state, test::awaySince(at(12, 2)), std::nullopt, 1, at(12, 3), defaultTuning);
     EXPECT_EQ(state.restStreakStart, at(12, 0));
     EXPECT_LT(state.fatigue, 50);
 }
@@ -121,16 +121,16 @@ TEST(FatigueTest, ScreenLockRestStartsNowAndCarriesIntoAway) {
 TEST(FatigueTest, RestFallsNoLowerThanZero) {
     FatigueState state = withFatigue(0.1);
     state.restStreakStart = at(9, 0);
-    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(10, 0), tuningDefaults);
+    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(10, 0), defaultTuning);
     EXPECT_NEAR(state.fatigue, 0.1 - 0.4 / 60, 1e-12);
     state.fatigue = 0.005;
-    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(10, 0, 1), tuningDefaults);
+    state = tickFatigue(state, test::screenLocked(), std::nullopt, 1, at(10, 0, 1), defaultTuning);
     EXPECT_EQ(state.fatigue, 0);
 }
 
 TEST(FatigueTest, RestNeverTouchesPeakRawTotalOrRatio) {
     FatigueState state = tickKnown(FatigueState::zero(today), 22, at(9, 0), 60);
-    FatigueState rested = tickRestEverySecond(state, test::awaySince(at(9, 0)), at(9, 0), 600, tuningDefaults);
+    FatigueState rested = tickRestEverySecond(state, test::awaySince(at(9, 0)), at(9, 0), 600, defaultTuning);
     EXPECT_EQ(rested.peak, state.peak);
     EXPECT_EQ(rested.fatigueRawKgMin, state.fatigueRawKgMin);
     EXPECT_EQ(rested.dailyLoadRatio, state.dailyLoadRatio);
@@ -155,18 +155,18 @@ TEST(FatigueTest, InterruptionsEndTheRestAndNothingElse) {
     };
     for (const auto& [run, frame] : cases) {
         SCOPED_TRACE(run.value.index());
-        EXPECT_EQ(tickFatigue(resting, run, frame, 1, at(10, 5), tuningDefaults), expected);
+        EXPECT_EQ(tickFatigue(resting, run, frame, 1, at(10, 5), defaultTuning), expected);
     }
 }
 
 TEST(FatigueTest, PauseBetweenAbsencesStartsANewThreeMinuteWait) {
     FatigueState state = withFatigue(40);
-    state = tickFatigue(state, test::awaySince(at(10, 0)), std::nullopt, 1, at(10, 5), tuningDefaults);
+    state = tickFatigue(state, test::awaySince(at(10, 0)), std::nullopt, 1, at(10, 5), defaultTuning);
     EXPECT_LT(state.fatigue, 40);
     state = tickFatigue(state, RunState{RunState::Paused{PauseEnd{PauseEnd::UntilTomorrow{}}}}, std::nullopt, 1,
-                        at(10, 6), tuningDefaults);
+                        at(10, 6), defaultTuning);
     double before = state.fatigue;
-    state = tickFatigue(state, test::awaySince(at(10, 7)), std::nullopt, 1, at(10, 9), tuningDefaults);
+    state = tickFatigue(state, test::awaySince(at(10, 7)), std::nullopt, 1, at(10, 9), defaultTuning);
     EXPECT_EQ(state.restStreakStart, at(10, 7));
     EXPECT_EQ(state.fatigue, before);
 }
@@ -186,7 +186,7 @@ TEST(FatigueTest, SettledRestFallsPastTheFirstHundredEightySeconds) {
         state.fatigueRawKgMin = 200;
         state.dailyLoadRatio = 200 / 1730.0;
         state.peak = PeakRecord{21, at(9, 0)};
-        FatigueState settled = settleRest(state, at(10, 0), addSeconds(at(10, 0), c.restedS), tuningDefaults);
+        FatigueState settled = settleRest(state, at(10, 0), addSeconds(at(10, 0), c.restedS), defaultTuning);
         FatigueState expected = state;
         expected.fatigue = 50 - c.expectedFall;
         expected.restStreakStart.reset();
@@ -197,11 +197,11 @@ TEST(FatigueTest, SettledRestFallsPastTheFirstHundredEightySeconds) {
 }
 
 TEST(FatigueTest, SettledRestFloorsAtZeroAndIgnoresARestStartAfterItsEnd) {
-    EXPECT_EQ(settleRest(withFatigue(1), at(8, 0), at(12, 0), tuningDefaults).fatigue, 0);
+    EXPECT_EQ(settleRest(withFatigue(1), at(8, 0), at(12, 0), defaultTuning).fatigue, 0);
 
     FatigueState state = withFatigue(30);
     state.restStreakStart = at(10, 0);
-    FatigueState settled = settleRest(state, at(11, 0), at(10, 0), tuningDefaults);
+    FatigueState settled = settleRest(state, at(11, 0), at(10, 0), defaultTuning);
     FatigueState expected = state;
     expected.restStreakStart.reset();
     EXPECT_EQ(settled, expected);
@@ -215,7 +215,7 @@ TEST(FatigueTest, SettledRestAgreesWithTickingEverySecondWithinOneTick) {
     const std::vector<Case> cases{{0.4, 120}, {0.4, 181}, {0.4, 900}, {3.0, 600}, {0.2, 7200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.recoveryPerMin << " per min over " << c.seconds << " s");
-        Tuning tuning = tuningDefaults;
+        Tuning tuning = defaultTuning;
         tuning.recoveryPerMin = c.recoveryPerMin;
         Instant start = at(10, 0);
         FatigueState state = withFatigue(60);

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
+#include "NonFinite.hpp"
 #include "PostureTestTime.hpp"
 
 namespace ostrel {
 namespace {
 
 using test::atS;
-
-constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
+using test::infFloat;
+using test::nanFloat;
 
 // Twenty slots whose number fields hold their own slot number plus a half, with a full window.
 std::vector<float> slots() {
@@ -63,9 +63,9 @@ TEST(ModelOutputTest, HighestScoreWinsWithTiesToTheEarlierClass) {
     const Case cases[] = {
         {0.2f, 0.2f, 0.1f, ReferenceStatus::unavailable},  {0.1f, 0.3f, 0.3f, ReferenceStatus::lowConfidence},
         {0.1f, 0.2f, 0.3f, ReferenceStatus::ok},           {0.5f, 0.5f, 0.5f, ReferenceStatus::unavailable},
-        {nanF, -5, -6, ReferenceStatus::lowConfidence},     {nanF, nanF, nanF, ReferenceStatus::unavailable},
-        {0.1f, nanF, 0.05f, ReferenceStatus::unavailable},  {0.1f, nanF, 0.2f, ReferenceStatus::ok},
-        {0.1f, 0.3f, nanF, ReferenceStatus::lowConfidence}, {nanF, nanF, -1e30f, ReferenceStatus::ok},
+        {nanFloat, -5, -6, ReferenceStatus::lowConfidence},     {nanFloat, nanFloat, nanFloat, ReferenceStatus::unavailable},
+        {0.1f, nanFloat, 0.05f, ReferenceStatus::unavailable},  {0.1f, nanFloat, 0.2f, ReferenceStatus::ok},
+        {0.1f, 0.3f, nanFloat, ReferenceStatus::lowConfidence}, {nanFloat, nanFloat, -1e30f, ReferenceStatus::ok},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b << ", " << c.c);
@@ -91,8 +91,7 @@ TEST(ModelOutputTest, FrameCountDropsTheFraction) {
 }
 
 TEST(ModelOutputTest, FrameCountThatIsNoNumberOrOutOfRangeGivesNoOutput) {
-    const float cases[] = {nanF, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3e10f,
-                           -3e10f};
+    const float cases[] = {nanFloat, infFloat, -infFloat, 3e10f, -3e10f};
     for (float slot : cases) {
         auto s = slots();
         s[19] = slot;

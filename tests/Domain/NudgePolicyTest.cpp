@@ -12,16 +12,14 @@
 namespace ostrel {
 namespace {
 
+using test::defaultTuning;
 using test::idNumber;
 using test::knownFrame;
+using test::t0;
 using test::unknownFrame;
-using test::utc;
-
-const Tuning defaultTuning = Tuning::defaults();
-const Instant policyT0 = utc(2025, 3, 7, 10, 0);
 
 Instant after(double seconds) {
-    return addSeconds(policyT0, seconds);
+    return addSeconds(t0, seconds);
 }
 
 // Identifiers 1, 2, 3, ... in order.
@@ -73,7 +71,7 @@ TEST(HeavyDwellTest, HeavyIsConfirmedAfterTheEnterTime) {
     HeavyDwellState s;
     for (double t : {0.0, 10.0, 19.9}) {
         s = feed(s, 20, t);
-        EXPECT_EQ(s, (HeavyDwellState{false, policyT0, std::nullopt})) << t;
+        EXPECT_EQ(s, (HeavyDwellState{false, t0, std::nullopt})) << t;
     }
     s = feed(s, 20, 20);
     EXPECT_EQ(s, (HeavyDwellState{true, std::nullopt, std::nullopt}));
@@ -92,7 +90,7 @@ TEST(HeavyDwellTest, OneLighterFrameRestartsTheEnterCount) {
 TEST(HeavyDwellTest, HeavyIsReleasedAfterTheExitTimeAtTheExitLevel) {
     HeavyDwellState s{true, std::nullopt, std::nullopt};
     s = feed(s, 18, 0);  // exactly threshold - heavyExitDeltaKg
-    EXPECT_EQ(s, (HeavyDwellState{true, std::nullopt, policyT0}));
+    EXPECT_EQ(s, (HeavyDwellState{true, std::nullopt, t0}));
     s = feed(s, 18, 9.9);
     EXPECT_TRUE(s.isHeavy);
     s = feed(s, 17, 10);
@@ -108,8 +106,8 @@ TEST(HeavyDwellTest, OneFrameAboveTheExitLevelKeepsHeavy) {
 }
 
 TEST(HeavyDwellTest, UnknownFrameKeepsTheStateAndBreaksCandidates) {
-    HeavyDwellState entering{false, policyT0, std::nullopt};
-    HeavyDwellState leaving{true, std::nullopt, policyT0};
+    HeavyDwellState entering{false, t0, std::nullopt};
+    HeavyDwellState leaving{true, std::nullopt, t0};
     EXPECT_EQ(nextHeavyDwell(entering, unknownFrame(after(5)), 20, after(5), defaultTuning), HeavyDwellState{});
     EXPECT_EQ(nextHeavyDwell(leaving, unknownFrame(after(5)), 20, after(5), defaultTuning),
               (HeavyDwellState{true, std::nullopt, std::nullopt}));
@@ -122,7 +120,7 @@ TEST(HeavyDwellTest, ExitLevelNeverFallsBelowTheLightestLoad) {
     tuning.heavyExitDeltaKg = 4;
     HeavyDwellState s{true, std::nullopt, std::nullopt};
     s = feed(s, LoadModel::minKg, 0, 8, tuning);
-    EXPECT_EQ(s.exitCandidateSince, policyT0);
+    EXPECT_EQ(s.exitCandidateSince, t0);
     s = feed(s, LoadModel::minKg, 10, 8, tuning);
     EXPECT_FALSE(s.isHeavy);
     // Above the floor the state stays heavy.
@@ -198,7 +196,7 @@ TEST(NudgePolicyTest, FirstClosedGateNamesTheOneReasonAndSetsOnlyTheGateState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NudgeContext context = passingContext(policyT0);
+        NudgeContext context = passingContext(t0);
         context.ledger.active = NudgeInstance{};  // an unanswered nudge is not looked at
         context.ledger.shownToday = 4;
         c.change(context);
@@ -219,9 +217,9 @@ TEST(NudgePolicyTest, ConfidenceGateIsInclusiveAndStricterInStrictMode) {
     const std::vector<Case> cases{{false, 0.75, true}, {false, 0.7499, false}, {true, 0.80, true}, {true, 0.79, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.strict ? "strict " : "") << c.confidence);
-        NudgeContext context = passingContext(policyT0);
+        NudgeContext context = passingContext(t0);
         if (c.strict) context.ledger.falseAlarmsToday = 1;
-        context.frame = knownFrame(22, Zone::heavy, policyT0, c.confidence);
+        context.frame = knownFrame(22, Zone::heavy, t0, c.confidence);
         NudgeEvaluation result = evaluateNudge(context, [] { return idNumber(1); });
         EXPECT_EQ(firedKind(result.decision) != nullptr, c.fires);
         EXPECT_EQ(result.ledger.gateState, c.fires ? ReminderGateState::alert : ReminderGateState::candidate);
@@ -245,8 +243,8 @@ TEST(NudgePolicyTest, StrictModeLastsFortyEightHoursAfterOptInAndFollowsBaseline
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NudgeContext context = passingContext(policyT0);
-        context.frame = knownFrame(22, Zone::heavy, policyT0, 0.77);
+        NudgeContext context = passingContext(t0);
+        context.frame = knownFrame(22, Zone::heavy, t0, 0.77);
         c.change(context);
         NudgeDecision decision = evaluateNudge(context, [] { return idNumber(1); }).decision;
         EXPECT_EQ(decision == suppressed(SuppressionReason::lowConfidence), c.strict);
@@ -254,19 +252,19 @@ TEST(NudgePolicyTest, StrictModeLastsFortyEightHoursAfterOptInAndFollowsBaseline
 }
 
 TEST(NudgePolicyTest, StrictCooldownIsTenMinutesWhateverTheSetting) {
-    NudgeContext context = passingContext(policyT0);
+    NudgeContext context = passingContext(t0);
     context.ledger.optInAt.reset();
     context.settings.cooldownMinutes = 30;
-    context.ledger.lastShownAt = addSeconds(policyT0, -600);
+    context.ledger.lastShownAt = addSeconds(t0, -600);
     EXPECT_TRUE(firedKind(evaluateNudge(context, [] { return idNumber(1); }).decision));
-    context.ledger.lastShownAt = addSeconds(policyT0, -599);
+    context.ledger.lastShownAt = addSeconds(t0, -599);
     EXPECT_EQ(evaluateNudge(context, [] { return idNumber(1); }).decision, suppressed(SuppressionReason::cooldown));
 }
 
 // MARK: firing
 
 TEST(NudgePolicyTest, FiredNudgeBecomesTheActiveOneWithItsMeasurements) {
-    NudgeContext context = passingContext(policyT0);
+    NudgeContext context = passingContext(t0);
     context.ledger.ignoredStreak = 1;
     context.ledger.sensitivityBoostPct = 10;
     context.thresholdKg = 22;
@@ -275,9 +273,9 @@ TEST(NudgePolicyTest, FiredNudgeBecomesTheActiveOneWithItsMeasurements) {
     NudgeKind kind{NudgeKind::LoadLead{22, ReferenceObject::sevenYearOld}};
     EXPECT_EQ(result.decision, NudgeDecision{NudgeDecision::L2{kind}});
     NudgeLedger expected = context.ledger;
-    expected.active = NudgeInstance{idNumber(5), NudgeLevel::l2, kind, policyT0, 22, 30, 22, ReminderGateState::alert};
+    expected.active = NudgeInstance{idNumber(5), NudgeLevel::l2, kind, t0, 22, 30, 22, ReminderGateState::alert};
     expected.shownToday = 1;
-    expected.lastShownAt = policyT0;
+    expected.lastShownAt = t0;
     expected.gateState = ReminderGateState::alert;
     EXPECT_EQ(result.ledger, expected);
 }
@@ -304,10 +302,10 @@ TEST(NudgePolicyTest, KindIsTeachingThenFatigueThenLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NudgeContext context = passingContext(policyT0);
+        NudgeContext context = passingContext(t0);
         context.settings.teachingShown = c.teachingShown;
         context.fatigue = c.fatigue;
-        context.frame = knownFrame(c.kg, zoneForKg(c.kg), policyT0);
+        context.frame = knownFrame(c.kg, zoneForKg(c.kg), t0);
         NudgeEvaluation result = evaluateNudge(context, [] { return idNumber(1); });
         EXPECT_EQ(result.decision, NudgeDecision{NudgeDecision::L2{c.expected}});
         EXPECT_EQ(result.ledger.active->kgAtShow, c.kg);
@@ -317,11 +315,11 @@ TEST(NudgePolicyTest, KindIsTeachingThenFatigueThenLoad) {
 
 TEST(NudgePolicyTest, FireCooldownFalseAlarmAndStrictModeInSequence) {
     IdSequence ids;
-    NudgeLedger ledger = passingContext(policyT0).ledger;
+    NudgeLedger ledger = passingContext(t0).ledger;
     auto evaluate = [&](double atS, double confidence = 0.9) {
         NudgeContext context = passingContext(after(atS));
         context.ledger = ledger;
-        context.ledger.optInAt = addSeconds(policyT0, -3 * 86400);
+        context.ledger.optInAt = addSeconds(t0, -3 * 86400);
         // The heavy threshold is raised by the ledger's boost before the policy sees it.
         context.thresholdKg = 20 * (1 + ledger.sensitivityBoostPct / 100);
         context.frame = knownFrame(22, Zone::heavy, after(atS), confidence);
@@ -333,7 +331,7 @@ TEST(NudgePolicyTest, FireCooldownFalseAlarmAndStrictModeInSequence) {
     // Fires at once.
     EXPECT_TRUE(firedKind(evaluate(0)));
     EXPECT_EQ(ledger.active->id, idNumber(1));
-    EXPECT_EQ(ledger.lastShownAt, policyT0);
+    EXPECT_EQ(ledger.lastShownAt, t0);
 
     // The user's five-minute cooldown: closed at 299 s, open at 300 s; the new nudge replaces the old.
     EXPECT_EQ(evaluate(299), suppressed(SuppressionReason::cooldown));
@@ -365,7 +363,7 @@ TEST(NudgePolicyTest, ThreeIgnoredCardsInARowMoveNudgesToL3WhenAllowed) {
     for (bool l3Enabled : {true, false}) {
         SCOPED_TRACE(l3Enabled);
         IdSequence ids;
-        NudgeLedger ledger = passingContext(policyT0).ledger;
+        NudgeLedger ledger = passingContext(t0).ledger;
         std::vector<NudgeLevel> levels;
         for (int i = 0; i < 5; ++i) {
             NudgeContext context = passingContext(after(i * 300.0));

@@ -4,6 +4,7 @@
 #include "Domain/LoadModel.hpp"
 #include "Domain/PostureFrame.hpp"
 #include "Domain/RunConditions.hpp"
+#include "Domain/Tuning.hpp"
 #include "Foundation/Time.hpp"
 #include "Foundation/Uuid.hpp"
 
@@ -22,6 +23,12 @@ inline Instant utc(int year, int month, int day, int hour = 0, int minute = 0, d
 inline Instant at(int hour, int minute, double second = 0) {
     return utc(2025, 3, 7, hour, minute, second);
 }
+
+// 10:00 on that day, where the accrual and nudge tests start.
+inline const Instant t0 = at(10, 0);
+
+// The tuning the rules run with unless a test changes one of its values.
+inline const Tuning defaultTuning = Tuning::defaults();
 
 inline PostureFrame knownFrame(double loadKg, Zone zone, Instant at, double confidence = 0.9) {
     DerivedFrame frame;

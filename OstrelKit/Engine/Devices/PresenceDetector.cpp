@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 
 #include "Domain/Tuning.hpp"
 #include "Engine/Devices/OpenCVError.hpp"
@@ -32,12 +34,39 @@ PresenceSample brightnessGuard(Instant at) {
 PresenceDetector::PresenceDetector(const std::filesystem::path& cascadeFolder, Parameters parameters)
     : parameters_(parameters), cascadeFolder_(cascadeFolder) {
     runOpenCVOnCallingThread();
-    loadCascade(face_, cascadeFolder / faceCascadeName);
-    loadCascade(body_, cascadeFolder / bodyCascadeName);
+    searcher_ = cascadeSearcher(cascadeFolder, parameters);
 }
 
 PresenceDetector::PresenceDetector(const std::filesystem::path& cascadeFolder)
     : PresenceDetector(cascadeFolder, Parameters{}) {}
+
+PresenceDetector::PresenceDetector(Searcher searcher, Parameters parameters)
+    : parameters_(parameters), searcher_(std::move(searcher)) {
+    runOpenCVOnCallingThread();
+}
+
+PresenceDetector::Searcher PresenceDetector::cascadeSearcher(const std::filesystem::path& cascadeFolder,
+                                                             const Parameters& parameters) {
+    auto face = std::make_shared<cv::CascadeClassifier>();
+    auto body = std::make_shared<cv::CascadeClassifier>();
+    loadCascade(*face, cascadeFolder / faceCascadeName);
+    loadCascade(*body, cascadeFolder / bodyCascadeName);
+    if (face->empty() || body->empty()) return {};
+    return [face, body, scaleFactor = parameters.scaleFactor, minNeighbors = parameters.minNeighbors](
+               const Search& search, const cv::Mat& half) {
+        cv::CascadeClassifier& cascade = search.cascade == Search::Cascade::face ? *face : *body;
+        std::vector<cv::Rect> found;
+        std::vector<int> levels;
+        std::vector<double> weights;
+        cascade.detectMultiScale(half(search.region), found, levels, weights, scaleFactor, minNeighbors, 0,
+                                 search.minSize, search.maxSize, true);
+        std::vector<Hit> hits;
+        for (std::size_t i = 0; i < found.size() && i < weights.size(); ++i) {
+            hits.push_back({found[i] + search.region.tl(), weights[i]});
+        }
+        return hits;
+    };
+}
 
 PresenceDetector::LuminanceStats PresenceDetector::luminanceStats(std::span<const std::uint8_t> rgb, int strideStep) {
     if (rgb.size() < 3 || strideStep < 1) return {};
@@ -60,22 +89,17 @@ double PresenceDetector::confidenceFromLevelWeight(double weight) {
     return 1.0 / (1.0 + std::exp(-weight));
 }
 
-PresenceDetector::Detection PresenceDetector::best(cv::CascadeClassifier& cascade, const cv::Mat& gray,
-                                                   cv::Size minSize, cv::Size maxSize) const {
-    std::vector<cv::Rect> found;
-    std::vector<int> levels;
-    std::vector<double> weights;
-    cascade.detectMultiScale(gray, found, levels, weights, parameters_.scaleFactor, parameters_.minNeighbors, 0,
-                             minSize, maxSize, true);
+PresenceDetector::Detection PresenceDetector::best(const Search& search, const cv::Mat& half) const {
     Detection best;
-    for (std::size_t i = 0; i < found.size() && i < weights.size(); ++i) {
-        double confidence = confidenceFromLevelWeight(weights[i]);
-        if (confidence > best.confidence) best = {confidence, found[i]};
+    for (const Hit& hit : searcher_(search, half)) {
+        double confidence = confidenceFromLevelWeight(hit.levelWeight);
+        if (confidence > best.confidence) best = {confidence, hit.box};
     }
     return best;
 }
 
 PresenceDetector::Detection PresenceDetector::bestFace(const cv::Mat& half, const std::optional<cv::Rect>& lastFace) {
+    const cv::Rect whole(0, 0, half.cols, half.rows);
     const cv::Size smallest(parameters_.faceMinSizePx, parameters_.faceMinSizePx);
     const cv::Size largest(parameters_.faceMaxSizePx, parameters_.faceMaxSizePx);
     if (lastFace) {
@@ -84,20 +108,17 @@ PresenceDetector::Detection PresenceDetector::bestFace(const cv::Mat& half, cons
         // search still hold.
         const cv::Rect& last = *lastFace;
         const cv::Rect region =
-            cv::Rect(last.x - last.width, last.y - last.height, 3 * last.width, 3 * last.height) &
-            cv::Rect(0, 0, half.cols, half.rows);
+            cv::Rect(last.x - last.width, last.y - last.height, 3 * last.width, 3 * last.height) & whole;
         const int side = std::max(last.width, last.height);
         const int fromPx = std::max(parameters_.faceMinSizePx, side * 2 / 3);
         const int toPx = std::min({parameters_.faceMaxSizePx, side * 3 / 2, region.width, region.height});
         if (fromPx <= toPx) {
-            Detection near = best(face_, half(region), cv::Size(fromPx, fromPx), cv::Size(toPx, toPx));
-            if (near.confidence >= Tuning::presenceMinConfidence) {
-                near.box += region.tl();
-                return near;
-            }
+            const Detection near =
+                best({Search::Cascade::face, region, cv::Size(fromPx, fromPx), cv::Size(toPx, toPx)}, half);
+            if (near.confidence >= Tuning::presenceMinConfidence) return near;
         }
     }
-    return best(face_, half, smallest, largest);
+    return best({Search::Cascade::face, whole, smallest, largest}, half);
 }
 
 std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& frame) {
@@ -122,7 +143,7 @@ std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& fr
         return brightnessGuard(at);
     }
     // Without a detector there is no answer; "nobody there" would stop the measuring.
-    if (face_.empty() || body_.empty()) {
+    if (!searcher_) {
         diagnoseOnce("OSTREL_PRESENCE cascade", "OSTREL_PRESENCE",
                      "cascades missing in " + cascadeFolder_.string() + ", presence is not sampled");
         return std::nullopt;
@@ -137,8 +158,10 @@ std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& fr
             lastFace_ = face.box;
             return PresenceSample{true, PresenceDetectorKind::face, face.confidence, at};
         }
-        double body = best(body_, half, cv::Size(parameters_.bodyMinWidthPx, parameters_.bodyMinHeightPx), cv::Size())
-                          .confidence;
+        const double body = best({Search::Cascade::upperBody, cv::Rect(0, 0, half.cols, half.rows),
+                                  cv::Size(parameters_.bodyMinWidthPx, parameters_.bodyMinHeightPx), cv::Size()},
+                                 half)
+                                .confidence;
         if (body >= Tuning::presenceMinConfidence) {
             return PresenceSample{true, PresenceDetectorKind::humanBody, body, at};
         }

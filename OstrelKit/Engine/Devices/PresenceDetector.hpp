@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
-#include <opencv2/objdetect.hpp>
+#include <opencv2/core.hpp>
 
 #include "Engine/CaptureDevice.hpp"
 
@@ -43,6 +45,24 @@ public:
         bool operator==(const LuminanceStats&) const = default;
     };
 
+    // One run of a cascade: over `region` of the half-size frame, for windows from `minSize` to `maxSize`
+    // (an empty `maxSize`: no upper bound).
+    struct Search {
+        enum class Cascade { face, upperBody };
+        Cascade cascade = Cascade::face;
+        cv::Rect region;
+        cv::Size minSize;
+        cv::Size maxSize;
+    };
+    // A detection of a search: its box in the half-size frame and the level weight the cascade gave it.
+    struct Hit {
+        cv::Rect box;
+        double levelWeight = 0;
+    };
+    // Runs a search over the half-size grey frame. The detector runs OpenCV's cascades through it; a test puts
+    // in one of its own to see where the detector looks.
+    using Searcher = std::function<std::vector<Hit>(const Search& search, const cv::Mat& half)>;
+
     static constexpr const char* defaultCascadeFolder = "/usr/share/opencv4/haarcascades";
     static constexpr const char* faceCascadeName = "haarcascade_frontalface_default.xml";
     static constexpr const char* bodyCascadeName = "haarcascade_upperbody.xml";
@@ -53,6 +73,12 @@ public:
     // then takes no sample past the brightness test and says so once.
     PresenceDetector(const std::filesystem::path& cascadeFolder, Parameters parameters);
     explicit PresenceDetector(const std::filesystem::path& cascadeFolder = defaultCascadeFolder);
+    // Searches through `searcher` (none: no sample past the brightness test, as with a missing cascade).
+    PresenceDetector(Searcher searcher, Parameters parameters);
+
+    // The searcher over OpenCV's face and upper-body cascades in `cascadeFolder`, at the scale step and
+    // neighbour count of `parameters`; none when either cascade is missing or unreadable.
+    static Searcher cascadeSearcher(const std::filesystem::path& cascadeFolder, const Parameters& parameters);
 
     std::optional<PresenceSample> sample(const ModelInputFrame& frame) override;
 
@@ -65,17 +91,16 @@ public:
 private:
     struct Detection {
         double confidence = 0;  // 0 when there is none
-        cv::Rect box;           // in the coordinates of the image searched
+        cv::Rect box;           // in the half-size frame
     };
-    // The detection of `cascade` with the best confidence.
-    Detection best(cv::CascadeClassifier& cascade, const cv::Mat& gray, cv::Size minSize, cv::Size maxSize) const;
+    // The detection of `search` with the best confidence.
+    Detection best(const Search& search, const cv::Mat& half) const;
     // The best face in the half-size frame: first around `lastFace` when there is one, then in the
     // whole frame when nothing confident is there.
     Detection bestFace(const cv::Mat& half, const std::optional<cv::Rect>& lastFace);
 
     Parameters parameters_;
-    cv::CascadeClassifier face_;
-    cv::CascadeClassifier body_;
+    Searcher searcher_;
     std::filesystem::path cascadeFolder_;
     std::optional<Instant> lastSampleAt_;
     std::optional<cv::Rect> lastFace_;  // in the half-size frame, while the last sample found a face
