@@ -121,7 +121,10 @@ TEST(AppProcessTest, EndToEndLaunchForgetsWhatTheApplicationKeptAndNothingElse) 
 
     // The run made a new identity and event log; everything else the application kept is gone.
     EXPECT_NE(readAll(support / "device-id"), "SEEDED-DEVICE");
-    EXPECT_FALSE(contains(readAll(support / "events" / "events.jsonl"), "seeded event"));
+    // The event log is written on the telemetry thread, which may come after the engine's line.
+    const fs::path events = support / "events" / "events.jsonl";
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(events) && fs::file_size(events) > 0; })) << "no event log";
+    EXPECT_FALSE(contains(readAll(events), "seeded event"));
     for (const char* gone :
          {"calibration.json", ".tmp-calibration.json", "auto-baseline-pool.json", ".tmp-auto-pool.json",
           "days/2020-01-01.json", "model-cache/seeded.mlmodelc", "mcp/audit.jsonl", "diagnostics/seeded-notes.txt"}) {
