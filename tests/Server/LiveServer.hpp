@@ -80,8 +80,8 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Ends the program's input and waits for it to exit; returns the kernel's account of its CPU time and peak
-    // resident set (zero once the program has been waited for).
+    // Ends the program's input and waits for it to exit; returns the kernel's account of it, of which its CPU time
+    // is its own (all zero once the program has been waited for).
     rusage finish() {
         if (input_ >= 0) {
             ::close(input_);
