@@ -1,12 +1,16 @@
 // The MCP server as a client meets it: how long from starting the process to the reply to
 // "initialize", beside the same round trip through a trivial C++ program started in the same run
-// (target: at most 1.2 times that), and how many "resources/read" one server process answers per
+// (target: at most 1.1 times that; each program's CPU time as a share of one core over that span and
+// its peak resident set are reported beside it), and how many "resources/read" one server process answers per
 // second, of posture://config and of posture://buckets/today over a day of 288 buckets (targets:
 // over 10,000 each).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,14 +42,40 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// How long from starting `binary` until its first reply line to `request` has arrived, in seconds.
-double startToReplyS(const std::string& binary, const std::filesystem::path& supportDir, const std::string& request,
-                     std::string& reply) {
+double seconds(const timeval& span) {
+    return static_cast<double>(span.tv_sec) + static_cast<double>(span.tv_usec) * 1e-6;
+}
+
+// The largest resident set of the running process `pid` so far, in KiB. Read from the process itself: the wait
+// status's figure also counts the memory of the spawning parent, which the child shares until it executes.
+double peakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6));
+    }
+    return 0;
+}
+
+// One start of a program, answered once.
+struct StartToReply {
+    double elapsedS = 0;      // from starting the program until its first reply line has arrived
+    double cpuPctOfCore = 0;  // its CPU time (user and system) over its whole life, in % of one core
+    double peakRssKiB = 0;    // its largest resident set up to the reply
+};
+
+StartToReply startToReply(const std::string& binary, const std::filesystem::path& supportDir,
+                          const std::string& request, std::string& reply) {
     auto start = Clock::now();
     ostrel::test::LiveServer process(binary, supportDir);
     process.send(request);
     reply = process.receive(1);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    StartToReply run;
+    run.elapsedS = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakRssKiB = peakResidentKiB(process.pid());
+    const rusage usage = process.finish();
+    const double lifeS = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpuPctOfCore = 100 * (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / lifeS;
+    return run;
 }
 
 // Each iteration starts the server and then the trivial program, so both meet the same machine.
@@ -55,18 +85,27 @@ void BM_StartToInitializeReply(benchmark::State& state) {
     const std::string initialize =
         R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})"
         "\n";
-    std::vector<double> serverMs, trivialMs;
+    std::vector<double> serverMs, trivialMs, serverCpuPct, trivialCpuPct, serverRssKiB, trivialRssKiB;
     std::string reply;
     for (auto _ : state) {
-        double elapsedS = startToReplyS(OSTREL_MCP_BINARY, dir.path(), initialize, reply);
-        state.SetIterationTime(elapsedS);
-        serverMs.push_back(elapsedS * 1e3);
+        const StartToReply server = startToReply(OSTREL_MCP_BINARY, dir.path(), initialize, reply);
+        state.SetIterationTime(server.elapsedS);
         if (reply.find("\"serverInfo\"") == std::string::npos) state.SkipWithError("no initialize reply");
-        trivialMs.push_back(startToReplyS(OSTREL_TRIVIAL_CXX_BINARY, dir.path(), initialize, reply) * 1e3);
+        const StartToReply trivial = startToReply(OSTREL_TRIVIAL_CXX_BINARY, dir.path(), initialize, reply);
+        serverMs.push_back(server.elapsedS * 1e3);
+        trivialMs.push_back(trivial.elapsedS * 1e3);
+        serverCpuPct.push_back(server.cpuPctOfCore);
+        trivialCpuPct.push_back(trivial.cpuPctOfCore);
+        serverRssKiB.push_back(server.peakRssKiB);
+        trivialRssKiB.push_back(trivial.peakRssKiB);
     }
     state.counters["median_ms"] = median(serverMs);
     state.counters["trivial_cxx_median_ms"] = median(trivialMs);
     if (median(trivialMs) > 0) state.counters["ratio_to_trivial"] = median(serverMs) / median(trivialMs);
+    state.counters["cpu_pct_of_core"] = median(serverCpuPct);
+    state.counters["trivial_cxx_cpu_pct_of_core"] = median(trivialCpuPct);
+    state.counters["peak_rss_kib"] = median(serverRssKiB);
+    state.counters["trivial_cxx_peak_rss_kib"] = median(trivialRssKiB);
 }
 BENCHMARK(BM_StartToInitializeReply)->UseManualTime()->Unit(benchmark::kMillisecond);
 

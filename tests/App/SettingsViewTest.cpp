@@ -324,9 +324,12 @@ struct PrivacyRig : SettingsRig {
         worker.runUntilIdle();
         QCoreApplication::sendPostedEvents();
     }
-    CivilDate daysAgo(int n) { return addDays(utcDate(SystemClock::shared().now()), -n); }
+    // Counted back from the day the rig was made, so a test that runs across midnight still finds the files it wrote;
+    // retention may then count from the next day, which the cases leave room for.
+    CivilDate daysAgo(int n) const { return addDays(today, -n); }
     bool hasDay(CivilDate date) { return fs::exists(days / DayStore::fileName(DayKey::from(date))); }
 
+    const CivilDate today = utcDate(SystemClock::shared().now());
     fs::path days = dir.path() / "support" / "days";
     CalibrationStore calibration{dir.path() / "support" / "calibration.json"};
     DayStore store{days, calibration};

@@ -24,8 +24,7 @@ namespace {
 constexpr int patienceMs = 20000;
 // How far from the icon the popover's near edge may be.
 constexpr int besideIconPx = 12;
-// Long enough for a reopening set off by the closing click to have shown, and well past the time in which the item
-// takes a click on the icon for the one that just closed the popover.
+// Long enough for a reopening set off by the closing click to have shown.
 constexpr int settleMs = 1000;
 
 // The visible top-level popovers, found as a user's desktop would see them: by window, not through the item.
@@ -60,8 +59,10 @@ void clickAt(const QPoint& point) {
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
 }
 
-// The item as the application makes it (the process's own clock and timers) with the live popover over a
-// coordinator; counts the popovers it builds.
+// The item as the application makes it (the process's own timers) with the live popover over a coordinator; counts
+// the popovers it builds. Its clock moves only when the test moves it: the item takes a click on the icon that comes
+// within a short time of the popover's closing for the click that closed it, and a loaded machine may take longer
+// than that to hand the tray's report of one real click to the item.
 struct DesktopItem {
     DesktopItem() {
         item.setCoordinator(&*engine.coordinator);
@@ -73,7 +74,8 @@ struct DesktopItem {
     }
 
     CoordinatedPipeline engine;
-    StatusItemController item;
+    FakeClock clock;
+    StatusItemController item{QtTimerFactory::shared(), clock};
     int openings = 0;
 };
 
@@ -103,6 +105,7 @@ TEST(TrayClickTest, ClickOnTheIconWhileThePopoverIsOpenClosesItForGood) {
     EXPECT_EQ(desktop.openings, 1);
 
     // The closing click is long past: the next one opens a fresh popover.
+    desktop.clock.advance(60);
     clickAt(icon.center());
     ASSERT_TRUE(waitUntil([] { return openPopovers() == 1; }, patienceMs)) << "the third click opened no popover";
     EXPECT_EQ(desktop.openings, 2);

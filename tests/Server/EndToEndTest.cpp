@@ -126,6 +126,9 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
         },
         options);
     ASSERT_EQ(replies.size(), 9u);
+    // The server's "today" is the real clock's: a slow machine may have carried it past local midnight since the
+    // run was set up, and then "today" is rightly another day.
+    const bool serverSawTheRunsDay = DayKey::of(SystemClock::shared().now(), h.calendar) == today;
 
     EXPECT_EQ(replies[0]["result"]["serverInfo"]["version"], snapshot.appVersion);
 
@@ -214,7 +217,9 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
             EXPECT_EQ(buckets[i]["dominant_state"], std::string(rawValue(saved.dominantState)));
         }
         // "today" names the same day as the application's calendar.
-        EXPECT_EQ(Json::parse(bodyOf(replies[7], "posture://buckets/today")), buckets);
+        if (serverSawTheRunsDay) {
+            EXPECT_EQ(Json::parse(bodyOf(replies[7], "posture://buckets/today")), buckets);
+        }
     }
     {
         SCOPED_TRACE("request_tuning_change");

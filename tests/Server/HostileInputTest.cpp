@@ -48,9 +48,13 @@ protected:
 };
 
 TEST_F(HostileInputTest, SnapshotAndDayFilesThatAreNoRegularFileOrTooLargeCountAsMissing) {
-    MCPSnapshot fresh = test::monitoringExample();
-    fresh.updatedAt = SystemClock::shared().now();
-    const std::string snapshotText = fresh.encode().value();
+    // Stamped anew for each case, right before its own server run: one stamp for all of them would
+    // pass the freshness window on a slow machine, and then even the readable file counts as missing.
+    auto freshSnapshotText = [] {
+        MCPSnapshot fresh = test::monitoringExample();
+        fresh.updatedAt = SystemClock::shared().now();
+        return fresh.encode().value();
+    };
     DayLedger day = DayLedger::fresh("device-1", {2026, 3, 2}, FatigueState::zero({2026, 3, 2}));
     day.buckets = {{545, 15.0, 18.0, BucketState::watch, 12}};
     const std::string dayText = day.encode().value();
@@ -59,7 +63,7 @@ TEST_F(HostileInputTest, SnapshotAndDayFilesThatAreNoRegularFileOrTooLargeCountA
 
     for (const auto& c : test::oddFileCases()) {
         SCOPED_TRACE(c.name);
-        test::placeOddFile(c.kind, snapshotFile(), snapshotText, ReadLimit::recordBytes, dir / "elsewhere");
+        test::placeOddFile(c.kind, snapshotFile(), freshSnapshotText(), ReadLimit::recordBytes, dir / "elsewhere");
         ServerRun run = serveThenPing(readLine("posture://current"));
         expectPingAnsweredLast(run);
         expectBoundedMemory(run);

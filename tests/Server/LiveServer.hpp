@@ -1,6 +1,7 @@
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,7 @@ public:
     ~LiveServer() {
         if (input_ >= 0) ::close(input_);
         ::close(output_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        finish();
     }
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
@@ -76,6 +76,21 @@ public:
             }
         }
         return first;
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Ends the program's input and waits for it to exit; returns the kernel's account of it, of which its CPU time
+    // is its own (all zero once the program has been waited for).
+    rusage finish() {
+        if (input_ >= 0) {
+            ::close(input_);
+            input_ = -1;
+        }
+        rusage usage{};
+        int status = 0;
+        if (pid_ > 0 && ::wait4(pid_, &status, 0, &usage) == pid_) pid_ = -1;
+        return usage;
     }
 
 private:

@@ -131,7 +131,6 @@ TEST_F(ResourcesTest, PostureStateFollowsTheLiveLoad) {
 
 TEST_F(ResourcesTest, SnapshotsThatDoNotCountGiveAppNotRunning) {
     const std::string notRunning = R"({"state":"app_not_running"})";
-    std::string freshText = monitoringExample().encode().value();
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -156,7 +155,10 @@ TEST_F(ResourcesTest, SnapshotsThatDoNotCountGiveAppNotRunning) {
         c.prepare();
         for (const auto& body : readBodies(snapshotUris)) EXPECT_EQ(body, notRunning);
     }
-    writeSnapshot(monitoringExample(), 8);
+    // A snapshot that counts gives the body: stamped right before its read, since the server's clock is the real
+    // one and a snapshot already seconds old would go stale while a slow machine starts the server. Ages near the
+    // limit are the reader's own tests, which give it the time.
+    writeSnapshot(monitoringExample());
     EXPECT_NE(readBody("posture://settings"), notRunning);
 }
 

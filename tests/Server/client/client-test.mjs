@@ -55,9 +55,20 @@ function snapshotText(now) {
     return JSON.stringify(snapshot);
 }
 
+// Each check meets a snapshot dated just before it, as a running application keeps it fresh: one written at the
+// start would pass the server's freshness window on a slow machine before the later checks read it. Replaced in
+// one step, as the application does.
+function writeFreshSnapshot() {
+    const mcpDir = path.join(support, "mcp");
+    const temporary = path.join(mcpDir, ".tmp-snapshot.json");
+    fs.writeFileSync(temporary, snapshotText(new Date()), { mode: 0o600 });
+    fs.renameSync(temporary, path.join(mcpDir, "snapshot.json"));
+}
+
 let checks = 0;
 async function check(name, body) {
     try {
+        writeFreshSnapshot();
         await body();
         checks += 1;
         console.log(`ok - ${name}`);
@@ -72,7 +83,6 @@ let client;
 try {
     const mcpDir = path.join(support, "mcp");
     fs.mkdirSync(mcpDir, { mode: 0o700 });
-    fs.writeFileSync(path.join(mcpDir, "snapshot.json"), snapshotText(new Date()), { mode: 0o600 });
 
     const transport = new StdioClientTransport({
         command: serverBinary,
