@@ -9,6 +9,7 @@
 
 #include "DesignSystem/FloatingWindow.hpp"
 #include "Grab.hpp"
+#include "ScopedOverrides.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
 
@@ -83,7 +84,7 @@ TEST(TeachingCardTest, TheWindowIsTheCardWithItsCornersCutWithoutACompositor) {
     const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
     for (bool composites : {false, true}) {
         SCOPED_TRACE(composites ? "compositor" : "no compositor");
-        overrideDesktopComposites(composites);
+        test::ScopedDesktopComposites desktop(composites);
         TeachingCardWindow owner([path] { return openSettingsFile(path); });
         owner.show(false);
         QWidget* card = owner.window();
@@ -115,14 +116,13 @@ TEST(TeachingCardTest, TheWindowIsTheCardWithItsCornersCutWithoutACompositor) {
         }
         card->hide();
     }
-    overrideDesktopComposites(std::nullopt);
 }
 
 TEST(TeachingCardScreenTest, TeachingCard) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
     // As a compositing desktop shows it: the corners on transparency.
-    overrideDesktopComposites(true);
+    test::ScopedDesktopComposites desktop(true);
     TeachingCardWindow owner([path] { return openSettingsFile(path); });
     owner.show(true);
     QApplication::processEvents();
@@ -131,7 +131,6 @@ TEST(TeachingCardScreenTest, TeachingCard) {
     EXPECT_TRUE(test::colourNear(test::pixelAt(image, 190, 8), QColor("#fff8ea")));
     EXPECT_EQ(test::pixelAt(image, 0, 0).alpha(), 0);
     test::writeScreen(image, "teaching-card");
-    overrideDesktopComposites(std::nullopt);
 }
 
 }  // namespace
