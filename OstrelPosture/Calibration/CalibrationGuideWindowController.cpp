@@ -20,7 +20,7 @@ CalibrationGuideView::CalibrationGuideView(CalibrationGuideModel& model, QWidget
     setObjectName(QStringLiteral("calibration-guide-view"));
     QVBoxLayout* panelArea = CalibrationParts::holdCanvas(*this);
     model_.ensurePreview();
-    panel_ = new CalibrationStagePanel({.title = std::string(Copy::recalTitle),
+    panel_ = new CalibrationStagePanel({.title = std::string(title()),
                                         .bodyText = std::string(Copy::recalBody),
                                         .tips = CalibrationStagePanel::holdTips(),
                                         .countdown = model_.countdown(),
@@ -41,14 +41,17 @@ CalibrationGuideView::CalibrationGuideView(CalibrationGuideModel& model, QWidget
     footerLayout->addWidget(cancel);
     layout->addWidget(footer);
 
+    // The panel was built from the model as it stands; from now on it follows the model in place.
     connect(&model_, &CalibrationGuideModel::changed, this, [this] { refresh(); });
-    refresh();
+}
+
+std::string_view CalibrationGuideView::title() const {
+    return model_.phase() == CalibrationGuideModel::Phase::done ? Copy::recalDone : Copy::recalTitle;
 }
 
 void CalibrationGuideView::refresh() {
     model_.ensurePreview();
-    const bool done = model_.phase() == CalibrationGuideModel::Phase::done;
-    panel_->showTitle(done ? Copy::recalDone : Copy::recalTitle);
+    panel_->showTitle(title());
     panel_->showHold(model_.countdown(), model_.failure(), model_.previewSession());
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string_view>
 
 #include "Calibration/CalibrationGuideModel.hpp"
 #include "DesignSystem/Timer.hpp"
@@ -22,6 +23,8 @@ public:
     CalibrationGuideModel& model() const { return model_; }
 
 private:
+    // The headline for the model's phase.
+    std::string_view title() const;
     void refresh();
 
     CalibrationGuideModel& model_;
