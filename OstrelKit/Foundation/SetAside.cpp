@@ -1,6 +1,9 @@
 #include "Foundation/SetAside.hpp"
 
 #include <cerrno>
+#include <charconv>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -12,6 +15,22 @@ namespace {
 
 // Enough for any folder a person keeps; past it the file stays where it is.
 constexpr int maxSetAsideCopies = 1000;
+
+// The copy number a name gives as a set-aside copy of `original`: 1 for the bare suffix, n for "-n" (n >= 2).
+std::optional<int> copyNumber(std::string_view name, std::string_view original) {
+    if (!name.starts_with(original)) return std::nullopt;
+    name.remove_prefix(original.size());
+    if (!name.starts_with(setAsideSuffix)) return std::nullopt;
+    name.remove_prefix(setAsideSuffix.size());
+    if (name.empty()) return 1;
+    if (!name.starts_with('-')) return std::nullopt;
+    name.remove_prefix(1);
+    if (name.starts_with('0')) return std::nullopt;
+    int number = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (error != std::errc() || end != name.data() + name.size() || number < 2) return std::nullopt;
+    return number;
+}
 
 }  // namespace
 
@@ -30,6 +49,19 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
         if (moved.error().code != EEXIST) break;
     }
     return failure(moved.error());
+}
+
+std::optional<std::filesystem::path> latestSetAsideCopy(const FileSystem& files, const std::filesystem::path& path) {
+    auto names = files.list(path.parent_path());
+    if (!names) return std::nullopt;
+    const std::string original = path.filename().string();
+    std::optional<std::pair<int, std::string>> latest;
+    for (const std::string& name : names.value()) {
+        const auto number = copyNumber(name, original);
+        if (number && (!latest || *number > latest->first)) latest.emplace(*number, name);
+    }
+    if (!latest) return std::nullopt;
+    return path.parent_path() / latest->second;
 }
 
 }  // namespace ostrel

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "Foundation/Files.hpp"
@@ -15,5 +16,9 @@ inline constexpr std::string_view setAsideSuffix = ".corrupt";
 // files and `why`. Returns the new path, or the last failure (the file then stays where it was).
 Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::filesystem::path& path,
                                                   std::string_view why);
+
+// The latest set-aside copy of `path` lying beside it (the highest copy number), or nothing when there is none
+// or the folder cannot be listed.
+std::optional<std::filesystem::path> latestSetAsideCopy(const FileSystem& files, const std::filesystem::path& path);
 
 }  // namespace ostrel

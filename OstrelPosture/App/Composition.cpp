@@ -31,6 +31,7 @@
 #include "Foundation/Diagnose.hpp"
 #include "MCPShared/SupportFolder.hpp"
 #include "Settings/AppSettings.hpp"
+#include "Settings/RetentionGate.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
@@ -225,9 +226,11 @@ void AppDelegate::wireEngine() {
 }
 
 void AppDelegate::applyRetention() {
-    // 21. Retention, on the worker; its count and its failure do not matter here. Not in a launch that could not
-    // read the user's settings: the default keep period would delete days the user chose to keep.
-    if (applicationSettingsCheck().userChoicesKnown()) {
+    // 21. Retention, on the worker; its count and its failure do not matter here. Only on a keep period the user
+    // chose, or on the default where no choice can have been lost; otherwise one line says why days are kept.
+    if (auto wait = retentionWait(applicationKeepPeriod())) {
+        diagnose("OSTREL", *wait);
+    } else {
         workerExecutor_->post([dayStore = dayStore_, policy = appSettings().retention(), now = clock_.now()] {
             (void)dayStore->applyRetention(policy, now);
         });

@@ -54,10 +54,6 @@ struct SettingsCheck {
     Outcome outcome = Outcome::readable;
     // Where a file that could not be parsed went.
     std::optional<std::filesystem::path> copy;
-
-    // Whether the defaults in memory may stand for the user's choices. When not, nothing that destroys data
-    // on a setting's word (retention) may run in this launch.
-    bool userChoicesKnown() const { return outcome == Outcome::readable; }
 };
 
 // Reads the settings file at `file` through Qt (Qt parses on first access, not when it opens a file). A file Qt

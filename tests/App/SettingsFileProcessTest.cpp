@@ -1,9 +1,11 @@
-// The application's settings file as a first launch leaves it, and a settings file that cannot be read or parsed.
+// The application's settings file as a first launch leaves it, a settings file that cannot be read or parsed, and
+// the keep period that later launches prune by.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "TempDir.hpp"
 #include "WaitUntil.hpp"
 
+#include "Settings/SettingsStore.hpp"
 #include "Store/DayStore.hpp"
 
 namespace ostrel::test {
@@ -73,16 +76,50 @@ fs::path storeDayBefore(const fs::path& support, int daysAgo) {
     return support / "days" / DayStore::fileName(key);
 }
 
-TEST(SettingsFileProcessTest, SettingsThatCannotBeParsedAreSetAsideAndTheirDefaultsPruneNoDay) {
+// One launch, until its start-up has run retention (the snapshot writer is composed after it) and it has quit
+// again; returns what it wrote on standard error.
+std::string launchPastRetention(const fs::path& root, const fs::path& support) {
+    const fs::path snapshot = support / "mcp" / "snapshot.json";
+    fs::remove(snapshot);
+    AppProcess app(root);
+    app.start();
+    const bool composed = waitUntil([&] { return fs::exists(snapshot); }, 60000);
+    app.process.terminate();
+    EXPECT_TRUE(app.process.waitForFinished(10000));
+    EXPECT_TRUE(composed) << app.standardError();
+    return app.standardError();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& line) {
+    std::size_t count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++count;
+    return count;
+}
+
+TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOneIsStored) {
+    const std::string keeping = "OSTREL: keeping all days for now — ";
+    const std::string resume =
+        "; choose one in Settings → Privacy & Data → Keep my data for to resume deleting old days\n";
     struct Case {
         const char* what;
         std::string settings;
-        bool parsable;
+        bool setAside;
+        // The line every launch prints while days are kept; none when the stored keep period prunes at once.
+        std::function<std::string(const fs::path& file)> waiting;
     };
     const std::vector<Case> cases = {
-        {"a stray line before the section", "\"\n[General]\nostrel.retention=forever\n", false},
-        // The control: a file that parses prunes by its keep period before the launch gets as far as the wait.
-        {"a readable file keeping 90 days", "[General]\nostrel.retention=d90\n", true},
+        {"a stray line before the section, keeping all", "\"\n[General]\nostrel.retention=forever\n", true,
+         [&](const fs::path& file) {
+             return keeping + "no keep period has been chosen since the settings were set aside as " + file.string() +
+                    ".corrupt" + resume;
+         }},
+        {"a keep period this version does not know", "[General]\nostrel.retention=y2\n", false,
+         [&](const fs::path& file) {
+             return keeping + "the keep period \"y2\" stored in " + file.string() + " is not one this version knows" +
+                    resume;
+         }},
+        // The control: a keep period the user chose prunes in the first launch.
+        {"a readable file keeping 90 days", "[General]\nostrel.retention=d90\n", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,23 +130,37 @@ TEST(SettingsFileProcessTest, SettingsThatCannotBeParsedAreSetAsideAndTheirDefau
         writeAll(file, c.settings);
         const fs::path oldDay = storeDayBefore(support, 200);
         ASSERT_TRUE(fs::exists(oldDay));
-
-        AppProcess app(dir.path());
-        app.start();
-        // The snapshot writer is composed after the retention run has finished.
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(support / "mcp" / "snapshot.json"); }, 60000))
-            << app.standardError();
-
-        EXPECT_EQ(fs::exists(oldDay), !c.parsable);
         const fs::path copy = file.parent_path() / "OstrelPosture.ini.corrupt";
-        const std::string line = "OSTREL: set aside " + file.string() + " as " + copy.filename().string() + " (";
-        const std::string said = app.standardError();
-        const auto first = said.find(line);
-        EXPECT_EQ(first != std::string::npos, !c.parsable) << said;
-        if (c.parsable) continue;
-        EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
-        EXPECT_EQ(readAll(copy), c.settings);
-        EXPECT_EQ(readAll(file).find("ostrel.retention"), std::string::npos) << "the launch started from defaults";
+        const std::string setAsideLine =
+            "OSTREL: set aside " + file.string() + " as " + copy.filename().string() + " (";
+
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE(launch);
+            const std::string said = launchPastRetention(dir.path(), support);
+            EXPECT_EQ(occurrences(said, setAsideLine), c.setAside && launch == 1 ? 1u : 0u) << said;
+            if (!c.waiting) {
+                EXPECT_FALSE(fs::exists(oldDay));
+                EXPECT_EQ(said.find(keeping), std::string::npos) << said;
+                break;
+            }
+            EXPECT_TRUE(fs::exists(oldDay));
+            EXPECT_EQ(occurrences(said, c.waiting(file)), 1u) << said;
+        }
+        if (!c.waiting) continue;
+        if (c.setAside) {
+            EXPECT_EQ(readAll(copy), c.settings);
+            EXPECT_EQ(readAll(file).find("ostrel.retention"), std::string::npos)
+                << "the launches started from defaults";
+        } else {
+            EXPECT_NE(readAll(file).find("ostrel.retention=y2\n"), std::string::npos) << "the unknown value stays";
+        }
+
+        // A keep period stored again, as the settings window stores the user's choice.
+        SettingsText::store(*openSettingsFile(QString::fromStdString(file.string())), SettingsKey::retention,
+                            QStringLiteral("d90"));
+        const std::string said = launchPastRetention(dir.path(), support);
+        EXPECT_FALSE(fs::exists(oldDay));
+        EXPECT_EQ(said.find(keeping), std::string::npos) << said;
     }
 }
 

@@ -1,0 +1,52 @@
+#include "Settings/RetentionGate.hpp"
+
+#include <fmt/format.h>
+
+#include "Copy/Copy.hpp"
+#include "Foundation/SetAside.hpp"
+
+namespace ostrel {
+
+namespace {
+
+std::string waiting(std::string_view why, std::string_view resume) {
+    return fmt::format("keeping all days for now — {}; {}", why, resume);
+}
+
+std::string chooseToResume() {
+    return fmt::format("choose one in Settings → {} → {} to resume deleting old days", Copy::setTabPrivacy,
+                       Copy::setKeepTitle);
+}
+
+}  // namespace
+
+std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
+    if (keep.outcome == SettingsCheck::Outcome::unreadable) {
+        return waiting(fmt::format("the settings file {} cannot be read", keep.file.string()),
+                       "deleting old days resumes once it can be read");
+    }
+    if (keep.stored.isValid()) {
+        if (SettingsText::readEnum<RetentionPolicy>(keep.stored)) return std::nullopt;
+        const auto text = SettingsText::readText(keep.stored);
+        return waiting(fmt::format("the keep period {}stored in {} is not one this version knows",
+                                   text ? fmt::format("\"{}\" ", *text) : "", keep.file.string()),
+                       chooseToResume());
+    }
+    if (keep.setAsideCopy) {
+        return waiting(fmt::format("no keep period has been chosen since the settings were set aside as {}",
+                                   keep.setAsideCopy->string()),
+                       chooseToResume());
+    }
+    return std::nullopt;
+}
+
+KeepPeriodOnFile applicationKeepPeriod() {
+    const auto settings = openApplicationSettings();
+    const std::filesystem::path file = settings->fileName().toStdString();
+    return {.outcome = applicationSettingsCheck().outcome,
+            .file = file,
+            .stored = settings->value(SettingsKey::retention),
+            .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file)};
+}
+
+}  // namespace ostrel

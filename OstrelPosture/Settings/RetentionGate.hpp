@@ -1,0 +1,31 @@
+#pragma once
+#include <QVariant>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Settings/SettingsStore.hpp"
+
+namespace ostrel {
+
+// What the settings file says about the keep period when a launch is about to delete old days.
+struct KeepPeriodOnFile {
+    SettingsCheck::Outcome outcome = SettingsCheck::Outcome::readable;
+    std::filesystem::path file;
+    // The stored keep period as the file holds it; invalid when no keep period is stored.
+    QVariant stored;
+    // The latest set-aside copy of the settings file lying beside it.
+    std::optional<std::filesystem::path> setAsideCopy;
+};
+
+// Whether old days may be deleted by the keep period now. They may on a keep period the user chose (a stored
+// value this version knows), and on the default where no choice can have been lost (nothing stored, no set-aside
+// copy). Otherwise the default would stand for a choice the user may never have made ("Keep all" lost with a
+// file that was set aside, or a value this version does not know): nothing is deleted, and the result is the
+// line that says why and how to resume. The settings model still reads such a file as the default.
+std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
+
+// The application's settings file as it stands now, with this launch's check of it.
+KeepPeriodOnFile applicationKeepPeriod();
+
+}  // namespace ostrel
