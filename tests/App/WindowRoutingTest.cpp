@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <tuple>
 #include <vector>
 
 #include "Account/SessionModel.hpp"
@@ -216,12 +217,25 @@ TEST(WindowRoutingTest, BeforeTheEngineTheDashboardOpensOnTheStartingDay) {
     EXPECT_EQ(rig.shown.dashboards[0].now, rig.engine.harness.clock.now());
 }
 
-TEST(WindowRoutingTest, ADashboardOpenedBeforeTheEngineShowsTheStoredTodayAndThenFollowsTheEngine) {
+// The figures of a day as the dashboard shows them.
+auto dayFigures(const DayLedger& day) {
+    return std::tuple(day.date, day.monitoredSeconds, day.healthySeconds, day.heavySeconds, day.buckets, day.fatigue);
+}
+
+TEST(WindowRoutingTest, AnEarlyDashboardShowsTheStoredTodayFirstInEveryOrder) {
     struct Case {
         const char* name;
         bool coordinatorWhenTheDaysAreRead;
+        bool publishedWhenTheDaysAreRead;
+        bool publishedWhenThePartsArrive;
     };
-    for (const Case& c : {Case{"engine still loading", false}, Case{"engine there by then", true}}) {
+    const Case cases[] = {
+        {"read before the coordinator", false, false, false},
+        {"read after the coordinator, before its first update", true, false, false},
+        {"read after the coordinator's first update", true, true, true},
+        {"read before the coordinator, first update before the parts arrive", false, false, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<DayLedger> today;
         std::optional<DayLedger> previous;
@@ -233,32 +247,35 @@ TEST(WindowRoutingTest, ADashboardOpenedBeforeTheEngineShowsTheStoredTodayAndThe
         rig.startingUpdate = PostureCoordinator::initialUpdate(rig.engine.harness.today(), "device-1");
         // The model is still loading on the worker the whole time.
         rig.worker.post([] {});
+        auto publish = [&] {
+            rig.engine.publishUpdate();
+            rig.engine.settle();
+        };
 
         rig.router.openDashboard();
         rig.withCoordinator = c.coordinatorWhenTheDaysAreRead;
+        if (c.publishedWhenTheDaysAreRead) publish();
         rig.engine.settle({&rig.reader});
         ASSERT_EQ(rig.shown.dashboards.size(), 1u);
         const DashboardInputs& shown = rig.shown.dashboards[0];
+        EXPECT_EQ(dayFigures(shown.update.todayLedger), dayFigures(*today));
+        EXPECT_EQ(shown.update.fatigue, today->fatigue);
         ASSERT_TRUE(shown.yesterday);
         EXPECT_EQ(*shown.yesterday, *previous);
-        if (c.coordinatorWhenTheDaysAreRead) {
-            EXPECT_EQ(shown.update, rig.engine.coordinator->latest());
-        } else {
-            EXPECT_EQ(shown.update.todayLedger, *today);
-            EXPECT_EQ(shown.update.fatigue, today->fatigue);
-            EXPECT_EQ(shown.update.runState, rig.startingUpdate->runState);
-        }
 
-        // The coordinator arrives; its starting value is not shown, its first update is.
+        if (c.publishedWhenThePartsArrive && !c.publishedWhenTheDaysAreRead) publish();
         rig.withCoordinator = true;
         rig.router.partsArrived();
         rig.engine.settle({&rig.reader});
-        EXPECT_TRUE(rig.shown.refreshes.empty());
-        rig.engine.publishUpdate();
-        rig.engine.settle({&rig.reader});
-        rig.engine.publishUpdate();
-        rig.engine.settle({&rig.reader});
-        if (c.coordinatorWhenTheDaysAreRead) {
+        // An early dashboard takes the engine's first update, at once when it came before the parts; the
+        // coordinator's starting value is never shown.
+        const bool early = !c.publishedWhenTheDaysAreRead;
+        EXPECT_EQ(rig.shown.refreshes.size(), early && c.publishedWhenThePartsArrive ? 1u : 0u);
+        for (int i = 0; i < 2; ++i) {
+            publish();
+            rig.engine.settle({&rig.reader});
+        }
+        if (!early) {
             EXPECT_TRUE(rig.shown.refreshes.empty());
         } else {
             ASSERT_EQ(rig.shown.refreshes.size(), 1u) << "once, then it stays a snapshot";
