@@ -81,10 +81,10 @@ public:
     // The recalibration guide over the coordinator. Asked for before the coordinator exists, from anywhere, it
     // opens once the coordinator arrives.
     void openRecalibration();
-    // The composition has made more of the parts (the coordinator, the inbox watcher): open settings windows take
-    // them, a recalibration asked for earlier opens its guide, and an early dashboard takes the engine's first
-    // update (at once when the engine has published already). Nothing before the coordinator exists; calling it
-    // again hands over only what is new.
+    // The composition has made the engine's parts (the coordinator and the inbox watcher): open settings windows
+    // take them all at once, a recalibration asked for earlier opens its guide, and an early dashboard takes the
+    // engine's first update (at once when the engine has published already). Nothing before the coordinator
+    // exists; calling it again hands over only what is new.
     void partsArrived();
     // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
     void reopen();
