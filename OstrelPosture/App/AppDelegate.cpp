@@ -202,7 +202,6 @@ void AppDelegate::attachStatusItem() {
         statusItemController_->observeLatest();
     }
     emit coordinatorReady();
-    router().partsArrived();
 }
 
 void AppDelegate::startMcpLink() {
@@ -210,7 +209,8 @@ void AppDelegate::startMcpLink() {
                                                      support_ / "mcp" / "snapshot.json", appVersion_, clock_);
     mcpInbox_ = std::make_unique<MCPInboxWatcher>(*coordinator_, appSettings(), support_ / "mcp");
     mcpInbox_->start(MCPInboxWatcher::pollIntervalS);
-    // Settings windows opened before the watcher existed show its audit and reach it from now on.
+    // The engine's parts are all there: settings windows opened earlier take the coordinator and the watcher in
+    // one hand-over, a recalibration asked for earlier opens its guide, an early dashboard follows the engine.
     router().partsArrived();
 }
 

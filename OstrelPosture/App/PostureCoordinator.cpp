@@ -71,6 +71,7 @@ void PostureCoordinator::drain() {
     auto update = pipeline_.updates().take();
     if (!update) return;
     latest_ = std::move(*update);
+    published_ = true;
     emit latestChanged();
 }
 

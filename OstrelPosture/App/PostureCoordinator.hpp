@@ -36,6 +36,8 @@ public:
     static EngineUpdate initialUpdate(DayKey day, const std::string& deviceID);
 
     const EngineUpdate& latest() const override { return latest_; }
+    // Whether `latest()` holds an update the pipeline published, rather than the starting value.
+    bool hasPublished() const { return published_; }
     QMetaObject::Connection observeLatest(QObject* context, std::function<void()> changed) override;
 
     void handle(RunEvent event);
@@ -64,6 +66,7 @@ private:
 
     MonitoringPipeline& pipeline_;
     EngineUpdate latest_;
+    bool published_ = false;
     std::shared_ptr<Link> link_;
 };
 

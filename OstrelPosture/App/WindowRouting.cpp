@@ -52,9 +52,14 @@ void WindowRouter::openDashboard() {
     // Before the composition there is nothing to show.
     if (!parts_.coordinator() && !parts_.startingUpdate()) return;
     gatherDashboard([](WindowRouter& router, const DashboardInputs& inputs) {
-        router.dashboardBeforeEngine_ = router.parts_.coordinator() == nullptr;
+        router.dashboardBeforeEngine_ = !router.engineHasPublished();
         router.presenters_.showDashboard(inputs);
     });
+}
+
+bool WindowRouter::engineHasPublished() {
+    const PostureCoordinator* coordinator = parts_.coordinator();
+    return coordinator && coordinator->hasPublished();
 }
 
 void WindowRouter::gatherDashboard(std::function<void(WindowRouter&, const DashboardInputs&)> show) {
@@ -64,9 +69,12 @@ void WindowRouter::gatherDashboard(std::function<void(WindowRouter&, const Dashb
     gathering_->gather(
         [self](const std::vector<DayLedger>& days) -> std::optional<EngineUpdate> {
             if (!self) return std::nullopt;
-            if (PostureCoordinator* coordinator = self->parts_.coordinator()) return coordinator->latest();
-            // A fresh starting day would put an empty today beside the stored one that says otherwise.
-            std::optional<EngineUpdate> starting = self->parts_.startingUpdate();
+            PostureCoordinator* coordinator = self->parts_.coordinator();
+            if (self->engineHasPublished()) return coordinator->latest();
+            // Until the engine publishes, the coordinator too holds only a fresh starting day, which would put an
+            // empty today beside the stored one that says otherwise.
+            std::optional<EngineUpdate> starting =
+                coordinator ? std::optional(coordinator->latest()) : self->parts_.startingUpdate();
             if (!starting) return std::nullopt;
             return DashboardGathering::overStoredDay(std::move(*starting), days);
         },
@@ -92,9 +100,14 @@ void WindowRouter::partsArrived() {
     if (!coordinator) return;
     presenters_.updateSettings(settingsContext());
     // Until the engine publishes, the coordinator holds only a starting day: its first update is the one to show.
-    if (!std::exchange(followingEngine_, true))
-        connect(coordinator, &PostureCoordinator::latestChanged, this, &WindowRouter::followEngine,
-                Qt::SingleShotConnection);
+    if (!std::exchange(followingEngine_, true)) {
+        if (coordinator->hasPublished()) {
+            followEngine();
+        } else {
+            connect(coordinator, &PostureCoordinator::latestChanged, this, &WindowRouter::followEngine,
+                    Qt::SingleShotConnection);
+        }
+    }
     if (std::exchange(recalibrationPending_, false)) openRecalibration();
 }
 

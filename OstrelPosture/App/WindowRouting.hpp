@@ -75,15 +75,16 @@ public:
     // A new settings window on `tab` with the context of this moment.
     void openSettings(SettingsTab tab);
     // A dashboard with the figures of the moment the stored days have been read: the coordinator's newest update
-    // when it exists by then, else today as the engine will take it up from the stored day. Such an early
-    // dashboard, while it stays the open one, takes the coordinator's first update after the coordinator arrives.
+    // once the engine has published one by then, else today as the engine will take it up from the stored day.
+    // Such an early dashboard, while it stays the open one, takes the engine's first update once the parts arrived.
     void openDashboard();
     // The recalibration guide over the coordinator. Asked for before the coordinator exists, from anywhere, it
     // opens once the coordinator arrives.
     void openRecalibration();
-    // The composition has made more of the parts (the coordinator, the inbox watcher): open settings windows take
-    // them, a recalibration asked for earlier opens its guide, and an early dashboard follows the coordinator.
-    // Nothing before the coordinator exists; calling it again hands over only what is new.
+    // The composition has made the engine's parts (the coordinator and the inbox watcher): open settings windows
+    // take them all at once, a recalibration asked for earlier opens its guide, and an early dashboard takes the
+    // engine's first update (at once when the engine has published already). Nothing before the coordinator
+    // exists; calling it again hands over only what is new.
     void partsArrived();
     // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
     void reopen();
@@ -94,15 +95,17 @@ public:
 private:
     // Reads the stored days and hands the dashboard's inputs to `show`.
     void gatherDashboard(std::function<void(WindowRouter&, const DashboardInputs&)> show);
-    // The coordinator's first update after it arrived: an early dashboard that is still the open one takes it.
+    // The engine's first update: an early dashboard that is still the open one takes it.
     void followEngine();
+    // The coordinator exists and holds an update the engine published.
+    bool engineHasPublished();
 
     Parts parts_;
     Presenters presenters_;
     std::unique_ptr<DashboardGathering> gathering_;
     // A recalibration asked for before the engine was there.
     bool recalibrationPending_ = false;
-    // The dashboard shown last was built without the coordinator.
+    // The dashboard shown last was built before the engine published.
     bool dashboardBeforeEngine_ = false;
     bool followingEngine_ = false;
 };

@@ -57,11 +57,13 @@ TEST(PostureCoordinatorTest, LatestStartsUncalibratedWithAFreshDay) {
     EXPECT_FALSE(latest.nudge.has_value());
     EXPECT_FALSE(latest.unloadedKg.has_value());
     EXPECT_TRUE(c.seen.empty());
+    EXPECT_FALSE(c.coordinator->hasPublished());
 }
 
 TEST(PostureCoordinatorTest, EveryUpdateTakenSignalsEvenWhenEqual) {
     CoordinatorRig c;
     c.start();
+    EXPECT_FALSE(c.coordinator->hasPublished()) << "an uncalibrated start publishes nothing";
     // An event that changes nothing publishes the same state again.
     for (int i = 0; i < 2; ++i) {
         c.coordinator->handle(RunEvent{RunEvent::ScreenUnlocked{}});
@@ -70,6 +72,7 @@ TEST(PostureCoordinatorTest, EveryUpdateTakenSignalsEvenWhenEqual) {
     ASSERT_EQ(c.seen.size(), 2u);
     EXPECT_EQ(c.seen[0], c.seen[1]);
     EXPECT_EQ(c.coordinator->latest(), c.seen[1]);
+    EXPECT_TRUE(c.coordinator->hasPublished());
 }
 
 TEST(PostureCoordinatorTest, UpdatesPublishedBeforeOneDrainAreTakenOnceAsTheNewest) {

@@ -110,6 +110,47 @@ TEST(SettingsWindowTest, EachSelectionRunsThePanesAppearWorkAgain) {
     EXPECT_EQ(view.auditEntries().size(), 1u);
 }
 
+TEST(SettingsWindowTest, TakingTheEnginesPartsLoadsTheShownPaneAgainInPlace) {
+    struct Case {
+        SettingsTab tab;
+        // What the pane shows once it loaded through the engine's parts.
+        bool (*loaded)(SettingsView&, CoordinatedPipeline&);
+    };
+    const Case cases[] = {
+        {SettingsTab::calibration,
+         [](SettingsView& view, CoordinatedPipeline& engine) {
+             auto* hint = view.pane()->findChild<QLabel*>(QStringLiteral("calibration-hint-text"));
+             return view.profile() == engine.harness.profile() && hint &&
+                    hint->text().toStdString() == Copy::hintCameraChanged;
+         }},
+        {SettingsTab::mcp, [](SettingsView& view, CoordinatedPipeline&) { return view.auditEntries().size() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rawValue(c.tab));
+        CoordinatedPipeline engine(true);
+        SettingsRig rig;
+        fs::create_directories(rig.dir.path() / "mcp");
+        std::ofstream(rig.dir.path() / "mcp" / "audit.jsonl")
+            << MCPAuditEntry{instantFromUnixSeconds(0), "all", std::nullopt, true, "reset_all"}.encode().value()
+            << "\n";
+        MCPInboxWatcher inbox(*engine.coordinator, rig.settings, rig.dir.path() / "mcp");
+        SettingsView& view = rig.open(c.tab);
+        const QPointer<QWidget> pane = view.pane();
+        EXPECT_FALSE(c.loaded(view, engine));
+
+        SettingsContext newer;
+        newer.coordinator = &*engine.coordinator;
+        newer.mcpInbox = &inbox;
+        newer.mismatch = ContextMismatch::cameraChanged;
+        view.attach(newer);
+        engine.settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(pane);
+        EXPECT_EQ(view.pane(), pane.data());
+        EXPECT_TRUE(c.loaded(view, engine));
+    }
+}
+
 // The pane scrolls only when its content is taller than the window: every pane either fits whole without a scroll
 // bar or shows one that reaches its last row; the general pane is short, the privacy pane long.
 TEST(SettingsWindowTest, APaneShowsAScrollBarOnlyWhenItIsTallerThanTheWindow) {

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
+#include <tuple>
 #include <vector>
 
 #include "Account/SessionModel.hpp"
@@ -17,6 +22,7 @@
 #include "Calibration/ContextHintModel.hpp"
 #include "CoordinatedPipeline.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
+#include "MCPShared/SupportFolder.hpp"
 #include "Nudge/L3NotificationController.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
@@ -66,8 +72,9 @@ struct RouterRig {
     int analyticsSwitchedOff = 0;
     int calibrated = 0;
     QWidget* onboarding = nullptr;
-    // Settings also open as real windows.
+    // Settings also open as real windows, asking through these dialogs when given.
     bool realSettingsWindows = false;
+    std::optional<SettingsDialogs> dialogs;
     SettingsWindowController settingsWindows;
     Shown shown;
 
@@ -90,6 +97,7 @@ struct RouterRig {
             .showSettings =
                 [this](AppSettings& shownSettings, SettingsTab tab, SettingsContext context) {
                     EXPECT_EQ(&shownSettings, &settings);
+                    if (dialogs) context.dialogs = *dialogs;
                     if (realSettingsWindows) settingsWindows.show(shownSettings, tab, context);
                     shown.settings.emplace_back(tab, std::move(context));
                 },
@@ -216,12 +224,25 @@ TEST(WindowRoutingTest, BeforeTheEngineTheDashboardOpensOnTheStartingDay) {
     EXPECT_EQ(rig.shown.dashboards[0].now, rig.engine.harness.clock.now());
 }
 
-TEST(WindowRoutingTest, ADashboardOpenedBeforeTheEngineShowsTheStoredTodayAndThenFollowsTheEngine) {
+// The figures of a day as the dashboard shows them.
+auto dayFigures(const DayLedger& day) {
+    return std::tuple(day.date, day.monitoredSeconds, day.healthySeconds, day.heavySeconds, day.buckets, day.fatigue);
+}
+
+TEST(WindowRoutingTest, AnEarlyDashboardShowsTheStoredTodayFirstInEveryOrder) {
     struct Case {
         const char* name;
         bool coordinatorWhenTheDaysAreRead;
+        bool publishedWhenTheDaysAreRead;
+        bool publishedWhenThePartsArrive;
     };
-    for (const Case& c : {Case{"engine still loading", false}, Case{"engine there by then", true}}) {
+    const Case cases[] = {
+        {"read before the coordinator", false, false, false},
+        {"read after the coordinator, before its first update", true, false, false},
+        {"read after the coordinator's first update", true, true, true},
+        {"read before the coordinator, first update before the parts arrive", false, false, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<DayLedger> today;
         std::optional<DayLedger> previous;
@@ -233,32 +254,35 @@ TEST(WindowRoutingTest, ADashboardOpenedBeforeTheEngineShowsTheStoredTodayAndThe
         rig.startingUpdate = PostureCoordinator::initialUpdate(rig.engine.harness.today(), "device-1");
         // The model is still loading on the worker the whole time.
         rig.worker.post([] {});
+        auto publish = [&] {
+            rig.engine.publishUpdate();
+            rig.engine.settle();
+        };
 
         rig.router.openDashboard();
         rig.withCoordinator = c.coordinatorWhenTheDaysAreRead;
+        if (c.publishedWhenTheDaysAreRead) publish();
         rig.engine.settle({&rig.reader});
         ASSERT_EQ(rig.shown.dashboards.size(), 1u);
         const DashboardInputs& shown = rig.shown.dashboards[0];
+        EXPECT_EQ(dayFigures(shown.update.todayLedger), dayFigures(*today));
+        EXPECT_EQ(shown.update.fatigue, today->fatigue);
         ASSERT_TRUE(shown.yesterday);
         EXPECT_EQ(*shown.yesterday, *previous);
-        if (c.coordinatorWhenTheDaysAreRead) {
-            EXPECT_EQ(shown.update, rig.engine.coordinator->latest());
-        } else {
-            EXPECT_EQ(shown.update.todayLedger, *today);
-            EXPECT_EQ(shown.update.fatigue, today->fatigue);
-            EXPECT_EQ(shown.update.runState, rig.startingUpdate->runState);
-        }
 
-        // The coordinator arrives; its starting value is not shown, its first update is.
+        if (c.publishedWhenThePartsArrive && !c.publishedWhenTheDaysAreRead) publish();
         rig.withCoordinator = true;
         rig.router.partsArrived();
         rig.engine.settle({&rig.reader});
-        EXPECT_TRUE(rig.shown.refreshes.empty());
-        rig.engine.publishUpdate();
-        rig.engine.settle({&rig.reader});
-        rig.engine.publishUpdate();
-        rig.engine.settle({&rig.reader});
-        if (c.coordinatorWhenTheDaysAreRead) {
+        // An early dashboard takes the engine's first update, at once when it came before the parts; the
+        // coordinator's starting value is never shown.
+        const bool early = !c.publishedWhenTheDaysAreRead;
+        EXPECT_EQ(rig.shown.refreshes.size(), early && c.publishedWhenThePartsArrive ? 1u : 0u);
+        for (int i = 0; i < 2; ++i) {
+            publish();
+            rig.engine.settle({&rig.reader});
+        }
+        if (!early) {
             EXPECT_TRUE(rig.shown.refreshes.empty());
         } else {
             ASSERT_EQ(rig.shown.refreshes.size(), 1u) << "once, then it stays a snapshot";
@@ -267,6 +291,82 @@ TEST(WindowRoutingTest, ADashboardOpenedBeforeTheEngineShowsTheStoredTodayAndThe
         }
         EXPECT_EQ(rig.shown.dashboards.size(), 1u);
         EXPECT_EQ(rig.worker.pendingJobs(), 1u);
+    }
+}
+
+// A dialog of the privacy pane is up when the engine's parts arrive; its answer is then carried out through them.
+TEST(WindowRoutingTest, ASettingsWindowKeepsItsPaneScrollAndDialogWhenThePartsArrive) {
+    struct Case {
+        const char* button;
+        // Whether what the dialog was answered for has been done.
+        bool (*carriedOut)(RouterRig&, const fs::path& exported);
+    };
+    const Case cases[] = {
+        {"button-export-csv", [](RouterRig&, const fs::path& exported) { return fs::exists(exported); }},
+        {"button-delete",
+         [](RouterRig& rig, const fs::path&) {
+             return !fs::exists(rig.engine.harness.dir.path() / "calibration.json");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        RouterRig rig(true);
+        rig.support = resolveSupportFolder();
+        rig.withCoordinator = false;
+        rig.realSettingsWindows = true;
+        const fs::path exported = rig.dir.path() / "export.csv";
+        QPointer<QWidget> pane;
+        QScrollBar* bar = nullptr;
+        int scrolled = 0;
+        int asked = 0;
+        // While the dialog is being asked the parts arrive, and the event loop runs as under a modal dialog.
+        auto arrive = [&] {
+            ++asked;
+            rig.withCoordinator = true;
+            rig.router.partsArrived();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            EXPECT_TRUE(pane) << "the pane the dialog belongs to";
+            EXPECT_EQ(bar->value(), scrolled);
+        };
+        rig.dialogs = SettingsDialogs{
+            .runSave =
+                [&](QFileDialog& dialog) {
+                    arrive();
+                    dialog.selectFile(QString::fromStdString(exported.string()));
+                    return int(QDialog::Accepted);
+                },
+            .runAlert =
+                [&](QMessageBox& box) {
+                    arrive();
+                    for (QAbstractButton* button : box.buttons())
+                        if (box.buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+                },
+        };
+        rig.router.openSettings(SettingsTab::privacy);
+        ASSERT_TRUE(rig.settingsWindows.window());
+        auto* view = rig.settingsWindows.window()->findChild<SettingsView*>();
+        ASSERT_TRUE(view);
+        pane = view->pane();
+        auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("settings-scroll"));
+        ASSERT_TRUE(scroll);
+        QApplication::processEvents();
+        bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the privacy pane is taller than the window";
+        bar->setValue(bar->maximum() / 2);
+        scrolled = bar->value();
+        ASSERT_GT(scrolled, 0);
+
+        auto* button = pane->findChild<QAbstractButton*>(QString::fromUtf8(c.button));
+        ASSERT_TRUE(button);
+        button->click();
+        EXPECT_EQ(asked, 1);
+        rig.settle();
+        EXPECT_EQ(view->pane(), pane.data());
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(view->context().coordinator, &*rig.engine.coordinator);
+        EXPECT_EQ(view->context().mcpInbox, &rig.inbox);
+        EXPECT_TRUE(c.carriedOut(rig, exported));
     }
 }
 

@@ -126,6 +126,25 @@ QWidget* hintLine(ContextMismatch mismatch) {
     return hint;
 }
 
+// Where the hint line goes, in `pane`: it holds the line while the context names a mismatch and takes no room
+// otherwise.
+QWidget* hintSlot(SettingsView& view, QWidget* pane) {
+    auto* slot = new QWidget(pane);
+    QVBoxLayout* layout = PaneSupport::column(slot);
+    auto show = [&view, slot, layout] {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const std::optional<ContextMismatch> mismatch = view.context().mismatch;
+        if (mismatch) layout->addWidget(hintLine(*mismatch));
+        slot->setVisible(mismatch.has_value());
+    };
+    QObject::connect(&view, &SettingsView::contextChanged, slot, show);
+    show();
+    return slot;
+}
+
 QWidget* autoNote() {
     return SettingsBlocks::symbolNote(
         SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 8,
@@ -165,7 +184,7 @@ QWidget* makeCalibrationPane(SettingsView& view) {
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(iPhoneRow());
     layout->addWidget(SettingsBlocks::divider());
-    if (view.context().mismatch) layout->addWidget(hintLine(*view.context().mismatch));
+    layout->addWidget(hintSlot(view, pane));
     layout->addWidget(autoNote());
 
     auto showProfile = [&view, baselineSub, slouchSub] {
@@ -188,6 +207,8 @@ QWidget* makeCalibrationPane(SettingsView& view) {
     showBusy();
 
     loadProfile(view);
+    // The engine arrived: its profile replaces what was shown without it.
+    QObject::connect(&view, &SettingsView::contextChanged, pane, [&view] { loadProfile(view); });
     return pane;
 }
 

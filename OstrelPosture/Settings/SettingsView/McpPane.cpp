@@ -106,6 +106,8 @@ QWidget* makeMcpPane(SettingsView& view) {
     layout->addWidget(SettingsBlocks::row(qstr(Copy::mcpGuideTitle), qstr(Copy::mcpGuideSub), guide));
 
     loadAudit(view);
+    // The watcher arrived: its audit replaces the empty list shown without it.
+    QObject::connect(&view, &SettingsView::contextChanged, pane, [&view] { loadAudit(view); });
     return pane;
 }
 

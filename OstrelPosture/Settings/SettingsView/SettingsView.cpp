@@ -183,7 +183,7 @@ void SettingsView::attach(const SettingsContext& newer) {
     context_.coordinator = newer.coordinator;
     context_.mcpInbox = newer.mcpInbox;
     context_.mismatch = newer.mismatch;
-    selectTab(tab_);
+    emit contextChanged();
 }
 
 void SettingsView::setProfile(std::optional<CalibrationProfile> profile) {

@@ -41,8 +41,9 @@ public:
     const Calendar& calendar() const { return SystemCalendar::shared(); }
 
     // The engine's parts arrived after this window opened: the view takes the coordinator, the inbox watcher and
-    // the recalibration hint's mismatch from `newer` and builds the shown pane again, so that what it loads and
-    // what its buttons reach go through them. Nothing happens when the view has them already.
+    // the recalibration hint's mismatch from `newer` into its context and tells the shown pane, which loads again
+    // what it loads through them; its buttons reach them from now on. The pane itself stays, with its scroll
+    // position and any dialog it has open. Nothing happens when the view has them already.
     void attach(const SettingsContext& newer);
 
     SettingsTab tab() const { return tab_; }
@@ -70,6 +71,8 @@ public:
 
 signals:
     void tabChanged();
+    // The context took newer parts (attach).
+    void contextChanged();
     void profileChanged();
     void calibrationNoticeChanged();
     void slouchBusyChanged();
