@@ -32,7 +32,6 @@ namespace ostrel {
 // for its whole run. deleteAll() calls the calibration store while holding it (always in this order).
 class DayStore {
 public:
-    static constexpr std::string_view corruptSuffix = setAsideSuffix;
     static constexpr std::string_view csvHeader = "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples";
 
     // Receives the reportable error of a failed save (codes "OST-STO101" to "OST-STO103").
