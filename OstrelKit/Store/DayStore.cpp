@@ -116,7 +116,7 @@ Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& 
     };
     auto setAsideOrKeep = [&](std::string_view why) -> Result<std::optional<DayLedger>, StoreError> {
         // Each copy keeps a name of its own: a second bad file of one day never replaces the first.
-        auto movedAside = setAside(files_, path, why);
+        auto movedAside = setAside(files_, path, why, writers_);
         if (!movedAside)
             return kept(fmt::format("its file is {} and cannot be set aside ({}), so it is kept", why,
                                     std::strerror(movedAside.error().code)));
@@ -162,6 +162,11 @@ Result<DayLedger, StoreError> DayStore::save(const DayLedger& ledger) {
     if (auto replaced = files_.writeAtomically(pathOf(written.date), text.value()); !replaced)
         return writeFailed(replaced.error().message);
     return written;
+}
+
+void DayStore::setFolderWriters(FolderWriters writers) {
+    std::lock_guard lock(mutex_);
+    writers_ = writers;
 }
 
 void DayStore::setSaveFailureReporter(SaveFailureReporter reporter) {
