@@ -255,11 +255,24 @@ FileResult FileSystem::link(const fs::path& from, const fs::path& to) {
     return Unit{};
 }
 
-FileResult FileSystem::moveNoReplace(const fs::path& from, const fs::path& to) {
+namespace {
+
+// The file system does not offer the operation at all (EOPNOTSUPP and ENOTSUP are one value on Linux).
+bool notOffered(int code) { return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP; }
+
+}  // namespace
+
+FileResult FileSystem::moveNoReplace(const fs::path& from, const fs::path& to, FolderWriters writers) {
     auto renamed = renameNoReplace(from, to);
-    if (renamed || (renamed.error().code != EINVAL && renamed.error().code != ENOSYS)) return renamed;
+    if (renamed || (renamed.error().code != EINVAL && !notOffered(renamed.error().code))) return renamed;
     // The file system does not know the flag: a hard link is refused just as well where `to` exists.
-    if (auto linked = link(from, to); !linked) return linked;
+    if (auto linked = link(from, to); !linked) {
+        const int code = linked.error().code;
+        if (writers != FolderWriters::thisProcessOnly || (code != EPERM && !notOffered(code))) return linked;
+        // Neither way is offered. With no other writer in the folder, a name free now is still free at the rename.
+        if (exists(to)) return fail(EEXIST, "cannot rename", from);
+        return rename(from, to);
+    }
     auto removed = remove(from);
     if (!removed) (void)remove(to);
     return removed;

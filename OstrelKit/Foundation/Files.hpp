@@ -48,6 +48,15 @@ struct FileIdentity {
 // request files) are read only as what they are.
 enum class Links { follow, refuse };
 
+// Who may create names in a folder while a move there runs.
+enum class FolderWriters {
+    // Other processes may: a name seen free can be taken before it is used.
+    many,
+    // This process alone: it holds the folder's lock (one writer per folder) and makes one such move at a time,
+    // so a name that lstat shows free stays free until the move takes it.
+    thisProcessOnly,
+};
+
 // The one seam for the files the engine and the server own. Every write goes through here, so
 // modes and atomic replacement are decided in one place:
 // - folders we create get mode 0700 (existing ones are left as they are);
@@ -84,15 +93,21 @@ public:
                                            const std::function<bool(std::string& piece)>& next);
     virtual FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to);
     // Renames only when nothing exists at `to` (else EEXIST), with the kernel's no-replace flag. Some
-    // file systems (FUSE mounts, NFS) refuse that flag with EINVAL or ENOSYS.
+    // file systems (FUSE mounts, NFS) refuse that flag with EINVAL, ENOSYS or EOPNOTSUPP.
     virtual FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
     // Gives the entry at `from` (a link itself, never its target) the second name `to`; never replaces
-    // (EEXIST). Folders and file systems without hard links refuse it (EPERM and the like).
+    // (EEXIST). Folders and file systems without hard links refuse it (EPERM, EOPNOTSUPP and the like).
     virtual FileResult link(const std::filesystem::path& from, const std::filesystem::path& to);
     // A move that never replaces anything at `to` (else EEXIST): the no-replace rename or, where the file
     // system refuses its flag, a second name followed by the removal of the first. When the first name
     // cannot be removed the second is taken back, so `from` is either moved or left as it was.
-    FileResult moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Where the file system refuses hard links as well (EPERM, ENOSYS, EOPNOTSUPP), the move is refused with
+    // the link's error, unless `writers` is thisProcessOnly: then `to` is checked free with lstat (a dangling
+    // link counts as taken) and `from` is renamed onto it. Precondition of that last way: no other process
+    // creates names in the folder between the check and the rename (the caller holds the folder's lock), for a
+    // name taken meanwhile would be replaced.
+    FileResult moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                             FolderWriters writers = FolderWriters::many);
     // Removes a file; a missing file is not an error.
     virtual FileResult remove(const std::filesystem::path& path);
     // Removes a folder and everything in it; a missing folder is not an error.

@@ -35,13 +35,13 @@ std::optional<int> copyNumber(std::string_view name, std::string_view original) 
 }  // namespace
 
 Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::filesystem::path& path,
-                                                  std::string_view why) {
+                                                  std::string_view why, FolderWriters writers) {
     FileResult moved = Unit{};
     for (int copy = 1; copy <= maxSetAsideCopies; ++copy) {
         std::filesystem::path aside = path;
         aside += setAsideSuffix;
         if (copy > 1) aside += fmt::format("-{}", copy);
-        moved = files.moveNoReplace(path, aside);
+        moved = files.moveNoReplace(path, aside, writers);
         if (moved) {
             diagnose("OSTREL", fmt::format("set aside {} as {} ({})", path.string(), aside.filename().string(), why));
             return aside;

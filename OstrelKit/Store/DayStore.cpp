@@ -116,7 +116,7 @@ Result<std::optional<DayLedger>, StoreError> DayStore::loadLocked(const DayKey& 
     };
     auto setAsideOrKeep = [&](std::string_view why) -> Result<std::optional<DayLedger>, StoreError> {
         // Each copy keeps a name of its own: a second bad file of one day never replaces the first.
-        auto movedAside = setAside(files_, path, why);
+        auto movedAside = setAside(files_, path, why, writers_);
         if (!movedAside)
             return kept(fmt::format("its file is {} and cannot be set aside ({}), so it is kept", why,
                                     std::strerror(movedAside.error().code)));
@@ -162,6 +162,11 @@ Result<DayLedger, StoreError> DayStore::save(const DayLedger& ledger) {
     if (auto replaced = files_.writeAtomically(pathOf(written.date), text.value()); !replaced)
         return writeFailed(replaced.error().message);
     return written;
+}
+
+void DayStore::setFolderWriters(FolderWriters writers) {
+    std::lock_guard lock(mutex_);
+    writers_ = writers;
 }
 
 void DayStore::setSaveFailureReporter(SaveFailureReporter reporter) {
@@ -244,11 +249,11 @@ Result<Unit, StoreError> DayStore::deleteAll() {
 }
 
 bool DayStore::isSetAsideName(std::string_view fileName) {
-    if (endsWith(fileName, corruptSuffix)) return true;
+    if (endsWith(fileName, setAsideSuffix)) return true;
     const std::size_t dash = fileName.rfind('-');
     if (dash == std::string_view::npos || dash + 1 == fileName.size()) return false;
     const std::string_view number = fileName.substr(dash + 1);
-    return endsWith(fileName.substr(0, dash), corruptSuffix) &&
+    return endsWith(fileName.substr(0, dash), setAsideSuffix) &&
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 

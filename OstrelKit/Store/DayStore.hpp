@@ -32,13 +32,17 @@ namespace ostrel {
 // for its whole run. deleteAll() calls the calibration store while holding it (always in this order).
 class DayStore {
 public:
-    static constexpr std::string_view corruptSuffix = setAsideSuffix;
     static constexpr std::string_view csvHeader = "date,bucket_start_min,avg_kg,max_kg,dominant_state,samples";
 
     // Receives the reportable error of a failed save (codes "OST-STO101" to "OST-STO103").
     using SaveFailureReporter = std::function<void(const OstError&)>;
 
     DayStore(std::filesystem::path directory, CalibrationStore& calibration, FileSystem& files = FileSystem::real());
+
+    // Who writes in the folder. thisProcessOnly only while the application holds the data folder's lock: it
+    // lets a file that can never be read be set aside even where the file system offers neither the
+    // no-replace rename nor hard links (see FileSystem::moveNoReplace). Until then, many.
+    void setFolderWriters(FolderWriters writers);
 
     // Where failed saves are reported from now on. Each day and reason is reported once per store,
     // together with one "OSTREL:" line on standard error; without a reporter only the line is written.
@@ -49,8 +53,9 @@ public:
     // larger than the read limit, a folder or another non-regular file) is set aside under a name of
     // its own, with one "OSTREL:" line on standard error, and gives corrupted(revRollback: false), so
     // the next load finds no file. Where the file system refuses a no-replace rename, it is set aside
-    // by a hard link and the removal of its day name. When neither works, the file stays and gives
-    // readFailed.
+    // by a hard link and the removal of its day name; where it refuses hard links too, by a rename to a
+    // name lstat shows free, but only when this store is its folder's one writer (setFolderWriters).
+    // Otherwise the file stays and gives readFailed.
     Result<std::optional<DayLedger>, StoreError> load(const DayKey& key);
 
     // Writes `ledger` with its revision raised by one and returns what was written; the caller keeps
@@ -115,6 +120,7 @@ private:
     CalibrationStore& calibration_;
     FileSystem& files_;
     SaveFailureReporter reportSaveFailure_;
+    FolderWriters writers_ = FolderWriters::many;
     std::set<std::pair<DayKey, std::string>> reportedSaveFailures_;
     std::mutex mutex_;
 };

@@ -91,6 +91,9 @@ public:
     SessionModel& session();
     // The account session over another backend than the build's; before the composition only.
     void useSession(std::unique_ptr<SessionModel> session);
+    // Whether this process holds the data folder's lock, and so is the one writer of its day files; before the
+    // composition only.
+    void setHoldsDataFolderLock(bool held) { holdsDataFolderLock_ = held; }
 
     // What the composition has put together so far, for checks of its order.
     bool onboardingComposed() const { return onboardingComposed_; }
@@ -191,6 +194,7 @@ private:
     // What the composition carries from one stage to the next.
     std::filesystem::path support_;
     bool endToEnd_ = false;
+    bool holdsDataFolderLock_ = false;
     std::string deviceID_;
     std::string appVersion_;
     DayKey today_;

@@ -85,6 +85,8 @@ void AppDelegate::composeAndStart() {
     // 4. Stores.
     calibrationStore_ = std::make_shared<CalibrationStore>(support_ / CalibrationStore::fileName);
     dayStore_ = std::make_shared<DayStore>(support_ / "days", *calibrationStore_);
+    // Only the holder of the lock may set a day file aside by a rename to a name it has seen free.
+    if (holdsDataFolderLock_) dayStore_->setFolderWriters(FolderWriters::thisProcessOnly);
 
     // 5. The analytics service, only while analytics is on and the build names the service.
     std::shared_ptr<AnalyticsSink> remote;

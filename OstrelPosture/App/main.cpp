@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     }
 
     ostrel::AppDelegate delegate;
+    delegate.setHoldsDataFolderLock(dataFolderLock != nullptr);
     // Quitting, by the session's logout, a signal or the menu, goes one way: the engine saves the day.
     const ostrel::QuitSignals quitSignals;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &ostrel::AppDelegate::applicationWillTerminate);

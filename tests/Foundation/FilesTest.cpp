@@ -97,15 +97,20 @@ TEST(FilesTest, BoundedReadTakesARegularFileUpToItsLimitAndRefusesLinksWhenAsked
     EXPECT_FALSE(link.error().notFound());
 }
 
-// The real file system, as seen on a mount that refuses the no-replace rename's flag (FUSE, NFS).
+// The real file system, as seen on a mount that refuses the no-replace rename's flag and perhaps hard links
+// (FUSE, NFS).
 class NoReplaceFlagRefused : public FileSystem {
 public:
-    explicit NoReplaceFlagRefused(int renameError) : renameError_(renameError) {}
+    NoReplaceFlagRefused(int renameError, int linkError) : renameError_(renameError), linkError_(linkError) {}
     std::filesystem::path unremovable;  // remove fails with EACCES here
 
     FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
         if (renameError_ != 0) return failure(FileError{renameError_, "cannot rename " + from.string()});
         return FileSystem::renameNoReplace(from, to);
+    }
+    FileResult link(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (linkError_ != 0) return failure(FileError{linkError_, "cannot link " + from.string()});
+        return FileSystem::link(from, to);
     }
     FileResult remove(const std::filesystem::path& path) override {
         if (path == unremovable) return failure(FileError{EACCES, "cannot remove " + path.string()});
@@ -114,34 +119,68 @@ public:
 
 private:
     int renameError_;
+    int linkError_;
 };
 
 TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
-    for (int renameError : {0, EINVAL, ENOSYS}) {
-        SCOPED_TRACE(testing::Message() << "rename errno " << renameError);
+    struct Case {
+        int renameError;
+        int linkError;
+        FolderWriters writers;
+        bool moves;  // else refused with the link's error, the file left where it was
+    };
+    constexpr auto many = FolderWriters::many;
+    constexpr auto one = FolderWriters::thisProcessOnly;
+    const Case cases[] = {
+        {0, 0, many, true},
+        {EINVAL, 0, many, true},
+        {ENOSYS, 0, many, true},
+        {EOPNOTSUPP, 0, many, true},
+        {EINVAL, EPERM, many, false},
+        {EINVAL, EOPNOTSUPP, many, false},
+        // The folder's one writer renames onto a name lstat shows free where neither way is offered.
+        {EINVAL, EPERM, one, true},
+        {ENOSYS, ENOSYS, one, true},
+        {EOPNOTSUPP, EOPNOTSUPP, one, true},
+        {EINVAL, EIO, one, false},  // a link that failed, not one the file system refuses outright
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rename errno " << c.renameError << ", link errno " << c.linkError
+                                        << (c.writers == one ? ", one writer" : ""));
         test::TempDir dir;
-        NoReplaceFlagRefused fs(renameError);
+        NoReplaceFlagRefused fs(c.renameError, c.linkError);
         test::writeAll(dir / "day.json", "bad day");
         test::writeAll(dir / "taken", "earlier copy");
+        std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
 
-        auto onto = fs.moveNoReplace(dir / "day.json", dir / "taken");
-        ASSERT_FALSE(onto);
-        EXPECT_EQ(onto.error().code, EEXIST);
+        for (const char* name : {"taken", "dangling"}) {
+            auto onto = fs.moveNoReplace(dir / "day.json", dir / name, c.writers);
+            ASSERT_FALSE(onto) << name;
+            EXPECT_EQ(onto.error().code, c.moves ? EEXIST : c.linkError) << name;
+        }
         EXPECT_EQ(test::readAll(dir / "taken"), "earlier copy");
-
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling"));
         EXPECT_EQ(test::readAll(dir / "day.json"), "bad day");
 
-        if (renameError != 0) {
+        if (c.renameError != 0 && c.linkError == 0) {
             // A link whose first name cannot be removed is taken back: the file is moved or left alone.
             fs.unremovable = dir / "day.json";
-            auto kept = fs.moveNoReplace(dir / "day.json", dir / "aside");
+            auto kept = fs.moveNoReplace(dir / "day.json", dir / "aside", c.writers);
             ASSERT_FALSE(kept);
             EXPECT_EQ(kept.error().code, EACCES);
             EXPECT_FALSE(fs.exists(dir / "aside"));
             EXPECT_EQ(test::readAll(dir / "day.json"), "bad day");
             fs.unremovable.clear();
         }
-        ASSERT_TRUE(fs.moveNoReplace(dir / "day.json", dir / "aside"));
+        auto moved = fs.moveNoReplace(dir / "day.json", dir / "aside", c.writers);
+        if (!c.moves) {
+            ASSERT_FALSE(moved);
+            EXPECT_EQ(moved.error().code, c.linkError);
+            EXPECT_FALSE(fs.exists(dir / "aside"));
+            EXPECT_EQ(test::readAll(dir / "day.json"), "bad day");
+            continue;
+        }
+        ASSERT_TRUE(moved);
         EXPECT_FALSE(fs.exists(dir / "day.json"));
         EXPECT_EQ(test::readAll(dir / "aside"), "bad day");
     }

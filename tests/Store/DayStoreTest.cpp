@@ -179,7 +179,7 @@ TEST_F(DayStoreTest, UnreadableDayFileIsNeverOverwrittenAndItsFailedSavesAreRepo
     EXPECT_EQ(reported[1].code, "OST-STO103");
 }
 
-TEST_F(DayStoreTest, WhereTheNoReplaceRenameIsRefusedADayFileIsSetAsideByALinkOrElseKept) {
+TEST_F(DayStoreTest, WhereTheNoReplaceRenameIsRefusedADayFileIsSetAsideByALinkOrByItsOneWriterOrElseKept) {
     struct Content {
         const char* name;
         std::string text;
@@ -188,29 +188,38 @@ TEST_F(DayStoreTest, WhereTheNoReplaceRenameIsRefusedADayFileIsSetAsideByALinkOr
     struct Case {
         int renameError;
         int linkError;
+        FolderWriters writers;
         const char* keptBecause;  // the error text of a file kept, nullptr when it is set aside
     };
+    constexpr auto many = FolderWriters::many;
+    constexpr auto one = FolderWriters::thisProcessOnly;
     const Content contents[] = {
         {"undecodable", "{\"rev\": 4, truncated", "not a day file"},
         {"oversized", std::string(ReadLimit::recordBytes + 1, 'x'), "larger than the read limit"},
     };
     const Case cases[] = {
-        {EINVAL, 0, nullptr},
-        {ENOSYS, 0, nullptr},
-        {EINVAL, EPERM, "Operation not permitted"},
-        {EACCES, 0, "Permission denied"},  // only a refused flag turns to the link
+        {EINVAL, 0, many, nullptr},
+        {ENOSYS, 0, many, nullptr},
+        {EINVAL, EPERM, many, "Operation not permitted"},
+        {ENOSYS, EOPNOTSUPP, many, "Operation not supported"},
+        // The one writer of the folder renames to a free name where neither way is offered.
+        {EINVAL, EPERM, one, nullptr},
+        {EOPNOTSUPP, EOPNOTSUPP, one, nullptr},
+        {EINVAL, EIO, one, "Input/output error"},  // a link that failed, not one refused
+        {EACCES, 0, one, "Permission denied"},     // only a refused flag turns to the link
     };
     std::filesystem::create_directories(days);
     for (const auto& content : contents) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << content.name << ", rename errno " << c.renameError << ", link errno "
-                                            << c.linkError);
+                                            << c.linkError << (c.writers == one ? ", one writer" : ""));
             for (const auto& name : namesIn(days)) std::filesystem::remove(days / name);
             writeAll(days / "2025-03-07.json.corrupt", "an older set-aside copy");
             writeAll(dayPath(march7), content.text);
             files.renameNoReplaceError = c.renameError;
             files.linkError = c.linkError;
             DayStore fresh{days, calibration, files};
+            fresh.setFolderWriters(c.writers);
             std::vector<OstError> reported;
             fresh.setSaveFailureReporter([&](const OstError& error) { reported.push_back(error); });
 
