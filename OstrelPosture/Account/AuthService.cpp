@@ -19,28 +19,37 @@ std::string describe(const AuthError& error) {
         error.reason);
 }
 
+namespace {
+
+// Hands the answer on, counting a success as a change of the stored session first.
+template <typename Answer>
+std::function<void(Answer)> countingSuccess(std::shared_ptr<std::uint64_t> changes, std::function<void(Answer)> done) {
+    return [changes = std::move(changes), done = std::move(done)](Answer answer) {
+        if (answer.ok()) ++*changes;
+        done(std::move(answer));
+    };
+}
+
+}  // namespace
+
 void AuthService::signInWithApple(AccountDone done) {
-    ++actionsStarted_;
-    startSignInWithApple(std::move(done));
+    startSignInWithApple(countingSuccess(sessionChanges_, std::move(done)));
 }
 
 void AuthService::signIn(const std::string& email, const std::string& password, AccountDone done) {
-    ++actionsStarted_;
-    startSignIn(email, password, std::move(done));
+    startSignIn(email, password, countingSuccess(sessionChanges_, std::move(done)));
 }
 
 void AuthService::createAccount(const std::string& email, const std::string& password, AccountDone done) {
-    ++actionsStarted_;
-    startCreateAccount(email, password, std::move(done));
+    startCreateAccount(email, password, countingSuccess(sessionChanges_, std::move(done)));
 }
 
 void AuthService::deleteAccount(Done done) {
-    ++actionsStarted_;
-    startDeleteAccount(std::move(done));
+    startDeleteAccount(countingSuccess(sessionChanges_, std::move(done)));
 }
 
 void AuthService::signOut(Done done) {
-    ++actionsStarted_;
+    countSessionChange();
     startSignOut(std::move(done));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,11 @@ public:
 
     virtual ~AuthService() = default;
 
-    // The account actions: they decide whose session this computer keeps. Each start is counted here, whatever
-    // the implementation, so that a restore begun earlier can tell that its answer is out of date.
+    // The account actions: they decide whose session this computer keeps. What changes the stored session is
+    // counted here, whatever the implementation, so that the launch's restore can tell that its answer is out of
+    // date: a sign-in or account creation when it succeeds, a sign-out as soon as it starts (it ends the local
+    // session whatever the backend answers), a deletion when it succeeds. A failed or cancelled attempt and a
+    // password-reset request change nothing.
 
     // Obtains an identity token through Sign in with Apple, then signs in to the backend with it.
     void signInWithApple(AccountDone done);
@@ -42,22 +46,27 @@ public:
     // The account of the stored session, renewed when needed; nothing for every kind of failure.
     virtual void restoreSession(RestoreDone done) = 0;
 
-    // A mark to take when a restore begins.
-    std::uint64_t actionMark() const { return actionsStarted_; }
-    // Whether a sign-in, account creation, sign-out or deletion started after `mark` was taken: the user has acted
-    // since, so whatever an older restore found must not replace it.
-    bool actionStartedSince(std::uint64_t mark) const { return actionsStarted_ != mark; }
+    // A mark to take when the service is made, at launch, before anything can act through it.
+    std::uint64_t sessionMark() const { return *sessionChanges_; }
+    // Whether a sign-in, account creation, sign-out or deletion changed the stored session since `mark` was taken:
+    // the user has chosen since, so whatever the launch's restore found must not replace it.
+    bool sessionChangedSince(std::uint64_t mark) const { return *sessionChanges_ != mark; }
 
 protected:
-    // The account actions' work, after the count.
+    // The account actions' work.
     virtual void startSignInWithApple(AccountDone done) = 0;
     virtual void startSignIn(const std::string& email, const std::string& password, AccountDone done) = 0;
     virtual void startCreateAccount(const std::string& email, const std::string& password, AccountDone done) = 0;
     virtual void startDeleteAccount(Done done) = 0;
     virtual void startSignOut(Done done) = 0;
 
+    // For an implementation that replaces or erases the stored session before it answers: counting at that
+    // moment keeps a renewal answered in between from being stored over the new choice.
+    void countSessionChange() { ++*sessionChanges_; }
+
 private:
-    std::uint64_t actionsStarted_ = 0;
+    // Shared with the answers in flight, which may outlive the service.
+    std::shared_ptr<std::uint64_t> sessionChanges_ = std::make_shared<std::uint64_t>(0);
 };
 
 }  // namespace ostrel

@@ -5,7 +5,7 @@
 namespace ostrel {
 
 SessionModel::SessionModel(std::unique_ptr<AuthService> service, QObject* parent)
-    : QObject(parent), service_(std::move(service)) {}
+    : QObject(parent), service_(std::move(service)), launchMark_(service_ ? service_->sessionMark() : 0) {}
 
 SessionModel::~SessionModel() = default;
 
@@ -32,11 +32,10 @@ void SessionModel::restore(std::function<void()> done) {
         done();
         return;
     }
-    // The restore may answer long after launch; a sign-in, sign-out or deletion the user started meanwhile is
-    // newer than whatever it found, so its answer is then dropped.
-    const std::uint64_t began = service_->actionMark();
-    service_->restoreSession([self = QPointer<SessionModel>(this), began, done = std::move(done)](auto found) {
-        if (self && !self->service_->actionStartedSince(began)) {
+    // The restore may answer long after launch; a session the user chose meanwhile is newer than whatever it
+    // found, so its answer is then dropped.
+    service_->restoreSession([self = QPointer<SessionModel>(this), done = std::move(done)](auto found) {
+        if (self && !self->service_->sessionChangedSince(self->launchMark_)) {
             if (found) {
                 self->setAuth({AuthState::SignedIn{std::move(*found)}});
             } else if (self->account()) {

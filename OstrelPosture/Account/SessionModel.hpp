@@ -30,9 +30,10 @@ public:
     // None when the build has no backend configuration.
     AuthService* service() const { return service_.get(); }
 
-    // Asks the service for a stored session, then calls `done`. Signed in when one is found; back to guest with the
-    // expiry notice when the model was signed in and none is found; nothing at all without a service, or when a
-    // sign-in, sign-out or deletion started on the service before the answer came.
+    // The launch's restore: asks the service for a stored session, then calls `done`. Signed in when one is found;
+    // back to guest with the expiry notice when the model was signed in and none is found; nothing at all without
+    // a service, or when a sign-in, account creation, sign-out or deletion changed the stored session since the
+    // model was made.
     void restore(std::function<void()> done = [] {});
 
     // Records the result of a sign-in or account creation: a success signs in (replacing any account), a failure
@@ -47,6 +48,8 @@ signals:
 
 private:
     std::unique_ptr<AuthService> service_;
+    // Taken with the service, at launch: the restore may begin only after the sign-in window already works.
+    std::uint64_t launchMark_ = 0;
     AuthState auth_;
     bool sessionExpiredNotice_ = false;
 };

@@ -55,7 +55,8 @@ SupabaseAuthService::SupabaseAuthService(QUrl baseUrl, std::string anonKey, Opti
       tokens_(std::move(options.tokens)),
       clock_(options.clock),
       appleFlow_(std::move(options.appleFlow)),
-      timeoutS_(options.timeoutS) {}
+      timeoutS_(options.timeoutS),
+      launchMark_(sessionMark()) {}
 
 SupabaseAuthService::~SupabaseAuthService() = default;
 
@@ -102,6 +103,7 @@ void SupabaseAuthService::finishSignIn(const Answer& answer, bool bareUserAllowe
     if (auto session = supabase::sessionFrom(*parsed, now())) {
         auto account = supabase::accountFromUser(session->user, now());
         if (!account) return done(failure(unreadableAnswer()));
+        countSessionChange();
         tokens_->write(session->encode(),
                        whileAlive(this, [account = std::move(*account), done]() mutable { done(std::move(account)); }));
         return;
@@ -186,14 +188,13 @@ void SupabaseAuthService::withFreshToken(supabase::Session session, Renewal rene
 }
 
 void SupabaseAuthService::restoreSession(RestoreDone done) {
-    const std::uint64_t began = actionMark();
-    storedSession([this, began, done = std::move(done)](std::optional<supabase::Session> session) {
+    storedSession([this, done = std::move(done)](std::optional<supabase::Session> session) {
         if (!session) return done(std::nullopt);
         if (stillGood(*session)) return done(supabase::accountFromUser(session->user, now()));
-        refresh(session->refreshToken, [this, began, done](Answer answer) {
+        refresh(session->refreshToken, [this, done](Answer answer) {
             // The renewal may answer long after launch. If the user signed in, out or deleted the account
             // meanwhile, the store holds their choice now: neither the renewed session nor its refusal may touch it.
-            if (actionStartedSince(began)) return done(std::nullopt);
+            if (sessionChangedSince(launchMark_)) return done(std::nullopt);
             // The backend refused the session itself: it can never be renewed, so it is not kept. Any other
             // failure (no network, a server error) keeps it for the next try.
             if (answer.status == 400 || answer.status == 401) {
@@ -236,6 +237,7 @@ void SupabaseAuthService::startDeleteAccount(Done done) {
                  [this, accessToken, done](Answer deleted) {
                      if (!deleted.succeeded()) return done(failure(deleted.error()));
                      // The account is gone: so is the local session, whatever the sign-out after it answers.
+                     countSessionChange();
                      tokens_->erase(whileAlive(this, [this, accessToken, done] {
                          post(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=global"), std::nullopt,
                               accessToken, [done](const Answer&) { done(Unit{}); });

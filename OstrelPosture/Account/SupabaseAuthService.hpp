@@ -45,7 +45,8 @@ public:
     ~SupabaseAuthService() override;
 
     void resetPassword(const std::string& email, Done done) override;
-    // A restore that a sign-in, sign-out or deletion overtook stores nothing, erases nothing and finds nothing.
+    // The launch's restore. Once a sign-in, account creation, sign-out or deletion has changed the stored session
+    // since the service was made, the renewal it answers stores nothing, erases nothing and finds nothing.
     void restoreSession(RestoreDone done) override;
 
 private:
@@ -94,6 +95,8 @@ private:
     AppleSignInFlowFactory appleFlow_;
     double timeoutS_;
     QNetworkAccessManager network_;
+    // Taken when the service is made, at launch.
+    std::uint64_t launchMark_;
 };
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +50,8 @@ protected:
     FakeAuthBackend backend;
     FakeClock clock;
     std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
+    // The store the services made here use: `tokens`, unless a test sets another.
+    std::shared_ptr<TokenStore> store = tokens;
 
     // Long enough for a loaded test machine; only a backend that never answers is given a short one.
     static constexpr double answeringTimeoutS = 10;
@@ -56,7 +60,7 @@ protected:
     std::unique_ptr<SupabaseAuthService> service(const std::string& url, AppleSignInFlowFactory apple = {},
                                                  double timeoutS = answeringTimeoutS) {
         SupabaseAuthService::Options options;
-        options.tokens = tokens;
+        options.tokens = store;
         options.clock = &clock;
         options.appleFlow = std::move(apple);
         options.timeoutS = timeoutS;
@@ -356,6 +360,91 @@ TEST_F(SupabaseAuthServiceTest, DeletionThenLogoutWithTheUsersRenewedToken) {
     EXPECT_EQ(requests[2].target, "/auth/v1/logout?scope=global");
     EXPECT_EQ(requests[2].authorization, "Bearer access-new");
     EXPECT_FALSE(tokens->contents());
+}
+
+// The session in memory, as the keychain store keeps it for this run, with the keychain's later answer: a write or
+// an erase answers only when the test lets it.
+class SlowTokenStore final : public TokenStore {
+public:
+    MemoryTokenStore memory;
+    std::deque<Done> unanswered;
+
+    void read(ReadDone done) override { memory.read(std::move(done)); }
+    void write(std::string secret, Done done) override {
+        memory.write(std::move(secret), [] {});
+        unanswered.push_back(std::move(done));
+    }
+    void erase(Done done) override {
+        memory.erase([] {});
+        unanswered.push_back(std::move(done));
+    }
+    void answerNext() {
+        Done next = std::move(unanswered.front());
+        unanswered.pop_front();
+        next();
+    }
+};
+
+// The launch's restore renews A's session. A sign-in or a deletion has changed the store, and the keychain has not
+// answered yet, when the renewal answers: the renewal is not stored over the change, and restores nothing.
+TEST_F(SupabaseAuthServiceTest, ARenewalAnsweredWhileASessionChangeIsStoredIsDropped) {
+    const std::string renew = "/auth/v1/token?grant_type=refresh_token";
+    using Answered = std::function<void(std::string)>;
+    struct Case {
+        const char* name;
+        std::function<void(AuthService&, Answered)> start;
+        int storeAnswersFirst;  // what the action waits for from the store before its change
+        std::string outcome;
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {"sign-in",
+         [](AuthService& s, Answered answered) {
+             s.signIn("b@example.com", "pw", [answered](AccountResult r) { answered(outcome(r)); });
+         },
+         0, "account 0F3A2B4C-1111-4222-8333-944455556666 email", "access-B"},
+        {"deletion",
+         [](AuthService& s, Answered answered) {
+             s.deleteAccount([answered](AuthResult r) { answered(outcome(r)); });
+         },
+         1, "ok", std::nullopt},  // its own renewal is stored first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAuthBackend live;
+        live.route(renew, {200, sessionAnswer("access-A-renewed", nowS() + 3600)});
+        live.route("/auth/v1/token?grant_type=password", {200, sessionAnswer("access-B", nowS() + 3600)});
+        live.route("/functions/v1/delete-account", {200, "{}"});
+        live.route("/auth/v1/logout?scope=global", {204, ""});
+        live.holdNext(renew);
+        auto slow = std::make_shared<SlowTokenStore>();
+        slow->memory.write(sessionAnswer("access-A", nowS() + 10), [] {});
+        store = slow;
+        auto auth = service(live.url());
+
+        std::optional<std::string> restored;
+        std::optional<std::string> acted;
+        auth->restoreSession([&](std::optional<AccountInfo> found) { restored = outcome(found); });
+        ASSERT_TRUE(test::runEventsUntil([&] { return !live.requests().empty(); }));  // the renewal is held
+        c.start(*auth, [&](std::string answer) { acted = std::move(answer); });
+        for (int i = 0; i <= c.storeAnswersFirst; ++i) {
+            ASSERT_TRUE(test::runEventsUntil([&] { return !slow->unanswered.empty(); }));
+            if (i < c.storeAnswersFirst) slow->answerNext();
+        }
+        live.release();
+        // Until the restore has answered, or has stored a renewal of its own behind the change.
+        ASSERT_TRUE(test::runEventsUntil([&] { return restored || slow->unanswered.size() > 1; }));
+        ASSERT_TRUE(test::runEventsUntil([&] {
+            if (!slow->unanswered.empty()) slow->answerNext();
+            return restored && acted;
+        }));
+
+        EXPECT_EQ(*restored, "none");
+        EXPECT_EQ(*acted, c.outcome);
+        const auto kept =
+            slow->memory.contents() ? supabase::decodeSession(*slow->memory.contents(), clock.now()) : std::nullopt;
+        EXPECT_EQ(kept ? std::optional(kept->accessToken) : std::nullopt, c.stored);
+    }
 }
 
 TEST_F(SupabaseAuthServiceTest, FailedDeletionKeepsTheSessionAndDoesNotSignOut) {
