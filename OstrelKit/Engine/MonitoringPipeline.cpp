@@ -132,6 +132,9 @@ void MonitoringPipeline::Engine::shutdown() {
         pauseCheckTimer.reset();
         failWaitingRuns();
     }
+    // Only a day this engine loaded or ran is saved. Before start() the ledger is a fresh one nobody read the
+    // day's file for, and the file of an earlier run would rightly refuse it.
+    if (!started) return;
     // The bucket being filled goes into the day too, so the last minutes before a quit are kept; a
     // restart within the same five minutes opens a new bucket with the same start.
     closeOpenBucket();

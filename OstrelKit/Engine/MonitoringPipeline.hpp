@@ -80,7 +80,8 @@ public:
     // policy of the loaded conditions, then starts taking events and frames. Call once; later calls
     // do nothing.
     void start();
-    // Stops the camera and the loops and saves the day, forced. `done` runs afterwards.
+    // Stops the camera and the loops and, once started, saves the day, forced; a pipeline never started writes
+    // nothing. `done` runs afterwards.
     void shutdown(std::function<void()> done = {});
 
     // Takes one baseline (10 s of model outputs). Answers after the profile is written and the update

@@ -1,14 +1,18 @@
-// The application as a whole process in end-to-end mode: quitting by a signal saves the day; an agent's tuning
-// request filed through the real MCP server is applied with the link on and left alone with it off.
+// The application as a whole process: quitting by a signal saves the day the engine ran, and leaves a stored day
+// alone when the engine never started; in end-to-end mode, an agent's tuning request filed through the real MCP
+// server is applied with the link on and left alone with it off.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "AppProcess.hpp"
+#include "SeededDays.hpp"
 #include "TempDir.hpp"
 
 #include "Domain/Tuning.hpp"
@@ -61,6 +65,45 @@ TEST(AppLifecycleProcessTest, SigtermQuitsThroughTheQuitPathAndSavesTheDay) {
     EXPECT_EQ(e2e.app.process.exitStatus(), QProcess::NormalExit) << "a signal left the default action in place";
     EXPECT_EQ(e2e.app.process.exitCode(), 0) << e2e.app.standardError();
     EXPECT_TRUE(dayFile(e2e.support / "days").has_value()) << "quitting saved the day";
+}
+
+TEST(AppLifecycleProcessTest, QuittingBeforeTheEngineStartedLeavesTheStoredDayAlone) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> settings;
+    };
+    // The onboarding is unfinished in both, and no camera answer was given, so the engine is built but not started.
+    const std::vector<Case> cases = {
+        {"a first launch", std::nullopt},
+        // A file that cannot be parsed is set aside; the finished onboarding it names is not seen.
+        {"settings set aside", "\"\n[General]\nostrel.onboardingCompleted=true\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path settingsFile = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+        const fs::path support = dir / "data" / "OstrelPosture";
+        if (c.settings) {
+            fs::create_directories(settingsFile.parent_path());
+            writeAll(settingsFile, *c.settings);
+        }
+        const fs::path today = storeDayBefore(support, 0);
+        const std::string stored = readAll(today);
+
+        AppProcess app(dir.path());
+        app.start();
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(support / "mcp" / "snapshot.json"); }, 60000))
+            << app.standardError();
+        ::kill(static_cast<pid_t>(app.process.processId()), SIGTERM);
+        ASSERT_TRUE(app.process.waitForFinished(10000));
+        EXPECT_EQ(app.process.exitCode(), 0) << app.standardError();
+
+        const std::string said = app.standardError();
+        EXPECT_EQ(said.find("not saved"), std::string::npos) << said;
+        EXPECT_EQ(said.find("OSTREL: set aside " + settingsFile.string()) != std::string::npos, c.settings.has_value())
+            << said;
+        EXPECT_EQ(readAll(today), stored);
+    }
 }
 
 struct Requested {

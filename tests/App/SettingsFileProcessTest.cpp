@@ -3,18 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "SeededDays.hpp"
 #include "TempDir.hpp"
 #include "WaitUntil.hpp"
 
 #include "Settings/SettingsStore.hpp"
-#include "Store/DayStore.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -62,18 +61,6 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
     const auto first = said.find(line);
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
-}
-
-// Stores a day `daysAgo` days before today (UTC, as the launch's retention counts) and returns its file.
-fs::path storeDayBefore(const fs::path& support, int daysAgo) {
-    using namespace std::chrono;
-    const year_month_day date{floor<days>(system_clock::now()) - days(daysAgo)};
-    const DayKey key{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-                     static_cast<int>(static_cast<unsigned>(date.day()))};
-    CalibrationStore calibration(support / CalibrationStore::fileName);
-    DayStore store(support / "days", calibration);
-    EXPECT_TRUE(store.save(DayLedger::fresh("SEEDED-DEVICE", key, FatigueState::zero(key))));
-    return support / "days" / DayStore::fileName(key);
 }
 
 // One launch, until its start-up has run retention (the snapshot writer is composed after it) and it has quit

@@ -247,19 +247,40 @@ TEST(MonitoringPipeline, RestWithoutFramesLowersFatigue) {
     }
 }
 
-TEST(MonitoringPipeline, ShutdownBeforeStartSavesTheFreshDay) {
-    PipelineHarness h;
-    h.build();
-    bool done = false;
-    h.pipeline->shutdown([&] { done = true; });
-    h.executor.runUntilIdle();
-    EXPECT_TRUE(done);
-    auto stored = h.storedDay(h.today());
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->rev, 1);
-    h.pipeline->submit(RunEvent{RunEvent::LidClosed{}});  // dropped after shutdown
-    h.executor.runUntilIdle();
-    EXPECT_TRUE(h.seen.empty());
+TEST(MonitoringPipeline, ShutdownSavesOnlyADayTheStartLoaded) {
+    for (bool startFirst : {false, true}) {
+        SCOPED_TRACE(startFirst ? "started" : "never started");
+        PipelineHarness h;
+        // Today as an earlier run left it.
+        DayLedger earlier = DayLedger::fresh("device-1", h.today(), FatigueState::zero(h.today()));
+        earlier.healthySeconds = earlier.monitoredSeconds = 1200;
+        earlier.rev = 2;
+        ASSERT_TRUE(h.dayStore->save(earlier).ok());
+        const std::filesystem::path file = h.dir / "days" / DayStore::fileName(h.today());
+        const std::string before = readAll(file);
+        if (startFirst) {
+            h.started();
+        } else {
+            h.build();
+        }
+        bool done = false;
+        testing::internal::CaptureStderr();
+        h.pipeline->shutdown([&] { done = true; });
+        h.executor.runUntilIdle();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(said, "");
+        if (startFirst) {
+            const DayLedger stored = h.storedDay(h.today()).value();
+            EXPECT_EQ(stored.rev, earlier.rev + 2);  // the start loaded revision 3, the quit wrote 4
+            EXPECT_EQ(stored.healthySeconds, earlier.healthySeconds);
+        } else {
+            EXPECT_EQ(readAll(file), before);
+        }
+        h.pipeline->submit(RunEvent{RunEvent::LidClosed{}});  // dropped after shutdown
+        h.executor.runUntilIdle();
+        EXPECT_TRUE(h.seen.empty());
+    }
 }
 
 }  // namespace
