@@ -17,22 +17,30 @@ macro(ostrel_qrc_add alias path)
   endif()
   string(APPEND qrc "    <file alias=\"${alias}\">${path}</file>\n")
 endmacro()
-foreach(subset latin latin-ext)
-  foreach(weight 400 500 600 700 800)
-    ostrel_qrc_add(fonts/plus-jakarta-sans-${subset}-${weight}.woff2
-                   ${OSTREL_UI_ASSETS}/@fontsource/plus-jakarta-sans/files/plus-jakarta-sans-${subset}-${weight}-normal.woff2)
-    ostrel_qrc_add(fonts/jetbrains-mono-${subset}-${weight}.woff2
-                   ${OSTREL_UI_ASSETS}/@fontsource/jetbrains-mono/files/jetbrains-mono-${subset}-${weight}-normal.woff2)
-  endforeach()
-  # Serif titles are upright at 400 and 500; only their emphasis is italic.
-  foreach(face 400-normal 500-normal 400-italic)
-    ostrel_qrc_add(fonts/newsreader-${subset}-${face}.woff2
-                   ${OSTREL_UI_ASSETS}/@fontsource/newsreader/files/newsreader-${subset}-${face}.woff2)
-  endforeach()
+# Only the latin subset of each face: the font database keeps one file for a family, weight and style, so a
+# latin-ext file of the same face would replace the latin one and leave the text to fall back glyph by glyph.
+foreach(weight 400 500 600 700 800)
+  ostrel_qrc_add(fonts/plus-jakarta-sans-latin-${weight}.woff2
+                 ${OSTREL_UI_ASSETS}/@fontsource/plus-jakarta-sans/files/plus-jakarta-sans-latin-${weight}-normal.woff2)
+  ostrel_qrc_add(fonts/jetbrains-mono-latin-${weight}.woff2
+                 ${OSTREL_UI_ASSETS}/@fontsource/jetbrains-mono/files/jetbrains-mono-latin-${weight}-normal.woff2)
 endforeach()
+# Serif titles are upright at 400 and 500; only their emphasis is italic.
+foreach(face 400-normal 500-normal 400-italic)
+  ostrel_qrc_add(fonts/newsreader-latin-${face}.woff2
+                 ${OSTREL_UI_ASSETS}/@fontsource/newsreader/files/newsreader-latin-${face}.woff2)
+endforeach()
+# The symbols the three faces lack (arrows, approximately-equal, at-least, check marks, the cross), drawn at the
+# text's own size instead of a system face's smaller ones.
+ostrel_qrc_add(fonts/noto-sans-math-400.woff2
+               ${OSTREL_UI_ASSETS}/@fontsource/noto-sans-math/files/noto-sans-math-latin-400-normal.woff2)
+ostrel_qrc_add(fonts/noto-sans-symbols-2-400.woff2
+               ${OSTREL_UI_ASSETS}/@fontsource/noto-sans-symbols-2/files/noto-sans-symbols-2-symbols-400-normal.woff2)
 ostrel_qrc_add(licenses/plus-jakarta-sans.txt ${OSTREL_UI_ASSETS}/@fontsource/plus-jakarta-sans/LICENSE)
 ostrel_qrc_add(licenses/jetbrains-mono.txt ${OSTREL_UI_ASSETS}/@fontsource/jetbrains-mono/LICENSE)
 ostrel_qrc_add(licenses/newsreader.txt ${OSTREL_UI_ASSETS}/@fontsource/newsreader/LICENSE)
+ostrel_qrc_add(licenses/noto-sans-math.txt ${OSTREL_UI_ASSETS}/@fontsource/noto-sans-math/LICENSE)
+ostrel_qrc_add(licenses/noto-sans-symbols-2.txt ${OSTREL_UI_ASSETS}/@fontsource/noto-sans-symbols-2/LICENSE)
 ostrel_qrc_add(licenses/lucide.txt ${OSTREL_UI_ASSETS}/lucide-static/LICENSE)
 # The symbol images the interface uses, one lucide name a line.
 file(STRINGS ${CMAKE_SOURCE_DIR}/OstrelPosture/Resources/lucide-icons.txt lucide_icons REGEX "^[a-z0-9-]+$")

@@ -1,5 +1,6 @@
 #include "DesignSystem/OstFont.hpp"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace ostrel {
@@ -27,8 +28,15 @@ KindTraits traitsOf(OstFont::Kind kind) {
 QFont OstFont::face(Kind kind, const QString& family, double sizePx, QFont::Weight weight) {
     const KindTraits traits = traitsOf(kind);
     QFont font;
-    // DejaVu Sans closes every chain: it holds the symbols that the other faces lack.
-    QStringList families{family, QString::fromLatin1(traits.fallbackFamily)};
+    QStringList families{family};
+    // The embedded symbol faces draw what the three faces lack (arrows, approximately-equal, at-least, check marks,
+    // the cross) at the text's size; the system's faces draw those glyphs smaller. They follow only a family that
+    // is there: the first family found is the one that draws all the rest of the text.
+    if (QFontDatabase::hasFamily(family)) {
+        for (const char* symbols : symbolFamilies) families << QString::fromLatin1(symbols);
+    }
+    // DejaVu's face of the kind stands in for a missing family; DejaVu Sans closes every chain.
+    families << QString::fromLatin1(traits.fallbackFamily);
     if (kind != Kind::sans) families << QStringLiteral("DejaVu Sans");
     font.setFamilies(families);
     font.setStyleHint(traits.hint, QFont::PreferDefault);

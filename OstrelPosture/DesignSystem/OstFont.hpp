@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 #include <QString>
+#include <array>
 
 namespace ostrel {
 
@@ -14,6 +15,9 @@ struct OstFont {
     static constexpr const char* sansFamily = "Plus Jakarta Sans";
     static constexpr const char* monoFamily = "JetBrains Mono";
     static constexpr const char* serifFamily = "Newsreader 16pt 16pt";
+    // Embedded faces that hold the symbols the three lack, in the order they are asked for each glyph: the check
+    // marks and the cross of one face, then arrows and mathematical signs.
+    static constexpr std::array<const char*, 2> symbolFamilies{"Noto Sans Symbols 2", "Noto Sans Math"};
 
     static constexpr double pointsPerPixel = 0.75;
 
@@ -21,8 +25,8 @@ struct OstFont {
     static QFont mono(double sizePx, QFont::Weight weight);
     static QFont serif(double sizePx, QFont::Weight weight);
 
-    // A face of `family`; when the family is missing the font falls back by kind, to DejaVu's face of that kind,
-    // which also draws the glyphs the faces lack (arrows, approximately-equal, check marks).
+    // A face of `family`, whose missing glyphs come from the symbol faces; when the family itself is missing the
+    // font falls back by kind, to DejaVu's face of that kind.
     static QFont face(Kind kind, const QString& family, double sizePx, QFont::Weight weight);
 
     // The font's size in logical pixels, the inverse of the one conversion above.

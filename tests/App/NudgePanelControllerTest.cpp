@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CardWindowShape.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
@@ -190,12 +191,7 @@ TEST(NudgePanelControllerTest, TheWindowIsTheCardAtItsPlacement) {
         EXPECT_EQ(window.y(), area.y() + 12);
         EXPECT_TRUE(area.contains(window));
         EXPECT_EQ(controller.lastAnchor(), window);
-        // The card's own surface reaches every edge of the window: nothing around it is left transparent.
-        const QImage drawn = test::grabWidget(*card);
-        for (QPoint edge : {QPoint(window.width() / 2, 0), QPoint(window.width() / 2, window.height() - 1),
-                            QPoint(0, window.height() / 2), QPoint(window.width() - 1, window.height() / 2)}) {
-            EXPECT_GT(test::pixelAt(drawn, edge.x(), edge.y()).alpha(), 200) << edge.x() << "," << edge.y();
-        }
+        test::expectCardReachesEveryEdge(*card);
 
         controller.showFlash(9.0);
         QWidget* flash = controller.panel();
@@ -215,20 +211,10 @@ TEST(NudgePanelControllerTest, WithoutACompositorTheCornersAreCutByAMask) {
         panel.controller.show(kLoadLead, false, true);
         QWidget* card = panel.controller.panel();
         ASSERT_NE(card, nullptr);
-        EXPECT_EQ(card->testAttribute(Qt::WA_TranslucentBackground), composites);
-        const QRegion mask = card->mask();
-        if (composites) {
-            EXPECT_TRUE(mask.isEmpty());
-        } else {
-            EXPECT_FALSE(mask.contains(QPoint(1, 1)));
-            EXPECT_FALSE(mask.contains(QPoint(card->width() - 2, card->height() - 2)));
-            EXPECT_TRUE(mask.contains(QPoint(card->width() / 2, 0)));
-            EXPECT_TRUE(mask.contains(QPoint(0, card->height() / 2)));
-            // The close cross in the corner lies on the card.
-            const QWidget* close = test::findNamed<QWidget>(*card, QStringLiteral("close"));
-            ASSERT_NE(close, nullptr);
-            EXPECT_TRUE(mask.contains(close->geometry().center()));
-        }
+        // The close cross in the corner lies on the card.
+        const QWidget* close = test::findNamed<QWidget>(*card, QStringLiteral("close"));
+        ASSERT_NE(close, nullptr);
+        test::expectCardShapeFitsTheDesktop(*card, composites, *close);
         panel.controller.showFlash(9.0);
         QWidget* flash = panel.controller.panel();
         ASSERT_NE(flash, nullptr);

@@ -5,10 +5,16 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <span>
+#include <string>
 
+#include "Copy/Copy.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "Foundation/Calendar.hpp"
+#include "Settings/SettingsView/SettingsLines.hpp"
 
 namespace ostrel {
 namespace {
@@ -76,25 +82,109 @@ TEST(OstFontTest, MissingMonoFamilyFallsBackToAMonospaceFace) {
     EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("i")), metrics.horizontalAdvance(QStringLiteral("W")));
 }
 
-TEST(OstFontTest, ArrowsApproximatelyEqualAndCheckMarksHaveGlyphsInEveryFace) {
-    const QString symbols = QStringLiteral("→≈✓");
-    for (const QFont& font : {OstFont::body(), OstFont::loadMenu(), OstFont::serif(14, QFont::Normal)}) {
-        SCOPED_TRACE(font.families().join(',').toStdString());
-        QTextLayout layout(symbols, font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        int glyphs = 0;
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        for (const QGlyphRun& run : runs) {
-            for (quint32 index : run.glyphIndexes()) EXPECT_NE(index, 0u) << "a missing-glyph box";
-            glyphs += static_cast<int>(run.glyphIndexes().size());
+// The characters beyond ASCII that the interface's texts use: the deck's fixed texts and lists, what its builders
+// add, and the marks of the MCP audit lines.
+QString nonAsciiCharactersOfTheTexts() {
+    std::string all;
+    for (const Copy::Text& text : Copy::allTexts()) all += text.text;
+    for (const auto& list : {std::span<const std::string_view>(Copy::subGuardItems),
+                             std::span<const std::string_view>(Copy::subRecoveryItems),
+                             std::span<const std::string_view>(Copy::acctAddsItems)}) {
+        for (std::string_view item : list) all += item;
+    }
+    all += Copy::objectComparison(ReferenceObject::watermelon) + Copy::peekTiltConf(12, 0.9) +
+           Copy::awayEasing(80, 72) + Copy::unloadFlash("1.2 kg");
+    const FixedOffsetCalendar utc;
+    for (bool approved : {true, false}) {
+        all +=
+            SettingsLines::auditLine({instantFromUnixSeconds(1'751'965'920), "alpha", 0.25, approved, "prompt"}, utc);
+    }
+    QString found;
+    for (const QChar c : QString::fromStdString(all)) {
+        if (c.unicode() > 0x7f && !found.contains(c)) found += c;
+    }
+    return found;
+}
+
+// The bounding box of the ink of `text` drawn alone in `font`.
+QRect inkOf(const QString& text, const QFont& font) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 2 * metrics.height(), 3 * metrics.height(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(metrics.height(), 2 * metrics.height()), text);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 96) ink |= QRect(x, y, 1, 1);
         }
-        EXPECT_EQ(glyphs, symbols.size());
-        for (const QChar c : symbols) {
-            const bool drawn = std::any_of(runs.begin(), runs.end(),
-                                           [c](const QGlyphRun& run) { return run.rawFont().supportsCharacter(c); });
-            EXPECT_TRUE(drawn) << "no face of the chain holds U+" << std::hex << static_cast<int>(c.unicode());
+    }
+    return ink;
+}
+
+// The faces each draw the digits and the typographic punctuation of the texts themselves; the symbols they lack
+// come from a face that holds them and draws them at the text's size: a check mark or a cross as tall as a digit,
+// an arrow well wider than one, the mathematical signs no smaller than the digits' width.
+TEST(OstFontTest, EveryCharacterOfTheTextsDrawsAtTheTextsSize) {
+    const QString characters = nonAsciiCharactersOfTheTexts();
+    // Rules of the symbols the faces lack: the least height and width of the ink, in digits' heights and widths.
+    const struct {
+        QChar c;
+        double height, width;
+    } symbolRules[] = {
+        {QChar(0x2713), 0.8, 0.0},  {QChar(0x2715), 0.8, 0.0},   // check mark, cross
+        {QChar(0x2192), 0.0, 1.4},  {QChar(0x2194), 0.0, 1.4},   // arrows
+        {QChar(0x2248), 0.0, 0.75}, {QChar(0x2265), 0.7, 0.75},  // approximately equal, at least
+    };
+    for (const auto& rule : symbolRules) EXPECT_TRUE(characters.contains(rule.c)) << "the texts no longer use it";
+    const struct {
+        const char* use;
+        QFont font;
+    } styles[] = {
+        {"audit line", OstFont::mono(10, QFont::Normal)},
+        {"footnote", OstFont::mono(10.5, QFont::Normal)},
+        {"units", OstFont::mono(13, QFont::DemiBold)},
+        {"eyebrow", OstFont::eyebrow()},
+        {"caption", OstFont::caption()},
+        {"body", OstFont::body()},
+        {"unload flash", OstFont::sans(13, QFont::Bold)},
+        {"title", OstFont::title()},
+        {"serif", OstFont::serif(23, QFont::Normal)},
+    };
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.use);
+        const QRawFont face = QRawFont::fromFont(style.font);
+        const QRect digit = inkOf(QStringLiteral("8"), style.font);
+        ASSERT_GT(digit.height(), 4);
+        for (const QChar c : QStringLiteral("0123456789") + characters) {
+            SCOPED_TRACE(QString(c).toStdString());
+            QTextLayout layout(QString(c), style.font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            ASSERT_EQ(runs.size(), 1);
+            ASSERT_EQ(runs.first().glyphIndexes().size(), 1);
+            EXPECT_NE(runs.first().glyphIndexes().first(), 0u) << "a missing-glyph box";
+            const QRawFont drawnBy = runs.first().rawFont();
+            EXPECT_TRUE(drawnBy.supportsCharacter(c)) << drawnBy.familyName().toStdString();
+            if (face.supportsCharacter(c)) {
+                EXPECT_EQ(drawnBy.familyName(), face.familyName());
+                continue;
+            }
+            const auto rule =
+                std::find_if(std::begin(symbolRules), std::end(symbolRules), [c](const auto& r) { return r.c == c; });
+            if (rule == std::end(symbolRules)) {
+                ADD_FAILURE() << "drawn by " << drawnBy.familyName().toStdString() << ", not by the text's face";
+                continue;
+            }
+            const QRect ink = inkOf(QString(c), style.font);
+            EXPECT_GE(ink.height(), rule->height * digit.height()) << drawnBy.familyName().toStdString();
+            EXPECT_GE(ink.width(), rule->width * digit.width()) << drawnBy.familyName().toStdString();
         }
     }
 }

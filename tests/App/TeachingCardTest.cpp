@@ -4,9 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QRegion>
 #include <QScreen>
 
+#include "CardWindowShape.hpp"
 #include "DesignSystem/FloatingWindow.hpp"
 #include "Grab.hpp"
 #include "ScopedOverrides.hpp"
@@ -91,29 +91,11 @@ TEST(TeachingCardTest, TheWindowIsTheCardWithItsCornersCutWithoutACompositor) {
         ASSERT_NE(card, nullptr);
         EXPECT_TRUE(card->isWindow());
         EXPECT_EQ(card->objectName(), QStringLiteral("teaching-card"));
-        EXPECT_EQ(card->testAttribute(Qt::WA_TranslucentBackground), composites);
-        // The card's own surface reaches every edge of the window: no transparent margin around it.
-        const QImage drawn = test::grabWidget(*card);
-        const int w = card->width();
-        const int h = card->height();
-        for (QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
-            EXPECT_GT(test::pixelAt(drawn, edge.x(), edge.y()).alpha(), 200) << edge.x() << "," << edge.y();
-        }
-        const QRegion mask = card->mask();
-        if (composites) {
-            EXPECT_TRUE(mask.isEmpty());
-        } else {
-            for (QPoint corner : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)}) {
-                EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
-            }
-            for (QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
-                EXPECT_TRUE(mask.contains(edge)) << edge.x() << "," << edge.y();
-            }
-            // "Got it" sits near the bottom-right corner, on the card.
-            const QWidget* gotIt = test::findNamed<QWidget>(*card, QStringLiteral("teaching-got-it"));
-            ASSERT_NE(gotIt, nullptr);
-            EXPECT_EQ(mask.intersected(gotIt->geometry()), QRegion(gotIt->geometry()));
-        }
+        test::expectCardReachesEveryEdge(*card);
+        // "Got it" sits near the bottom-right corner, on the card.
+        const QWidget* gotIt = test::findNamed<QWidget>(*card, QStringLiteral("teaching-got-it"));
+        ASSERT_NE(gotIt, nullptr);
+        test::expectCardShapeFitsTheDesktop(*card, composites, *gotIt);
         card->hide();
     }
 }
