@@ -59,13 +59,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     // One engine per data folder as well: copies that found different runtime folders, or copies that lift the
-    // rule above, never see each other's single-instance lock. Fixtures and the camera probe start no engine.
+    // rule above, never see each other's single-instance lock. Fixtures and the camera probe start no engine. The
+    // pointer is set exactly while this process holds the folder's lock: a lock that cannot be made is said and the
+    // launch goes on without it.
     std::unique_ptr<ostrel::ProcessLock> dataFolderLock;
     if (path == ostrel::LaunchPath::compose || path == ostrel::LaunchPath::composeWithSmokeCheck) {
         // Without a support folder the composition says why it stops.
         if (const auto support = ostrel::resolveSupportFolder(ostrel::lookupIn(env))) {
-            dataFolderLock = ostrel::holdDataFolder(*support);
-            if (!dataFolderLock) return 1;
+            ostrel::DataFolderHold hold = ostrel::holdDataFolder(*support);
+            if (hold.heldElsewhere) return 1;
+            dataFolderLock = std::move(hold.lock);
         }
     }
 
