@@ -238,6 +238,41 @@ TEST(SingleInstanceTest, OneEngineRunsPerDataFolderWhateverTheRuntimeFolder) {
     EXPECT_EQ(first.standardError().find("not saved"), std::string::npos) << first.standardError();
 }
 
+// A copy with a diagnostic switch or a test runner's variable runs beside the engine, on its runtime and data
+// folders alike; the end-to-end run, which empties the data folder, keeps out while another engine holds it.
+TEST(SingleInstanceTest, CopiesThatLiftTheRuleRunBesideAnEngineButTheEndToEndRunKeepsOut) {
+    test::TempDir dir;
+    const fs::path support = engineDataFolder(dir.path());
+    AppProcess first(dir.path());
+    first.start();
+    ASSERT_TRUE(runsItsEngine(first)) << first.standardError();
+
+    const struct {
+        const char* name;
+        const char* value;
+        bool runsBeside;
+    } seconds[] = {
+        {"OSTREL_E2E", "0", true},
+        {"OSTREL_TEST", "1", true},
+        {"OSTREL_E2E", "1", false},
+    };
+    for (const auto& run : seconds) {
+        SCOPED_TRACE(fmt::format("{}={}", run.name, run.value));
+        AppProcess second(dir.path());
+        second.env.insert(run.name, run.value);
+        second.start();
+        if (run.runsBeside) {
+            EXPECT_TRUE(runsItsEngine(second)) << second.standardError();
+        } else {
+            ASSERT_TRUE(second.process.waitForFinished(20000));
+            EXPECT_EQ(second.process.exitCode(), 1);
+        }
+        EXPECT_EQ(second.standardError().find(refusedLine(support)) != std::string::npos, !run.runsBeside)
+            << second.standardError();
+    }
+    EXPECT_EQ(first.process.state(), QProcess::Running) << first.standardError();
+}
+
 TEST(SingleInstanceTest, EngineRunsWithoutTheDataFolderLockWhenItCannotBeMade) {
     test::TempDir dir;
     const fs::path support = engineDataFolder(dir.path());
