@@ -16,11 +16,11 @@ namespace ostrel {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 FileError errorFor(int code, std::string_view action, const fs::path& path) {
     return FileError{code, std::string(action) + " " + path.string() + ": " + std::strerror(code)};
 }
+
+namespace {
 
 FileResult fail(int code, std::string_view action, const fs::path& path) {
     return failure(errorFor(code, action, path));

@@ -22,6 +22,9 @@ struct FileError {
 
 using FileResult = Result<Unit, FileError>;
 
+// The error of a call on `path` that failed with errno `code`: "<action> <path>: <the system's text for code>".
+FileError errorFor(int code, std::string_view action, const std::filesystem::path& path);
+
 // The largest file of each kind that is read back; a bigger one is unreadable.
 struct ReadLimit {
     // Day files, the snapshot and the automatic-baseline pool (three days of ten-second windows).

@@ -11,23 +11,23 @@ std::filesystem::path dataFolderLockPath(const std::filesystem::path& support) {
     return support / "engine.lock";
 }
 
-std::unique_ptr<ProcessLock> holdDataFolder(const std::filesystem::path& support) {
+DataFolderHold holdDataFolder(const std::filesystem::path& support) {
     auto lock = std::make_unique<ProcessLock>(dataFolderLockPath(support));
-    const auto claimed =
-        FileSystem::real().createDirectories(support) ? lock->claim() : ProcessLock::Claim::unavailable;
-    switch (claimed) {
+    const FileResult folder = FileSystem::real().createDirectories(support);
+    switch (folder ? lock->claim() : ProcessLock::Claim::unavailable) {
         case ProcessLock::Claim::ours:
-            return lock;
+            return {.lock = std::move(lock), .heldElsewhere = false};
         case ProcessLock::Claim::heldElsewhere:
             diagnose("OSTREL", fmt::format("another copy runs on the data folder {} (it holds {}) — not starting",
                                            support.string(), lock->path().string()));
-            return nullptr;
+            return {.lock = nullptr, .heldElsewhere = true};
         case ProcessLock::Claim::unavailable:
             break;
     }
-    diagnose("OSTREL", fmt::format("cannot lock the data folder {} ({}) — not starting", support.string(),
-                                   lock->path().string()));
-    return nullptr;
+    // The single-instance lock still keeps a second copy of the same user's session out.
+    diagnose("OSTREL", fmt::format("cannot lock the data folder {} ({}) — starting without the lock",
+                                   support.string(), folder ? lock->failure().message : folder.error().message));
+    return {};
 }
 
 }  // namespace ostrel

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "App/ProcessLock.hpp"
+#include "Foundation/ProcessLock.hpp"
 
 namespace ostrel {
 
@@ -10,8 +10,17 @@ namespace ostrel {
 // would write the same day files, snapshot and inbox, and its day would be refused as older on quitting.
 std::filesystem::path dataFolderLockPath(const std::filesystem::path& support);
 
-// Takes the data folder's lock for an engine's whole life, making the folder (0700) when it is missing. When the
-// lock is held by another process or cannot be taken, writes one "OSTREL:" line and returns nothing.
-std::unique_ptr<ProcessLock> holdDataFolder(const std::filesystem::path& support);
+// What came of taking the data folder's lock.
+struct DataFolderHold {
+    // Held for the engine's whole life; none when another copy holds it or it cannot be made.
+    std::unique_ptr<ProcessLock> lock;
+    // Another copy runs on the folder: this one must not start.
+    bool heldElsewhere = false;
+};
+
+// Takes the data folder's lock for an engine's whole life, making the folder (0700) when it is missing. When another
+// copy holds it, or it cannot be made (a file system that keeps no locks, something else in the lock file's place),
+// writes one "OSTREL:" line. Only a lock held elsewhere keeps this copy from starting.
+DataFolderHold holdDataFolder(const std::filesystem::path& support);
 
 }  // namespace ostrel

@@ -52,6 +52,11 @@ LaunchPath chooseLaunchPath(const Environment& env, bool runningCopyFound) {
     return LaunchPath::compose;
 }
 
+bool takesDataFolderLock(const Environment& env, LaunchPath path) {
+    if (path != LaunchPath::compose && path != LaunchPath::composeWithSmokeCheck) return false;
+    return switchedOn(env, LaunchEnv::endToEnd) || !liftsSingleInstanceRule(env);
+}
+
 std::string fixtureName(const Environment& env) {
     const auto found = env.find(LaunchEnv::fixture);
     return found == env.end() ? std::string() : found->second;

@@ -48,6 +48,11 @@ bool liftsSingleInstanceRule(const Environment& env);
 // re-open request; it matters only when the rule is not lifted.
 LaunchPath chooseLaunchPath(const Environment& env, bool runningCopyFound);
 
+// Whether this launch takes the data folder's lock and stops while another copy holds it: every engine, except a
+// copy that lifts the single-instance rule, which neither takes nor heeds it. The end-to-end run empties the folder,
+// so it takes the lock all the same. Fixtures and the camera probe start no engine.
+bool takesDataFolderLock(const Environment& env, LaunchPath path);
+
 // The canned screen a fixture launch shows: the value of OSTREL_FIXTURE (empty when it is absent).
 std::string fixtureName(const Environment& env);
 

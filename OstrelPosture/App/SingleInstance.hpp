@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/ProcessLock.hpp"
+#include "Foundation/ProcessLock.hpp"
 #include "MCPShared/SupportFolder.hpp"
 
 class QLocalServer;

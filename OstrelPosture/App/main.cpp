@@ -58,14 +58,16 @@ int main(int argc, char** argv) {
         ostrel::writeYieldLine(*runningCopy);
         return 0;
     }
-    // One engine per data folder as well: copies that found different runtime folders, or copies that lift the
-    // rule above, never see each other's single-instance lock. Fixtures and the camera probe start no engine.
+    // One engine per data folder as well: copies that found different runtime folders never see each other's
+    // single-instance lock. The pointer is set exactly while this process holds the folder's lock: a lock that
+    // cannot be made is said and the launch goes on without it.
     std::unique_ptr<ostrel::ProcessLock> dataFolderLock;
-    if (path == ostrel::LaunchPath::compose || path == ostrel::LaunchPath::composeWithSmokeCheck) {
+    if (ostrel::takesDataFolderLock(env, path)) {
         // Without a support folder the composition says why it stops.
         if (const auto support = ostrel::resolveSupportFolder(ostrel::lookupIn(env))) {
-            dataFolderLock = ostrel::holdDataFolder(*support);
-            if (!dataFolderLock) return 1;
+            ostrel::DataFolderHold hold = ostrel::holdDataFolder(*support);
+            if (hold.heldElsewhere) return 1;
+            dataFolderLock = std::move(hold.lock);
         }
     }
 

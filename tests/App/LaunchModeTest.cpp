@@ -55,6 +55,29 @@ TEST(LaunchModeTest, PathFollowsTheEnvironment) {
     }
 }
 
+TEST(LaunchModeTest, DataFolderLockIsForEnginesThatKeepTheRuleAndForTheEndToEndRun) {
+    const std::pair<Environment, bool> cases[] = {
+        {{}, true},
+        {{{"OSTREL_SMOKE", "1"}}, true},
+        {{{"OSTREL_E2E", "1"}}, true},
+        {{{"OSTREL_E2E", "1"}, {"OSTREL_TEST", "1"}}, true},
+        {{{"OSTREL_E2E", "0"}}, false},
+        {{{"OSTREL_E2E", ""}}, false},
+        {{{"OSTREL_TEST", "1"}}, false},
+        {{{"OSTREL_CAMERA_PROBE", "2"}}, false},
+        {{{"XCTestConfigurationFilePath", "/tmp/x"}}, false},
+        {{{"XCTestSessionIdentifier", ""}}, false},
+        {{{"OSTREL_CAMERA_PROBE", "1"}}, false},
+        {{{"OSTREL_FIXTURE", "popover-main"}, {"OSTREL_E2E", "1"}}, false},
+    };
+    for (const auto& [env, expected] : cases) {
+        std::string trace;
+        for (const auto& [name, value] : env) trace += name + "=" + value + " ";
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(takesDataFolderLock(env, chooseLaunchPath(env, false)), expected);
+    }
+}
+
 TEST(LaunchModeTest, FixtureNameIsTheVariablesValue) {
     EXPECT_EQ(fixtureName({{"OSTREL_FIXTURE", "dashboard"}}), "dashboard");
     EXPECT_EQ(fixtureName({}), "");

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "App/BundleInfo.hpp"
@@ -34,6 +36,35 @@ bool isSocket(const fs::path& path) {
 
 std::string yieldLine(qint64 pid) {
     return fmt::format("OSTREL: already running (pid {}) — yielding\n", pid);
+}
+
+// The data folder of programs under `root`, with the onboarding done so that the engine starts at launch.
+fs::path engineDataFolder(const fs::path& root) {
+    const fs::path settings = root / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    fs::create_directories(settings.parent_path());
+    test::writeAll(settings, "[General]\nostrel.onboardingCompleted=true\n");
+    return root / "data" / "OstrelPosture";
+}
+
+std::string refusedLine(const fs::path& support) {
+    return fmt::format("OSTREL: another copy runs on the data folder {} (it holds {}) — not starting\n",
+                       support.string(), dataFolderLockPath(support).string());
+}
+
+// The composition's line on which engine runs.
+bool saysWhichEngineRuns(const std::string& standardError) {
+    for (const char* line : {"OSTREL: real model engine (", "OSTREL: no model — simulated engine\n",
+                             "OSTREL: model load failed — simulated fallback\n"}) {
+        if (standardError.find(line) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Waits until the program says which engine runs or ends; true when it runs on with its engine.
+bool runsItsEngine(AppProcess& app) {
+    waitUntil([&] { return saysWhichEngineRuns(app.standardError()) || app.process.state() == QProcess::NotRunning; },
+              60000);
+    return saysWhichEngineRuns(app.standardError()) && app.process.state() == QProcess::Running;
 }
 
 // Counts the holder's re-open requests.
@@ -154,11 +185,7 @@ TEST(SingleInstanceTest, RunningCopyIsAskedToReopenByTheYieldingProgram) {
 // keeps the later engine out all the same.
 TEST(SingleInstanceTest, OneEngineRunsPerDataFolderWhateverTheRuntimeFolder) {
     test::TempDir dir;
-    const fs::path support = dir / "data" / "OstrelPosture";
-    const fs::path settings = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
-    fs::create_directories(settings.parent_path());
-    // With the onboarding done the engine starts at launch.
-    test::writeAll(settings, "[General]\nostrel.onboardingCompleted=true\n");
+    const fs::path support = engineDataFolder(dir.path());
     auto runtimeFolder = [&](const char* name) {
         fs::create_directories(dir / name);
         fs::permissions(dir / name, fs::perms::owner_all);
@@ -172,9 +199,7 @@ TEST(SingleInstanceTest, OneEngineRunsPerDataFolderWhateverTheRuntimeFolder) {
         << first.standardError();
 
     const fs::path lock = dataFolderLockPath(support);
-    const std::string refused =
-        fmt::format("OSTREL: another copy runs on the data folder {} (it holds {}) — not starting\n",
-                    support.string(), lock.string());
+    const std::string refused = refusedLine(support);
     const struct {
         const char* what;
         const char* runtime;  // none: the single-instance lock goes into the data folder's `run`
@@ -211,6 +236,55 @@ TEST(SingleInstanceTest, OneEngineRunsPerDataFolderWhateverTheRuntimeFolder) {
     EXPECT_EQ(first.process.exitCode(), 0) << first.standardError();
     EXPECT_TRUE(fs::exists(support / "days") && !fs::is_empty(support / "days")) << first.standardError();
     EXPECT_EQ(first.standardError().find("not saved"), std::string::npos) << first.standardError();
+}
+
+// A copy with a diagnostic switch or a test runner's variable runs beside the engine, on its runtime and data
+// folders alike; the end-to-end run, which empties the data folder, keeps out while another engine holds it.
+TEST(SingleInstanceTest, CopiesThatLiftTheRuleRunBesideAnEngineButTheEndToEndRunKeepsOut) {
+    test::TempDir dir;
+    const fs::path support = engineDataFolder(dir.path());
+    AppProcess first(dir.path());
+    first.start();
+    ASSERT_TRUE(runsItsEngine(first)) << first.standardError();
+
+    const struct {
+        const char* name;
+        const char* value;
+        bool runsBeside;
+    } seconds[] = {
+        {"OSTREL_E2E", "0", true},
+        {"OSTREL_TEST", "1", true},
+        {"OSTREL_E2E", "1", false},
+    };
+    for (const auto& run : seconds) {
+        SCOPED_TRACE(fmt::format("{}={}", run.name, run.value));
+        AppProcess second(dir.path());
+        second.env.insert(run.name, run.value);
+        second.start();
+        if (run.runsBeside) {
+            EXPECT_TRUE(runsItsEngine(second)) << second.standardError();
+        } else {
+            ASSERT_TRUE(second.process.waitForFinished(20000));
+            EXPECT_EQ(second.process.exitCode(), 1);
+        }
+        EXPECT_EQ(second.standardError().find(refusedLine(support)) != std::string::npos, !run.runsBeside)
+            << second.standardError();
+    }
+    EXPECT_EQ(first.process.state(), QProcess::Running) << first.standardError();
+}
+
+TEST(SingleInstanceTest, EngineRunsWithoutTheDataFolderLockWhenItCannotBeMade) {
+    test::TempDir dir;
+    const fs::path support = engineDataFolder(dir.path());
+    const fs::path lock = dataFolderLockPath(support);
+    fs::create_directories(lock);
+    AppProcess app(dir.path());
+    app.start();
+    EXPECT_TRUE(runsItsEngine(app)) << app.standardError();
+    const std::string said = fmt::format(
+        "OSTREL: cannot lock the data folder {} (cannot open {}: {}) — starting without the lock\n", support.string(),
+        lock.string(), std::strerror(EISDIR));
+    EXPECT_NE(app.standardError().find(said), std::string::npos) << app.standardError();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "Foundation/Files.hpp"
+
 namespace ostrel {
 
 // An exclusive flock on a file of ours, held until the object goes. The lock goes with the process too, so a
@@ -12,7 +14,7 @@ public:
     enum class Claim {
         ours,           // this process holds the lock
         heldElsewhere,  // another process holds it
-        unavailable,    // the file could not be opened or locked, so nobody can tell
+        unavailable,    // the file could not be opened or locked, so nobody can tell; failure() says why
     };
 
     explicit ProcessLock(std::filesystem::path path) : path_(std::move(path)) {}
@@ -25,9 +27,16 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Why the claim came out unavailable, with its errno: ENOLCK where the file system keeps no locks, ELOOP for a
+    // link, EISDIR for a folder, EINVAL for anything else that is not a regular file. Empty otherwise.
+    const FileError& failure() const { return failure_; }
+
 private:
+    Claim unavailable(FileError failure);
+
     std::filesystem::path path_;
     int fd_ = -1;
+    FileError failure_;
 };
 
 }  // namespace ostrel

@@ -1,4 +1,4 @@
-#include "App/ProcessLock.hpp"
+#include "Foundation/ProcessLock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace ostrel {
 
@@ -31,19 +32,30 @@ ProcessLock::~ProcessLock() {
 
 ProcessLock::Claim ProcessLock::claim() {
     const int fd = openLockFile(path_);
-    if (fd < 0) return Claim::unavailable;
+    if (fd < 0) return unavailable(errorFor(errno, "cannot open", path_));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
         ::close(fd);
-        return Claim::unavailable;
+        return unavailable(errorFor(code, "cannot inspect", path_));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unavailable(FileError{EINVAL, "cannot lock " + path_.string() + ": not a regular file"});
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
+        const int code = errno;
         ::close(fd);
-        return held ? Claim::heldElsewhere : Claim::unavailable;
+        if (code == EWOULDBLOCK) return Claim::heldElsewhere;
+        return unavailable(errorFor(code, "cannot lock", path_));
     }
     fd_ = fd;
     return Claim::ours;
+}
+
+ProcessLock::Claim ProcessLock::unavailable(FileError failure) {
+    failure_ = std::move(failure);
+    return Claim::unavailable;
 }
 
 }  // namespace ostrel
