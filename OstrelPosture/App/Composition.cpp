@@ -1,6 +1,8 @@
 // The composition: every long-lived object of the running application, built in a fixed order.
 #include <QCoreApplication>
 
+#include <fmt/format.h>
+
 #include "Account/SessionModel.hpp"
 #include "Analytics/Analytics.hpp"
 #include "Analytics/CrashCapture.hpp"
@@ -44,6 +46,18 @@ namespace {
 constexpr const char* fallbackVersion = "0.9.0";
 // How long the calibration probe waits before it calibrates.
 constexpr double calibrationProbeDelayS = 8.0;
+// The compiled-model cache, in the support folder.
+constexpr const char* modelCacheName = "model-cache";
+
+// The line of a simulated fallback: what failed, when it was a write rather than the model.
+std::string fallbackLine(const EngineSelection& selection, const std::filesystem::path& support) {
+    const auto* cache = std::get_if<EngineSelection::SimulatedCacheUnwritable>(&selection.value);
+    if (!cache) return "model load failed — simulated fallback";
+    return cache->makingCache ? fmt::format("data folder {} cannot be written ({}) — simulated fallback",
+                                            support.string(), cache->error.message)
+                              : fmt::format("model cache {} cannot be written ({}) — simulated fallback",
+                                            (support / modelCacheName).string(), cache->error.message);
+}
 
 }  // namespace
 
@@ -172,8 +186,8 @@ void AppDelegate::buildEngine() {
                                                   .clock = &clock_,
                                                   .calendar = &SystemCalendar::shared(),
                                                   .executor = engineExecutor_.get()};
-    workerExecutor_->post([this, model, cacheDir = support_ / "model-cache", dependencies, fallback = fallbackScenario_,
-                           deviceID = deviceID_, today = today_] {
+    workerExecutor_->post([this, model, cacheDir = support_ / modelCacheName, dependencies,
+                           fallback = fallbackScenario_, deviceID = deviceID_, today = today_] {
         auto built = std::make_shared<SelectedEngine>(
             realWithFallback(model, cacheDir, dependencies, Tuning::defaults(), deviceID, today, fallback));
         onGuiThread([this, built] {
@@ -191,8 +205,8 @@ void AppDelegate::reportEngine(EngineSelection selection) {
         diagnose("OSTREL", "no model — simulated engine");
     } else {
         errorReporter_->report(OstError::modelLoadFallback(), clock_.now());
-        afterJobsOn(*telemetryExecutor_, [this] {
-            diagnose("OSTREL", "model load failed — simulated fallback");
+        afterJobsOn(*telemetryExecutor_, [this, line = fallbackLine(selection, support_)] {
+            diagnose("OSTREL", line);
             wireEngine();
         });
         return;

@@ -29,6 +29,33 @@ void preparePrivateFile(const std::filesystem::path& file) {
     if (!files.exists(file)) (void)files.createExclusive(file, "");  // losing a race to another writer is fine
 }
 
+// One line per settings file says what went wrong with it, whichever reader or writer meets it first.
+std::string faultKey(const std::filesystem::path& file) {
+    return "settings-fault:" + file.string();
+}
+
+// Says once why Qt gave up on `file`. Qt keeps a save that failed in memory, tries it again at every later
+// sync and answers only "access error", for a read and a save alike. A file that reads (or is not there yet)
+// was not the trouble: its save was, and Qt does not say why. The same save through the file seam does: a
+// sibling holding the file's text and one line more (a save that adds a key is never shorter), removed at once.
+void reportSettingsFault(const std::filesystem::path& file, QSettings::Status status, FileSystem& files) {
+    if (status == QSettings::NoError) return;
+    auto text = files.readFile(file, ReadLimit::recordBytes);
+    if (status == QSettings::FormatError || (!text && !text.error().notFound())) {
+        diagnoseOnce(faultKey(file), "OSTREL",
+                     fmt::format("settings file {} cannot be read — starting from defaults", file.string()));
+        return;
+    }
+    const std::filesystem::path trial = tmpSibling(file);
+    (void)files.remove(trial);
+    const FileResult written = files.createExclusive(trial, (text ? text.value() : std::string()) + "\n");
+    (void)files.remove(trial);
+    const std::string why = written ? std::string() : " (" + written.error().message + ")";
+    diagnoseOnce(faultKey(file), "OSTREL",
+                 fmt::format("settings file {} cannot be written{} — changes last until the application quits",
+                             file.string(), why));
+}
+
 }  // namespace
 
 SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files) {
@@ -40,10 +67,12 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     }
     if (status == QSettings::NoError) return {};
     if (status == QSettings::AccessError) return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
-    if (auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults"))
-        return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value()};
-    diagnose("OSTREL", fmt::format("settings file {} cannot be parsed nor set aside — starting from defaults",
-                                   file.string()));
+    auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults");
+    if (copy) return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value()};
+    // The file stays, and every later reader and writer of it meets the same fault: this line speaks for them.
+    diagnoseOnce(faultKey(file), "OSTREL",
+                 fmt::format("settings file {} can neither be parsed nor set aside ({}) — starting from defaults",
+                             file.string(), copy.error().message));
     return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
 }
 
@@ -57,10 +86,7 @@ std::unique_ptr<QSettings> openApplicationSettings() {
     const std::filesystem::path file = userSettings()->fileName().toStdString();
     preparePrivateFile(file);
     auto settings = userSettings();
-    if (settings->status() != QSettings::NoError) {
-        diagnoseOnce("settings-unreadable:" + file.string(), "OSTREL",
-                     fmt::format("settings file {} cannot be read — starting from defaults", file.string()));
-    }
+    reportSettingsFault(file, settings->status(), FileSystem::real());
     return settings;
 }
 
@@ -133,11 +159,13 @@ std::optional<QByteArray> quietHoursBytes(const QuietHours& window) {
 void store(QSettings& settings, const char* key, const QVariant& value) {
     settings.setValue(key, value);
     settings.sync();
+    reportSettingsFault(settings.fileName().toStdString(), settings.status(), FileSystem::real());
 }
 
 void remove(QSettings& settings, const char* key) {
     settings.remove(key);
     settings.sync();
+    reportSettingsFault(settings.fileName().toStdString(), settings.status(), FileSystem::real());
 }
 
 }  // namespace SettingsText

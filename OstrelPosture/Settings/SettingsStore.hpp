@@ -67,6 +67,7 @@ const SettingsCheck& applicationSettingsCheck();
 
 // The user's settings file: INI, organisation and application "OstrelPosture", keys in [General]. Only this
 // file is read: Qt's fallbacks to system-wide and organisation-wide files are off.
+// A file that cannot be read, or whose save failed, is named once with one "OSTREL:" line.
 std::unique_ptr<QSettings> openApplicationSettings();
 // The same format over a file of the caller's choice (tests, fixtures).
 std::unique_ptr<QSettings> openSettingsFile(const QString& path);
@@ -95,7 +96,8 @@ std::optional<QuietHours> readQuietHours(const QVariant& stored);
 // The shared coder's bytes, nothing when encoding fails.
 std::optional<QByteArray> quietHoursBytes(const QuietHours& window);
 
-// Writes one key and flushes the file at once: a process that is killed later keeps it.
+// Writes one key and flushes the file at once: a process that is killed later keeps it. A file that cannot be
+// saved is named once, with the cause.
 void store(QSettings& settings, const char* key, const QVariant& value);
 void remove(QSettings& settings, const char* key);
 

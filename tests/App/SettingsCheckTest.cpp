@@ -1,6 +1,9 @@
 // The launch's look at the settings file before anything reads or writes it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -38,6 +41,34 @@ TEST(SettingsCheckTest, EachFileQtCannotParseIsSetAsideUnderANameOfItsOwn) {
     }
     // The second bad file never replaced the first copy.
     for (const auto& [text, copyName] : bad) EXPECT_EQ(readAll(dir / copyName), text);
+}
+
+// A folder that takes no new names: every move out of the way fails as on a read-only mount.
+class ReadOnlyFolder : public FileSystem {
+public:
+    FileResult renameNoReplace(const fs::path& from, const fs::path&) override { return refused(from); }
+    FileResult link(const fs::path& from, const fs::path&) override { return refused(from); }
+
+private:
+    static FileResult refused(const fs::path& from) {
+        return failure(FileError{EROFS, "cannot rename " + from.string() + ": " + std::strerror(EROFS)});
+    }
+};
+
+TEST(SettingsCheckTest, AFileThatCanNeitherBeParsedNorSetAsideIsNamedInOneLineWithTheCause) {
+    test::TempDir dir;
+    const fs::path file = dir / "OstrelPosture.ini";
+    const std::string text = "\"\n[General]\nostrel.retention=forever\n";
+    writeAll(file, text);
+    ReadOnlyFolder files;
+    testing::internal::CaptureStderr();
+    const SettingsCheck check = checkSettingsFile(file, files);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OSTREL: settings file " + file.string() + " can neither be parsed nor set aside (cannot rename " +
+                  file.string() + ": " + std::strerror(EROFS) + ") — starting from defaults\n");
+    EXPECT_EQ(check.outcome, SettingsCheck::Outcome::unreadable);
+    EXPECT_FALSE(check.userChoicesKnown());
+    EXPECT_EQ(readAll(file), text);
 }
 
 TEST(SettingsCheckTest, FilesQtCanReadOrNotAtAllStayWhereTheyAre) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "DevicesSupport.hpp"
 #include "Engine/AlwaysPresentSampler.hpp"
 #include "Engine/Devices/OnnxPostureRuntime.hpp"
@@ -95,6 +98,18 @@ TEST_F(EngineSelectionTest, FailuresFallBackToTheSimulatedRuntime) {
         EXPECT_EQ(selected.selection, EngineSelection{EngineSelection::SimulatedLoadFailed{}});
         EXPECT_TRUE(runsFallback(selected));
         EXPECT_TRUE(cacheEmpty());
+    }
+}
+
+TEST_F(EngineSelectionTest, ACacheFolderThatCannotBeMadeIsNotTheModelsFault) {
+    const fs::path occupied = file("occupied", "a file where the cache's folder should be");
+    const fs::path model = test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx");
+    for (const fs::path& model : {model, sealed("posture-tiny.onnx")}) {
+        SCOPED_TRACE(model);
+        SelectedRuntime selected = selectRuntime(model, occupied / "model-cache", fallback);
+        const FileError refused{ENOTDIR, "cannot create folder " + occupied.string() + ": " + std::strerror(ENOTDIR)};
+        EXPECT_EQ(selected.selection, (EngineSelection{EngineSelection::SimulatedCacheUnwritable{refused, true}}));
+        EXPECT_TRUE(runsFallback(selected));
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -200,16 +203,32 @@ TEST(PresenceDetector, FramesWithoutUsablePixelsGetTheGuardSample) {
     }
 }
 
-TEST(PresenceDetector, MissingCascadeTakesNoSample) {
+TEST(PresenceDetector, WithoutCascadesNoSampleIsTakenAndOneLineSaysWhy) {
     test::TempDir empty;
-    PresenceDetector detector(empty.path());
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(detector.sample(frameAt(test::facePhotoFrame(), 0)).has_value());
-    EXPECT_FALSE(detector.sample(frameAt(filled(128), 2)).has_value());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1);
-    // The dark-frame guard needs no cascade.
-    EXPECT_EQ(detector.sample(frameAt(filled(0), 4))->kind, PresenceDetectorKind::brightnessGuard);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<PresenceDetector>()> make;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"a folder without the cascades", [&] { return std::make_unique<PresenceDetector>(empty.path()); },
+         "OSTREL_PRESENCE: cascades missing in " + empty.path().string() + ", presence is not sampled\n"},
+        {"no search given",
+         [] {
+             return std::make_unique<PresenceDetector>(PresenceDetector::Searcher{}, PresenceDetector::Parameters{});
+         },
+         "OSTREL_PRESENCE: no cascade search was given, presence is not sampled\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto detector = c.make();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(detector->sample(frameAt(test::facePhotoFrame(), 0)).has_value());
+        EXPECT_FALSE(detector->sample(frameAt(filled(128), 2)).has_value());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        // The dark-frame guard needs no cascade.
+        EXPECT_EQ(detector->sample(frameAt(filled(0), 4))->kind, PresenceDetectorKind::brightnessGuard);
+    }
 }
 
 TEST(PresenceDetector, LuminanceStatistics) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Engine/Devices/ModelCache.hpp"
 #include "Engine/Devices/OnnxPostureRuntime.hpp"
 #include "Engine/Devices/SealedModel.hpp"
 #include "Foundation/Files.hpp"
@@ -45,6 +46,9 @@ SelectedRuntime selectRuntime(const std::optional<fs::path>& model, const fs::pa
             runtime = std::make_shared<OnnxPostureRuntime>(compiledModel(), factory);
         }
         return {std::move(runtime), {EngineSelection::RealModel{location.filename().string()}}};
+    } catch (const ModelCacheWriteError& e) {
+        return {simulatedRuntime(fallbackScenario),
+                {EngineSelection::SimulatedCacheUnwritable{e.error, e.makingCache}}};
     } catch (const std::exception&) {
         return {simulatedRuntime(fallbackScenario), {EngineSelection::SimulatedLoadFailed{}}};
     }

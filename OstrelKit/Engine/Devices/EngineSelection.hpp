@@ -8,6 +8,7 @@
 #include "Engine/Devices/PostureNetwork.hpp"
 #include "Engine/MonitoringPipeline.hpp"
 #include "Engine/SimulatedPostureRuntime.hpp"
+#include "Foundation/Files.hpp"
 
 namespace ostrel {
 
@@ -26,8 +27,15 @@ struct EngineSelection {
     struct SimulatedLoadFailed {
         bool operator==(const SimulatedLoadFailed&) const = default;
     };
+    // The model could not be put into the compile cache: a write there failed (a full disk, a folder
+    // that cannot be written). `makingCache`: the write was the making of the cache folder itself.
+    struct SimulatedCacheUnwritable {
+        FileError error;
+        bool makingCache = false;
+        bool operator==(const SimulatedCacheUnwritable&) const = default;
+    };
 
-    std::variant<RealModel, SimulatedNoModel, SimulatedLoadFailed> value;
+    std::variant<RealModel, SimulatedNoModel, SimulatedLoadFailed, SimulatedCacheUnwritable> value;
 
     template <typename Case>
     bool is() const {

@@ -33,8 +33,13 @@ std::string ModelCache::readWhole(const fs::path& path) {
     return std::move(bytes).value();
 }
 
+void ModelCache::createCacheFolder(const fs::path& cacheDir) {
+    if (auto made = FileSystem::real().createDirectories(cacheDir); !made)
+        throw ModelCacheWriteError(made.error(), true);
+}
+
 void ModelCache::createFolder(const fs::path& path) {
-    if (auto made = FileSystem::real().createDirectories(path); !made) throw ModelFileError(made.error());
+    if (auto made = FileSystem::real().createDirectories(path); !made) throw ModelCacheWriteError(made.error(), false);
 }
 
 void ModelCache::compileInto(const fs::path& package, const fs::path& destination, PostureNetworkFactory& factory) {
@@ -51,7 +56,7 @@ void ModelCache::compileInto(const fs::path& package, const fs::path& destinatio
     const fs::path staging = tmpSibling(destination);
     auto fail = [&](const FileError& error) {
         files.removeAll(staging);
-        throw ModelCompileError(error.message);
+        throw ModelCacheWriteError(error, false);
     };
     if (auto removed = files.removeAll(staging); !removed) fail(removed.error());
     if (auto made = files.createDirectories(staging); !made) fail(made.error());

@@ -20,6 +20,13 @@ struct ModelFileError : std::runtime_error {
     FileError error;
 };
 
+// A write into the compiled-model cache failed (a full disk, a folder that cannot be written): the model is
+// not at fault. `makingCache`: the write was the making of the cache folder itself, in the folder that holds it.
+struct ModelCacheWriteError : ModelFileError {
+    ModelCacheWriteError(FileError e, bool makingCache) : ModelFileError(std::move(e)), makingCache(makingCache) {}
+    bool makingCache;
+};
+
 // A model package could not be turned into a compiled model: the network did not load, its trial
 // prediction failed, or the entry could not be put into the cache.
 struct ModelCompileError : std::runtime_error {
@@ -37,14 +44,16 @@ struct ModelCache {
     static std::string shortHex(const Digest& digest);
 
     // Checks the package's network (it loads, and one prediction over a zero input runs) and puts
-    // it into the cache at `destination`, replacing whatever is there. Throws ModelCompileError;
-    // nothing is left in the cache when it fails.
+    // it into the cache at `destination`, replacing whatever is there. Throws ModelCompileError, or
+    // ModelCacheWriteError when a write into the cache fails; nothing is left in the cache when it fails.
     static void compileInto(const std::filesystem::path& package, const std::filesystem::path& destination,
                             PostureNetworkFactory& factory);
 
     // Reads a file whole; throws ModelFileError.
     static std::string readWhole(const std::filesystem::path& path);
-    // Creates a folder with its parents, mode 0700; throws ModelFileError.
+    // Creates the cache folder with its parents, mode 0700; throws ModelCacheWriteError (makingCache).
+    static void createCacheFolder(const std::filesystem::path& cacheDir);
+    // Creates a folder inside the cache with its parents, mode 0700; throws ModelCacheWriteError.
     static void createFolder(const std::filesystem::path& path);
 };
 

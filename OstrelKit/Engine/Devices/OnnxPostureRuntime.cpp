@@ -34,7 +34,7 @@ fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& ca
     const fs::path destination =
         cacheDir / (name + "-" + ModelCache::shortHex(ModelCache::sha256(model)) + ModelCache::compiledExtension);
     if (FileSystem::real().exists(destination)) return destination;
-    ModelCache::createFolder(cacheDir);
+    ModelCache::createCacheFolder(cacheDir);
     ModelCache::compileInto(package, destination, factory);
     return destination;
 }

@@ -27,7 +27,8 @@ public:
     // Compiles the model package (a folder holding model.onnx) into `cacheDir`, as
     // "<package name>-<16 hex digits of the SHA-256 of its model.onnx>.mlmodelc", and returns that
     // folder. An entry already there is returned as it is: the name identifies the content. Throws
-    // ModelFileError (reading the package, creating the cache folder) or ModelCompileError.
+    // ModelFileError (reading the package), ModelCacheWriteError (writing into the cache) or
+    // ModelCompileError.
     static std::filesystem::path compile(const std::filesystem::path& package, const std::filesystem::path& cacheDir,
                                          PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
 

@@ -144,8 +144,10 @@ std::optional<PresenceSample> PresenceDetector::sample(const ModelInputFrame& fr
     }
     // Without a detector there is no answer; "nobody there" would stop the measuring.
     if (!searcher_) {
-        diagnoseOnce("OSTREL_PRESENCE cascade", "OSTREL_PRESENCE",
-                     "cascades missing in " + cascadeFolder_.string() + ", presence is not sampled");
+        diagnoseOnce("OSTREL_PRESENCE cascade:" + cascadeFolder_.string(), "OSTREL_PRESENCE",
+                     cascadeFolder_.empty()
+                         ? std::string("no cascade search was given, presence is not sampled")
+                         : "cascades missing in " + cascadeFolder_.string() + ", presence is not sampled");
         return std::nullopt;
     }
     try {

@@ -123,9 +123,10 @@ void writeFiles(std::string_view plain, const fs::path& package) {
         fs::path target = package / entry.path;
         ModelCache::createFolder(target.parent_path());
         // A later entry of the same path replaces the earlier file.
-        if (auto removed = files.remove(target); !removed) throw ModelFileError(removed.error());
+        if (auto removed = files.remove(target); !removed) throw ModelCacheWriteError(removed.error(), false);
         auto body = plain.substr(position, static_cast<std::size_t>(entry.size));
-        if (auto written = files.createExclusive(target, body); !written) throw ModelFileError(written.error());
+        if (auto written = files.createExclusive(target, body); !written)
+            throw ModelCacheWriteError(written.error(), false);
         position += static_cast<std::size_t>(entry.size);
     }
 }
@@ -137,11 +138,11 @@ public:
         FileSystem& files = FileSystem::real();
         // A leftover of an interrupted opening is never reused: the files go into a fresh folder,
         // made here; whatever appears in its place meanwhile (a link among others) is refused.
-        if (auto removed = files.removeAll(path_); !removed) throw ModelFileError(removed.error());
+        if (auto removed = files.removeAll(path_); !removed) throw ModelCacheWriteError(removed.error(), false);
         if (::mkdir(path_.c_str(), 0700) != 0) {
             int code = errno;
-            throw ModelFileError(
-                FileError{code, "cannot create folder " + path_.string() + ": " + std::strerror(code)});
+            throw ModelCacheWriteError(
+                FileError{code, "cannot create folder " + path_.string() + ": " + std::strerror(code)}, false);
         }
     }
     ~StagingFolder() { FileSystem::real().removeAll(path_); }
@@ -186,7 +187,7 @@ fs::path SealedModel::open(const fs::path& sealed, const fs::path& cacheDir, Pos
     if (static_cast<std::uint8_t>(container[4]) != version) throw SealedModelError(SealedModelError::BadVersion{});
     const std::string plain = decrypt(std::string_view(container).substr(5));
 
-    ModelCache::createFolder(cacheDir);
+    ModelCache::createCacheFolder(cacheDir);
     StagingFolder staging(cacheDir / ("staging-" + prefix + ".mlpackage"));
     writeFiles(plain, staging.path());
     try {

@@ -58,8 +58,9 @@ struct SealedModel {
     static constexpr std::size_t nonceBytes = 12;
     static constexpr std::size_t tagBytes = 16;
 
-    // The compiled model of the container at `sealed`. Throws SealedModelError, or ModelFileError
-    // when the container cannot be read or a folder or file cannot be created or written.
+    // The compiled model of the container at `sealed`. Throws SealedModelError, ModelFileError when
+    // the container cannot be read, or ModelCacheWriteError when a folder or file of the cache cannot
+    // be created or written.
     static std::filesystem::path open(const std::filesystem::path& sealed, const std::filesystem::path& cacheDir,
                                       PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
 

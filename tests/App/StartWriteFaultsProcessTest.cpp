@@ -1,0 +1,163 @@
+// A start whose writes fail: each cause gets one line that names the write and its error, in the application's own
+// process. The faults are real file systems: a full tmpfs and read-only bind mounts, in a mount namespace of the
+// application's own (root ignores permission bits, so a folder without write permission proves nothing here).
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppProcess.hpp"
+#include "TempDir.hpp"
+#include "WaitUntil.hpp"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The arguments of unshare that give a child a mount namespace of its own here: as root with the right to mount,
+// else inside a user namespace; nothing when neither is allowed.
+std::optional<QStringList> mountNamespace() {
+    for (const QStringList& arguments :
+         {QStringList{"--mount", "--propagation", "private"},
+          QStringList{"--user", "--map-root-user", "--mount", "--propagation", "private"}}) {
+        QProcess probe;
+        probe.start("/usr/bin/unshare", arguments + QStringList{"/bin/true"});
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return arguments;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string errorText(int code) {
+    return std::strerror(code);
+}
+
+// Exits with this code when a mount fails, so that the test tells a broken arrangement from a silent application.
+constexpr int arrangementFailed = 97;
+
+TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsCause) {
+    const auto unshare = mountNamespace();
+    if (!unshare) GTEST_SKIP() << "no mount namespace can be made here";
+
+    // A line the start must give: it begins with `begins` and ends with `ends`.
+    struct Line {
+        std::string begins;
+        std::string ends;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& root)> arrange;
+        // Run by sh with the root as $1 and the application as $2, before the application replaces it.
+        std::string mounts;
+        std::vector<Line> lines;
+    };
+    TempDir dir;
+    const fs::path root = dir / "home";
+    const fs::path settingsFolder = root / "config" / "OstrelPosture";
+    const fs::path settings = settingsFolder / "OstrelPosture.ini";
+    const fs::path data = root / "data" / "OstrelPosture";
+    const fs::path cache = data / "model-cache";
+    const std::vector<Case> cases = {
+        {"a full disk",
+         [](const fs::path&) {},
+         R"(mount -t tmpfs -o size=512k,mode=0700 tmpfs "$1" || exit 97; dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null;)",
+         {{"OSTREL: settings file " + settings.string() + " cannot be written (cannot write " +
+               (settingsFolder / ".tmp-OstrelPosture.ini").string() + ": ",
+           errorText(ENOSPC) + ") — changes last until the application quits"},
+          {"OSTREL: model cache " + cache.string() + " cannot be written (cannot write " + cache.string() + "/",
+           errorText(ENOSPC) + ") — simulated fallback"}}},
+        {"a read-only settings folder holding a file Qt cannot parse",
+         [&](const fs::path&) {
+             fs::create_directories(settingsFolder);
+             writeAll(settings, "\"\n[General]\nostrel.retention=forever\n");
+         },
+         R"(F="$1/config/OstrelPosture"; mount --bind "$F" "$F" && mount -o remount,bind,ro "$F" || exit 97;)",
+         {{"OSTREL: settings file " + settings.string() + " can neither be parsed nor set aside (cannot rename " +
+               settings.string() + ": ",
+           errorText(EROFS) + ") — starting from defaults"}}},
+        {"a read-only data folder",
+         [&](const fs::path& root) {
+             // The data folder's lock stays writable, or the start would stop at it.
+             fs::create_directories(data);
+             writeAll(data / "engine.lock", "");
+             writeAll(root / "engine.lock", "");
+         },
+         R"(D="$1/data/OstrelPosture"; mount --bind "$D" "$D" && mount -o remount,bind,ro "$D" &&
+            mount --bind "$1/engine.lock" "$D/engine.lock" || exit 97;)",
+         {{"OSTREL: data folder " + data.string() + " cannot be written (cannot create folder " + cache.string() + ": ",
+           errorText(EROFS) + ") — simulated fallback"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directories(root);
+        c.arrange(root);
+        AppProcess app(root);
+        app.process.setProgram("/usr/bin/unshare");
+        app.process.setArguments(*unshare + QStringList{"/bin/sh", "-c",
+                                                        QString::fromStdString(c.mounts + R"( exec "$2")"), "sh",
+                                                        QString::fromStdString(root.string()), OSTREL_APP_BINARY});
+        app.start();
+        auto has = [&](const Line& line) {
+            for (const std::string& said : linesOf(app.standardError()))
+                if (said.starts_with(line.begins) && said.ends_with(line.ends)) return true;
+            return false;
+        };
+        // The engine's line comes last of the start's: the settings are read and written long before it.
+        const bool engineSaid = waitUntil(
+            [&] {
+                const std::string& said = app.standardError();
+                return said.find("simulated fallback\n") != std::string::npos ||
+                       said.find("model engine (") != std::string::npos || app.process.state() == QProcess::NotRunning;
+            },
+            60000);
+        ASSERT_TRUE(engineSaid) << app.standardError();
+        ASSERT_TRUE(waitUntil([&] { return std::all_of(c.lines.begin(), c.lines.end(), has); }, 20000))
+            << app.standardError();
+        app.process.terminate();
+        ASSERT_TRUE(app.process.waitForFinished(15000));
+        ASSERT_NE(app.process.exitCode(), arrangementFailed) << app.standardError();
+
+        const std::vector<std::string> said = linesOf(app.standardError());
+        for (const Line& line : c.lines) {
+            EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                    [&](const std::string& s) { return s.starts_with(line.begins); }),
+                      1)
+                << line.begins;
+        }
+        // One line per cause: nothing else about the settings file, and the engine named once.
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [&](const std::string& s) { return s.find(settings.string()) != std::string::npos; }),
+                  std::count_if(c.lines.begin(), c.lines.end(),
+                                [&](const Line& l) { return l.begins.find(settings.string()) != std::string::npos; }))
+            << app.standardError();
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [](const std::string& s) {
+                                    return s.ends_with("simulated fallback") ||
+                                           s.find("model engine (") != std::string::npos;
+                                }),
+                  1)
+            << app.standardError();
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test
