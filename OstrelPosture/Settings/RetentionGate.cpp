@@ -22,8 +22,9 @@ std::string chooseToResume() {
 
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     if (keep.outcome == SettingsCheck::Outcome::unreadable) {
-        return waiting(fmt::format("the settings file {} cannot be read", keep.file.string()),
-                       "deleting old days resumes once it can be read");
+        // The settings line before this one names the file and what failed.
+        return waiting("the settings file cannot be read or parsed, so no keep period is known",
+                       "deleting old days resumes once the settings can be read");
     }
     if (keep.stored.isValid()) {
         if (SettingsText::readEnum<RetentionPolicy>(keep.stored)) return std::nullopt;

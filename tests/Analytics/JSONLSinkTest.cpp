@@ -10,22 +10,17 @@
 #include "EventRun.hpp"
 #include "IsoInstant.hpp"
 #include "TempDir.hpp"
+#include "TextLines.hpp"
 
 namespace ostrel {
 namespace {
 
+using test::linesOf;
 using test::modeOf;
 using test::readAll;
 using test::runID;
 using test::TempDir;
 using test::utc;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 TEST(JSONLSinkTest, ReportedErrorBecomesOneExactLineInTheEventsLog) {
     TempDir dir;

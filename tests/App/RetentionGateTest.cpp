@@ -40,7 +40,8 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         {"an empty value", Outcome::readable, QString(""), std::nullopt, {"\"\"", chooseIn}},
         {"a value that is not text", Outcome::readable, QByteArray("d30"), std::nullopt, {file.string(), chooseIn}},
         {"an unknown value beside a set-aside copy", Outcome::readable, QString("y2"), copy, {"\"y2\""}},
-        {"a settings file that cannot be read", Outcome::unreadable, QString("d30"), std::nullopt, {file.string()}},
+        {"a settings file that cannot be read", Outcome::unreadable, QString("d30"), std::nullopt,
+         {"cannot be read or parsed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

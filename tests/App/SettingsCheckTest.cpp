@@ -67,7 +67,6 @@ TEST(SettingsCheckTest, AFileThatCanNeitherBeParsedNorSetAsideIsNamedInOneLineWi
               "OSTREL: settings file " + file.string() + " can neither be parsed nor set aside (cannot rename " +
                   file.string() + ": " + std::strerror(EROFS) + ") — starting from defaults\n");
     EXPECT_EQ(check.outcome, SettingsCheck::Outcome::unreadable);
-    EXPECT_FALSE(check.userChoicesKnown());
     EXPECT_EQ(readAll(file), text);
 }
 

@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AppProcess.hpp"
 #include "TempDir.hpp"
+#include "TextLines.hpp"
 #include "WaitUntil.hpp"
 
 namespace ostrel::test {
@@ -37,13 +37,6 @@ std::optional<QStringList> mountNamespace() {
             return arguments;
     }
     return std::nullopt;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::string errorText(int code) {
@@ -109,6 +102,8 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
         SCOPED_TRACE(c.what);
         fs::remove_all(root);
         fs::create_directories(root);
+        // The root is the runtime folder as well, which must be private.
+        fs::permissions(root, fs::perms::owner_all);
         c.arrange(root);
         AppProcess app(root);
         app.process.setProgram("/usr/bin/unshare");

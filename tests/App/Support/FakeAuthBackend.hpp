@@ -69,18 +69,20 @@ public:
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-    // An address on which nothing listens: connections are refused.
+    // An address on which nothing listens: connections are refused. The port stays bound (never listened on)
+    // for the test process's life, so no other server started meanwhile on this machine can take it.
     static std::string closedUrl() {
-        // A port the system just handed out and took back: bound, never listened on, closed.
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(probe);
-        return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        static const int port = [] {
+            const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            ::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            ::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
+            return static_cast<int>(ntohs(address.sin_port));
+        }();
+        return "http://127.0.0.1:" + std::to_string(port);
     }
 
     void route(const std::string& target, Reply reply) {
