@@ -49,14 +49,15 @@ constexpr double calibrationProbeDelayS = 8.0;
 // The compiled-model cache, in the support folder.
 constexpr const char* modelCacheName = "model-cache";
 
-// The line of a simulated fallback: what failed, when it was a write rather than the model.
-std::string fallbackLine(const EngineSelection& selection, const std::filesystem::path& support) {
-    const auto* cache = std::get_if<EngineSelection::SimulatedCacheUnwritable>(&selection.value);
-    if (!cache) return "model load failed — simulated fallback";
-    return cache->makingCache ? fmt::format("data folder {} cannot be written ({}) — simulated fallback",
-                                            support.string(), cache->error.message)
-                              : fmt::format("model cache {} cannot be written ({}) — simulated fallback",
-                                            (support / modelCacheName).string(), cache->error.message);
+// What made the model's load fail, when it was a write rather than the model: the line said before the fallback's.
+std::optional<std::string> fallbackCause(const EngineSelection& selection, const std::filesystem::path& support) {
+    const auto* failed = std::get_if<EngineSelection::SimulatedLoadFailed>(&selection.value);
+    if (!failed || !failed->cacheWrite) return std::nullopt;
+    const auto& write = *failed->cacheWrite;
+    return write.makingCache
+               ? fmt::format("data folder {} cannot be written ({})", support.string(), write.error.message)
+               : fmt::format("model cache {} cannot be written ({})", (support / modelCacheName).string(),
+                             write.error.message);
 }
 
 }  // namespace
@@ -205,8 +206,9 @@ void AppDelegate::reportEngine(EngineSelection selection) {
         diagnose("OSTREL", "no model — simulated engine");
     } else {
         errorReporter_->report(OstError::modelLoadFallback(), clock_.now());
-        afterJobsOn(*telemetryExecutor_, [this, line = fallbackLine(selection, support_)] {
-            diagnose("OSTREL", line);
+        afterJobsOn(*telemetryExecutor_, [this, cause = fallbackCause(selection, support_)] {
+            if (cause) diagnose("OSTREL", *cause);
+            diagnose("OSTREL", "model load failed — simulated fallback");
             wireEngine();
         });
         return;

@@ -68,6 +68,9 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
     const fs::path settings = settingsFolder / "OstrelPosture.ini";
     const fs::path data = root / "data" / "OstrelPosture";
     const fs::path cache = data / "model-cache";
+    // The engine's own fallback line stays as it is; the cause comes in the line before it.
+    const std::string fallback = "OSTREL: model load failed — simulated fallback";
+    const Line modelLoadFailed{fallback, fallback};
     const std::vector<Case> cases = {
         {"a full disk",
          [](const fs::path&) {},
@@ -76,7 +79,8 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
                (settingsFolder / ".tmp-OstrelPosture.ini").string() + ": ",
            errorText(ENOSPC) + ") — changes last until the application quits"},
           {"OSTREL: model cache " + cache.string() + " cannot be written (cannot write " + cache.string() + "/",
-           errorText(ENOSPC) + ") — simulated fallback"}}},
+           errorText(ENOSPC) + ")"},
+          modelLoadFailed}},
         {"a read-only settings folder holding a file Qt cannot parse",
          [&](const fs::path&) {
              fs::create_directories(settingsFolder);
@@ -96,7 +100,8 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
          R"(D="$1/data/OstrelPosture"; mount --bind "$D" "$D" && mount -o remount,bind,ro "$D" &&
             mount --bind "$1/engine.lock" "$D/engine.lock" || exit 97;)",
          {{"OSTREL: data folder " + data.string() + " cannot be written (cannot create folder " + cache.string() + ": ",
-           errorText(EROFS) + ") — simulated fallback"}}},
+           errorText(EROFS) + ")"},
+          modelLoadFailed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -108,7 +108,7 @@ TEST_F(EngineSelectionTest, ACacheFolderThatCannotBeMadeIsNotTheModelsFault) {
         SCOPED_TRACE(model);
         SelectedRuntime selected = selectRuntime(model, occupied / "model-cache", fallback);
         const FileError refused{ENOTDIR, "cannot create folder " + occupied.string() + ": " + std::strerror(ENOTDIR)};
-        EXPECT_EQ(selected.selection, (EngineSelection{EngineSelection::SimulatedCacheUnwritable{refused, true}}));
+        EXPECT_EQ(selected.selection, (EngineSelection{EngineSelection::SimulatedLoadFailed{EngineSelection::CacheWriteFailure{refused, true}}}));
         EXPECT_TRUE(runsFallback(selected));
     }
 }

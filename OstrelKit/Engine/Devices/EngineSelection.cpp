@@ -48,7 +48,7 @@ SelectedRuntime selectRuntime(const std::optional<fs::path>& model, const fs::pa
         return {std::move(runtime), {EngineSelection::RealModel{location.filename().string()}}};
     } catch (const ModelCacheWriteError& e) {
         return {simulatedRuntime(fallbackScenario),
-                {EngineSelection::SimulatedCacheUnwritable{e.error, e.makingCache}}};
+                {EngineSelection::SimulatedLoadFailed{EngineSelection::CacheWriteFailure{e.error, e.makingCache}}}};
     } catch (const std::exception&) {
         return {simulatedRuntime(fallbackScenario), {EngineSelection::SimulatedLoadFailed{}}};
     }

@@ -23,19 +23,20 @@ struct EngineSelection {
     struct SimulatedNoModel {
         bool operator==(const SimulatedNoModel&) const = default;
     };
-    // Opening, compiling or loading the model failed.
-    struct SimulatedLoadFailed {
-        bool operator==(const SimulatedLoadFailed&) const = default;
-    };
-    // The model could not be put into the compile cache: a write there failed (a full disk, a folder
-    // that cannot be written). `makingCache`: the write was the making of the cache folder itself.
-    struct SimulatedCacheUnwritable {
+    // A write into the compile cache failed (a full disk, a folder that cannot be written): the model
+    // itself may be sound. `makingCache`: the write was the making of the cache folder itself.
+    struct CacheWriteFailure {
         FileError error;
         bool makingCache = false;
-        bool operator==(const SimulatedCacheUnwritable&) const = default;
+        bool operator==(const CacheWriteFailure&) const = default;
+    };
+    // Opening, compiling or loading the model failed; `cacheWrite` when the cause was a write into the cache.
+    struct SimulatedLoadFailed {
+        std::optional<CacheWriteFailure> cacheWrite;
+        bool operator==(const SimulatedLoadFailed&) const = default;
     };
 
-    std::variant<RealModel, SimulatedNoModel, SimulatedLoadFailed, SimulatedCacheUnwritable> value;
+    std::variant<RealModel, SimulatedNoModel, SimulatedLoadFailed> value;
 
     template <typename Case>
     bool is() const {
