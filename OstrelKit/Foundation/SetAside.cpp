@@ -1,5 +1,6 @@
 #include "Foundation/SetAside.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string>
@@ -18,21 +19,32 @@ constexpr int maxSetAsideCopies = 1000;
 
 // The copy number a name gives as a set-aside copy of `original`: 1 for the bare suffix, n for "-n" (n >= 2).
 std::optional<int> copyNumber(std::string_view name, std::string_view original) {
-    if (!name.starts_with(original)) return std::nullopt;
-    name.remove_prefix(original.size());
-    if (!name.starts_with(setAsideSuffix)) return std::nullopt;
-    name.remove_prefix(setAsideSuffix.size());
-    if (name.empty()) return 1;
-    if (!name.starts_with('-')) return std::nullopt;
-    name.remove_prefix(1);
-    if (name.starts_with('0')) return std::nullopt;
+    const auto parsed = parseSetAsideName(name);
+    if (!parsed || parsed->original != original) return std::nullopt;
+    if (parsed->number.empty()) return 1;
+    if (parsed->number.starts_with('0')) return std::nullopt;
     int number = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
-    if (error != std::errc() || end != name.data() + name.size() || number < 2) return std::nullopt;
+    const auto [end, error] =
+        std::from_chars(parsed->number.data(), parsed->number.data() + parsed->number.size(), number);
+    if (error != std::errc() || end != parsed->number.data() + parsed->number.size() || number < 2)
+        return std::nullopt;
     return number;
 }
 
 }  // namespace
+
+std::optional<SetAsideName> parseSetAsideName(std::string_view fileName) {
+    if (fileName.ends_with(setAsideSuffix))
+        return SetAsideName{.original = fileName.substr(0, fileName.size() - setAsideSuffix.size()), .number = {}};
+    const std::size_t dash = fileName.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 == fileName.size()) return std::nullopt;
+    const std::string_view number = fileName.substr(dash + 1);
+    const std::string_view copy = fileName.substr(0, dash);
+    if (!copy.ends_with(setAsideSuffix) ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return SetAsideName{.original = copy.substr(0, copy.size() - setAsideSuffix.size()), .number = number};
+}
 
 Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::filesystem::path& path,
                                                   std::string_view why, FolderWriters writers) {

@@ -11,6 +11,15 @@ namespace ostrel {
 // ".corrupt-3", ... when that name is taken, so a later bad file never replaces an earlier copy.
 inline constexpr std::string_view setAsideSuffix = ".corrupt";
 
+// A name setAside gives: the original file's name, the suffix and, for every copy after the first, "-" and a
+// decimal number (`number`, empty for the first copy). Any digits count as a number here.
+struct SetAsideName {
+    std::string_view original;
+    std::string_view number;
+};
+// What `fileName` is as a set-aside name, or nothing when it is none.
+std::optional<SetAsideName> parseSetAsideName(std::string_view fileName);
+
 // Moves `path` beside itself under the first free set-aside name (by the no-replace move, so a file system
 // that refuses the kernel's no-replace flag still gets its copy, and where it refuses hard links too, one
 // whose folder has `writers` thisProcessOnly) and writes one "OSTREL:" line naming both files and `why`.

@@ -249,12 +249,7 @@ Result<Unit, StoreError> DayStore::deleteAll() {
 }
 
 bool DayStore::isSetAsideName(std::string_view fileName) {
-    if (endsWith(fileName, setAsideSuffix)) return true;
-    const std::size_t dash = fileName.rfind('-');
-    if (dash == std::string_view::npos || dash + 1 == fileName.size()) return false;
-    const std::string_view number = fileName.substr(dash + 1);
-    return endsWith(fileName.substr(0, dash), setAsideSuffix) &&
-           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return parseSetAsideName(fileName).has_value();
 }
 
 void DayStore::appendCsvLines(std::string& text, const DayLedger& ledger) {
