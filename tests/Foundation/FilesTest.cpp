@@ -4,11 +4,13 @@
 
 #include <thread>
 
+#include "FaultyFileSystem.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
 namespace {
 
+using test::FaultyFileSystem;
 using test::modeOf;
 
 TEST(FilesTest, AtomicWriteCreatesPrivateFileAndFoldersAndReplacesContent) {
@@ -97,31 +99,6 @@ TEST(FilesTest, BoundedReadTakesARegularFileUpToItsLimitAndRefusesLinksWhenAsked
     EXPECT_FALSE(link.error().notFound());
 }
 
-// The real file system, as seen on a mount that refuses the no-replace rename's flag and perhaps hard links
-// (FUSE, NFS).
-class NoReplaceFlagRefused : public FileSystem {
-public:
-    NoReplaceFlagRefused(int renameError, int linkError) : renameError_(renameError), linkError_(linkError) {}
-    std::filesystem::path unremovable;  // remove fails with EACCES here
-
-    FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        if (renameError_ != 0) return failure(FileError{renameError_, "cannot rename " + from.string()});
-        return FileSystem::renameNoReplace(from, to);
-    }
-    FileResult link(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        if (linkError_ != 0) return failure(FileError{linkError_, "cannot link " + from.string()});
-        return FileSystem::link(from, to);
-    }
-    FileResult remove(const std::filesystem::path& path) override {
-        if (path == unremovable) return failure(FileError{EACCES, "cannot remove " + path.string()});
-        return FileSystem::remove(path);
-    }
-
-private:
-    int renameError_;
-    int linkError_;
-};
-
 TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
     struct Case {
         int renameError;
@@ -148,7 +125,10 @@ TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
         SCOPED_TRACE(testing::Message() << "rename errno " << c.renameError << ", link errno " << c.linkError
                                         << (c.writers == one ? ", one writer" : ""));
         test::TempDir dir;
-        NoReplaceFlagRefused fs(c.renameError, c.linkError);
+        // As seen on a mount that refuses the no-replace rename's flag and perhaps hard links (FUSE, NFS).
+        FaultyFileSystem fs;
+        fs.renameNoReplaceError = c.renameError;
+        fs.linkError = c.linkError;
         test::writeAll(dir / "day.json", "bad day");
         test::writeAll(dir / "taken", "earlier copy");
         std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
@@ -164,7 +144,7 @@ TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
 
         if (c.renameError != 0 && c.linkError == 0) {
             // A link whose first name cannot be removed is taken back: the file is moved or left alone.
-            fs.unremovable = dir / "day.json";
+            fs.unremovable = {dir / "day.json"};
             auto kept = fs.moveNoReplace(dir / "day.json", dir / "aside", c.writers);
             ASSERT_FALSE(kept);
             EXPECT_EQ(kept.error().code, EACCES);

@@ -1,0 +1,51 @@
+#pragma once
+// A file system seam whose chosen operations fail, for faults that permission bits cannot make for root.
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/Files.hpp"
+
+namespace ostrel::test {
+
+// The real file system, with chosen operations failing or being recorded: the one seam through
+// which tests reach faults that permission bits cannot make for root.
+class FaultyFileSystem : public FileSystem {
+public:
+    std::set<std::filesystem::path> unreadable;   // readFile fails with EIO
+    std::set<std::filesystem::path> unremovable;  // remove fails with EACCES
+    bool renameFails = false;                     // rename fails with EIO
+    int renameNoReplaceError = 0;                 // renameNoReplace fails with this errno, when set
+    int linkError = 0;                            // link fails with this errno, when set
+    std::vector<std::filesystem::path> created;   // every path given to createExclusive
+
+    Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                            Links links = Links::follow) const override {
+        if (unreadable.count(path)) return failure(FileError{EIO, "cannot read " + path.string()});
+        return FileSystem::readFile(path, maxBytes, links);
+    }
+    FileResult remove(const std::filesystem::path& path) override {
+        if (unremovable.count(path)) return failure(FileError{EACCES, "cannot remove " + path.string()});
+        return FileSystem::remove(path);
+    }
+    FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (renameFails) return failure(FileError{EIO, "cannot rename " + from.string()});
+        return FileSystem::rename(from, to);
+    }
+    FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (renameNoReplaceError != 0) return failure(FileError{renameNoReplaceError, "cannot rename " + from.string()});
+        return FileSystem::renameNoReplace(from, to);
+    }
+    FileResult link(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (linkError != 0) return failure(FileError{linkError, "cannot link " + from.string()});
+        return FileSystem::link(from, to);
+    }
+    FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes) override {
+        created.push_back(path);
+        return FileSystem::createExclusive(path, bytes);
+    }
+};
+
+}  // namespace ostrel::test
