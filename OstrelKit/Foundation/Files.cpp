@@ -189,7 +189,12 @@ FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view by
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
     fs::path tmp = tmpSibling(path);
-    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return fail(errno, "cannot remove stale", tmp);
+    if (auto removed = remove(tmp); !removed) {
+        // A read-only mount refuses the removal before it looks for the name: a temporary that is not there is
+        // no obstacle, and the create below names the write that really fails.
+        auto taken = nameTaken(tmp);
+        if (!taken || taken.value()) return fail(removed.error().code, "cannot remove stale", tmp);
+    }
     if (auto written = createAndWrite(tmp, bytes, true); !written) return written;
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int code = errno;
@@ -270,7 +275,9 @@ FileResult FileSystem::moveNoReplace(const fs::path& from, const fs::path& to, F
         const int code = linked.error().code;
         if (writers != FolderWriters::thisProcessOnly || (code != EPERM && !notOffered(code))) return linked;
         // Neither way is offered. With no other writer in the folder, a name free now is still free at the rename.
-        if (exists(to)) return fail(EEXIST, "cannot rename", from);
+        auto taken = nameTaken(to);
+        if (!taken) return failure(taken.error());
+        if (taken.value()) return fail(EEXIST, "cannot rename", from);
         return rename(from, to);
     }
     auto removed = remove(from);
@@ -303,9 +310,16 @@ Result<std::vector<std::string>, FileError> FileSystem::list(const fs::path& dir
     return names;
 }
 
-bool FileSystem::exists(const fs::path& path) const {
+Result<bool, FileError> FileSystem::nameTaken(const fs::path& path) const {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT) return false;
+    return failure(errorFor(errno, "cannot inspect", path));
+}
+
+bool FileSystem::exists(const fs::path& path) const {
+    const auto taken = nameTaken(path);
+    return taken && taken.value();
 }
 
 FileSystem& FileSystem::real() {

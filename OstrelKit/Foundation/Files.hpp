@@ -65,7 +65,9 @@ enum class FolderWriters {
 // - folders we create get mode 0700 (existing ones are left as they are);
 // - files we create get mode 0600 from creation (O_CREAT|O_EXCL|O_NOFOLLOW, never a later chmod);
 // - replacements are written to a ".tmp-" sibling (".tmp-" + file name, a stale one removed first),
-//   flushed to disk and renamed over the target.
+//   flushed to disk and renamed over the target. A stale sibling that cannot be removed stops the write only
+//   when it is there: on a read-only mount the removal fails before it looks for the name, and the create
+//   that follows then names the real fault.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -105,10 +107,10 @@ public:
     // system refuses its flag, a second name followed by the removal of the first. When the first name
     // cannot be removed the second is taken back, so `from` is either moved or left as it was.
     // Where the file system refuses hard links as well (EPERM, ENOSYS, EOPNOTSUPP), the move is refused with
-    // the link's error, unless `writers` is thisProcessOnly: then `to` is checked free with lstat (a dangling
-    // link counts as taken) and `from` is renamed onto it. Precondition of that last way: no other process
-    // creates names in the folder between the check and the rename (the caller holds the folder's lock), for a
-    // name taken meanwhile would be replaced.
+    // the link's error, unless `writers` is thisProcessOnly: then `to` is checked free (nameTaken: only a name
+    // lstat finds missing is free; any other failure of lstat refuses the move with that error) and `from` is
+    // renamed onto it. Precondition of that last way: no other process creates names in the folder between the
+    // check and the rename (the caller holds the folder's lock), for a name taken meanwhile would be replaced.
     FileResult moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
                              FolderWriters writers = FolderWriters::many);
     // Removes a file; a missing file is not an error.
@@ -117,7 +119,13 @@ public:
     virtual FileResult removeAll(const std::filesystem::path& path);
     // Names (not paths) of the entries of a folder; a missing folder gives an error with notFound().
     virtual Result<std::vector<std::string>, FileError> list(const std::filesystem::path& dir) const;
-    virtual bool exists(const std::filesystem::path& path) const;
+    // Whether anything has the name `path`, by lstat: a link counts, dangling or not. Only a name lstat finds
+    // missing (ENOENT) is free; any other failure (EIO, ESTALE, EINTR on network and FUSE mounts) tells nothing
+    // and is given as "cannot inspect <path>: ...".
+    virtual Result<bool, FileError> nameTaken(const std::filesystem::path& path) const;
+    // nameTaken for callers to whom a name that cannot be inspected is as good as a missing one: never where
+    // "missing" lets something be replaced.
+    bool exists(const std::filesystem::path& path) const;
 
     // The process-wide real file system.
     static FileSystem& real();

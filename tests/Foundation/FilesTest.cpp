@@ -38,6 +38,43 @@ TEST(FilesTest, AtomicWriteRemovesAStaleSiblingEvenWhenItIsALink) {
     EXPECT_EQ(test::readAll(path), "new");
 }
 
+TEST(FilesTest, AStaleSiblingThatCannotBeRemovedStopsAnAtomicWriteOnlyWhenItIsThere) {
+    struct Case {
+        const char* what;
+        bool stalePresent;
+        int lstatError;
+        bool written;  // else stopped with "cannot remove stale" and the removal's error
+    };
+    const Case cases[] = {
+        {"no stale sibling: the removal's refusal is no obstacle", false, 0, true},
+        {"a stale sibling that is there", true, 0, false},
+        {"a sibling that cannot be looked for either", false, EIO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const auto path = dir / "day.json";
+        const auto stale = tmpSibling(path);
+        test::writeAll(path, "old");
+        if (c.stalePresent) test::writeAll(stale, "stale");
+        // As on a read-only mount, where unlink answers EROFS before it would find no file.
+        FaultyFileSystem fs;
+        fs.unremovable = {stale};
+        fs.removeError = EROFS;
+        if (c.lstatError != 0) fs.uninspectable[stale] = c.lstatError;
+
+        auto result = fs.writeAtomically(path, "new");
+        if (c.written) {
+            ASSERT_TRUE(result) << result.error().message;
+            EXPECT_EQ(test::readAll(path), "new");
+            continue;
+        }
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), errorFor(EROFS, "cannot remove stale", stale));
+        EXPECT_EQ(test::readAll(path), "old");
+    }
+}
+
 TEST(FilesTest, CreateExclusiveRefusesExistingFilesAndLinks) {
     test::TempDir dir;
     auto& fs = FileSystem::real();
@@ -104,31 +141,39 @@ TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
         int renameError;
         int linkError;
         FolderWriters writers;
-        bool moves;  // else refused with the link's error, the file left where it was
+        int lstatError;  // of every target name, when set
+        int refusal;     // the error every move is refused with, the file left where it was; 0 when it moves
     };
     constexpr auto many = FolderWriters::many;
     constexpr auto one = FolderWriters::thisProcessOnly;
     const Case cases[] = {
-        {0, 0, many, true},
-        {EINVAL, 0, many, true},
-        {ENOSYS, 0, many, true},
-        {EOPNOTSUPP, 0, many, true},
-        {EINVAL, EPERM, many, false},
-        {EINVAL, EOPNOTSUPP, many, false},
+        {0, 0, many, 0, 0},
+        {EINVAL, 0, many, 0, 0},
+        {ENOSYS, 0, many, 0, 0},
+        {EOPNOTSUPP, 0, many, 0, 0},
+        {EINVAL, EPERM, many, 0, EPERM},
+        {EINVAL, EOPNOTSUPP, many, 0, EOPNOTSUPP},
         // The folder's one writer renames onto a name lstat shows free where neither way is offered.
-        {EINVAL, EPERM, one, true},
-        {ENOSYS, ENOSYS, one, true},
-        {EOPNOTSUPP, EOPNOTSUPP, one, true},
-        {EINVAL, EIO, one, false},  // a link that failed, not one the file system refuses outright
+        {EINVAL, EPERM, one, 0, 0},
+        {ENOSYS, ENOSYS, one, 0, 0},
+        {EOPNOTSUPP, EOPNOTSUPP, one, 0, 0},
+        {EINVAL, EIO, one, 0, EIO},  // a link that failed, not one the file system refuses outright
+        // Only a name lstat finds missing is free: a mount that cannot tell keeps the file.
+        {EINVAL, EPERM, one, EIO, EIO},
+        {EINVAL, EPERM, one, ESTALE, ESTALE},
+        {EOPNOTSUPP, EOPNOTSUPP, one, EINTR, EINTR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rename errno " << c.renameError << ", link errno " << c.linkError
-                                        << (c.writers == one ? ", one writer" : ""));
+                                        << (c.writers == one ? ", one writer" : "") << ", lstat errno "
+                                        << c.lstatError);
         test::TempDir dir;
         // As seen on a mount that refuses the no-replace rename's flag and perhaps hard links (FUSE, NFS).
         FaultyFileSystem fs;
         fs.renameNoReplaceError = c.renameError;
         fs.linkError = c.linkError;
+        if (c.lstatError != 0)
+            for (const char* name : {"taken", "dangling", "aside"}) fs.uninspectable[dir / name] = c.lstatError;
         test::writeAll(dir / "day.json", "bad day");
         test::writeAll(dir / "taken", "earlier copy");
         std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
@@ -136,7 +181,7 @@ TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
         for (const char* name : {"taken", "dangling"}) {
             auto onto = fs.moveNoReplace(dir / "day.json", dir / name, c.writers);
             ASSERT_FALSE(onto) << name;
-            EXPECT_EQ(onto.error().code, c.moves ? EEXIST : c.linkError) << name;
+            EXPECT_EQ(onto.error().code, c.refusal != 0 ? c.refusal : EEXIST) << name;
         }
         EXPECT_EQ(test::readAll(dir / "taken"), "earlier copy");
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling"));
@@ -148,20 +193,20 @@ TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
             auto kept = fs.moveNoReplace(dir / "day.json", dir / "aside", c.writers);
             ASSERT_FALSE(kept);
             EXPECT_EQ(kept.error().code, EACCES);
-            EXPECT_FALSE(fs.exists(dir / "aside"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "aside"));
             EXPECT_EQ(test::readAll(dir / "day.json"), "bad day");
             fs.unremovable.clear();
         }
         auto moved = fs.moveNoReplace(dir / "day.json", dir / "aside", c.writers);
-        if (!c.moves) {
+        if (c.refusal != 0) {
             ASSERT_FALSE(moved);
-            EXPECT_EQ(moved.error().code, c.linkError);
-            EXPECT_FALSE(fs.exists(dir / "aside"));
+            EXPECT_EQ(moved.error().code, c.refusal);
+            EXPECT_FALSE(std::filesystem::exists(dir / "aside"));
             EXPECT_EQ(test::readAll(dir / "day.json"), "bad day");
             continue;
         }
         ASSERT_TRUE(moved);
-        EXPECT_FALSE(fs.exists(dir / "day.json"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "day.json"));
         EXPECT_EQ(test::readAll(dir / "aside"), "bad day");
     }
 }

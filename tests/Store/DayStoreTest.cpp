@@ -189,6 +189,7 @@ TEST_F(DayStoreTest, WhereTheNoReplaceRenameIsRefusedADayFileIsSetAsideByALinkOr
         int renameError;
         int linkError;
         FolderWriters writers;
+        int lstatError;           // of the earlier copy's name, when set
         const char* keptBecause;  // the error text of a file kept, nullptr when it is set aside
     };
     constexpr auto many = FolderWriters::many;
@@ -198,26 +199,33 @@ TEST_F(DayStoreTest, WhereTheNoReplaceRenameIsRefusedADayFileIsSetAsideByALinkOr
         {"oversized", std::string(ReadLimit::recordBytes + 1, 'x'), "larger than the read limit"},
     };
     const Case cases[] = {
-        {EINVAL, 0, many, nullptr},
-        {ENOSYS, 0, many, nullptr},
-        {EINVAL, EPERM, many, "Operation not permitted"},
-        {ENOSYS, EOPNOTSUPP, many, "Operation not supported"},
+        {EINVAL, 0, many, 0, nullptr},
+        {ENOSYS, 0, many, 0, nullptr},
+        {EINVAL, EPERM, many, 0, "Operation not permitted"},
+        {ENOSYS, EOPNOTSUPP, many, 0, "Operation not supported"},
         // The one writer of the folder renames to a free name where neither way is offered.
-        {EINVAL, EPERM, one, nullptr},
-        {EOPNOTSUPP, EOPNOTSUPP, one, nullptr},
-        {EINVAL, EIO, one, "Input/output error"},  // a link that failed, not one refused
-        {EACCES, 0, one, "Permission denied"},     // only a refused flag turns to the link
+        {EINVAL, EPERM, one, 0, nullptr},
+        {EOPNOTSUPP, EOPNOTSUPP, one, 0, nullptr},
+        {EINVAL, EIO, one, 0, "Input/output error"},  // a link that failed, not one refused
+        {EACCES, 0, one, 0, "Permission denied"},     // only a refused flag turns to the link
+        // A name lstat cannot look at is not free: the earlier copy is never renamed over.
+        {EINVAL, EPERM, one, EIO, "Input/output error"},
+        {EOPNOTSUPP, EOPNOTSUPP, one, ESTALE, "Stale file handle"},
+        {EINVAL, EPERM, one, EINTR, "Interrupted system call"},
     };
     std::filesystem::create_directories(days);
     for (const auto& content : contents) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << content.name << ", rename errno " << c.renameError << ", link errno "
-                                            << c.linkError << (c.writers == one ? ", one writer" : ""));
+                                            << c.linkError << (c.writers == one ? ", one writer" : "")
+                                            << ", lstat errno " << c.lstatError);
             for (const auto& name : namesIn(days)) std::filesystem::remove(days / name);
             writeAll(days / "2025-03-07.json.corrupt", "an older set-aside copy");
             writeAll(dayPath(march7), content.text);
             files.renameNoReplaceError = c.renameError;
             files.linkError = c.linkError;
+            files.uninspectable.clear();
+            if (c.lstatError != 0) files.uninspectable[days / "2025-03-07.json.corrupt"] = c.lstatError;
             DayStore fresh{days, calibration, files};
             fresh.setFolderWriters(c.writers);
             std::vector<OstError> reported;

@@ -2,6 +2,7 @@
 // A file system seam whose chosen operations fail, for faults that permission bits cannot make for root.
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@ namespace ostrel::test {
 class FaultyFileSystem : public FileSystem {
 public:
     std::set<std::filesystem::path> unreadable;   // readFile fails with EIO
-    std::set<std::filesystem::path> unremovable;  // remove fails with EACCES
+    std::set<std::filesystem::path> unremovable;  // remove fails with removeError
+    int removeError = EACCES;
+    // nameTaken fails with the given errno, as lstat does on a failing network or FUSE mount.
+    std::map<std::filesystem::path, int> uninspectable;
     bool renameFails = false;                     // rename fails with EIO
     int renameNoReplaceError = 0;                 // renameNoReplace fails with this errno, when set
     int linkError = 0;                            // link fails with this errno, when set
@@ -27,8 +31,13 @@ public:
         return FileSystem::readFile(path, maxBytes, links);
     }
     FileResult remove(const std::filesystem::path& path) override {
-        if (unremovable.count(path)) return failure(FileError{EACCES, "cannot remove " + path.string()});
+        if (unremovable.count(path)) return failure(errorFor(removeError, "cannot remove", path));
         return FileSystem::remove(path);
+    }
+    Result<bool, FileError> nameTaken(const std::filesystem::path& path) const override {
+        if (auto it = uninspectable.find(path); it != uninspectable.end())
+            return failure(errorFor(it->second, "cannot inspect", path));
+        return FileSystem::nameTaken(path);
     }
     FileResult rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
         if (renameFails) return failure(FileError{EIO, "cannot rename " + from.string()});
