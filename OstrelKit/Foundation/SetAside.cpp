@@ -1,6 +1,5 @@
 #include "Foundation/SetAside.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string>
@@ -17,33 +16,21 @@ namespace {
 // Enough for any folder a person keeps; past it the file stays where it is.
 constexpr int maxSetAsideCopies = 1000;
 
-// The copy number a name gives as a set-aside copy of `original`: 1 for the bare suffix, n for "-n" (n >= 2).
-std::optional<int> copyNumber(std::string_view name, std::string_view original) {
-    const auto parsed = parseSetAsideName(name);
-    if (!parsed || parsed->original != original) return std::nullopt;
-    if (parsed->number.empty()) return 1;
-    if (parsed->number.starts_with('0')) return std::nullopt;
-    int number = 0;
-    const auto [end, error] =
-        std::from_chars(parsed->number.data(), parsed->number.data() + parsed->number.size(), number);
-    if (error != std::errc() || end != parsed->number.data() + parsed->number.size() || number < 2)
-        return std::nullopt;
-    return number;
-}
-
 }  // namespace
 
 std::optional<SetAsideName> parseSetAsideName(std::string_view fileName) {
     if (fileName.ends_with(setAsideSuffix))
-        return SetAsideName{.original = fileName.substr(0, fileName.size() - setAsideSuffix.size()), .number = {}};
+        return SetAsideName{.original = fileName.substr(0, fileName.size() - setAsideSuffix.size()), .copy = 1};
     const std::size_t dash = fileName.rfind('-');
-    if (dash == std::string_view::npos || dash + 1 == fileName.size()) return std::nullopt;
-    const std::string_view number = fileName.substr(dash + 1);
+    if (dash == std::string_view::npos) return std::nullopt;
     const std::string_view copy = fileName.substr(0, dash);
-    if (!copy.ends_with(setAsideSuffix) ||
-        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return SetAsideName{.original = copy.substr(0, copy.size() - setAsideSuffix.size()), .number = number};
+    const std::string_view digits = fileName.substr(dash + 1);
+    // from_chars would also take leading zeros, which setAside never writes.
+    if (!copy.ends_with(setAsideSuffix) || digits.empty() || digits.front() == '0') return std::nullopt;
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size() || number < 2) return std::nullopt;
+    return SetAsideName{.original = copy.substr(0, copy.size() - setAsideSuffix.size()), .copy = number};
 }
 
 Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::filesystem::path& path,
@@ -69,8 +56,9 @@ std::optional<std::filesystem::path> latestSetAsideCopy(const FileSystem& files,
     const std::string original = path.filename().string();
     std::optional<std::pair<int, std::string>> latest;
     for (const std::string& name : names.value()) {
-        const auto number = copyNumber(name, original);
-        if (number && (!latest || *number > latest->first)) latest.emplace(*number, name);
+        const auto parsed = parseSetAsideName(name);
+        if (!parsed || parsed->original != original) continue;
+        if (!latest || parsed->copy > latest->first) latest.emplace(parsed->copy, name);
     }
     if (!latest) return std::nullopt;
     return path.parent_path() / latest->second;

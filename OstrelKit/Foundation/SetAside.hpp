@@ -11,13 +11,16 @@ namespace ostrel {
 // ".corrupt-3", ... when that name is taken, so a later bad file never replaces an earlier copy.
 inline constexpr std::string_view setAsideSuffix = ".corrupt";
 
-// A name setAside gives: the original file's name, the suffix and, for every copy after the first, "-" and a
-// decimal number (`number`, empty for the first copy). Any digits count as a number here.
+// A name setAside gives: the original file's name and the suffix (copy 1) or, for every copy after the first,
+// the suffix, "-" and the copy number in decimal (2, 3, ... without leading zeros).
 struct SetAsideName {
     std::string_view original;
-    std::string_view number;
+    int copy = 1;
+    bool operator==(const SetAsideName&) const = default;
 };
-// What `fileName` is as a set-aside name, or nothing when it is none.
+// What `fileName` is as a set-aside name, or nothing when it is none: the one reading of such names, so that
+// whatever counts, finds or removes set-aside copies takes exactly the names setAside makes. "-1", "-02", "-",
+// "-x" and numbers past the range of int make no copy number.
 std::optional<SetAsideName> parseSetAsideName(std::string_view fileName);
 
 // Moves `path` beside itself under the first free set-aside name (by the no-replace move, so a file system

@@ -96,8 +96,9 @@ public:
     // dropped), exactly three decimal integers (a leading "+" allowed), no range check.
     // "2025-3-7.json" gives 2025-03-07; ".tmp-2025-03-07.json" and "notes.json" give nothing.
     static std::optional<DayKey> dayKey(std::string_view fileName);
-    // Whether a name is one a day file was set aside under: ending in ".corrupt" or in ".corrupt-"
-    // and a number ("2025-03-07.json.corrupt", "2025-03-07.json.corrupt-2").
+    // Whether a name is one a day file was set aside under: ending in ".corrupt" or in ".corrupt-" and a copy
+    // number from 2 on without leading zeros ("2025-03-07.json.corrupt", "2025-03-07.json.corrupt-2"; not
+    // "2025-03-07.json.corrupt-1" or "2025-03-07.json.corrupt-02"), read as parseSetAsideName reads it.
     static bool isSetAsideName(std::string_view fileName);
     // The CSV text of an export of `ledgers`, in their order.
     static std::string csvText(const std::vector<DayLedger>& ledgers);

@@ -100,11 +100,15 @@ TEST(SettingsLinesTest, CorruptCountCountsOnlyTopLevelSetAsideNames) {
     test::TempDir dir;
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() / "days" / "sub.corrupt");
-    for (const char* name : {"2025-01-01.json.corrupt", "2025-01-01.json.corrupt-2", "2025-01-02.json", "x.corrupt",
-                             "x.CORRUPT", "corrupt.json", "x.corrupt-two"})
+    for (const char* name : {"2025-01-01.json.corrupt", "2025-01-01.json.corrupt-2", "2025-01-01.json.corrupt-10",
+                             "2025-01-02.json", "x.corrupt", "x.CORRUPT", "corrupt.json", "x.corrupt-two"})
+        std::ofstream(dir.path() / "days" / name) << "x";
+    // Names the store never makes: no copy 1 by number, no leading zeros, nothing past the range of a number.
+    for (const char* name : {"2025-01-01.json.corrupt-1", "2025-01-01.json.corrupt-02", "2025-01-01.json.corrupt-",
+                             "2025-01-01.json.corrupt-99999999999999999999"})
         std::ofstream(dir.path() / "days" / name) << "x";
     std::ofstream(dir.path() / "days" / "sub.corrupt" / "deep.corrupt") << "x";
-    EXPECT_EQ(SettingsLines::countCorrupt(dir.path() / "days"), 4);  // the subfolder's own name counts
+    EXPECT_EQ(SettingsLines::countCorrupt(dir.path() / "days"), 5);  // the subfolder's own name counts
     EXPECT_EQ(SettingsLines::countCorrupt(dir.path() / "missing"), 0);
     EXPECT_EQ(SettingsLines::countCorrupt(std::nullopt), 0);
 }

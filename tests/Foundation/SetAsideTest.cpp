@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,36 @@ TEST(SetAsideTest, TheLatestCopyIsTheOneSetAsideLast) {
     // An earlier copy removed by the user leaves the later ones to be found.
     fs::remove(dir / "settings.ini.corrupt");
     EXPECT_EQ(latestSetAsideCopy(files, file), dir / "settings.ini.corrupt-3");
+}
+
+TEST(SetAsideTest, ASetAsideNameIsTheSuffixOrTheSuffixAndACopyNumberFromTwoWithoutLeadingZeros) {
+    const std::string largest = std::to_string(std::numeric_limits<int>::max());
+    const std::string pastInt = std::to_string(std::int64_t{std::numeric_limits<int>::max()} + 1);
+    struct Case {
+        std::string name;
+        std::optional<SetAsideName> parsed;
+    };
+    const std::vector<Case> cases = {
+        {"day.json.corrupt", SetAsideName{.original = "day.json", .copy = 1}},
+        {"day.json.corrupt-2", SetAsideName{.original = "day.json", .copy = 2}},
+        {"day.json.corrupt-10", SetAsideName{.original = "day.json", .copy = 10}},
+        {"day.json.corrupt-" + largest, SetAsideName{.original = "day.json", .copy = std::numeric_limits<int>::max()}},
+        {"a.corrupt-2.corrupt", SetAsideName{.original = "a.corrupt-2", .copy = 1}},
+        {"day.json.corrupt-1", std::nullopt},
+        {"day.json.corrupt-02", std::nullopt},
+        {"day.json.corrupt-0", std::nullopt},
+        {"day.json.corrupt-", std::nullopt},
+        {"day.json.corrupt-x", std::nullopt},
+        {"day.json.corrupt-3x", std::nullopt},
+        {"day.json.corrupt-+3", std::nullopt},
+        {"day.json.corrupt--4", std::nullopt},
+        {"day.json.corrupt-" + pastInt, std::nullopt},
+        {"day.json.corrupt-99999999999999999999999999", std::nullopt},
+        {"day.json.corrupted", std::nullopt},
+        {"day.json", std::nullopt},
+        {"notes-2", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseSetAsideName(c.name), c.parsed) << c.name;
 }
 
 TEST(SetAsideTest, OnlyNamesSetAsideFromTheFileCountAsItsCopies) {
