@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include <fmt/format.h>
+#include <cerrno>
 
 #include "Account/SessionModel.hpp"
 #include "Analytics/Analytics.hpp"
@@ -49,15 +50,32 @@ constexpr double calibrationProbeDelayS = 8.0;
 // The compiled-model cache, in the support folder.
 constexpr const char* modelCacheName = "model-cache";
 
+// Whether a write failed because its folder takes no writes (no permission, a read-only or full file system, a
+// used-up quota) rather than because of what lies at its path.
+bool writesRefused(const FileError& error) {
+    switch (error.code) {
+        case EACCES:
+        case EROFS:
+        case ENOSPC:
+        case EDQUOT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // What made the model's load fail, when it was a write rather than the model: the line said before the fallback's.
 std::optional<std::string> fallbackCause(const EngineSelection& selection, const std::filesystem::path& support) {
     const auto* failed = std::get_if<EngineSelection::SimulatedLoadFailed>(&selection.value);
     if (!failed || !failed->cacheWrite) return std::nullopt;
     const auto& write = *failed->cacheWrite;
+    const std::string cache = (support / modelCacheName).string();
+    // Something else in the cache's place (a file, a link to nowhere) leaves the folders writable.
+    if (!writesRefused(write.error))
+        return fmt::format("model cache {} cannot be used ({})", cache, write.error.message);
     return write.makingCache
                ? fmt::format("data folder {} cannot be written ({})", support.string(), write.error.message)
-               : fmt::format("model cache {} cannot be written ({})", (support / modelCacheName).string(),
-                             write.error.message);
+               : fmt::format("model cache {} cannot be written ({})", cache, write.error.message);
 }
 
 }  // namespace

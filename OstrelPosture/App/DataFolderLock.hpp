@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "App/LaunchMode.hpp"
 #include "Foundation/ProcessLock.hpp"
 
 namespace ostrel {
@@ -14,13 +15,14 @@ std::filesystem::path dataFolderLockPath(const std::filesystem::path& support);
 struct DataFolderHold {
     // Held for the engine's whole life; none when another copy holds it or it cannot be made.
     std::unique_ptr<ProcessLock> lock;
-    // Another copy runs on the folder: this one must not start.
-    bool heldElsewhere = false;
+    // This copy must not start: another copy holds the lock, or the launch requires it and it cannot be made.
+    bool refused = false;
 };
 
 // Takes the data folder's lock for an engine's whole life, making the folder (0700) when it is missing. When another
 // copy holds it, or it cannot be made (a file system that keeps no locks, something else in the lock file's place),
-// writes one "OSTREL:" line. Only a lock held elsewhere keeps this copy from starting.
-DataFolderHold holdDataFolder(const std::filesystem::path& support);
+// writes one "OSTREL:" line. A lock held elsewhere keeps every copy from starting; one that cannot be made keeps
+// only a launch that requires it from starting.
+DataFolderHold holdDataFolder(const std::filesystem::path& support, DataFolderLockNeed need);
 
 }  // namespace ostrel

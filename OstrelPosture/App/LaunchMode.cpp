@@ -52,9 +52,10 @@ LaunchPath chooseLaunchPath(const Environment& env, bool runningCopyFound) {
     return LaunchPath::compose;
 }
 
-bool takesDataFolderLock(const Environment& env, LaunchPath path) {
-    if (path != LaunchPath::compose && path != LaunchPath::composeWithSmokeCheck) return false;
-    return switchedOn(env, LaunchEnv::endToEnd) || !liftsSingleInstanceRule(env);
+DataFolderLockNeed dataFolderLockNeed(const Environment& env, LaunchPath path) {
+    if (path != LaunchPath::compose && path != LaunchPath::composeWithSmokeCheck) return DataFolderLockNeed::none;
+    if (switchedOn(env, LaunchEnv::endToEnd)) return DataFolderLockNeed::required;
+    return liftsSingleInstanceRule(env) ? DataFolderLockNeed::none : DataFolderLockNeed::wanted;
 }
 
 std::string fixtureName(const Environment& env) {

@@ -48,10 +48,21 @@ bool liftsSingleInstanceRule(const Environment& env);
 // re-open request; it matters only when the rule is not lifted.
 LaunchPath chooseLaunchPath(const Environment& env, bool runningCopyFound);
 
-// Whether this launch takes the data folder's lock and stops while another copy holds it: every engine, except a
-// copy that lifts the single-instance rule, which neither takes nor heeds it. The end-to-end run empties the folder,
-// so it takes the lock all the same. Fixtures and the camera probe start no engine.
-bool takesDataFolderLock(const Environment& env, LaunchPath path);
+// How a launch stands to the data folder's lock.
+enum class DataFolderLockNeed {
+    // Neither taken nor heeded: fixtures and the camera probe start no engine, and a copy that lifts the
+    // single-instance rule runs beside one.
+    none,
+    // Taken for the engine's whole life; the launch stops while another copy holds it and goes on without it when
+    // it cannot be made.
+    wanted,
+    // The end-to-end run empties the folder, so it starts only while it holds the lock.
+    required,
+};
+
+// What this launch needs of the data folder's lock: every engine wants it, except a copy that lifts the
+// single-instance rule; the end-to-end run, which lifts the rule too, requires it.
+DataFolderLockNeed dataFolderLockNeed(const Environment& env, LaunchPath path);
 
 // The canned screen a fixture launch shows: the value of OSTREL_FIXTURE (empty when it is absent).
 std::string fixtureName(const Environment& env);

@@ -60,13 +60,14 @@ int main(int argc, char** argv) {
     }
     // One engine per data folder as well: copies that found different runtime folders never see each other's
     // single-instance lock. The pointer is set exactly while this process holds the folder's lock: a lock that
-    // cannot be made is said and the launch goes on without it.
+    // cannot be made is said, and the launch goes on without it unless it requires it.
     std::unique_ptr<ostrel::ProcessLock> dataFolderLock;
-    if (ostrel::takesDataFolderLock(env, path)) {
-        // Without a support folder the composition says why it stops.
+    if (const ostrel::DataFolderLockNeed need = ostrel::dataFolderLockNeed(env, path);
+        need != ostrel::DataFolderLockNeed::none) {
+        // Without a support folder the composition says why it stops, before it empties or writes anything.
         if (const auto support = ostrel::resolveSupportFolder(ostrel::lookupIn(env))) {
-            ostrel::DataFolderHold hold = ostrel::holdDataFolder(*support);
-            if (hold.heldElsewhere) return 1;
+            ostrel::DataFolderHold hold = ostrel::holdDataFolder(*support, need);
+            if (hold.refused) return 1;
             dataFolderLock = std::move(hold.lock);
         }
     }

@@ -1,7 +1,10 @@
 #include "Settings/SettingsStore.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -29,31 +32,35 @@ void preparePrivateFile(const std::filesystem::path& file) {
     if (!files.exists(file)) (void)files.createExclusive(file, "");  // losing a race to another writer is fine
 }
 
-// One line per settings file says what went wrong with it, whichever reader or writer meets it first.
-std::string faultKey(const std::filesystem::path& file) {
-    return "settings-fault:" + file.string();
+// One line per settings file says what went wrong with it, whichever reader or writer meets it first: true for the
+// first caller about `file` in this process, who says it. Once it is said, nothing about the file is looked into
+// again.
+bool firstFault(const std::filesystem::path& file) {
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> said;
+    const std::lock_guard lock(mutex);
+    return said.insert(file).second;
 }
 
 // Says once why Qt gave up on `file`. Qt keeps a save that failed in memory, tries it again at every later
 // sync and answers only "access error", for a read and a save alike. A file that reads (or is not there yet)
 // was not the trouble: its save was, and Qt does not say why. The same save through the file seam does: a
 // sibling holding the file's text and one line more (a save that adds a key is never shorter), removed at once.
+// The sibling is Qt's business and the user never sees it, so the line names the settings file and the error.
 void reportSettingsFault(const std::filesystem::path& file, QSettings::Status status, FileSystem& files) {
-    if (status == QSettings::NoError) return;
+    if (status == QSettings::NoError || !firstFault(file)) return;
     auto text = files.readFile(file, ReadLimit::recordBytes);
     if (status == QSettings::FormatError || (!text && !text.error().notFound())) {
-        diagnoseOnce(faultKey(file), "OSTREL",
-                     fmt::format("settings file {} cannot be read — starting from defaults", file.string()));
+        diagnose("OSTREL", fmt::format("settings file {} cannot be read — starting from defaults", file.string()));
         return;
     }
     const std::filesystem::path trial = tmpSibling(file);
     (void)files.remove(trial);
     const FileResult written = files.createExclusive(trial, (text ? text.value() : std::string()) + "\n");
     (void)files.remove(trial);
-    const std::string why = written ? std::string() : " (" + written.error().message + ")";
-    diagnoseOnce(faultKey(file), "OSTREL",
-                 fmt::format("settings file {} cannot be written{} — changes last until the application quits",
-                             file.string(), why));
+    const std::string why = written ? std::string() : fmt::format(" ({})", std::strerror(written.error().code));
+    diagnose("OSTREL", fmt::format("settings file {} cannot be written{} — changes last until the application quits",
+                                   file.string(), why));
 }
 
 }  // namespace
@@ -70,9 +77,10 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults");
     if (copy) return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value()};
     // The file stays, and every later reader and writer of it meets the same fault: this line speaks for them.
-    diagnoseOnce(faultKey(file), "OSTREL",
-                 fmt::format("settings file {} can neither be parsed nor set aside ({}) — starting from defaults",
-                             file.string(), copy.error().message));
+    if (firstFault(file))
+        diagnose("OSTREL", fmt::format("settings file {} can neither be parsed nor set aside ({}) — starting from "
+                                       "defaults",
+                                       file.string(), copy.error().message));
     return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
 }
 
@@ -156,16 +164,16 @@ std::optional<QByteArray> quietHoursBytes(const QuietHours& window) {
     return QByteArray::fromStdString(text.value());
 }
 
-void store(QSettings& settings, const char* key, const QVariant& value) {
+void store(QSettings& settings, const char* key, const QVariant& value, FileSystem& files) {
     settings.setValue(key, value);
     settings.sync();
-    reportSettingsFault(settings.fileName().toStdString(), settings.status(), FileSystem::real());
+    reportSettingsFault(settings.fileName().toStdString(), settings.status(), files);
 }
 
-void remove(QSettings& settings, const char* key) {
+void remove(QSettings& settings, const char* key, FileSystem& files) {
     settings.remove(key);
     settings.sync();
-    reportSettingsFault(settings.fileName().toStdString(), settings.status(), FileSystem::real());
+    reportSettingsFault(settings.fileName().toStdString(), settings.status(), files);
 }
 
 }  // namespace SettingsText

@@ -97,9 +97,9 @@ std::optional<QuietHours> readQuietHours(const QVariant& stored);
 std::optional<QByteArray> quietHoursBytes(const QuietHours& window);
 
 // Writes one key and flushes the file at once: a process that is killed later keeps it. A file that cannot be
-// saved is named once, with the cause.
-void store(QSettings& settings, const char* key, const QVariant& value);
-void remove(QSettings& settings, const char* key);
+// saved is named once, with the cause: a trial write of the same save through `files`, made once per file.
+void store(QSettings& settings, const char* key, const QVariant& value, FileSystem& files = FileSystem::real());
+void remove(QSettings& settings, const char* key, FileSystem& files = FileSystem::real());
 
 }  // namespace SettingsText
 

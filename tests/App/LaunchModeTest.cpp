@@ -55,26 +55,28 @@ TEST(LaunchModeTest, PathFollowsTheEnvironment) {
     }
 }
 
-TEST(LaunchModeTest, DataFolderLockIsForEnginesThatKeepTheRuleAndForTheEndToEndRun) {
-    const std::pair<Environment, bool> cases[] = {
-        {{}, true},
-        {{{"OSTREL_SMOKE", "1"}}, true},
-        {{{"OSTREL_E2E", "1"}}, true},
-        {{{"OSTREL_E2E", "1"}, {"OSTREL_TEST", "1"}}, true},
-        {{{"OSTREL_E2E", "0"}}, false},
-        {{{"OSTREL_E2E", ""}}, false},
-        {{{"OSTREL_TEST", "1"}}, false},
-        {{{"OSTREL_CAMERA_PROBE", "2"}}, false},
-        {{{"XCTestConfigurationFilePath", "/tmp/x"}}, false},
-        {{{"XCTestSessionIdentifier", ""}}, false},
-        {{{"OSTREL_CAMERA_PROBE", "1"}}, false},
-        {{{"OSTREL_FIXTURE", "popover-main"}, {"OSTREL_E2E", "1"}}, false},
+TEST(LaunchModeTest, DataFolderLockIsWantedByEnginesThatKeepTheRuleAndRequiredByTheEndToEndRun) {
+    using enum DataFolderLockNeed;
+    const std::pair<Environment, DataFolderLockNeed> cases[] = {
+        {{}, wanted},
+        {{{"OSTREL_SMOKE", "1"}}, wanted},
+        {{{"OSTREL_E2E", "1"}}, required},
+        {{{"OSTREL_E2E", "1"}, {"OSTREL_TEST", "1"}}, required},
+        {{{"OSTREL_E2E", "1"}, {"OSTREL_SMOKE", "1"}}, required},
+        {{{"OSTREL_E2E", "0"}}, none},
+        {{{"OSTREL_E2E", ""}}, none},
+        {{{"OSTREL_TEST", "1"}}, none},
+        {{{"OSTREL_CAMERA_PROBE", "2"}}, none},
+        {{{"XCTestConfigurationFilePath", "/tmp/x"}}, none},
+        {{{"XCTestSessionIdentifier", ""}}, none},
+        {{{"OSTREL_CAMERA_PROBE", "1"}, {"OSTREL_E2E", "1"}}, none},
+        {{{"OSTREL_FIXTURE", "popover-main"}, {"OSTREL_E2E", "1"}}, none},
     };
     for (const auto& [env, expected] : cases) {
         std::string trace;
         for (const auto& [name, value] : env) trace += name + "=" + value + " ";
         SCOPED_TRACE(trace);
-        EXPECT_EQ(takesDataFolderLock(env, chooseLaunchPath(env, false)), expected);
+        EXPECT_EQ(dataFolderLockNeed(env, chooseLaunchPath(env, false)), expected);
     }
 }
 

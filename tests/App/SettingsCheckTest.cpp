@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultyFileSystem.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
 
@@ -98,6 +99,25 @@ TEST(SettingsCheckTest, FilesQtCanReadOrNotAtAllStayWhereTheyAre) {
         EXPECT_EQ(fs::exists(file), existed);
         EXPECT_FALSE(fs::exists(dir / "OstrelPosture.ini.corrupt"));
     }
+}
+
+// Qt tries a failed save again at every later sync; the trial write that finds the cause runs once, for one line
+// that names the settings file and the error, not the sibling the trial wrote through.
+TEST(SettingsCheckTest, ASaveThatKeepsFailingIsNamedOnceWithItsError) {
+    test::TempDir dir;
+    // A folder that is a link to nowhere: the file reads as missing, and neither Qt nor anyone else can write there.
+    fs::create_directory_symlink(dir / "gone", dir / "settings");
+    const fs::path file = dir / "settings" / "OstrelPosture.ini";
+    const auto settings = openSettingsFile(QString::fromStdString(file.string()));
+    test::FaultyFileSystem files;
+    testing::internal::CaptureStderr();
+    for (const char* unit : {"kg", "lb", "kg"})
+        SettingsText::store(*settings, SettingsKey::unit, QString::fromLatin1(unit), files);
+    SettingsText::remove(*settings, SettingsKey::unit, files);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "OSTREL: settings file " + file.string() +
+                                                          " cannot be written (" + std::strerror(ENOENT) +
+                                                          ") — changes last until the application quits\n");
+    EXPECT_EQ(files.created, std::vector<fs::path>{dir / "settings" / ".tmp-OstrelPosture.ini"});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "App/DataFolderLock.hpp"
 #include "App/LaunchMode.hpp"
 #include "AppProcess.hpp"
+#include "SeededDays.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -273,18 +274,34 @@ TEST(SingleInstanceTest, CopiesThatLiftTheRuleRunBesideAnEngineButTheEndToEndRun
     EXPECT_EQ(first.process.state(), QProcess::Running) << first.standardError();
 }
 
-TEST(SingleInstanceTest, EngineRunsWithoutTheDataFolderLockWhenItCannotBeMade) {
+// Nobody can tell whether another copy runs on a folder whose lock cannot be made: an engine starts all the same,
+// the end-to-end run, which would empty the folder under it, does not.
+TEST(SingleInstanceTest, WithoutTheDataFolderLockAnEngineRunsButTheEndToEndRunDoesNotStart) {
     test::TempDir dir;
     const fs::path support = engineDataFolder(dir.path());
+    const fs::path day = test::storeDayBefore(support, 3);
     const fs::path lock = dataFolderLockPath(support);
     fs::create_directories(lock);
-    AppProcess app(dir.path());
-    app.start();
-    EXPECT_TRUE(runsItsEngine(app)) << app.standardError();
-    const std::string said = fmt::format(
-        "OSTREL: cannot lock the data folder {} (cannot open {}: {}) — starting without the lock\n", support.string(),
-        lock.string(), std::strerror(EISDIR));
-    EXPECT_NE(app.standardError().find(said), std::string::npos) << app.standardError();
+    auto line = [&](std::string_view outcome) {
+        return fmt::format("OSTREL: cannot lock the data folder {} (cannot open {}: {}) — {}\n", support.string(),
+                           lock.string(), std::strerror(EISDIR), outcome);
+    };
+
+    AppProcess first(dir.path());
+    first.start();
+    ASSERT_TRUE(runsItsEngine(first)) << first.standardError();
+    EXPECT_NE(first.standardError().find(line("starting without the lock")), std::string::npos)
+        << first.standardError();
+
+    const std::string dayBefore = test::readAll(day);
+    AppProcess endToEnd(dir.path());
+    endToEnd.env.insert("OSTREL_E2E", "1");
+    endToEnd.start();
+    ASSERT_TRUE(endToEnd.process.waitForFinished(20000));
+    EXPECT_EQ(endToEnd.process.exitCode(), 1);
+    EXPECT_EQ(endToEnd.standardError(), line("not starting, since the end-to-end mode empties it"));
+    EXPECT_EQ(test::readAll(day), dayBefore);
+    EXPECT_EQ(first.process.state(), QProcess::Running) << first.standardError();
 }
 
 }  // namespace

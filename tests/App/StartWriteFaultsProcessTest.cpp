@@ -71,13 +71,17 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
     // The engine's own fallback line stays as it is; the cause comes in the line before it.
     const std::string fallback = "OSTREL: model load failed — simulated fallback";
     const Line modelLoadFailed{fallback, fallback};
+    // A failing save names the settings file and the error, never the temporary file Qt saves through.
+    auto settingsUnwritable = [&](int code) {
+        const std::string line = "OSTREL: settings file " + settings.string() + " cannot be written (" +
+                                 errorText(code) + ") — changes last until the application quits";
+        return Line{line, line};
+    };
     const std::vector<Case> cases = {
         {"a full disk",
          [](const fs::path&) {},
          R"(mount -t tmpfs -o size=512k,mode=0700 tmpfs "$1" || exit 97; dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null;)",
-         {{"OSTREL: settings file " + settings.string() + " cannot be written (cannot write " +
-               (settingsFolder / ".tmp-OstrelPosture.ini").string() + ": ",
-           errorText(ENOSPC) + ") — changes last until the application quits"},
+         {settingsUnwritable(ENOSPC),
           {"OSTREL: model cache " + cache.string() + " cannot be written (cannot write " + cache.string() + "/",
            errorText(ENOSPC) + ")"},
           modelLoadFailed}},
@@ -90,17 +94,29 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
          {{"OSTREL: settings file " + settings.string() + " can neither be parsed nor set aside (cannot rename " +
                settings.string() + ": ",
            errorText(EROFS) + ") — starting from defaults"}}},
-        {"a read-only data folder",
+        {"read-only data and settings folders",
          [&](const fs::path& root) {
              // The data folder's lock stays writable, or the start would stop at it.
              fs::create_directories(data);
+             fs::create_directories(settingsFolder);
              writeAll(data / "engine.lock", "");
              writeAll(root / "engine.lock", "");
          },
          R"(D="$1/data/OstrelPosture"; mount --bind "$D" "$D" && mount -o remount,bind,ro "$D" &&
-            mount --bind "$1/engine.lock" "$D/engine.lock" || exit 97;)",
-         {{"OSTREL: data folder " + data.string() + " cannot be written (cannot create folder " + cache.string() + ": ",
+            mount --bind "$1/engine.lock" "$D/engine.lock" || exit 97;
+            S="$1/config/OstrelPosture"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 97;)",
+         {settingsUnwritable(EROFS),
+          {"OSTREL: data folder " + data.string() + " cannot be written (cannot create folder " + cache.string() + ": ",
            errorText(EROFS) + ")"},
+          modelLoadFailed}},
+        {"a file in place of the model cache",
+         [&](const fs::path&) {
+             fs::create_directories(data);
+             writeAll(cache, "");
+         },
+         "",
+         {{"OSTREL: model cache " + cache.string() + " cannot be used (cannot create folder " + cache.string() + ": ",
+           errorText(ENOTDIR) + ")"},
           modelLoadFailed}},
     };
     for (const Case& c : cases) {
