@@ -263,9 +263,11 @@ void AppDelegate::wireEngine() {
 
 void AppDelegate::applyRetention() {
     // 21. Retention, on the worker; its count and its failure do not matter here. Only on a keep period the user
-    // chose, or on the default where no choice can have been lost; otherwise one line says why days are kept.
+    // chose, or on the default where no choice can have been lost; otherwise one line says why days are kept, and
+    // the Privacy pane shows that no keep period applies until one is chosen.
     if (auto wait = retentionWait(applicationKeepPeriod())) {
         diagnose("OSTREL", *wait);
+        appSettings().setRetentionWaiting(true);
     } else {
         workerExecutor_->post([dayStore = dayStore_, policy = appSettings().retention(), now = clock_.now()] {
             (void)dayStore->applyRetention(policy, now);

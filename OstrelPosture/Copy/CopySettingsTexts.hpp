@@ -75,6 +75,7 @@
       "sync, export or leak.")                                                                                         \
     X(setKeepTitle, "Keep my data for")                                                                                \
     X(setKeepSub, "Aggregates only — day stats and 5-minute buckets.")                                                 \
+    X(setKeepWaitingNote, "No period chosen — every day is kept until you pick one.")                                  \
     X(setSyncTitle, "Sync across devices")                                                                             \
     X(setSyncLater, "LATER")                                                                                           \
     X(setSyncSub,                                                                                                      \

@@ -118,6 +118,13 @@ void AppSettings::setSoundEnabled(bool value) {
 
 void AppSettings::setRetention(RetentionPolicy value) {
     assign(retention_, value, SettingsKey::retention, &AppSettings::retentionChanged);
+    setRetentionWaiting(false);
+}
+
+void AppSettings::setRetentionWaiting(bool value) {
+    if (retentionWaiting_ == value) return;
+    retentionWaiting_ = value;
+    emit retentionWaitingChanged();
 }
 
 void AppSettings::setAnalyticsEnabled(bool value) {

@@ -14,7 +14,9 @@ namespace ostrel {
 // value, writes its key at once (also when the value is unchanged, so an absent key becomes present) and
 // emits the property's change signal only when the value differs; quietHours is never compared and always
 // signals. The model has no other effects and never re-reads the file: a value written into the file by
-// someone else is seen at the next launch. Lives on the GUI thread.
+// someone else is seen at the next launch. Besides the settings, one flag that is not stored: whether the
+// start-up keeps every day because the file holds no keep period the user chose (the retention gate), until any
+// keep period is stored. Lives on the GUI thread.
 class AppSettings final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
@@ -29,6 +31,7 @@ class AppSettings final : public QObject {
     Q_PROPERTY(bool l3Enabled READ l3Enabled WRITE setL3Enabled NOTIFY l3EnabledChanged)
     Q_PROPERTY(bool soundEnabled READ soundEnabled WRITE setSoundEnabled NOTIFY soundEnabledChanged)
     Q_PROPERTY(RetentionPolicy retention READ retention WRITE setRetention NOTIFY retentionChanged)
+    Q_PROPERTY(bool retentionWaiting READ retentionWaiting WRITE setRetentionWaiting NOTIFY retentionWaitingChanged)
     Q_PROPERTY(bool analyticsEnabled READ analyticsEnabled WRITE setAnalyticsEnabled NOTIFY analyticsEnabledChanged)
     Q_PROPERTY(bool mcpEnabled READ mcpEnabled WRITE setMcpEnabled NOTIFY mcpEnabledChanged)
     Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted WRITE setOnboardingCompleted NOTIFY
@@ -62,6 +65,8 @@ public:
     bool l3Enabled() const { return l3Enabled_; }
     bool soundEnabled() const { return soundEnabled_; }
     RetentionPolicy retention() const { return retention_; }
+    // True while no day is deleted by the keep period: then retention() is only the default that would apply.
+    bool retentionWaiting() const { return retentionWaiting_; }
     bool analyticsEnabled() const { return analyticsEnabled_; }
     bool mcpEnabled() const { return mcpEnabled_; }
     bool onboardingCompleted() const { return onboardingCompleted_; }
@@ -82,7 +87,10 @@ public:
     void setQuietHours(const std::optional<QuietHours>& value);
     void setL3Enabled(bool value);
     void setSoundEnabled(bool value);
+    // Also ends the waiting: the stored keep period is the user's choice.
     void setRetention(RetentionPolicy value);
+    // Set by the start-up when its retention step keeps every day; never written to the file.
+    void setRetentionWaiting(bool value);
     void setAnalyticsEnabled(bool value);
     void setMcpEnabled(bool value);
     void setOnboardingCompleted(bool value);
@@ -105,6 +113,7 @@ signals:
     void l3EnabledChanged();
     void soundEnabledChanged();
     void retentionChanged();
+    void retentionWaitingChanged();
     void analyticsEnabledChanged();
     void mcpEnabledChanged();
     void onboardingCompletedChanged();
@@ -137,6 +146,7 @@ private:
     bool l3Enabled_;
     bool soundEnabled_;
     RetentionPolicy retention_;
+    bool retentionWaiting_ = false;
     bool analyticsEnabled_;
     bool mcpEnabled_;
     bool onboardingCompleted_;

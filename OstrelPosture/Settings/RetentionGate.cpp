@@ -14,7 +14,7 @@ std::string waiting(std::string_view why, std::string_view resume) {
 }
 
 std::string chooseToResume() {
-    return fmt::format("choose one in Settings → {} → {} to resume deleting old days", Copy::setTabPrivacy,
+    return fmt::format("choose one in Settings → {} → \"{}\" to resume deleting old days", Copy::setTabPrivacy,
                        Copy::setKeepTitle);
 }
 
@@ -26,9 +26,9 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
         return waiting("the settings file cannot be read or parsed, so no keep period is known",
                        "deleting old days resumes once the settings can be read");
     }
-    if (keep.stored.isValid()) {
-        if (SettingsText::readEnum<RetentionPolicy>(keep.stored)) return std::nullopt;
-        const auto text = SettingsText::readText(keep.stored);
+    if (keep.stored) {
+        if (SettingsText::readEnum<RetentionPolicy>(*keep.stored)) return std::nullopt;
+        const auto text = SettingsText::readText(*keep.stored);
         return waiting(fmt::format("the keep period {}stored in {} is not one this version knows",
                                    text ? fmt::format("\"{}\" ", *text) : "", keep.file.string()),
                        chooseToResume());
@@ -41,13 +41,19 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     return std::nullopt;
 }
 
-KeepPeriodOnFile applicationKeepPeriod() {
-    const auto settings = openApplicationSettings();
-    const std::filesystem::path file = settings->fileName().toStdString();
-    return {.outcome = applicationSettingsCheck().outcome,
+KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, SettingsCheck::Outcome outcome) {
+    const std::filesystem::path file = settings.fileName().toStdString();
+    // Presence, not validity: a value Qt cannot load reads as invalid, like no value, yet someone stored it.
+    std::optional<QVariant> stored;
+    if (settings.contains(SettingsKey::retention)) stored = settings.value(SettingsKey::retention);
+    return {.outcome = outcome,
             .file = file,
-            .stored = settings->value(SettingsKey::retention),
+            .stored = stored,
             .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file)};
+}
+
+KeepPeriodOnFile applicationKeepPeriod() {
+    return keepPeriodOnFile(*openApplicationSettings(), applicationSettingsCheck().outcome);
 }
 
 }  // namespace ostrel

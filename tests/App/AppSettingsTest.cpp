@@ -101,6 +101,7 @@ TEST_F(AppSettingsTest, StoredTextsReadByTheTextRules) {
         {"ostrel.unit", "KG", [](auto& s) { EXPECT_EQ(s.unit(), WeightUnit::lb); }},
         {"ostrel.unit", "kg", [](auto& s) { EXPECT_EQ(s.unit(), WeightUnit::kg); }},
         {"ostrel.retention", "d60", [](auto& s) { EXPECT_EQ(s.retention(), RetentionPolicy::d90); }},
+        {"ostrel.retention", "@Invalid()", [](auto& s) { EXPECT_EQ(s.retention(), RetentionPolicy::d90); }},
         {"ostrel.retention", "forever", [](auto& s) { EXPECT_EQ(s.retention(), RetentionPolicy::forever); }},
         {"ostrel.crashReporting", "sometimes",
          [](auto& s) { EXPECT_EQ(s.crashReporting(), CrashReportingChoice::ask); }},
@@ -131,6 +132,7 @@ TEST_F(AppSettingsTest, StoredTextsReadByTheTextRules) {
 
 TEST_F(AppSettingsTest, NothingIsWrittenUntilAPropertyIsAssigned) {
     auto s = launch();
+    s->setRetentionWaiting(true);  // a state of this launch, not a setting
     EXPECT_FALSE(std::filesystem::exists(file()));
     s->setCooldownMinutes(5);  // the value it already has: the key is still written
     EXPECT_THAT(fileText(), HasSubstr("[General]\nostrel.cooldownMinutes=5\n"));

@@ -9,6 +9,7 @@
 
 #include "Copy/Copy.hpp"
 #include "Settings/RetentionGate.hpp"
+#include "TempDir.hpp"
 
 namespace ostrel {
 namespace {
@@ -22,23 +23,27 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
     struct Case {
         const char* what;
         Outcome outcome;
-        QVariant stored;
+        // Nothing when the file has no keep period key.
+        std::optional<QVariant> stored;
         std::optional<fs::path> setAsideCopy;
         // What the waiting line must name; empty when the days may be deleted.
         std::vector<std::string> named;
     };
-    const std::string chooseIn = fmt::format("Settings → {} → {}", Copy::setTabPrivacy, Copy::setKeepTitle);
+    const std::string chooseIn = fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
     const std::vector<Case> cases = {
-        {"a first launch: nothing stored, nothing set aside", Outcome::readable, {}, std::nullopt, {}},
+        {"a first launch: nothing stored, nothing set aside", Outcome::readable, std::nullopt, std::nullopt, {}},
         {"a chosen keep period", Outcome::readable, QString("d30"), std::nullopt, {}},
         {"a keep period chosen after the settings were set aside", Outcome::readable, QString("y1"), copy, {}},
         {"chosen in the launch that set the settings aside", Outcome::setAside, QString("forever"), copy, {}},
-        {"nothing stored since the settings were set aside", Outcome::readable, {}, copy, {copy.string(), chooseIn}},
-        {"the launch that set them aside", Outcome::setAside, {}, copy, {copy.string(), chooseIn}},
+        {"nothing stored since the settings were set aside", Outcome::readable, std::nullopt, copy,
+         {copy.string(), chooseIn}},
+        {"the launch that set them aside", Outcome::setAside, std::nullopt, copy, {copy.string(), chooseIn}},
         {"an unknown keep period", Outcome::readable, QString("y2"), {}, {"\"y2\"", file.string(), chooseIn}},
         {"letter case is part of the value", Outcome::readable, QString("Forever"), std::nullopt, {"\"Forever\""}},
         {"an empty value", Outcome::readable, QString(""), std::nullopt, {"\"\"", chooseIn}},
         {"a value that is not text", Outcome::readable, QByteArray("d30"), std::nullopt, {file.string(), chooseIn}},
+        {"a stored value Qt cannot load", Outcome::readable, QVariant(), std::nullopt,
+         {"the keep period stored in " + file.string(), chooseIn}},
         {"an unknown value beside a set-aside copy", Outcome::readable, QString("y2"), copy, {"\"y2\""}},
         {"a settings file that cannot be read", Outcome::unreadable, QString("d30"), std::nullopt,
          {"cannot be read or parsed"}},
@@ -49,6 +54,34 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
             retentionWait({.outcome = c.outcome, .file = file, .stored = c.stored, .setAsideCopy = c.setAsideCopy});
         ASSERT_EQ(wait.has_value(), !c.named.empty()) << wait.value_or("");
         for (const std::string& name : c.named) EXPECT_NE(wait->find(name), std::string::npos) << *wait;
+    }
+}
+
+TEST(RetentionGateTest, AnyKeepPeriodKeyInTheFileCountsAsStoredWhateverQtMakesOfIt) {
+    struct Case {
+        const char* what;
+        std::string line;
+        bool waits;
+    };
+    const std::vector<Case> cases = {
+        {"no keep period key", "ostrel.analyticsEnabled=false\n", false},
+        {"a known keep period", "ostrel.retention=y1\n", false},
+        {"an invalid value", "ostrel.retention=@Invalid()\n", true},
+        // A type a newer version registers (as after a downgrade): Qt reads it as an invalid value.
+        {"a value of a type this build cannot load",
+         "ostrel.retention=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x10NewerKeepPeriod\\0\\0)\n", true},
+        {"an empty value", "ostrel.retention=\n", true},
+        {"a list", "ostrel.retention=d30, y1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "OstrelPosture.ini";
+        test::writeAll(file, "[General]\n" + c.line);
+        const auto keep =
+            keepPeriodOnFile(*openSettingsFile(QString::fromStdString(file.string())), SettingsCheck::Outcome::readable);
+        EXPECT_EQ(keep.file, file);
+        EXPECT_EQ(retentionWait(keep).has_value(), c.waits) << retentionWait(keep).value_or("");
     }
 }
 

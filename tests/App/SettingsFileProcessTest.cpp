@@ -86,7 +86,7 @@ std::size_t occurrences(const std::string& text, const std::string& line) {
 TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOneIsStored) {
     const std::string keeping = "OSTREL: keeping all days for now — ";
     const std::string resume =
-        "; choose one in Settings → Privacy & Data → Keep my data for to resume deleting old days\n";
+        "; choose one in Settings → Privacy & Data → \"Keep my data for\" to resume deleting old days\n";
     struct Case {
         const char* what;
         std::string settings;
@@ -104,6 +104,11 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
          [&](const fs::path& file) {
              return keeping + "the keep period \"y2\" stored in " + file.string() + " is not one this version knows" +
                     resume;
+         }},
+        // Qt reads it as no value, but a value was stored: a newer version's, one this build cannot load.
+        {"a keep period Qt cannot load", "[General]\nostrel.retention=@Invalid()\n", false,
+         [&](const fs::path& file) {
+             return keeping + "the keep period stored in " + file.string() + " is not one this version knows" + resume;
          }},
         // The control: a keep period the user chose prunes in the first launch.
         {"a readable file keeping 90 days", "[General]\nostrel.retention=d90\n", false, nullptr},
@@ -139,7 +144,8 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
             EXPECT_EQ(readAll(file).find("ostrel.retention"), std::string::npos)
                 << "the launches started from defaults";
         } else {
-            EXPECT_NE(readAll(file).find("ostrel.retention=y2\n"), std::string::npos) << "the unknown value stays";
+            EXPECT_NE(readAll(file).find(c.settings.substr(c.settings.find("ostrel.retention="))), std::string::npos)
+                << "the unknown value stays";
         }
 
         // A keep period stored again, as the settings window stores the user's choice.

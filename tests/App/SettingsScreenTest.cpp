@@ -62,6 +62,21 @@ TEST(SettingsScreenTest, PrivacyWithDamagedFiles) {
     writeScreen(view, "settings-privacy");
 }
 
+TEST(SettingsScreenTest, PrivacyWhileEveryDayIsKept) {
+    ScopedReducedMotion still(true);
+    SettingsRig rig;
+    rig.settings.setRetentionWaiting(true);
+    SettingsView& view = rig.open(SettingsTab::privacy);
+    QImage image = grabWidget(view);
+    writeScreen(image, "settings-privacy-keeping");
+    // No pill is raised, not even the default's.
+    auto* pills = findNamed<SettingsPills>(view, "pills-retention");
+    for (int i = 0; i < pills->count(); ++i) {
+        const QPoint pill = pills->pill(i)->mapTo(&view, QPoint(6, pills->pill(i)->height() / 2));
+        EXPECT_FALSE(colourNear(pixelAt(image, pill.x(), pill.y()), OstColor::white)) << i;
+    }
+}
+
 TEST(SettingsScreenTest, McpWithEntries) {
     ScopedReducedMotion still(true);
     SettingsRig rig;

@@ -385,6 +385,7 @@ TEST(PrivacyPaneTest, RetentionPillsPruneAtOnceAndAgainWhenChosenAgain) {
     rig.open(SettingsTab::privacy);
     auto* pills = named<SettingsPills>(rig, "pills-retention");
     EXPECT_TRUE(pills->isSelected(1));  // 90 d by default
+    EXPECT_FALSE(named<QLabel>(rig, "retention-waiting-note")->isVisibleTo(rig.view.get()));
 
     pills->pill(3)->click();  // Keep all
     rig.settle();
@@ -402,6 +403,36 @@ TEST(PrivacyPaneTest, RetentionPillsPruneAtOnceAndAgainWhenChosenAgain) {
     pills->pill(0)->click();
     rig.settle();
     EXPECT_FALSE(rig.hasDay(rig.daysAgo(31)));
+}
+
+TEST(PrivacyPaneTest, WhileRetentionWaitsNoPillIsSelectedAndANoteSaysEveryDayIsKept) {
+    // The start-up marks the wait before the pane is made, or while it is open.
+    for (const bool paneOpenFirst : {false, true}) {
+        SCOPED_TRACE(paneOpenFirst);
+        PrivacyRig rig;
+        writeDay(rig.days, rig.daysAgo(200));
+        writeDay(rig.days, rig.daysAgo(5));
+        if (!paneOpenFirst) rig.settings.setRetentionWaiting(true);
+        SettingsView& view = rig.open(SettingsTab::privacy);
+        if (paneOpenFirst) rig.settings.setRetentionWaiting(true);
+        auto* pills = named<SettingsPills>(rig, "pills-retention");
+        auto* note = named<QLabel>(rig, "retention-waiting-note");
+        for (int i = 0; i < pills->count(); ++i) EXPECT_FALSE(pills->isSelected(i)) << i;
+        EXPECT_TRUE(note->isVisibleTo(&view));
+        EXPECT_EQ(note->text().toStdString(), Copy::setKeepWaitingNote);
+        rig.settle();
+        EXPECT_TRUE(rig.hasDay(rig.daysAgo(200)));
+
+        // 90 d is what the model already reads; choosing it is still the choice that ends the wait.
+        pills->pill(1)->click();
+        EXPECT_TRUE(pills->isSelected(1));
+        EXPECT_FALSE(note->isVisibleTo(&view));
+        EXPECT_FALSE(rig.settings.retentionWaiting());
+        rig.settle();
+        EXPECT_EQ(rig.stored("ostrel.retention"), "d90");
+        EXPECT_FALSE(rig.hasDay(rig.daysAgo(200)));
+        EXPECT_TRUE(rig.hasDay(rig.daysAgo(5)));
+    }
 }
 
 TEST(PrivacyPaneTest, ExportProposesTheNameInHomeAndWritesWhatTheStoreExports) {

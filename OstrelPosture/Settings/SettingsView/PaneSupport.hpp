@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -49,24 +51,37 @@ OstSwitch* settingSwitch(AppSettings& settings, bool (AppSettings::*get)() const
         settings, get, changed, [&settings, set](bool value) { (settings.*set)(value); }, name);
 }
 
-// Pills for an enumerated setting: one per label, selected while the setting has its value; a click calls
-// `choose` with the value (also for the selected one).
-template <typename E, typename Changed>
-SettingsPills* settingPills(AppSettings& settings, std::span<const std::pair<E, std::string_view>> labels,
-                            E (AppSettings::*get)() const, Changed changed, std::function<void(E)> choose,
-                            const QString& name) {
+// Pills for an enumerated choice: one per label, selected while `shown` gives its value (none when it gives
+// nothing), shown again on each of the settings' `changes`; a click calls `choose` with the value (also for the
+// selected one).
+template <typename E>
+SettingsPills* choicePills(AppSettings& settings, std::span<const std::pair<E, std::string_view>> labels,
+                           std::function<std::optional<E>()> shown,
+                           std::initializer_list<void (AppSettings::*)()> changes, std::function<void(E)> choose,
+                           const QString& name) {
     std::vector<PillOption> options;
-    for (const auto& choice : SettingsLines::pillChoices(labels, (settings.*get)()))
+    for (const auto& choice : SettingsLines::pillChoices(labels, shown()))
         options.push_back({qstr(choice.label), choice.selected, [choose, value = choice.value] { choose(value); }});
     auto* pills = SettingsBlocks::pills(std::move(options));
     pills->setObjectName(name);
-    QObject::connect(&settings, changed, pills, [pills, &settings, labels, get] {
-        std::vector<bool> selected;
-        for (const auto& choice : SettingsLines::pillChoices(labels, (settings.*get)()))
-            selected.push_back(choice.selected);
-        pills->setSelection(selected);
-    });
+    for (auto changed : changes) {
+        QObject::connect(&settings, changed, pills, [pills, labels, shown] {
+            std::vector<bool> selected;
+            for (const auto& choice : SettingsLines::pillChoices(labels, shown())) selected.push_back(choice.selected);
+            pills->setSelection(selected);
+        });
+    }
     return pills;
+}
+
+// Pills for an enumerated setting, selected while the setting has their value.
+template <typename E>
+SettingsPills* settingPills(AppSettings& settings, std::span<const std::pair<E, std::string_view>> labels,
+                            E (AppSettings::*get)() const, void (AppSettings::*changed)(),
+                            std::function<void(E)> choose, const QString& name) {
+    return choicePills<E>(
+        settings, labels, [&settings, get]() -> std::optional<E> { return (settings.*get)(); }, {changed},
+        std::move(choose), name);
 }
 
 }  // namespace ostrel::PaneSupport

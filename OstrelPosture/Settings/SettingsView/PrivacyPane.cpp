@@ -131,6 +131,33 @@ QWidget* heroStatement() {
             settingsText(qstr(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true)));
 }
 
+// The keep period. While the start-up keeps every day, no pill is the period that applies: none is selected and
+// a note under the row says so, until a choice is stored.
+QWidget* keepRow(SettingsView& view) {
+    AppSettings& settings = view.settings();
+    auto* box = new QWidget;
+    QVBoxLayout* layout = column(box);
+    layout->addWidget(SettingsBlocks::row(
+        qstr(Copy::setKeepTitle), qstr(Copy::setKeepSub),
+        choicePills<RetentionPolicy>(
+            settings, SettingsLines::retentionLabels(),
+            [&settings]() -> std::optional<RetentionPolicy> {
+                if (settings.retentionWaiting()) return std::nullopt;
+                return settings.retention();
+            },
+            {&AppSettings::retentionChanged, &AppSettings::retentionWaitingChanged},
+            [&view](RetentionPolicy v) { setRetention(view, v); }, QStringLiteral("pills-retention"))));
+    auto* note = settingsText(qstr(Copy::setKeepWaitingNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600,
+                              true);
+    note->setObjectName(QStringLiteral("retention-waiting-note"));
+    note->setContentsMargins(0, 0, 0, 12);
+    layout->addWidget(note);
+    auto refresh = [note, &settings] { note->setVisible(settings.retentionWaiting()); };
+    QObject::connect(&settings, &AppSettings::retentionWaitingChanged, note, refresh);
+    refresh();
+    return box;
+}
+
 QWidget* syncRow() {
     auto* sync = new OstSwitch(false);
     sync->setObjectName(QStringLiteral("switch-sync"));
@@ -168,11 +195,7 @@ QWidget* makePrivacyPane(SettingsView& view) {
     layout->addWidget(damagedFileNotice(view));
     layout->addWidget(heroStatement());
     layout->addWidget(SettingsBlocks::divider());
-    layout->addWidget(SettingsBlocks::row(
-        qstr(Copy::setKeepTitle), qstr(Copy::setKeepSub),
-        settingPills<RetentionPolicy>(
-            settings, SettingsLines::retentionLabels(), &AppSettings::retention, &AppSettings::retentionChanged,
-            [&view](RetentionPolicy v) { setRetention(view, v); }, QStringLiteral("pills-retention"))));
+    layout->addWidget(keepRow(view));
     layout->addWidget(SettingsBlocks::divider());
     layout->addWidget(syncRow());
     layout->addWidget(SettingsBlocks::divider());

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,10 @@ struct PillChoice {
     E value;
 };
 
+// The pills of `labels`, the one of `current` selected; none when there is no current value.
 template <typename E>
-std::vector<PillChoice<E>> pillChoices(std::span<const std::pair<E, std::string_view>> labels, E current) {
+std::vector<PillChoice<E>> pillChoices(std::span<const std::pair<E, std::string_view>> labels,
+                                       std::type_identity_t<std::optional<E>> current) {
     std::vector<PillChoice<E>> choices;
     for (const auto& [value, label] : labels) choices.push_back({label, value == current, value});
     return choices;
