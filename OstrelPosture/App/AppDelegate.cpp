@@ -112,6 +112,8 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // What the user asked of an engine that never arrived is said, since it will not be done.
+    if (router_) router_->reportHeldOnQuit();
     // Posted, not awaited: the delegate drains the engine executor before it lets the engine go.
     if (pipeline_) pipeline_->shutdown();
 }
@@ -169,8 +171,14 @@ void AppDelegate::wireStatusItem() {
     auto openCameraSettings = [self] {
         if (self) self->openSettings(SettingsTab::calibration);
     };
-    statusItemController_->setCallbacks(
-        {.onRecalibrate = openRecalibration, .onDashboard = openDashboard, .onSettings = openGeneralSettings});
+    // Pauses go through the router: one chosen before the engine's parts arrived is carried out when they do.
+    auto pause = [self](EngineAction choice, PauseEnd end) {
+        if (self) self->router().pause(choice, end);
+    };
+    statusItemController_->setCallbacks({.onRecalibrate = openRecalibration,
+                                         .onDashboard = openDashboard,
+                                         .onSettings = openGeneralSettings,
+                                         .onPause = pause});
     statusItemController_->setAppSettings(&appSettings());
     // Each opening of the popover makes the live popover anew over the coordinator and the recalibration hint;
     // one opened before the engine is there starts on the starting card and follows the coordinator once it exists.

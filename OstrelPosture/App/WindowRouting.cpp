@@ -6,6 +6,7 @@
 
 #include "App/PostureCoordinator.hpp"
 #include "Calibration/ContextHintModel.hpp"
+#include "Foundation/Diagnose.hpp"
 
 namespace ostrel {
 
@@ -37,6 +38,10 @@ SettingsContext WindowRouter::settingsContext() {
                 if (self) self->openRecalibration();
             },
         .mismatch = hint ? hint->mismatch() : std::nullopt,
+        .holdForEngine =
+            [self](EngineAction action, EngineWork work) {
+                if (self) self->holdForEngine(action, std::move(work));
+            },
         .worker = &parts_.worker,
         .switchAnalyticsOff = parts_.switchAnalyticsOff,
         .defaultCameraName = {},
@@ -87,7 +92,14 @@ void WindowRouter::openRecalibration() {
     PostureCoordinator* coordinator = parts_.coordinator();
     // The guide needs the engine: asked for earlier, it opens as soon as the engine is there.
     if (!coordinator) {
-        recalibrationPending_ = true;
+        holdForEngine(
+            EngineAction::recalibration,
+            {.run =
+                 [self = QPointer<WindowRouter>(this)](const EngineParts&, std::function<void(ActionOutcome)> done) {
+                     if (self) self->openRecalibration();
+                     done(std::nullopt);
+                 },
+             .then = {}});
         return;
     }
     presenters_.showGuide(*coordinator, [self = QPointer<WindowRouter>(this)] {
@@ -95,9 +107,28 @@ void WindowRouter::openRecalibration() {
     });
 }
 
+void WindowRouter::holdForEngine(EngineAction action, EngineWork work) {
+    held_.hold(action, std::move(work));
+    if (partsHandedOver_) held_.carryOut({.coordinator = parts_.coordinator(), .mcpInbox = parts_.mcpInbox()});
+}
+
+void WindowRouter::pause(EngineAction choice, PauseEnd end) {
+    holdForEngine(choice, {.run =
+                               [end](const EngineParts& parts, std::function<void(ActionOutcome)> done) {
+                                   parts.coordinator->pause(end);
+                                   done(std::nullopt);
+                               },
+                           .then = {}});
+}
+
+void WindowRouter::reportHeldOnQuit() const {
+    if (auto line = held_.quitLine()) diagnose("OSTREL", *line);
+}
+
 void WindowRouter::partsArrived() {
     PostureCoordinator* coordinator = parts_.coordinator();
     if (!coordinator) return;
+    partsHandedOver_ = true;
     presenters_.updateSettings(settingsContext());
     // Until the engine publishes, the coordinator holds only a starting day: its first update is the one to show.
     if (!std::exchange(followingEngine_, true)) {
@@ -108,7 +139,8 @@ void WindowRouter::partsArrived() {
                     Qt::SingleShotConnection);
         }
     }
-    if (std::exchange(recalibrationPending_, false)) openRecalibration();
+    // After the windows took the parts, so that each follow-up finds them in its window's context.
+    held_.carryOut({.coordinator = coordinator, .mcpInbox = parts_.mcpInbox()});
 }
 
 void WindowRouter::followEngine() {

@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "App/HeldActions.hpp"
 #include "Dashboard/DashboardGathering.hpp"
+#include "Domain/RunConditions.hpp"
 #include "Foundation/Clock.hpp"
 #include "Settings/SettingsView/SettingsContext.hpp"
 #include "Settings/SettingsView/SettingsTab.hpp"
@@ -78,14 +80,22 @@ public:
     // once the engine has published one by then, else today as the engine will take it up from the stored day.
     // Such an early dashboard, while it stays the open one, takes the engine's first update once the parts arrived.
     void openDashboard();
-    // The recalibration guide over the coordinator. Asked for before the coordinator exists, from anywhere, it
-    // opens once the coordinator arrives.
+    // The recalibration guide over the coordinator. Asked for before the engine's parts arrived, from anywhere, it
+    // is held and opens once they arrive.
     void openRecalibration();
+    // Carries out `action` with the engine's parts: at once once they have arrived, else held until they do. The
+    // router lives as long as the process, so a held action is carried out also when its window has been closed.
+    void holdForEngine(EngineAction action, EngineWork work);
+    // A pause choice from the tray, its end reckoned when it was chosen; carried out as held actions are.
+    void pause(EngineAction choice, PauseEnd end);
     // The composition has made the engine's parts (the coordinator and the inbox watcher): open settings windows
-    // take them all at once, a recalibration asked for earlier opens its guide, and an early dashboard takes the
-    // engine's first update (at once when the engine has published already). Nothing before the coordinator
-    // exists; calling it again hands over only what is new.
+    // take them all at once, the actions held for them are carried out once each in the order taken, and an early
+    // dashboard takes the engine's first update (at once when the engine has published already). Nothing before
+    // the coordinator exists; calling it again hands over only what is new.
     void partsArrived();
+    // The application quits: one line on standard error names the held actions that will not be carried out;
+    // nothing when none is held.
+    void reportHeldOnQuit() const;
     // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
     void reopen();
 
@@ -103,8 +113,9 @@ private:
     Parts parts_;
     Presenters presenters_;
     std::unique_ptr<DashboardGathering> gathering_;
-    // A recalibration asked for before the engine was there.
-    bool recalibrationPending_ = false;
+    // What was asked of the engine before its parts arrived.
+    HeldActions held_;
+    bool partsHandedOver_ = false;
     // The dashboard shown last was built before the engine published.
     bool dashboardBeforeEngine_ = false;
     bool followingEngine_ = false;

@@ -181,9 +181,13 @@ void StatusItemController::rebuildMenu() {
     if (paused) {
         add(Copy::pausedResumeNow, [this] { resumeNow(); });
     } else {
-        add(Copy::menuPause15m, [this] { pauseFor(pause15S); });
-        add(Copy::menuPause1h, [this] { pauseFor(pause1hS); });
-        add(Copy::menuPauseTomorrow, [this] { pauseTomorrow(); });
+        const auto pauseFor = [this](EngineAction choice, double seconds) {
+            pause(choice, PauseEnd{PauseEnd::At{addSeconds(clock_.now(), seconds)}});
+        };
+        add(Copy::menuPause15m, [pauseFor] { pauseFor(EngineAction::pause15, pause15S); });
+        add(Copy::menuPause1h, [pauseFor] { pauseFor(EngineAction::pause1h, pause1hS); });
+        add(Copy::menuPauseTomorrow,
+            [this] { pause(EngineAction::pauseTomorrow, PauseEnd{PauseEnd::UntilTomorrow{}}); });
     }
     menu.addSeparator();
     add(Copy::recalibrate, [this] {
@@ -202,12 +206,12 @@ void StatusItemController::rebuildMenu() {
     add(Copy::menuQuit, [] { QCoreApplication::quit(); })->setShortcut(QKeySequence::Quit);
 }
 
-void StatusItemController::pauseFor(double seconds) {
-    if (coordinator_) coordinator_->pause(PauseEnd{PauseEnd::At{addSeconds(clock_.now(), seconds)}});
-}
-
-void StatusItemController::pauseTomorrow() {
-    if (coordinator_) coordinator_->pause(PauseEnd{PauseEnd::UntilTomorrow{}});
+void StatusItemController::pause(EngineAction choice, PauseEnd end) {
+    if (callbacks_.onPause) {
+        callbacks_.onPause(choice, end);
+    } else if (coordinator_) {
+        coordinator_->pause(end);
+    }
 }
 
 void StatusItemController::resumeNow() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "App/HeldActions.hpp"
 #include "DesignSystem/Timer.hpp"
 #include "Domain/Settings.hpp"
 #include "Engine/EngineUpdate.hpp"
@@ -44,6 +45,10 @@ public:
         std::function<void()> onRecalibrate;
         std::function<void()> onDashboard;
         std::function<void()> onSettings;
+        // Set by the running application: takes every pause choice, with its end reckoned from the moment it was
+        // chosen, to the engine once its parts are there, so that one chosen before keeps its place and its time.
+        // Empty: a choice goes straight to the coordinator, and does nothing without one.
+        std::function<void(EngineAction, PauseEnd)> onPause = {};
     };
 
     static constexpr int popoverWidthPx = 340;
@@ -111,8 +116,7 @@ private:
     void rebuildMenu();
     void showFixtureWindow(const PopoverContent& makeContent);
 
-    void pauseFor(double seconds);
-    void pauseTomorrow();
+    void pause(EngineAction choice, PauseEnd end);
     void resumeNow();
 
     TimerFactory& timers_;

@@ -596,6 +596,22 @@ TEST(PrivacyPaneTest, CancelledDeleteChangesNothing) {
     EXPECT_TRUE(rig.engine.harness.storedDay(DayKey::from(rig.daysAgo(1))).has_value());
 }
 
+// Where no engine ever comes (the screenshot fixtures), the delete removes only the events folder and rescans.
+TEST(PrivacyPaneTest, WithoutAnEngineTheDeleteRemovesOnlyTheEventsFolderAndRescans) {
+    DeleteRig rig;
+    rig.context.coordinator = nullptr;
+    fs::create_directories(rig.events);
+    answerAlert(rig.context, "Delete everything");
+    SettingsView& view = rig.open(SettingsTab::privacy);
+    std::ofstream(*rig.context.daysDirectory / "2025-01-02.json.corrupt") << "x";
+    named(rig, "button-delete")->click();
+    rig.settleAll();
+    EXPECT_FALSE(fs::exists(rig.events));
+    EXPECT_TRUE(fs::exists(rig.engine.harness.dir.path() / "calibration.json"));
+    EXPECT_TRUE(rig.engine.harness.storedDay(DayKey::from(rig.daysAgo(1))).has_value());
+    EXPECT_EQ(view.corruptCount(), 2) << "counted again after the delete";
+}
+
 TEST(PrivacyPaneTest, AnalyticsOffSwitchesTheRunningHubOffOnlyWhenTurnedOff) {
     SettingsRig rig;
     int switchedOff = 0;

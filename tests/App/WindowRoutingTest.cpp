@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -21,13 +22,18 @@
 #include "App/ContextObservation.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "CoordinatedPipeline.hpp"
+#include "Copy/Copy.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCPShared/SupportFolder.hpp"
+#include "MenuBar/StatusItemController.hpp"
 #include "Nudge/L3NotificationController.hpp"
+#include "ScopedOverrides.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
 #include "Settings/SettingsView/SettingsWindowController.hpp"
+#include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
 #include "TempDir.hpp"
 
@@ -388,7 +394,7 @@ TEST(WindowRoutingTest, ASettingsWindowOpenedBeforeTheEngineQueuesItsRecalibrati
     press("button-recapture");
     rig.settle();
     EXPECT_TRUE(rig.shown.guides.empty());
-    EXPECT_FALSE(view->slouchBusy());
+    EXPECT_TRUE(view->slouchBusy()) << "the re-capture waits for the engine";
     EXPECT_FALSE(view->profile());
 
     rig.withCoordinator = true;
@@ -399,12 +405,203 @@ TEST(WindowRoutingTest, ASettingsWindowOpenedBeforeTheEngineQueuesItsRecalibrati
     rig.settle();
     EXPECT_EQ(view->profile(), rig.engine.harness.profile()) << "the pane loads the profile through the engine";
 
+    EXPECT_TRUE(view->slouchBusy()) << "the held re-capture runs; the engine's clock stands, so no frame ends it";
+
     press("button-recalibrate");
     EXPECT_EQ(rig.shown.guides.size(), 2u);
-    press("button-recapture");
-    EXPECT_TRUE(view->slouchBusy());
     rig.router.partsArrived();
     EXPECT_EQ(rig.shown.guides.size(), 2u) << "the early request opened its guide once";
+}
+
+// ---- Actions held for the engine ----
+
+TEST(HeldActionsTest, EachRunsOnceInTheOrderTakenAndEveryAskerHearsTheOutcome) {
+    HeldActions held;
+    std::vector<std::string> log;
+    auto work = [&](std::string name, std::string asker) {
+        return EngineWork{.run =
+                              [&log, name](const EngineParts&, std::function<void(ActionOutcome)> done) {
+                                  log.push_back("run " + name);
+                                  done("outcome of " + name);
+                              },
+                          .then =
+                              [&log, asker](const ActionOutcome& outcome) {
+                                  log.push_back(asker + " hears " + outcome.value_or("nothing"));
+                              }};
+    };
+    held.hold(EngineAction::deleteAllData, work("delete", "first window"));
+    held.hold(EngineAction::pause15, work("pause 15", "tray"));
+    held.hold(EngineAction::mcpReset, work("reset", "first window"));
+    held.hold(EngineAction::deleteAllData, work("delete", "second window"));
+    held.hold(EngineAction::pauseTomorrow, work("pause tomorrow", "tray"));
+    EXPECT_EQ(held.actions(), (std::vector<EngineAction>{EngineAction::deleteAllData, EngineAction::mcpReset,
+                                                         EngineAction::pauseTomorrow}));
+    EXPECT_EQ(held.quitLine(),
+              "quitting before the engine was ready — not carried out: delete all data, MCP reset "
+              "to defaults, pause until tomorrow");
+
+    held.carryOut({});
+    EXPECT_EQ(log, (std::vector<std::string>{"run delete", "first window hears outcome of delete",
+                                             "second window hears outcome of delete", "run reset",
+                                             "first window hears outcome of reset", "run pause tomorrow",
+                                             "tray hears outcome of pause tomorrow"}));
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(held.quitLine(), std::nullopt);
+    held.carryOut({});
+    EXPECT_EQ(log.size(), 7u) << "carried out once";
+}
+
+// Settings windows opened before the engine: a delete confirmed twice in one window that is then closed, an MCP
+// reset and a slouch re-capture in another. The engine's parts arrive and each runs once, in the order taken.
+TEST(WindowRoutingTest, ActionsTakenBeforeTheEngineAreCarriedOutOnceWhenItsPartsArrive) {
+    std::optional<DayLedger> stored;
+    RouterRig rig(true, [&](test::PipelineHarness& harness) {
+        stored = harness.dayStore->save(storedToday(harness.today())).value();
+        test::writeAll(harness.dir.path() / AutoPoolStore::fileName, "[]");
+    });
+    const test::PipelineHarness& harness = rig.engine.harness;
+    rig.support = rig.dir.path() / "support";
+    const test::ScopedEnv supportDir("OSTREL_SUPPORT_DIR", rig.support->string());
+    const fs::path events = *rig.support / "events";
+    fs::create_directories(events);
+    test::writeAll(events / "log.jsonl", "{}\n");
+    rig.withCoordinator = false;
+    rig.realSettingsWindows = true;
+    int asked = 0;
+    rig.dialogs = SettingsDialogs{.runSave = {}, .runAlert = [&](QMessageBox& box) {
+                                      ++asked;
+                                      for (QAbstractButton* button : box.buttons())
+                                          if (box.buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+                                  }};
+    auto openView = [&](SettingsTab tab) {
+        rig.router.openSettings(tab);
+        return rig.settingsWindows.window()->findChild<SettingsView*>();
+    };
+    auto press = [](SettingsView* view, const char* name) {
+        auto* button = view->pane()->findChild<QAbstractButton*>(QString::fromUtf8(name));
+        ASSERT_TRUE(button) << name;
+        button->click();
+    };
+
+    SettingsView* first = openView(SettingsTab::privacy);
+    press(first, "button-delete");
+    press(first, "button-delete");
+    EXPECT_EQ(asked, 2);
+    first->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<SettingsView> second = openView(SettingsTab::mcp);
+    press(second, "button-reset-all");
+    second->selectTab(SettingsTab::calibration);
+    press(second, "button-recapture");
+    auto* recapture = second->pane()->findChild<QAbstractButton*>(QStringLiteral("button-recapture"));
+    EXPECT_EQ(recapture->text(), "Hold…");
+    EXPECT_TRUE(second->slouchBusy());
+    rig.settle();
+    ASSERT_TRUE(fs::exists(harness.dir.path() / "calibration.json")) << "nothing runs before the engine's parts";
+    ASSERT_TRUE(fs::exists(events));
+
+    rig.withCoordinator = true;
+    rig.router.partsArrived();
+    rig.settle();
+    rig.router.partsArrived();
+    rig.settle();
+    EXPECT_FALSE(fs::exists(harness.dir.path() / "calibration.json"));
+    EXPECT_FALSE(fs::exists(harness.dir.path() / AutoPoolStore::fileName));
+    EXPECT_FALSE(rig.engine.harness.storedDay(stored->date).has_value());
+    EXPECT_FALSE(fs::exists(events));
+    const std::vector<MCPAuditEntry> audit = rig.inbox.recentAudit(10);
+    ASSERT_EQ(audit.size(), 1u) << "one reset";
+    EXPECT_EQ(audit[0].mode, "reset_all");
+    // The window still open got its follow-ups; its re-capture ran after the delete had taken the baseline.
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->auditEntries().size(), 1u);
+    EXPECT_FALSE(second->slouchBusy());
+    EXPECT_EQ(second->calibrationNotice(), Copy::calibrationFailureLine(CalibrationFailure::unstable));
+    EXPECT_FALSE(second->profile());
+
+    // What the engine saves from now on is the fresh day the delete left, not the one it had loaded before.
+    rig.engine.harness.pipeline->shutdown();
+    rig.settle();
+    const std::optional<DayLedger> saved = rig.engine.harness.storedDay(stored->date);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->monitoredSeconds, 0);
+    EXPECT_TRUE(saved->buckets.empty());
+}
+
+// The tray's pause choices before the engine: the last one counts, ending where it would have when chosen.
+TEST(WindowRoutingTest, APauseChosenBeforeTheEngineEndsAsChosen) {
+    struct Case {
+        std::vector<const char*> chosen;
+        double chosenAfterS;               // when the last choice was made, after the first
+        std::optional<double> endsAfterS;  // none: until tomorrow
+    };
+    const Case cases[] = {
+        {{"Pause 15 min"}, 0, 900},
+        {{"Pause until tomorrow", "Pause 1 hour"}, 2, 3602},
+        {{"Pause 15 min", "Pause until tomorrow"}, 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.back());
+        RouterRig rig(true);
+        rig.withCoordinator = false;
+        FakeClock clock{rig.engine.harness.clock.now()};  // the engine's moment, moved on its own
+        const Instant first = clock.now();
+        test::ManualTimerFactory timers(clock);
+        StatusItemController item(timers, clock);
+        StatusItemController::Callbacks callbacks;
+        callbacks.onPause = [&](EngineAction choice, PauseEnd end) { rig.router.pause(choice, end); };
+        item.setCallbacks(callbacks);
+        for (std::size_t i = 0; i < c.chosen.size(); ++i) {
+            if (i + 1 == c.chosen.size()) clock.set(addSeconds(first, c.chosenAfterS));
+            for (QAction* action : item.menu().actions())
+                if (action->text() == QString::fromUtf8(c.chosen[i])) action->trigger();
+        }
+        rig.settle();
+        EXPECT_FALSE(rig.engine.coordinator->latest().runState.is<RunState::Paused>());
+
+        clock.advance(5);  // the parts arrive later
+        rig.withCoordinator = true;
+        rig.router.partsArrived();
+        rig.settle();
+        const PauseEnd expected = c.endsAfterS ? PauseEnd{PauseEnd::At{addSeconds(first, *c.endsAfterS)}}
+                                               : PauseEnd{PauseEnd::UntilTomorrow{}};
+        EXPECT_EQ(rig.engine.coordinator->latest().runState, (RunState{RunState::Paused{expected}}));
+    }
+}
+
+TEST(WindowRoutingTest, QuittingBeforeTheEngineNamesWhatWasHeldInOneLine) {
+    struct Case {
+        const char* what;
+        std::function<void(RouterRig&)> take;
+        bool partsArrive;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"nothing held", [](RouterRig&) {}, false, ""},
+        {"a recalibration and a pause",
+         [](RouterRig& rig) {
+             rig.router.openRecalibration();
+             rig.router.pause(EngineAction::pause1h, PauseEnd{PauseEnd::UntilTomorrow{}});
+             rig.router.openRecalibration();
+         },
+         false, "OSTREL: quitting before the engine was ready — not carried out: recalibration, pause 1 hour\n"},
+        {"carried out already",
+         [](RouterRig& rig) { rig.router.pause(EngineAction::pause15, PauseEnd{PauseEnd::UntilTomorrow{}}); }, true,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouterRig rig;
+        rig.withCoordinator = false;
+        c.take(rig);
+        if (c.partsArrive) {
+            rig.withCoordinator = true;
+            rig.router.partsArrived();
+        }
+        testing::internal::CaptureStderr();
+        rig.router.reportHeldOnQuit();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
 }
 
 TEST(WindowRoutingTest, TheGuidesCompletionRecordsTheCalibrationContext) {

@@ -53,25 +53,36 @@ void loadProfile(SettingsView& view) {
 }
 
 void recapture(SettingsView& view) {
-    PostureCoordinator* coordinator = view.context().coordinator;
-    if (!coordinator || view.slouchBusy()) return;
+    // Without an engine, now or to come, there is nothing to capture with.
+    if (view.slouchBusy() || (!view.context().coordinator && !view.holdsForEngine(EngineAction::slouchRecapture)))
+        return;
+    // Also while the capture waits for the engine: the button reads "Hold…" and ignores clicks.
     view.setSlouchBusy(true);
     view.setCalibrationNotice(std::nullopt);
-    QPointer<PostureCoordinator> keep(coordinator);
-    coordinator->captureSlouch(
-        [self = QPointer<SettingsView>(&view), keep](Result<SlouchSample, CalibrationFailure> result) {
-            if (!self) return;
-            if (!result) self->setCalibrationNotice(Copy::calibrationFailureLine(result.error()));
-            if (!keep) {
-                self->setSlouchBusy(false);
-                return;
-            }
-            keep->currentProfile([self](std::optional<CalibrationProfile> profile) {
-                if (!self) return;
-                self->setProfile(std::move(profile));
-                self->setSlouchBusy(false);
-            });
-        });
+    view.withEngine(
+        EngineAction::slouchRecapture,
+        {.run =
+             [](const EngineParts& parts, std::function<void(ActionOutcome)> done) {
+                 parts.coordinator->captureSlouch([done](Result<SlouchSample, CalibrationFailure> result) {
+                     done(result ? std::nullopt : ActionOutcome(Copy::calibrationFailureLine(result.error())));
+                 });
+             },
+         .then =
+             [self = QPointer<SettingsView>(&view)](const ActionOutcome& failure) {
+                 if (!self) return;
+                 if (failure) self->setCalibrationNotice(*failure);
+                 PostureCoordinator* coordinator = self->context().coordinator;
+                 if (!coordinator) {
+                     self->setSlouchBusy(false);
+                     return;
+                 }
+                 coordinator->currentProfile([self](std::optional<CalibrationProfile> profile) {
+                     if (!self) return;
+                     self->setProfile(std::move(profile));
+                     self->setSlouchBusy(false);
+                 });
+             }},
+        {});
 }
 
 QWidget* cameraRow(SettingsView& view) {

@@ -29,14 +29,16 @@ void loadAudit(SettingsView& view) {
 }
 
 void resetAll(SettingsView& view) {
-    MCPInboxWatcher* inbox = view.context().mcpInbox;
-    if (!inbox) {
-        view.setAuditEntries({});
-        return;
-    }
-    inbox->resetAllToDefaults([self = QPointer<SettingsView>(&view)] {
-        if (self) loadAudit(*self);
-    });
+    view.withEngine(EngineAction::mcpReset,
+                    {.run =
+                         [](const EngineParts& parts, std::function<void(ActionOutcome)> done) {
+                             parts.mcpInbox->resetAllToDefaults([done] { done({}); });
+                         },
+                     .then =
+                         [self = QPointer<SettingsView>(&view)](const ActionOutcome&) {
+                             if (self) loadAudit(*self);
+                         }},
+                    [&view] { view.setAuditEntries({}); });
 }
 
 QWidget* auditBlock(SettingsView& view) {

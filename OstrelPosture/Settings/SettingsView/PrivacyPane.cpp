@@ -76,27 +76,29 @@ void confirmDelete(SettingsView& view) {
     view.context().dialogs.runAlert(box);
     if (box.clickedButton() != yes) return;
 
-    // Carried on even when the window closes meanwhile; only the rescan needs the view.
-    auto removeEvents = [events = view.context().eventsDirectory, worker = view.context().worker,
-                         self = QPointer<SettingsView>(&view)] {
-        auto work = [events] {
-            if (events) removeEventsFolder(*events, resolveSupportFolder());
-        };
-        if (self) {
-            self->onWorker(work, [self] {
-                if (self) scanCorrupt(*self);
-            });
-        } else if (worker) {
-            worker->post(work);
-        } else {
-            work();
-        }
+    // Carried on even when the window closes meanwhile; only the rescan needs the view. Held until the engine's
+    // parts arrive, it still resets the engine before the events folder goes, so nothing the engine kept from
+    // before the delete is saved again.
+    auto removeEvents = [events = view.context().eventsDirectory,
+                         worker = view.context().worker](std::function<void()> done) {
+        afterWork(
+            worker,
+            [events] {
+                if (events) removeEventsFolder(*events, resolveSupportFolder());
+            },
+            std::move(done));
     };
-    if (PostureCoordinator* coordinator = view.context().coordinator) {
-        coordinator->resetAllData(removeEvents);
-    } else {
-        removeEvents();
-    }
+    auto rescan = [self = QPointer<SettingsView>(&view)] {
+        if (self) scanCorrupt(*self);
+    };
+    view.withEngine(EngineAction::deleteAllData,
+                    {.run =
+                         [removeEvents](const EngineParts& parts, std::function<void(ActionOutcome)> done) {
+                             parts.coordinator->resetAllData(
+                                 [removeEvents, done] { removeEvents([done] { done(std::nullopt); }); });
+                         },
+                     .then = [rescan](const ActionOutcome&) { rescan(); }},
+                    [removeEvents, rescan] { removeEvents(rescan); });
 }
 
 QWidget* damagedFileNotice(SettingsView& view) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "App/HeldActions.hpp"
 #include "Domain/Account.hpp"
 #include "Domain/Calibration.hpp"
 
@@ -45,6 +46,9 @@ struct SettingsContext {
     std::function<void()> onSignIn = [] {};
     std::function<void()> onRecalibrate = [] {};
     std::optional<ContextMismatch> mismatch;
+    // The running application, while its engine is on its way: holds an action that needs the engine's parts
+    // until they arrive. Empty where no engine ever comes (screenshot fixtures): such actions do without it.
+    HoldForEngine holdForEngine;
 
     // The application worker: day-store calls run there and their results come back on the GUI thread. Without
     // one they run at once on the GUI thread.

@@ -211,6 +211,46 @@ void SettingsView::setAuditEntries(std::vector<MCPAuditEntry> entries) {
     emit auditEntriesChanged();
 }
 
+namespace {
+
+// The engine's part `action` is carried out with.
+bool hasPartFor(EngineAction action, const SettingsContext& context) {
+    return action == EngineAction::mcpReset ? context.mcpInbox != nullptr : context.coordinator != nullptr;
+}
+
+}  // namespace
+
+bool SettingsView::holdsForEngine(EngineAction action) const {
+    return !hasPartFor(action, context_) && context_.holdForEngine;
+}
+
+void SettingsView::withEngine(EngineAction action, EngineWork work, const std::function<void()>& without) {
+    if (hasPartFor(action, context_)) {
+        auto then = std::move(work.then);
+        work.run({.coordinator = context_.coordinator, .mcpInbox = context_.mcpInbox},
+                 [then = std::move(then)](ActionOutcome outcome) {
+                     if (then) then(outcome);
+                 });
+    } else if (context_.holdForEngine) {
+        context_.holdForEngine(action, std::move(work));
+    } else if (without) {
+        without();
+    }
+}
+
+void afterWork(Executor* worker, std::function<void()> work, std::function<void()> done) {
+    if (!worker) {
+        work();
+        if (done) done();
+        return;
+    }
+    worker->post([work = std::move(work), done = std::move(done)] {
+        work();
+        // The application object outlives every worker job.
+        if (done) QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
+    });
+}
+
 void SettingsView::onWorker(std::function<void()> work, std::function<void()> done) {
     onWorker<bool>(
         [work = std::move(work)] {

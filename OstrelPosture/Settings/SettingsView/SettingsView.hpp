@@ -63,6 +63,13 @@ public:
     void setCorruptCount(int count);
     void setAuditEntries(std::vector<MCPAuditEntry> entries);
 
+    // Whether `action` would be held for the engine's parts rather than carried out or left undone now.
+    bool holdsForEngine(EngineAction action) const;
+    // Carries out `action` through the engine's parts when this window has them; while the application is still
+    // making them, holds it until they arrive (also when this window is closed meanwhile); where no engine ever
+    // comes, runs `without` instead.
+    void withEngine(EngineAction action, EngineWork work, const std::function<void()>& without);
+
     // Runs `work` on the application worker (at once without one) and hands its result to `done` on the GUI
     // thread, unless this view is gone by then.
     template <typename T>
@@ -96,6 +103,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* pane_ = nullptr;
 };
+
+// Runs `work` on `worker` (at once without one), then `done` on the GUI thread; needs no window.
+void afterWork(Executor* worker, std::function<void()> work, std::function<void()> done);
 
 template <typename T>
 void SettingsView::onWorker(std::function<T()> work, std::function<void(T)> done) {
