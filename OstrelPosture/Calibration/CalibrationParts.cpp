@@ -11,6 +11,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Foundation/Numbers.hpp"
 #include "MenuBar/TrayPlacement.hpp"
 
@@ -102,7 +103,7 @@ QWidget* hairline() {
     return line;
 }
 
-void showHoldWindow(QWidget& window, bool fixtureAnchor) {
+void placeHoldWindow(QWidget& window, bool fixtureAnchor) {
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     window.setWindowTitle(QStringLiteral("Ostrel Posture"));
     window.setFixedSize(windowWidthPx, windowHeightPx);
@@ -114,9 +115,11 @@ void showHoldWindow(QWidget& window, bool fixtureAnchor) {
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
     }
-    window.show();
-    window.raise();
-    window.activateWindow();
+}
+
+void showHoldWindow(QWidget& window, bool fixtureAnchor) {
+    placeHoldWindow(window, fixtureAnchor);
+    presentWindow(window);
 }
 
 DarkStage::DarkStage(QWidget* parent) : QWidget(parent) {

@@ -40,7 +40,9 @@ QWidget* hairline();
 
 // Makes `window` the onboarding's or the guide's window: decorated, fixed 620 x 540, titled "Ostrel Posture",
 // above other windows, centred on the primary screen (or with `fixtureAnchor` its content at the fixture windows'
-// place); then shows, raises and activates it.
+// place). Showing it is the caller's.
+void placeHoldWindow(QWidget& window, bool fixtureAnchor = false);
+// placeHoldWindow, then shows, raises and activates it.
 void showHoldWindow(QWidget& window, bool fixtureAnchor = false);
 inline constexpr int windowWidthPx = 620;
 inline constexpr int windowHeightPx = 540;

@@ -5,6 +5,7 @@
 #include "App/LaunchMode.hpp"
 #include "Calibration/CalibrationParts.hpp"
 #include "DesignSystem/CardHostingView.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Numbers.hpp"
 #include "Onboarding/CameraAccess.hpp"
@@ -68,7 +69,9 @@ QWidget* OnboardingWindowController::openWindow(std::unique_ptr<OnboardingModel>
     model->setParent(view);
     model.release();
     window->setObjectName(QStringLiteral("onboarding-window"));
-    CalibrationParts::showHoldWindow(*window, fixtureAnchor);
+    CalibrationParts::placeHoldWindow(*window, fixtureAnchor);
+    // The window opens by itself at launch, maybe just as the user opens the status popover: it comes up beside it.
+    presentWindowBesideOpenPopup(*window);
     return window;
 }
 

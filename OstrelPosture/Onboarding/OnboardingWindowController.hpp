@@ -60,8 +60,9 @@ public:
               Inputs inputs = {});
 
     // The onboarding window over `model`, which it takes: the view hosted in a decorated 620 x 540 window titled
-    // "Ostrel Posture", on top, shown and activated; centred, or at the screenshot place with `fixtureAnchor`. The
-    // footer stores through `settings`. Nobody owns the window: the caller keeps it.
+    // "Ostrel Posture", on top, shown and activated; centred, or at the screenshot place with `fixtureAnchor`. A popup
+    // the user has open stays open above it, and the window is activated once that popup has closed. The footer
+    // stores through `settings`. Nobody owns the window: the caller keeps it.
     static QWidget* openWindow(std::unique_ptr<OnboardingModel> model, AppSettings& settings,
                                bool fixtureAnchor = false);
 

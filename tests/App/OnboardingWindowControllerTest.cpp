@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 
 #include "DesignSystem/ManualTimers.hpp"
 #include "Onboarding/OnboardingModel.hpp"
@@ -66,6 +67,30 @@ TEST(OnboardingWindowControllerTest, TheCloseButtonOnlyHidesTheWindowAndFinishLa
     window->findChild<QAbstractButton*>(QStringLiteral("frame-finish-later"))->click();
     EXPECT_EQ(controller.window(), nullptr);
     EXPECT_EQ(shellCalls, 0);
+}
+
+// The onboarding opens by itself at launch; a popup the user opened a moment before (the status popover) must survive
+// it, where Qt would close every popup for a newly shown window, and must still close when asked afterwards.
+TEST(OnboardingWindowControllerTest, ShowingLeavesAnOpenPopupOpen) {
+    ControllerRig rig;
+    auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QWidget> watched(popup);
+    popup->show();
+    ASSERT_EQ(QApplication::activePopupWidget(), popup);
+
+    rig.controller.show(OnboardingStep::privacy, rig.engine, rig.settings, {}, {.timers = &rig.timers});
+    QApplication::processEvents();
+    ASSERT_TRUE(rig.controller.window());
+    EXPECT_TRUE(rig.controller.window()->isVisible());
+    ASSERT_TRUE(watched);
+    EXPECT_TRUE(watched->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), popup);
+
+    EXPECT_TRUE(popup->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(watched);
+    EXPECT_TRUE(rig.controller.window()->isVisible());
 }
 
 }  // namespace

@@ -4,17 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
+#include <xcb/xcb.h>
 
 #include "CoordinatedPipeline.hpp"
 #include "MenuBar/StatusItemController.hpp"
+#include "Onboarding/OnboardingWindowController.hpp"
 #include "Popover/LivePopoverView.hpp"
+#include "Settings/AppSettings.hpp"
+#include "Settings/SettingsStore.hpp"
+#include "TempDir.hpp"
 #include "WaitUntil.hpp"
 
 namespace ostrel::test {
@@ -47,8 +55,14 @@ bool iconEmbedded() {
 }
 
 // A left click at a point of the screen, synthesised by the X server as a mouse's would be. The event loop keeps
-// turning while xdotool runs, so the events it causes are handled as they arrive.
+// turning while xdotool runs, so the events it causes are handled as they arrive. Two presses at one place within
+// the double-click interval make a double click, which the tray reports as such and not as the click that toggles
+// the popover; so each click here comes at least that long after the one before, in whichever test that one was.
 void clickAt(const QPoint& point) {
+    static QElapsedTimer sinceLastClick;
+    if (sinceLastClick.isValid()) {
+        ASSERT_TRUE(waitUntil([] { return sinceLastClick.elapsed() > QApplication::doubleClickInterval(); }));
+    }
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
                   {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
@@ -57,6 +71,23 @@ void clickAt(const QPoint& point) {
     ASSERT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, patienceMs));
     ASSERT_EQ(xdotool.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    sinceLastClick.start();
+}
+
+// Whether the X window of `upper` lies above that of `lower` in the stacking order. Both are children of the root
+// here: this desktop runs no window manager that would frame them.
+bool stackedAbove(const QWidget& upper, const QWidget& lower) {
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree) return false;
+    // Bottom to top.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    const auto upperAt = std::find(order.begin(), order.end(), static_cast<xcb_window_t>(upper.winId()));
+    const auto lowerAt = std::find(order.begin(), order.end(), static_cast<xcb_window_t>(lower.winId()));
+    return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
 }
 
 // The item as the application makes it (the process's own timers) with the live popover over a coordinator; counts
@@ -79,20 +110,31 @@ struct DesktopItem {
     int openings = 0;
 };
 
+// The icon's place once the tray has embedded it; empty when it never did.
+QRect embeddedIcon(StatusItemController& item) {
+    if (!waitUntil([&] { return iconEmbedded() && !item.trayIcon().geometry().isEmpty(); }, patienceMs)) return {};
+    return item.trayIcon().geometry();
+}
+
+// A real click on the icon, then the popover it opened on the screen, where its pointer grab sends the next press
+// anywhere to it first.
+void openPopoverByClick(StatusItemController& item, const QRect& icon) {
+    clickAt(icon.center());
+    ASSERT_TRUE(waitUntil([] { return openPopovers() == 1; }, patienceMs)) << "the click opened no popover";
+    ASSERT_TRUE(waitUntil([&] { return item.popover() && item.popover()->windowHandle()->isExposed(); }, patienceMs));
+}
+
 TEST(TrayClickTest, ClickOnTheIconWhileThePopoverIsOpenClosesItForGood) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
     DesktopItem desktop;
     StatusItemController& item = desktop.item;
-    ASSERT_TRUE(waitUntil([&] { return iconEmbedded() && !item.trayIcon().geometry().isEmpty(); }, patienceMs))
-        << "the tray never took the icon";
-    const QRect icon = item.trayIcon().geometry();
+    const QRect icon = embeddedIcon(item);
+    ASSERT_FALSE(icon.isEmpty()) << "the tray never took the icon";
     ASSERT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(icon));
 
-    clickAt(icon.center());
-    ASSERT_TRUE(waitUntil([] { return openPopovers() == 1; }, patienceMs)) << "the first click opened no popover";
+    ASSERT_NO_FATAL_FAILURE(openPopoverByClick(item, icon));
     EXPECT_EQ(desktop.openings, 1);
-    // On the screen, where its pointer grab sends the next press anywhere to it first, and beside the icon.
-    ASSERT_TRUE(waitUntil([&] { return item.popover() && item.popover()->windowHandle()->isExposed(); }, patienceMs));
+    // Beside the icon.
     const QRect popover = item.popover()->geometry();
     EXPECT_TRUE(popover.left() <= icon.center().x() && icon.center().x() <= popover.right());
     EXPECT_LT(std::min(std::abs(popover.top() - icon.bottom()), std::abs(icon.top() - popover.bottom())), besideIconPx)
@@ -109,6 +151,42 @@ TEST(TrayClickTest, ClickOnTheIconWhileThePopoverIsOpenClosesItForGood) {
     clickAt(icon.center());
     ASSERT_TRUE(waitUntil([] { return openPopovers() == 1; }, patienceMs)) << "the third click opened no popover";
     EXPECT_EQ(desktop.openings, 2);
+}
+
+// At first launch the onboarding window opens by itself, and the user may have clicked the icon a moment before. The
+// order is arranged: the popover is open when the onboarding shows. The popover stays open with the onboarding beside
+// it; the user's own next click, elsewhere or on the icon, closes it as always and leaves the onboarding active.
+TEST(TrayClickTest, OnboardingOpeningWhileThePopoverIsOpenComesUpBesideIt) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    enum class ClosingClick { onTheOnboarding, onTheIcon };
+    for (const ClosingClick closing : {ClosingClick::onTheOnboarding, ClosingClick::onTheIcon}) {
+        SCOPED_TRACE(closing == ClosingClick::onTheOnboarding ? "closed by a click on the onboarding"
+                                                              : "closed by a click on the icon");
+        DesktopItem desktop;
+        StatusItemController& item = desktop.item;
+        const QRect icon = embeddedIcon(item);
+        ASSERT_FALSE(icon.isEmpty()) << "the tray never took the icon";
+        ASSERT_NO_FATAL_FAILURE(openPopoverByClick(item, icon));
+
+        TempDir dir;
+        AppSettings settings{openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string()))};
+        OnboardingWindowController onboarding;
+        onboarding.show(OnboardingStep::privacy, *desktop.engine.coordinator, settings, {}, {.endToEnd = false});
+        ASSERT_TRUE(onboarding.window());
+        ASSERT_TRUE(waitUntil([&] { return onboarding.window()->windowHandle()->isExposed(); }, patienceMs));
+        spinEventLoop(settleMs);
+        ASSERT_EQ(openPopovers(), 1) << "the onboarding took the popover down";
+        EXPECT_EQ(desktop.openings, 1);
+        EXPECT_TRUE(stackedAbove(*item.popover(), *onboarding.window())) << "the onboarding covers the popover";
+
+        clickAt(closing == ClosingClick::onTheOnboarding ? onboarding.window()->geometry().center() : icon.center());
+        ASSERT_TRUE(waitUntil([] { return openPopovers() == 0; }, patienceMs)) << "the click left the popover open";
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == onboarding.window(); }, patienceMs))
+            << "the onboarding did not take the keyboard once the popover had closed";
+        spinEventLoop(settleMs);
+        EXPECT_EQ(openPopovers(), 0) << "the closing click opened it again";
+        EXPECT_EQ(desktop.openings, 1);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace ostrel {
+
+// Shows `window`, brings it to the front and gives it the keyboard. Qt closes an open popup (the status popover, a
+// menu) on the way, as it should for a window the user opened from that popup.
+void presentWindow(QWidget& window);
+
+// For a window that arrives on its own rather than at the user's request, such as the onboarding at launch: a popup
+// the user has open at that moment stays open, above the new window, and the window takes the keyboard only once the
+// popup has closed the usual way (a click elsewhere, a second click on the tray icon, Escape). Without an open popup
+// this is presentWindow.
+void presentWindowBesideOpenPopup(QWidget& window);
+
+}  // namespace ostrel
