@@ -94,6 +94,12 @@ public:
     // Whether this process holds the data folder's lock, and so is the one writer of its day files; before the
     // composition only.
     void setHoldsDataFolderLock(bool held) { holdsDataFolderLock_ = held; }
+    // A test seam: `gate` runs on the application worker just before the engine is built there, and the engine's
+    // parts arrive only after it returns, so a test can act while the engine is on its way and then let it come.
+    // Before the composition only.
+    void holdEngineUntil(std::function<void()> gate) {
+        if (!composed_) engineGate_ = std::move(gate);
+    }
 
     // What the composition has put together so far, for checks of its order.
     bool onboardingComposed() const { return onboardingComposed_; }
@@ -195,6 +201,7 @@ private:
     std::filesystem::path support_;
     bool endToEnd_ = false;
     bool holdsDataFolderLock_ = false;
+    std::function<void()> engineGate_;
     std::string deviceID_;
     std::string appVersion_;
     DayKey today_;

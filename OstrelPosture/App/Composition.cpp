@@ -206,7 +206,9 @@ void AppDelegate::buildEngine() {
                                                   .calendar = &SystemCalendar::shared(),
                                                   .executor = engineExecutor_.get()};
     workerExecutor_->post([this, model, cacheDir = support_ / modelCacheName, dependencies,
-                           fallback = fallbackScenario_, deviceID = deviceID_, today = today_] {
+                           fallback = fallbackScenario_, deviceID = deviceID_, today = today_,
+                           gate = std::move(engineGate_)] {
+        if (gate) gate();
         auto built = std::make_shared<SelectedEngine>(
             realWithFallback(model, cacheDir, dependencies, Tuning::defaults(), deviceID, today, fallback));
         onGuiThread([this, built] {

@@ -1,18 +1,32 @@
 // The composition of the running application in this process: what it puts together does not wait on the
-// account backend.
+// account backend, and what the user asks of the engine before it arrives is carried out once it does.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <future>
 
 #include "Account/SessionModel.hpp"
 #include "Account/SupabaseAuthService.hpp"
 #include "App/AppDelegate.hpp"
 #include "App/LaunchMode.hpp"
+#include "Copy/Copy.hpp"
 #include "FakeAuthBackend.hpp"
 #include "Foundation/Time.hpp"
 #include "ScopedOverrides.hpp"
+#include "SeededDays.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
+#include "Store/CalibrationStore.hpp"
+#include "Store/DayStore.hpp"
+#include "TempDir.hpp"
 #include "WaitUntil.hpp"
 
 namespace ostrel {
@@ -69,6 +83,176 @@ TEST(StartupOrderTest, AnAccountBackendThatNeverAnswersHoldsBackNeitherObservers
         EXPECT_EQ(backend.requests().front().target, "/auth/v1/token?grant_type=refresh_token");
         delegate.applicationWillTerminate();
     }
+}
+
+// Holds the engine's hand-over back until the test opens it; opened at the latest when it goes, before the
+// delegate declared ahead of it, so a test that fails early never leaves the application worker waiting.
+class EngineGate {
+public:
+    ~EngineGate() { open(); }
+    std::function<void()> gate() {
+        return [opened = opened_] { opened.wait(); };
+    }
+    void open() {
+        if (!std::exchange(isOpen_, true)) open_.set_value();
+    }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> opened_ = open_.get_future().share();
+    bool isOpen_ = false;
+};
+
+// A real launch over a support folder of its own, from a finished onboarding, whose engine waits at the gate.
+class EarlyActionsTest : public ::testing::Test {
+protected:
+    EarlyActionsTest() { SettingsText::store(*openApplicationSettings(), SettingsKey::onboardingCompleted, true); }
+
+    void TearDown() override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
+        QApplication::processEvents();
+    }
+
+    void launch() {
+        delegate_->holdEngineUntil(engine_.gate());
+        delegate_->applicationDidFinishLaunching(LaunchPath::compose);
+        // The composition the launch queued, begun now: the tray's routes work from here on.
+        delegate_->composeAndStart();
+    }
+    // The application quits and is gone, its engine's last jobs done.
+    void quit() {
+        delegate_->applicationWillTerminate();
+        delegate_.reset();
+    }
+
+    // Chooses `title` from the tray's menu, as built when it opens.
+    static void chooseFromTrayMenu(std::string_view title) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(widget);
+            if (!menu) continue;
+            menu->popup({0, 0});
+            for (QAction* action : menu->actions()) {
+                if (action->text().toStdString() != title) continue;
+                menu->hide();
+                action->trigger();
+                return;
+            }
+            menu->hide();
+        }
+        ADD_FAILURE() << "no tray menu offers " << title;
+    }
+
+    // The settings window the tray menu opened, on `tab`.
+    static SettingsView* openSettings(SettingsTab tab) {
+        chooseFromTrayMenu(Copy::menuSettings);
+        SettingsView* view = nullptr;
+        test::waitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* found = qobject_cast<SettingsView*>(widget);
+                if (!found) found = widget->findChild<SettingsView*>();
+                if (found && widget->isVisible()) view = found;
+            }
+            return view != nullptr;
+        });
+        if (view) view->selectTab(tab);
+        return view;
+    }
+
+    // Answers the next modal alert with the button named `title`.
+    static void answerAlert(std::string_view title) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, title = std::string(title)] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().toStdString() != title) continue;
+                poll->stop();
+                poll->deleteLater();
+                button->click();
+                return;
+            }
+        });
+        poll->start(10);
+    }
+
+    static QAbstractButton* button(SettingsView& view, const char* name) {
+        return view.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
+
+    test::TempDir support_;
+    test::ScopedEnv supportDir_{"OSTREL_SUPPORT_DIR", support_.path().string()};
+    test::RestoreOnExit onboarding_{[] { openApplicationSettings()->remove(SettingsKey::onboardingCompleted); }};
+    std::unique_ptr<AppDelegate> delegate_ = std::make_unique<AppDelegate>();
+    EngineGate engine_;
+};
+
+TEST_F(EarlyActionsTest, DeleteEverythingBeforeTheEngineEmptiesTheFolderOnceItArrivesAndTheNextDayIsFresh) {
+    const std::filesystem::path& support = support_.path();
+    const int seededSeconds = 3600;
+    test::storeDayBefore(support, 0, seededSeconds);
+    test::storeDayBefore(support, 1, seededSeconds);
+    const Instant now = SystemClock::shared().now();
+    ASSERT_TRUE(CalibrationStore(support / CalibrationStore::fileName)
+                    .save({.source = BaselineSource::explicit_,
+                           .baselineNfDeg = 12,
+                           .baselineTorsoPitchDeg = 4,
+                           .slouch = std::nullopt,
+                           .calibratedAt = now,
+                           .cameraID = std::string(CalibrationProfile::defaultCameraID)}));
+    ASSERT_TRUE(AutoPoolStore(support / AutoPoolStore::fileName)
+                    .save({{.medianNf = 11, .medianTorsoPitchDeg = 3, .cameraID = "default", .endedAt = now}}));
+    std::filesystem::create_directories(support / "events");
+    std::ofstream(support / "events" / "earlier.jsonl") << "{}\n";
+
+    launch();
+    SettingsView* view = openSettings(SettingsTab::privacy);
+    ASSERT_NE(view, nullptr);
+    answerAlert(Copy::deleteConfirmYes);
+    button(*view, "button-delete")->click();
+    // Held: nothing is gone while the engine is on its way.
+    EXPECT_TRUE(std::filesystem::exists(support / CalibrationStore::fileName));
+    EXPECT_TRUE(std::filesystem::exists(support / "days"));
+
+    engine_.open();
+    // The engine may write today's day again right after the delete; only a fresh one.
+    const std::filesystem::path yesterday = support / "days" / DayStore::fileName(test::dayBefore(1));
+    const auto gone = [&] {
+        return !std::filesystem::exists(support / CalibrationStore::fileName) &&
+               !std::filesystem::exists(support / AutoPoolStore::fileName) &&
+               !std::filesystem::exists(support / "events") && !std::filesystem::exists(yesterday);
+    };
+    EXPECT_TRUE(test::waitUntil(gone)) << "the held delete was not carried out";
+    EXPECT_TRUE(delegate_->pipelineStarted());
+
+    quit();
+    CalibrationStore calibration(support / CalibrationStore::fileName);
+    auto saved = DayStore(support / "days", calibration).load(test::dayBefore(0));
+    ASSERT_TRUE(saved.ok());
+    ASSERT_TRUE(saved.value().has_value()) << "the quit saved no day";
+    EXPECT_NE(saved.value()->deviceID, test::seededDevice);
+    EXPECT_LT(saved.value()->monitoredSeconds, seededSeconds);
+    EXPECT_FALSE(std::filesystem::exists(yesterday));
+}
+
+TEST_F(EarlyActionsTest, ASlouchRecaptureBeforeTheEngineHoldsItsButtonAndRunsOnceTheEngineArrives) {
+    launch();
+    SettingsView* view = openSettings(SettingsTab::calibration);
+    ASSERT_NE(view, nullptr);
+    QAbstractButton* recapture = button(*view, "button-recapture");
+    ASSERT_NE(recapture, nullptr);
+    recapture->click();
+    EXPECT_TRUE(view->slouchBusy());
+    EXPECT_EQ(recapture->text(), "Hold…");
+
+    engine_.open();
+    // No baseline is stored here, so the engine answers the capture with its failure line.
+    EXPECT_TRUE(test::waitUntil([&] { return !view->slouchBusy(); })) << "the held capture never ended";
+    EXPECT_EQ(view->calibrationNotice(), Copy::calibrationFailureLine(CalibrationFailure::unstable));
+    auto* notice = view->findChild<QLabel*>(QStringLiteral("calibration-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(view));
+    EXPECT_EQ(recapture->text().toStdString(), Copy::calRecapture);
+    quit();
 }
 
 }  // namespace
