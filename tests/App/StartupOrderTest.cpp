@@ -225,13 +225,27 @@ TEST_F(EarlyActionsTest, DeleteEverythingBeforeTheEngineEmptiesTheFolderOnceItAr
     EXPECT_TRUE(delegate_->pipelineStarted());
 
     quit();
-    CalibrationStore calibration(support / CalibrationStore::fileName);
-    auto saved = DayStore(support / "days", calibration).load(test::dayBefore(0));
-    ASSERT_TRUE(saved.ok());
-    ASSERT_TRUE(saved.value().has_value()) << "the quit saved no day";
-    EXPECT_NE(saved.value()->deviceID, test::seededDevice);
-    EXPECT_LT(saved.value()->monitoredSeconds, seededSeconds);
-    EXPECT_FALSE(std::filesystem::exists(yesterday));
+    const auto expectDeletedAndTodayFresh = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(std::filesystem::exists(support / CalibrationStore::fileName));
+        EXPECT_FALSE(std::filesystem::exists(support / AutoPoolStore::fileName));
+        EXPECT_FALSE(std::filesystem::exists(yesterday));
+        CalibrationStore calibration(support / CalibrationStore::fileName);
+        auto saved = DayStore(support / "days", calibration).load(test::dayBefore(0));
+        ASSERT_TRUE(saved.ok());
+        ASSERT_TRUE(saved.value().has_value()) << "the quit saved no day";
+        EXPECT_NE(saved.value()->deviceID, test::seededDevice);
+        EXPECT_LT(saved.value()->monitoredSeconds, seededSeconds);
+    };
+    expectDeletedAndTodayFresh("after the launch that deleted");
+
+    // The next start finds the folder as the delete left it: nothing of the old data comes back.
+    delegate_ = std::make_unique<AppDelegate>();
+    delegate_->applicationDidFinishLaunching(LaunchPath::compose);
+    delegate_->composeAndStart();
+    EXPECT_TRUE(test::waitUntil([&] { return delegate_->pipelineStarted(); })) << "the next start's engine";
+    quit();
+    expectDeletedAndTodayFresh("after the next start");
 }
 
 TEST_F(EarlyActionsTest, ASlouchRecaptureBeforeTheEngineHoldsItsButtonAndRunsOnceTheEngineArrives) {
