@@ -64,13 +64,12 @@ SettingsPills* choicePills(AppSettings& settings, std::span<const std::pair<E, s
         options.push_back({qstr(choice.label), choice.selected, [choose, value = choice.value] { choose(value); }});
     auto* pills = SettingsBlocks::pills(std::move(options));
     pills->setObjectName(name);
-    for (auto changed : changes) {
-        QObject::connect(&settings, changed, pills, [pills, labels, shown] {
-            std::vector<bool> selected;
-            for (const auto& choice : SettingsLines::pillChoices(labels, shown())) selected.push_back(choice.selected);
-            pills->setSelection(selected);
-        });
-    }
+    const auto showAgain = [pills, labels, shown] {
+        std::vector<bool> selected;
+        for (const auto& choice : SettingsLines::pillChoices(labels, shown())) selected.push_back(choice.selected);
+        pills->setSelection(selected);
+    };
+    for (auto changed : changes) QObject::connect(&settings, changed, pills, showAgain);
     return pills;
 }
 

@@ -252,14 +252,9 @@ void afterWork(Executor* worker, std::function<void()> work, std::function<void(
 }
 
 void SettingsView::onWorker(std::function<void()> work, std::function<void()> done) {
-    onWorker<bool>(
-        [work = std::move(work)] {
-            work();
-            return true;
-        },
-        [done = std::move(done)](bool) {
-            if (done) done();
-        });
+    afterWork(context_.worker, std::move(work), [self = QPointer<SettingsView>(this), done = std::move(done)] {
+        if (self && done) done();
+    });
 }
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,20 +110,13 @@ void afterWork(Executor* worker, std::function<void()> work, std::function<void(
 
 template <typename T>
 void SettingsView::onWorker(std::function<T()> work, std::function<void(T)> done) {
-    if (!context_.worker) {
-        done(work());
-        return;
-    }
-    context_.worker->post([work = std::move(work), done = std::move(done), self = QPointer<SettingsView>(this)] {
-        T result = work();
-        // The application object outlives every worker job; the pointer tells whether the view is still there.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done, result = std::move(result)] {
-                if (self) done(result);
-            },
-            Qt::QueuedConnection);
-    });
+    // Written on the worker before the hand-back is queued, read on the GUI thread after it.
+    auto result = std::make_shared<std::optional<T>>();
+    afterWork(
+        context_.worker, [work = std::move(work), result] { result->emplace(work()); },
+        [self = QPointer<SettingsView>(this), done = std::move(done), result] {
+            if (self) done(std::move(**result));
+        });
 }
 
 }  // namespace ostrel
