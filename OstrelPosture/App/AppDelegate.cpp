@@ -236,6 +236,9 @@ WindowRouter& AppDelegate::router() {
         .l3Controller = &l3Controller_,
         .worker = *workerExecutor_,
         .dayReads = *readerExecutor_,
+        // The routes exist only once the composition has made the stores.
+        .storedProfile =
+            [store = calibrationStore_] { return store ? store->load() : std::optional<CalibrationProfile>(); },
         .supportFolder = [] { return resolveSupportFolder(); },
         .switchAnalyticsOff =
             [self] {

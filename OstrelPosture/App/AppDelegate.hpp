@@ -115,6 +115,7 @@ private:
     void buildEngine();
     void reportEngine(EngineSelection selection);
     void wireEngine();
+    void decideRetention();
     void applyRetention();
     void restoreSession();
     void finishComposition();

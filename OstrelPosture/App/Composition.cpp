@@ -104,6 +104,11 @@ void AppDelegate::composeAndStart() {
         installCrashCapture(support_ / "diagnostics", appVersion_);
     }
 
+    // Whether old days may be deleted depends on the settings file alone: decided before any window can open, so
+    // that the Privacy pane shows the keep period that applies from its first frame. The pruning waits for the
+    // engine's start.
+    decideRetention();
+
     // The desktop's answers start arriving now, long before the system observers ask for them.
     cameraConsent_ =
         endToEnd_ ? CameraConsent::alwaysGranted() : std::make_unique<CameraConsent>(openApplicationSettings());
@@ -263,14 +268,20 @@ void AppDelegate::wireEngine() {
     applyRetention();
 }
 
-void AppDelegate::applyRetention() {
-    // 21. Retention, on the worker; its count and its failure do not matter here. Only on a keep period the user
-    // chose, or on the default where no choice can have been lost; otherwise one line says why days are kept, and
-    // the Privacy pane shows that no keep period applies until one is chosen.
+void AppDelegate::decideRetention() {
+    // Old days go only on a keep period the user chose, or on the default where no choice can have been lost;
+    // otherwise one line says why days are kept, and the Privacy pane shows that no keep period applies until
+    // one is chosen.
     if (auto wait = retentionWait(applicationKeepPeriod())) {
         diagnose("OSTREL", *wait);
         appSettings().setRetentionWaiting(true);
-    } else {
+    }
+}
+
+void AppDelegate::applyRetention() {
+    // 21. Retention, on the worker; its count and its failure do not matter here. A keep period chosen since the
+    // launch decided to wait has ended the wait, and applies.
+    if (!appSettings().retentionWaiting()) {
         workerExecutor_->post([dayStore = dayStore_, policy = appSettings().retention(), now = clock_.now()] {
             (void)dayStore->applyRetention(policy, now);
         });

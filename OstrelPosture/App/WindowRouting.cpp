@@ -1,5 +1,6 @@
 #include "App/WindowRouting.hpp"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <utility>
@@ -20,14 +21,14 @@ SettingsContext WindowRouter::settingsContext() {
     const QPointer<WindowRouter> self(this);
     ContextHintModel* hint = parts_.contextHint();
     return SettingsContext{
-        .coordinator = parts_.coordinator(),
+        .coordinator = partsHandedOver_ ? parts_.coordinator() : nullptr,
         .dayStore = parts_.dayStore(),
         .eventsDirectory = support ? std::optional(*support / "events") : std::nullopt,
         .daysDirectory = support ? std::optional(*support / "days") : std::nullopt,
         .fixtureProfile = std::nullopt,
         .fixtureAccount = std::nullopt,
         .l3Controller = parts_.l3Controller,
-        .mcpInbox = parts_.mcpInbox(),
+        .mcpInbox = partsHandedOver_ ? parts_.mcpInbox() : nullptr,
         .session = &parts_.session(),
         .onSignIn =
             [self] {
@@ -43,9 +44,21 @@ SettingsContext WindowRouter::settingsContext() {
                 if (self) self->holdForEngine(action, std::move(work));
             },
         .worker = &parts_.worker,
+        .readStoredProfile = partsHandedOver_ ? ReadStoredProfile{} : storedProfileReader(),
         .switchAnalyticsOff = parts_.switchAnalyticsOff,
         .defaultCameraName = {},
         .dialogs = SettingsDialogs::modal(),
+    };
+}
+
+ReadStoredProfile WindowRouter::storedProfileReader() {
+    return [&reads = parts_.dayReads, read = parts_.storedProfile](
+               std::function<void(std::optional<CalibrationProfile>)> done) {
+        reads.post([read, done = std::move(done)] {
+            // The application object outlives every reader job; `done` checks its own window.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done, profile = read()] { done(profile); }, Qt::QueuedConnection);
+        });
     };
 }
 
@@ -129,6 +142,10 @@ void WindowRouter::partsArrived() {
     PostureCoordinator* coordinator = parts_.coordinator();
     if (!coordinator) return;
     partsHandedOver_ = true;
+    // The engine's side of each held action is queued first, so that what the windows load through the parts
+    // they take next (a profile, the audit list) already shows what those actions did. Their follow-ups run once
+    // the engine answers, by which time every window has the parts.
+    held_.carryOut({.coordinator = coordinator, .mcpInbox = parts_.mcpInbox()});
     presenters_.updateSettings(settingsContext());
     // Until the engine publishes, the coordinator holds only a starting day: its first update is the one to show.
     if (!std::exchange(followingEngine_, true)) {
@@ -139,8 +156,6 @@ void WindowRouter::partsArrived() {
                     Qt::SingleShotConnection);
         }
     }
-    // After the windows took the parts, so that each follow-up finds them in its window's context.
-    held_.carryOut({.coordinator = coordinator, .mcpInbox = parts_.mcpInbox()});
 }
 
 void WindowRouter::followEngine() {

@@ -46,9 +46,12 @@ public:
         L3NotificationController* l3Controller = nullptr;
         // The application worker: the store calls of the settings window run there.
         Executor& worker;
-        // Where the dashboard reads the stored days: not the worker, which may be busy loading the model for
-        // seconds. The store's own lock keeps this read apart from the engine's saves and the worker's calls.
+        // Where the windows read stored files before the engine can answer for them (the dashboard's days, the
+        // calibration profile): not the worker, which may be busy loading the model for seconds. The stores keep
+        // these reads apart from the engine's saves and the worker's calls.
         Executor& dayReads;
+        // The calibration profile as stored; called on `dayReads`. Nothing when none is stored.
+        std::function<std::optional<CalibrationProfile>()> storedProfile = [] { return std::nullopt; };
         // The support folder; none when the system names none.
         std::function<std::optional<std::filesystem::path>()> supportFolder;
         std::function<void()> switchAnalyticsOff;
@@ -99,12 +102,15 @@ public:
     // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
     void reopen();
 
-    // The settings window's context as the routes hand it over.
+    // The settings window's context as the routes hand it over. The engine's parts are in it only from the
+    // hand-over on: until then every action that needs them is held, whichever window asks, so it runs once.
     SettingsContext settingsContext();
 
 private:
     // Reads the stored days and hands the dashboard's inputs to `show`.
     void gatherDashboard(std::function<void(WindowRouter&, const DashboardInputs&)> show);
+    // Reads the stored profile for a settings window that has no engine to ask yet.
+    ReadStoredProfile storedProfileReader();
     // The engine's first update: an early dashboard that is still the open one takes it.
     void followEngine();
     // The coordinator exists and holds an update the engine published.

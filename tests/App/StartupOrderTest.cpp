@@ -23,6 +23,8 @@
 #include "ScopedOverrides.hpp"
 #include "SeededDays.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/SettingsView/SettingsBlocks.hpp"
+#include "Settings/SettingsView/SettingsLines.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
@@ -158,22 +160,24 @@ protected:
         return view;
     }
 
-    // Answers the next modal alert with the button named `title`.
-    static void answerAlert(std::string_view title) {
-        auto* poll = new QTimer;
+    // Answers the next modal alert with the button named `title`, once. The watch belongs to the test: it stops
+    // when it has answered, and at the latest when the test ends, so no later test's alert is answered by it.
+    void answerAlert(std::string_view title) {
+        alertWatch_ = std::make_unique<QTimer>();
+        QTimer* poll = alertWatch_.get();
         QObject::connect(poll, &QTimer::timeout, [poll, title = std::string(title)] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             for (QAbstractButton* button : box->buttons()) {
                 if (button->text().toStdString() != title) continue;
                 poll->stop();
-                poll->deleteLater();
                 button->click();
                 return;
             }
         });
         poll->start(10);
     }
+    bool answeringAlert() const { return alertWatch_ && alertWatch_->isActive(); }
 
     static QAbstractButton* button(SettingsView& view, const char* name) {
         return view.findChild<QAbstractButton*>(QString::fromLatin1(name));
@@ -184,6 +188,7 @@ protected:
     test::RestoreOnExit onboarding_{[] { openApplicationSettings()->remove(SettingsKey::onboardingCompleted); }};
     std::unique_ptr<AppDelegate> delegate_ = std::make_unique<AppDelegate>();
     EngineGate engine_;
+    std::unique_ptr<QTimer> alertWatch_;
 };
 
 TEST_F(EarlyActionsTest, DeleteEverythingBeforeTheEngineEmptiesTheFolderOnceItArrivesAndTheNextDayIsFresh) {
@@ -209,9 +214,12 @@ TEST_F(EarlyActionsTest, DeleteEverythingBeforeTheEngineEmptiesTheFolderOnceItAr
     ASSERT_NE(view, nullptr);
     answerAlert(Copy::deleteConfirmYes);
     button(*view, "button-delete")->click();
-    // Held: nothing is gone while the engine is on its way.
+    EXPECT_FALSE(answeringAlert()) << "the alert was answered";
+    // Held: nothing is gone while the engine is on its way, and the stored baseline still shows.
     EXPECT_TRUE(std::filesystem::exists(support / CalibrationStore::fileName));
     EXPECT_TRUE(std::filesystem::exists(support / "days"));
+    view->selectTab(SettingsTab::calibration);
+    EXPECT_TRUE(test::waitUntil([&] { return view->profile().has_value(); })) << "the stored baseline";
 
     engine_.open();
     // The engine may write today's day again right after the delete; only a fresh one.
@@ -223,6 +231,11 @@ TEST_F(EarlyActionsTest, DeleteEverythingBeforeTheEngineEmptiesTheFolderOnceItAr
     };
     EXPECT_TRUE(test::waitUntil(gone)) << "the held delete was not carried out";
     EXPECT_TRUE(delegate_->pipelineStarted());
+    // The window that showed the baseline shows what the delete left.
+    EXPECT_TRUE(test::waitUntil([&] { return !view->profile().has_value(); })) << "the deleted baseline still shows";
+    auto* baselineSub = view->findChild<QLabel*>(QStringLiteral("baseline-sub"));
+    ASSERT_NE(baselineSub, nullptr);
+    EXPECT_EQ(baselineSub->text().toStdString(), SettingsLines::baselineSub(std::nullopt, view->calendar()));
 
     quit();
     const auto expectDeletedAndTodayFresh = [&](const char* when) {
@@ -266,6 +279,42 @@ TEST_F(EarlyActionsTest, ASlouchRecaptureBeforeTheEngineHoldsItsButtonAndRunsOnc
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisibleTo(view));
     EXPECT_EQ(recapture->text().toStdString(), Copy::calRecapture);
+    quit();
+}
+
+// A keep period this version does not know and a stored baseline, shown by a window opened before the engine
+// from its first frame: the Privacy pane selects no period and says every day is kept, the Calibration pane shows
+// the stored baseline.
+TEST_F(EarlyActionsTest, ASettingsWindowOpenedBeforeTheEngineShowsWhatIsStored) {
+    const test::RestoreOnExit retention{[] { openApplicationSettings()->remove(SettingsKey::retention); }};
+    openApplicationSettings()->setValue(SettingsKey::retention, QStringLiteral("y2"));
+    const CalibrationProfile stored{.source = BaselineSource::explicit_,
+                                    .baselineNfDeg = 12,
+                                    .baselineTorsoPitchDeg = 4,
+                                    .slouch = std::nullopt,
+                                    .calibratedAt = SystemClock::shared().now(),
+                                    .cameraID = std::string(CalibrationProfile::defaultCameraID)};
+    ASSERT_TRUE(CalibrationStore(support_.path() / CalibrationStore::fileName).save(stored));
+
+    launch();
+    SettingsView* view = openSettings(SettingsTab::privacy);
+    ASSERT_NE(view, nullptr);
+    auto* pills = view->findChild<SettingsPills*>(QStringLiteral("pills-retention"));
+    auto* note = view->findChild<QLabel*>(QStringLiteral("retention-waiting-note"));
+    ASSERT_TRUE(pills && note);
+    for (int i = 0; i < pills->count(); ++i) EXPECT_FALSE(pills->isSelected(i)) << i;
+    EXPECT_TRUE(note->isVisibleTo(view));
+
+    view->selectTab(SettingsTab::calibration);
+    auto* baselineSub = view->findChild<QLabel*>(QStringLiteral("baseline-sub"));
+    ASSERT_NE(baselineSub, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view->profile().has_value(); })) << "the stored baseline";
+    EXPECT_EQ(view->profile(), CalibrationStore(support_.path() / CalibrationStore::fileName).load());
+    EXPECT_EQ(baselineSub->text().toStdString(), SettingsLines::baselineSub(stored, view->calendar()));
+    EXPECT_FALSE(delegate_->pipelineStarted()) << "all of it before the engine";
+
+    engine_.open();
+    EXPECT_TRUE(test::waitUntil([&] { return view->context().coordinator != nullptr; }));
     quit();
 }
 

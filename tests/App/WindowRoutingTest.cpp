@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -31,6 +32,7 @@
 #include "ScopedOverrides.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/SettingsView/SettingsLines.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
 #include "Settings/SettingsView/SettingsWindowController.hpp"
 #include "Store/CalibrationStore.hpp"
@@ -95,6 +97,7 @@ struct RouterRig {
                             .l3Controller = &l3,
                             .worker = worker,
                             .dayReads = reader,
+                            .storedProfile = [this] { return engine.harness.calibrationStore->load(); },
                             .supportFolder = [this] { return support; },
                             .switchAnalyticsOff = [this] { ++analyticsSwitchedOff; },
                             .onCalibrated = [this] { ++calibrated; },
@@ -137,11 +140,13 @@ DayLedger storedToday(DayKey day) {
 
 TEST(WindowRoutingTest, SettingsGetTheirTabAndEveryFieldOfTheContext) {
     RouterRig rig;
+    rig.router.partsArrived();
     rig.router.openSettings(SettingsTab::nudges);
     ASSERT_EQ(rig.shown.settings.size(), 1u);
     const auto& [tab, context] = rig.shown.settings[0];
     EXPECT_EQ(tab, SettingsTab::nudges);
     EXPECT_EQ(context.coordinator, &*rig.engine.coordinator);
+    EXPECT_FALSE(context.readStoredProfile) << "the engine answers for the profile";
     EXPECT_EQ(context.dayStore, rig.engine.harness.dayStore.get());
     EXPECT_EQ(context.eventsDirectory, *rig.support / "events");
     EXPECT_EQ(context.daysDirectory, *rig.support / "days");
@@ -395,7 +400,7 @@ TEST(WindowRoutingTest, ASettingsWindowOpenedBeforeTheEngineQueuesItsRecalibrati
     rig.settle();
     EXPECT_TRUE(rig.shown.guides.empty());
     EXPECT_TRUE(view->slouchBusy()) << "the re-capture waits for the engine";
-    EXPECT_FALSE(view->profile());
+    EXPECT_EQ(view->profile(), rig.engine.harness.profile()) << "the stored profile stands in for the engine's";
 
     rig.withCoordinator = true;
     rig.router.partsArrived();
@@ -526,6 +531,57 @@ TEST(WindowRoutingTest, ActionsTakenBeforeTheEngineAreCarriedOutOnceWhenItsParts
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->monitoredSeconds, 0);
     EXPECT_TRUE(saved->buckets.empty());
+}
+
+// Between the coordinator's creation and the hand-over a new window holds its actions too, so an action taken in
+// both windows runs once; a window that showed the stored baseline shows what the held delete left.
+TEST(WindowRoutingTest, UntilTheHandOverEveryWindowHoldsAndAfterItShowsWhatTheHeldActionsLeft) {
+    RouterRig rig(true);
+    rig.withCoordinator = false;
+    rig.realSettingsWindows = true;
+    rig.support = rig.dir.path() / "support";
+    rig.dialogs = SettingsDialogs{.runSave = {}, .runAlert = [](QMessageBox& box) {
+                                      for (QAbstractButton* button : box.buttons())
+                                          if (box.buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+                                  }};
+    auto openView = [&](SettingsTab tab) {
+        rig.router.openSettings(tab);
+        return QPointer<SettingsView>(rig.settingsWindows.window()->findChild<SettingsView*>());
+    };
+    auto press = [](SettingsView* view, const char* name) {
+        auto* button = view->pane()->findChild<QAbstractButton*>(QString::fromUtf8(name));
+        ASSERT_TRUE(button) << name;
+        button->click();
+    };
+    const fs::path calibration = rig.engine.harness.dir.path() / "calibration.json";
+
+    QPointer<SettingsView> early = openView(SettingsTab::mcp);
+    press(early, "button-reset-all");
+    early->selectTab(SettingsTab::privacy);
+    press(early, "button-delete");
+    early->selectTab(SettingsTab::calibration);
+    rig.settle();
+    EXPECT_EQ(early->profile(), rig.engine.harness.profile()) << "the stored baseline, before the engine";
+
+    // The coordinator exists; the parts have not been handed over yet.
+    rig.withCoordinator = true;
+    QPointer<SettingsView> later = openView(SettingsTab::mcp);
+    EXPECT_EQ(later->context().coordinator, nullptr);
+    press(later, "button-reset-all");
+    rig.settle();
+    EXPECT_TRUE(rig.inbox.recentAudit(10).empty()) << "nothing runs before the hand-over";
+    EXPECT_TRUE(fs::exists(calibration));
+
+    rig.router.partsArrived();
+    rig.settle();
+    EXPECT_FALSE(fs::exists(calibration));
+    EXPECT_EQ(rig.inbox.recentAudit(10).size(), 1u) << "one reset, asked for in both windows";
+    ASSERT_TRUE(early && later);
+    EXPECT_EQ(later->auditEntries().size(), 1u);
+    EXPECT_FALSE(early->profile()) << "the baseline the delete took";
+    auto* baselineSub = early->pane()->findChild<QLabel*>(QStringLiteral("baseline-sub"));
+    ASSERT_TRUE(baselineSub);
+    EXPECT_EQ(baselineSub->text().toStdString(), SettingsLines::baselineSub(std::nullopt, early->calendar()));
 }
 
 // The tray's pause choices before the engine: the last one counts, ending where it would have when chosen.

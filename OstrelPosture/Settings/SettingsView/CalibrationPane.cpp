@@ -43,9 +43,16 @@ protected:
 };
 
 void loadProfile(SettingsView& view) {
+    const QPointer<SettingsView> self(&view);
     if (PostureCoordinator* coordinator = view.context().coordinator) {
-        coordinator->currentProfile([self = QPointer<SettingsView>(&view)](std::optional<CalibrationProfile> profile) {
+        coordinator->currentProfile([self](std::optional<CalibrationProfile> profile) {
             if (self) self->setProfile(std::move(profile));
+        });
+    } else if (view.context().readStoredProfile) {
+        // Until the engine is there the stored profile stands for it; once the engine has arrived, its answer is
+        // the one shown, whichever comes back first.
+        view.context().readStoredProfile([self](std::optional<CalibrationProfile> profile) {
+            if (self && !self->context().coordinator) self->setProfile(std::move(profile));
         });
     } else {
         view.setProfile(view.context().fixtureProfile);

@@ -31,6 +31,9 @@ struct SettingsDialogs {
     static SettingsDialogs modal();
 };
 
+// Reads the calibration profile as stored, away from the GUI thread, and hands it to `done` on the GUI thread.
+using ReadStoredProfile = std::function<void(std::function<void(std::optional<CalibrationProfile>)> done)>;
+
 // What the application hands to the settings window; every field may be left empty (screenshot fixtures open the
 // window without an engine). The pointers do not own: the application keeps these objects for the whole process.
 struct SettingsContext {
@@ -53,6 +56,9 @@ struct SettingsContext {
     // The application worker: day-store calls run there and their results come back on the GUI thread. Without
     // one they run at once on the GUI thread.
     Executor* worker = nullptr;
+    // The running application before the engine's hand-over: what the Calibration pane shows until the engine
+    // answers for the profile. Empty once the engine is there, and where no profile is ever stored (fixtures).
+    ReadStoredProfile readStoredProfile;
     // Switches the running analytics hub off, so nothing more is sent this run once the user turns usage
     // analytics off. Empty: only the setting changes.
     std::function<void()> switchAnalyticsOff;

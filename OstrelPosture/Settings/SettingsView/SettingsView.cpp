@@ -183,6 +183,7 @@ void SettingsView::attach(const SettingsContext& newer) {
     context_.coordinator = newer.coordinator;
     context_.mcpInbox = newer.mcpInbox;
     context_.mismatch = newer.mismatch;
+    context_.readStoredProfile = newer.readStoredProfile;
     emit contextChanged();
 }
 
