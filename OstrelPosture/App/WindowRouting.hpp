@@ -91,10 +91,11 @@ public:
     void holdForEngine(EngineAction action, EngineWork work);
     // A pause choice from the tray, its end reckoned when it was chosen; carried out as held actions are.
     void pause(EngineAction choice, PauseEnd end);
-    // The composition has made the engine's parts (the coordinator and the inbox watcher): open settings windows
-    // take them all at once, the actions held for them are carried out once each in the order taken, and an early
-    // dashboard takes the engine's first update (at once when the engine has published already). Nothing before
-    // the coordinator exists; calling it again hands over only what is new.
+    // The composition has made the engine's parts (the coordinator and the inbox watcher): the actions held for
+    // them are carried out once each in the order taken, then open settings windows take them all at once (so what
+    // they load through them shows what those actions did), and an early dashboard takes the engine's first update
+    // (at once when the engine has published already). Nothing before the coordinator exists; calling it again
+    // hands over only what is new.
     void partsArrived();
     // The application quits: one line on standard error names the held actions that will not be carried out;
     // nothing when none is held.
