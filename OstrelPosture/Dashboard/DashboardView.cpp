@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <array>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "DesignSystem/OstAsset.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/OverlayScrollArea.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "Domain/LoadModel.hpp"
 #include "Foundation/Numbers.hpp"
@@ -92,13 +92,10 @@ DashboardView::DashboardView(EngineUpdate update, std::optional<DayLedger> yeste
     palette.setColor(QPalette::Window, OstColor::sand25);
     setPalette(palette);
 
-    scroll_ = new QScrollArea(this);
+    // The scroll indicator lies over the trailing padding, which stays as wide as the leading one.
+    scroll_ = new OverlayScrollArea(this);
     scroll_->setObjectName(QStringLiteral("dashboardScroll"));
     scroll_->setGeometry(0, 0, widthPx, heightPx);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
 
     page_ = new PageColumn();

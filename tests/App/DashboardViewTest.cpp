@@ -162,6 +162,8 @@ TEST(DashboardViewTest, PeakBlockShowsItsObjectAndTimeLinesWholeOnOneLineEach) {
 
 TEST(DashboardViewTest, SectionsStandInOrderAndATallPageScrollsInsideAFixedWindow) {
     const auto view = page(DashboardFixtures::dashboard(utc));
+    view->show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(view->size(), QSize(880, 680));
     QWidget* pageWidget = view->page();
     int previousBottom = -1;
@@ -170,12 +172,16 @@ TEST(DashboardViewTest, SectionsStandInOrderAndATallPageScrollsInsideAFixedWindo
         ASSERT_TRUE(section);
         EXPECT_GT(section->y(), previousBottom) << name;
         EXPECT_EQ(section->x(), 22) << name;
+        // The scroll indicator takes no width: the trailing margin is the leading one.
+        const int trailingX = section->mapTo(view.get(), QPoint(section->width(), 0)).x();
+        EXPECT_EQ(view->width() - trailingX, section->mapTo(view.get(), QPoint(0, 0)).x()) << name;
         previousBottom = section->geometry().bottom();
     }
     EXPECT_EQ(test::findNamed(*pageWidget, QStringLiteral("header"))->y(), 38);
     EXPECT_GT(pageWidget->height(), 680);
     QScrollBar* bar = view->scrollArea()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(test::findNamed(*view->scrollArea(), QStringLiteral("scrollIndicator"))->isVisibleTo(view.get()));
     bar->setValue(bar->maximum());
     EXPECT_EQ(view->size(), QSize(880, 680));
 }

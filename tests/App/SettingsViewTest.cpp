@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstSwitch.hpp"
+#include "DesignSystem/OverlayScrollArea.hpp"
 #include "Grab.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCPShared/SupportFolder.hpp"
@@ -152,26 +154,33 @@ TEST(SettingsWindowTest, TakingTheEnginesPartsLoadsTheShownPaneAgainInPlace) {
 }
 
 // The pane scrolls only when its content is taller than the window: every pane either fits whole without a scroll
-// bar or shows one that reaches its last row; the general pane is short, the privacy pane long.
-TEST(SettingsWindowTest, APaneShowsAScrollBarOnlyWhenItIsTallerThanTheWindow) {
+// indicator or shows one and scrolls to its last row; the general pane is short, the privacy pane long. The
+// indicator lies in the pane's trailing padding, so every pane's controls end at the same x, scrolling or not.
+TEST(SettingsWindowTest, APaneShowsAScrollIndicatorOnlyWhenItIsTallerThanTheWindowAndKeepsItsWidth) {
     SettingsRig rig;
     SettingsView& view = rig.open(SettingsTab::general);
     auto* scroll = findNamed<QScrollArea>(view, QStringLiteral("settings-scroll"));
     ASSERT_NE(scroll, nullptr);
     QScrollBar* bar = scroll->verticalScrollBar();
+    auto* indicator = findNamed<QWidget>(*scroll, QStringLiteral("scrollIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    const int trailingEdgeX = SettingsView::widthPx - SettingsView::paneSidePaddingPx;
     std::map<SettingsTab, bool> scrolls;
     for (SettingsTab tab : allCases<SettingsTab>()) {
         SCOPED_TRACE(rawValue(tab));
         named(rig, ("tab-" + std::string(rawValue(tab))).c_str())->click();
         QApplication::processEvents();
         QWidget* pane = view.pane();
+        EXPECT_EQ(pane->mapTo(&view, QPoint(pane->width(), 0)).x(), trailingEdgeX);
         const int viewportHeight = scroll->viewport()->height();
         const auto paneBottom = [&] { return pane->mapTo(scroll->viewport(), QPoint(0, pane->height())).y(); };
-        scrolls[tab] = bar->isVisible();
-        if (!bar->isVisible()) {
+        scrolls[tab] = indicator->isVisible();
+        if (!indicator->isVisible()) {
             EXPECT_LE(paneBottom(), viewportHeight);
             continue;
         }
+        EXPECT_GE(indicator->mapTo(&view, QPoint(0, 0)).x(), trailingEdgeX);
+        EXPECT_EQ(indicator->mapTo(&view, QPoint(indicator->width(), 0)).x(), SettingsView::widthPx);
         EXPECT_GT(paneBottom(), viewportHeight);
         EXPECT_GT(bar->maximum(), 0);
         const int topBefore = pane->mapTo(scroll->viewport(), QPoint(0, 0)).y();
@@ -182,6 +191,47 @@ TEST(SettingsWindowTest, APaneShowsAScrollBarOnlyWhenItIsTallerThanTheWindow) {
     }
     EXPECT_FALSE(scrolls[SettingsTab::general]);
     EXPECT_TRUE(scrolls[SettingsTab::privacy]);
+}
+
+// The indicator is a control, not a picture: dragging its thumb scrolls the pane, and the wheel, over the pane or
+// over the indicator, scrolls the pane and carries the thumb along.
+TEST(SettingsWindowTest, DraggingTheIndicatorScrollsThePaneAndTheWheelMovesTheIndicator) {
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::privacy);
+    auto* scroll = findNamed<QScrollArea>(view, QStringLiteral("settings-scroll"));
+    auto* indicator = findNamed<OverlayScrollIndicator>(*scroll, QStringLiteral("scrollIndicator"));
+    ASSERT_TRUE(scroll && indicator);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget* pane = view.pane();
+    const auto paneTop = [&] { return pane->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+    const int topAtStart = paneTop();
+
+    // Down past the track's end stops at the end; back to half the travel comes to the middle.
+    const QRectF thumb = indicator->thumbRect();
+    const double travelPx = indicator->height() - 2 * OverlayScrollIndicator::endGapPx - thumb.height();
+    const QPoint grip = thumb.center().toPoint();
+    QTest::mousePress(indicator, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(indicator, grip + QPoint(0, indicator->height()));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(paneTop(), topAtStart - bar->maximum());
+    QTest::mouseMove(indicator, grip + QPoint(0, qRound(travelPx / 2)));
+    QTest::mouseRelease(indicator, Qt::LeftButton, {}, grip + QPoint(0, qRound(travelPx / 2)));
+    EXPECT_NEAR(bar->value(), bar->maximum() / 2.0, bar->maximum() / travelPx + 1);
+    EXPECT_EQ(paneTop(), topAtStart - bar->value());
+
+    for (QWidget* target : {scroll->viewport(), static_cast<QWidget*>(indicator)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        bar->setValue(0);
+        const double thumbTop = indicator->thumbRect().top();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_EQ(paneTop(), topAtStart - bar->value());
+        EXPECT_GT(indicator->thumbRect().top(), thumbTop);
+    }
 }
 
 // ---- Switch ----

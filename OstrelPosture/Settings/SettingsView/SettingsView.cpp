@@ -3,14 +3,13 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "App/BundleInfo.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/OverlayScrollArea.hpp"
 #include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
@@ -84,12 +83,10 @@ SettingsView::SettingsView(AppSettings& settings, SettingsTab tab, SettingsConte
     hairline->setFixedSize(1, QWIDGETSIZE_MAX);
     hairline->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     main->addWidget(hairline);
-    scroll_ = new QScrollArea;
+    // The scroll indicator lies in the pane's trailing padding, so a pane that scrolls is as wide as one that does
+    // not and its controls stay put when the tab changes.
+    scroll_ = new OverlayScrollArea;
     scroll_->setObjectName(QStringLiteral("settings-scroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fillBackground(*scroll_->viewport(), OstColor::surfaceCard);
     main->addWidget(scroll_, 1);
     layout->addLayout(main, 1);
@@ -144,7 +141,7 @@ void SettingsView::selectTab(SettingsTab tab) {
     // taken at its narrowest, add up to more and would make a short pane scroll.
     holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(26, 10, 26, 10);
+    layout->setContentsMargins(paneSidePaddingPx, paneEndPaddingPx, paneSidePaddingPx, paneEndPaddingPx);
     layout->setSpacing(0);
     pane_ = makePane(tab);
     pane_->setObjectName(QStringLiteral("pane-") + qstr(rawValue(tab)));

@@ -15,11 +15,10 @@
 #include "Settings/SettingsView/SettingsContext.hpp"
 #include "Settings/SettingsView/SettingsTab.hpp"
 
-class QScrollArea;
-
 namespace ostrel {
 
 class AppSettings;
+class OverlayScrollArea;
 
 // The settings window's root view: the header, the sidebar of seven tabs and a scroll area holding only the
 // selected tab's pane. Selecting a tab destroys the old pane and builds the new one, whose appear work (loading
@@ -33,6 +32,9 @@ public:
     static constexpr int widthPx = 720;
     static constexpr int heightPx = 470;
     static constexpr int sidebarWidthPx = 192;
+    // The pane's padding inside the scroll area: left and right, and top and bottom.
+    static constexpr int paneSidePaddingPx = 26;
+    static constexpr int paneEndPaddingPx = 10;
     static constexpr int auditLimit = 10;
 
     SettingsView(AppSettings& settings, SettingsTab tab, SettingsContext context, QWidget* parent = nullptr);
@@ -101,7 +103,7 @@ private:
     int corruptCount_ = 0;
     std::vector<MCPAuditEntry> auditEntries_;
 
-    QScrollArea* scroll_ = nullptr;
+    OverlayScrollArea* scroll_ = nullptr;
     QWidget* pane_ = nullptr;
 };
 
