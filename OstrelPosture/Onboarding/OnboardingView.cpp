@@ -543,8 +543,11 @@ QWidget* OnboardingView::nudgesPage() {
         justNumber->setSelected(!model_.nudgesOn());
         withNudges->setSelected(model_.nudgesOn());
     };
-    return pageColumn(
+    auto* page = pageColumn(
         {heading(Copy::ob7Title, 24), cards, text(Copy::ob7Footnote, OstFont::caption(), OstColor::textMuted)}, 16);
+    // The default card's badge rises into the gap under the heading, on the page.
+    for (OptionCard* card : {justNumber, withNudges}) card->showBadgeOn(*page);
+    return page;
 }
 
 QWidget* OnboardingView::donePage() {

@@ -391,8 +391,8 @@ TEST(OnboardingViewTest, NudgeOptionCardsStandEquallyTall) {
     auto* nudges = rig.find<OptionCard>("option-nudges");
     ASSERT_NE(number, nullptr);
     ASSERT_NE(nudges, nullptr);
-    EXPECT_EQ(number->cardRect().height(), nudges->cardRect().height());
-    EXPECT_GE(number->cardRect().height(), 166);
+    EXPECT_EQ(number->height(), nudges->height());
+    EXPECT_GE(number->height(), 166);
     EXPECT_EQ(number->width(), nudges->width());
 }
 
@@ -431,6 +431,34 @@ TEST(OnboardingViewTest, TryItPageKeepsItsBottomInsetAndFourteenBetweenRows) {
         EXPECT_LE(finder->height(), 210);
         EXPECT_GE(finder->height(), 210 * 3 / 4);
     }
+}
+
+// The "DEFAULT" badge straddles the first card's top border without taking room: the cards stand the page's 16
+// below the heading, and the badge shows whole, over the border and above it.
+TEST(OnboardingViewTest, NudgeCardsStandSixteenBelowTheHeadingUnderTheirStraddlingBadge) {
+    ViewRig rig(Step::nudgesOptIn, false);
+    const QWidget& view = *rig.view;
+    auto* heading = labelShowing(view, Copy::ob7Title);
+    auto* number = rig.find("option-number");
+    auto* nudges = rig.find("option-nudges");
+    auto* badge = rig.find("option-default-badge");
+    ASSERT_TRUE(heading && number && nudges && badge);
+    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("option-default-badge")).size(), 1);
+
+    const QRectF card = rectIn(*number, view);
+    EXPECT_NEAR(card.top() - textBlock(*heading, view).bottom(), 16, 0.5);
+    EXPECT_EQ(rectIn(*nudges, view).top(), card.top());
+    const QRectF mark = rectIn(*badge, view);
+    EXPECT_NEAR(mark.top(), card.top() - 10, 0.5);
+    EXPECT_GT(mark.bottom(), card.top());
+    EXPECT_NEAR(mark.center().x(), card.center().x(), 0.5);
+
+    // In the picture, 3 px above the card: the badge's dark capsule (left of its text), the page beside it.
+    const QImage image = test::grabWidget(*rig.view);
+    const int y = qRound(card.top()) - 3;
+    EXPECT_TRUE(test::colourNear(test::pixelAt(image, qRound(mark.left() + mark.height() / 2 - 3), y),
+                                 OstColor::stone950));
+    EXPECT_TRUE(test::colourNear(test::pixelAt(image, qRound(mark.left()) - 4, y), OstColor::sand25));
 }
 
 TEST(OnboardingViewTest, StartWatchingRunsTheFinishHandler) {
