@@ -197,9 +197,10 @@ QWidget* DashboardSections::statRow(const EngineUpdate& update, const std::optio
     for (std::size_t i = 0; i < cards.size(); ++i) {
         auto* card = new StatCard(cards[i], row);
         card->setObjectName(QStringLiteral("statCard%1").arg(i));
-        // Equal shares of the row, whatever each card's figure needs.
+        // Equal shares of the row, whatever each card's figure needs; each card as tall as its own content,
+        // centred in the row's height.
         card->setMinimumWidth(0);
-        boxOf(row)->addWidget(card, 1);
+        boxOf(row)->addWidget(card, 1, Qt::AlignVCenter);
     }
     return row;
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Calibration/CalibrationParts.hpp"
 #include "Calibration/CalibrationStagePanel.hpp"
@@ -225,7 +226,6 @@ OnboardingView::OnboardingView(OnboardingModel& model, AppSettings& settings, QW
     : QWidget(parent), model_(model), settings_(settings) {
     setObjectName(QStringLiteral("onboarding-view"));
     pageArea_ = holdCanvas(*this);
-    pageBottomInsetPx_ = pageArea_->contentsMargins().bottom();
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     auto* footerHost = new QWidget;
     footerArea_ = new QVBoxLayout(footerHost);
@@ -270,11 +270,6 @@ void OnboardingView::showStep() {
         old->deleteLater();
     }
     refresh_ = nullptr;
-    // The try-it page is the fullest: it may use the page area's bottom inset, so its camera box keeps its height
-    // and every gap between its rows stays.
-    const QMargins inset = pageArea_->contentsMargins();
-    pageArea_->setContentsMargins(inset.left(), inset.top(), inset.right(),
-                                  model_.step() == OnboardingStep::tryIt ? 0 : pageBottomInsetPx_);
     page_ = buildPage();
     page_->setObjectName(QStringLiteral("onboarding-page-%1").arg(qstr(caseName(model_.step()))));
     pageArea_->addWidget(page_, 1,
@@ -355,10 +350,15 @@ QWidget* OnboardingView::unitsPage() {
                       16);
 }
 
-OnboardingView::Viewfinder OnboardingView::viewfinder(int heightPx) {
+OnboardingView::Viewfinder OnboardingView::viewfinder(int heightPx, bool givesWay) {
     auto* stage = named(new DarkStage, "viewfinder");
-    // The same height in every state of the page, also when the page is crowded.
-    stage->setFixedHeight(heightPx);
+    if (givesWay) {
+        // The page's rows and gaps come first: the box is as tall as the room they leave, up to its height.
+        stage->setPreferredHeight(heightPx);
+    } else {
+        // The same height in every state of the page, also when the page is crowded.
+        stage->setFixedHeight(heightPx);
+    }
     stage->setMinimumWidth(widthPx - 96);
     auto* picture = new FillSlot;
     stage->addLayer(picture);
@@ -439,7 +439,8 @@ QWidget* OnboardingView::baselinePage() {
 
 QWidget* OnboardingView::tryItPage() {
     const ShadowStyle shadow{.colour = Qt::black, .opacity = 0.55, .radiusPx = 3, .offsetPx = {}};
-    const Viewfinder finder = viewfinder(210);
+    // The page holds more than its area; the camera box is what gives way.
+    const Viewfinder finder = viewfinder(210, true);
 
     auto* number = named(text("", OstFont::mono(22, QFont::Bold), OstColor::sun400, Qt::AlignLeft, false),
                          "readout-number");
@@ -487,10 +488,13 @@ QWidget* OnboardingView::tryItPage() {
         model_.stopPreview();
         model_.advance();
     });
+    auto* offered = rowOf({capture, skip}, 12);
+    // Both looks of the capture row are equally tall, so the box above keeps its height when a capture starts.
+    const int captureRowPx = std::max(running->sizeHint().height(), offered->sizeHint().height());
+    running->setMinimumHeight(captureRowPx);
+    offered->setMinimumHeight(captureRowPx);
     auto* failure =
         named(text("", OstFont::mono(10, QFont::DemiBold), OstColor::clay500, Qt::AlignHCenter, false), "slouch-failure");
-    // A failure is named beside the buttons that retry it: a line of its own would crowd the box out of the page.
-    auto* offered = rowOf({capture, skip, failure}, 12);
     auto* footnote = text(Copy::ob6Footnote, OstFont::caption(), OstColor::textMuted);
     footnote->setMaximumWidth(440);
 
@@ -509,7 +513,7 @@ QWidget* OnboardingView::tryItPage() {
         failure->setVisible(why.has_value());
     };
     return pageColumn(
-        {heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder.stage, running, offered, footnote}, 14);
+        {heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder.stage, running, offered, failure, footnote}, 14);
 }
 
 QWidget* OnboardingView::nudgesPage() {
@@ -539,8 +543,11 @@ QWidget* OnboardingView::nudgesPage() {
         justNumber->setSelected(!model_.nudgesOn());
         withNudges->setSelected(model_.nudgesOn());
     };
-    return pageColumn(
+    auto* page = pageColumn(
         {heading(Copy::ob7Title, 24), cards, text(Copy::ob7Footnote, OstFont::caption(), OstColor::textMuted)}, 16);
+    // The default card's badge rises into the gap under the heading, on the page.
+    for (OptionCard* card : {justNumber, withNudges}) card->showBadgeOn(*page);
+    return page;
 }
 
 QWidget* OnboardingView::donePage() {

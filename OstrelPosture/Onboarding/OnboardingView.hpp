@@ -48,7 +48,8 @@ private:
     QWidget* tryItPage();
     QWidget* nudgesPage();
     QWidget* donePage();
-    Viewfinder viewfinder(int heightPx);
+    // The dark camera box, `heightPx` high; one that `givesWay` shrinks to what its crowded page leaves.
+    Viewfinder viewfinder(int heightPx, bool givesWay = false);
     void showCamera(const Viewfinder& finder, bool withGuide);
 
     OnboardingModel& model_;
@@ -59,7 +60,6 @@ private:
     QPointer<QWidget> page_;
     QPointer<QWidget> footer_;
     QVBoxLayout* pageArea_;
-    int pageBottomInsetPx_ = 0;
     QVBoxLayout* footerArea_;
 };
 

@@ -1,5 +1,6 @@
 #include "Onboarding/OptionCard.hpp"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -16,10 +17,10 @@ namespace ostrel {
 
 OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(parent), look_(look) {
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(minCardHeightPx + badgeRisePx);
+    setMinimumHeight(minCardHeightPx);
     setCheckable(false);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, paddingVerticalPx + badgeRisePx, 14, paddingVerticalPx);
+    layout->setContentsMargins(14, paddingVerticalPx, 14, paddingVerticalPx);
     layout->setSpacing(6);
     layout->addStretch();
     auto* icon = new QLabel;
@@ -31,31 +32,62 @@ OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(pare
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+OptionCard::~OptionCard() {
+    delete badge_.data();
+}
+
 void OptionCard::setSelected(bool selected) {
     if (look_.selected == selected) return;
     look_.selected = selected;
     update();
 }
 
+void OptionCard::showBadgeOn(QWidget& host) {
+    if (!look_.isDefault || badge_ || !host.isAncestorOf(this)) return;
+    auto* badge = new Capsule(OstColor::stone950, std::nullopt, QMargins(8, 3, 8, 3), &host);
+    badge->setObjectName(QStringLiteral("option-default-badge"));
+    badge->add(CalibrationParts::text(Copy::ob7Default, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
+                                      OstColor::sand50, Qt::AlignLeft, false));
+    // A click on the badge's lower half reaches the card under it.
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge_ = badge;
+    badgeHost_ = &host;
+    // The card moves with every widget between it and the host; each of them says when.
+    for (QWidget* widget = this; widget != &host; widget = widget->parentWidget()) widget->installEventFilter(this);
+    placeBadge();
+}
+
+void OptionCard::placeBadge() {
+    if (!badge_ || !badgeHost_) return;
+    const QSize size = badge_->sizeHint();
+    const QPoint top = mapTo(badgeHost_.data(), QPoint(width() / 2, 0));
+    badge_->setGeometry(top.x() - size.width() / 2, top.y() - badgeRisePx, size.width(), size.height());
+    badge_->setVisible(isVisibleTo(badgeHost_.data()));
+    badge_->raise();
+}
+
+bool OptionCard::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            placeBadge();
+            break;
+        default:
+            break;
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
 void OptionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card(cardRect());
-    paintSurface(painter, card,
+    paintSurface(painter, QRectF(rect()),
                  SurfaceStyle{.fill = OstColor::surfaceCard,
                               .stroke = look_.selected ? OstColor::stone950 : OstColor::borderSubtle,
                               .strokeWidthPx = borderWidthPx(),
                               .radiusPx = 14});
-    if (!look_.isDefault) return;
-    const QFont font = OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7);
-    const QString label = qstr(Copy::ob7Default);
-    const QFontMetricsF metrics(font);
-    const QSizeF size(metrics.horizontalAdvance(label) + 16, metrics.height() + 6);
-    const QRectF badge(card.center().x() - size.width() / 2, card.top() - badgeRisePx, size.width(), size.height());
-    paintSurface(painter, badge, SurfaceStyle{.fill = OstColor::stone950, .radiusPx = size.height() / 2});
-    painter.setFont(font);
-    painter.setPen(OstColor::sand50);
-    painter.drawText(badge, Qt::AlignCenter, label);
 }
 
 }  // namespace ostrel

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractButton>
+#include <QPointer>
 #include <string_view>
 
 namespace ostrel {
@@ -18,7 +19,7 @@ public:
         bool isDefault = false;
     };
 
-    // How far the badge rises above the card's top edge; the card leaves that room above itself.
+    // How far the badge's top rises above the card's top edge. The rise takes no room around the card.
     static constexpr int badgeRisePx = 10;
     // The content's least height, and the padding above and below it: the card is at least 166 high.
     static constexpr int minContentHeightPx = 130;
@@ -26,20 +27,29 @@ public:
     static constexpr int minCardHeightPx = minContentHeightPx + 2 * paddingVerticalPx;
 
     explicit OptionCard(const Look& look, QWidget* parent = nullptr);
+    ~OptionCard() override;
 
     bool selected() const { return look_.selected; }
     void setSelected(bool selected);
-    // The card's rectangle: the widget below the badge's rise.
-    QRect cardRect() const { return rect().adjusted(0, badgeRisePx, 0, 0); }
     bool isDefault() const { return look_.isDefault; }
     // The border's width: 2 while selected, else 1.
     double borderWidthPx() const { return look_.selected ? 2 : 1; }
 
+    // Shows the default card's badge on `host`, an ancestor of the card with room above it: the badge rises out of
+    // the card, where the card itself would cut it off. From then on the badge follows the card. A card that is not
+    // the default one shows no badge.
+    void showBadgeOn(QWidget& host);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeBadge();
+
     Look look_;
+    QPointer<QWidget> badge_;
+    QPointer<QWidget> badgeHost_;
 };
 
 }  // namespace ostrel

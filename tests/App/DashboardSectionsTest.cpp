@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
+#include <set>
 
 #include "Dashboard/DashboardFixtures.hpp"
 #include "Dashboard/DashboardSections.hpp"
@@ -76,6 +78,46 @@ TEST(DashboardSectionsTest, StatRowWithoutAPreviousDayOrMonitoredTime) {
         EXPECT_EQ(cards[3].delta, c.nudgeDelta);
         EXPECT_EQ(cards[4], (StatCard::Inputs{"Streak", "0", "days", QStringLiteral("best 5 — keep 60% healthy"),
                                               DeltaTone::neutral}));
+    }
+}
+
+// Each stat card is as tall as its own content and stands centred in the row, which is as tall as its tallest card:
+// on the dashboard's day the streak's change wraps onto two lines, and without a previous day three cards have none.
+TEST(DashboardSectionsTest, StatCardsTakeTheirContentsHeightCentredInTheRow) {
+    const FixedOffsetCalendar calendar(0);
+    const struct {
+        const char* name;
+        EngineUpdate update;
+        std::optional<DayLedger> yesterday;
+    } cases[] = {
+        {"the dashboard's day", DashboardFixtures::dashboard(calendar), DashboardFixtures::yesterday()},
+        {"an empty first day", DashboardFixtures::empty(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> row(DashboardSections::statRow(c.update, c.yesterday, DashboardFixtures::fixtureStreak));
+        // About the width the dashboard page gives the row.
+        row->resize(836, row->heightForWidth(836));
+        test::grabWidget(*row);  // lays the row and its cards out
+        std::set<int> heights;
+        int tallest = 0;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            auto* card = test::findNamed(*row, QStringLiteral("statCard%1").arg(i));
+            ASSERT_TRUE(card);
+            auto* label = test::findNamed<QLabel>(*card, QStringLiteral("statLabel"));
+            auto* figure = test::findNamed(*card, QStringLiteral("statFigure"));
+            ASSERT_TRUE(label && figure);
+            int contentPx = label->sizeHint().height() + 8 + figure->sizeHint().height();
+            if (auto* delta = card->findChild<QLabel*>(QStringLiteral("statDelta")))
+                contentPx += 8 + delta->heightForWidth(delta->width());
+            EXPECT_EQ(card->height(), 16 + contentPx + 16);
+            EXPECT_NEAR(card->y() + card->height() / 2.0, row->height() / 2.0, 0.5);
+            heights.insert(card->height());
+            tallest = std::max(tallest, card->height());
+        }
+        EXPECT_EQ(row->height(), tallest);
+        EXPECT_GE(heights.size(), 2u);
     }
 }
 

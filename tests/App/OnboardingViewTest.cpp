@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QtTest/QTest>
 
+#include "Copy/Copy.hpp"
 #include "DesignSystem/ManualTimers.hpp"
+#include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
@@ -67,6 +69,30 @@ struct ViewRig {
     std::unique_ptr<OnboardingModel> model;
     std::unique_ptr<OnboardingView> view;
 };
+
+// Where a label's lines lie, in the view's coordinates: the label draws its block of lines at the top of its area,
+// or centred or at the bottom when its style says so.
+QRectF textBlock(const StyledLabel& label, const QWidget& root) {
+    const double blockPx = label.heightForWidth(label.width());
+    double top = 0;
+    if (label.style().alignment & Qt::AlignVCenter) top = (label.height() - blockPx) / 2.0;
+    if (label.style().alignment & Qt::AlignBottom) top = label.height() - blockPx;
+    const QPoint origin = label.mapTo(&root, QPoint(0, 0));
+    return {double(origin.x()), origin.y() + top, double(label.width()), blockPx};
+}
+
+// A widget's rectangle in the view's coordinates.
+QRectF rectIn(const QWidget& widget, const QWidget& root) {
+    return {QPointF(widget.mapTo(&root, QPoint(0, 0))), QSizeF(widget.size())};
+}
+
+// The label under `root` that shows `text`.
+StyledLabel* labelShowing(const QWidget& root, std::string_view text) {
+    for (StyledLabel* label : root.findChildren<StyledLabel*>())
+        if (label->text() == qstr(text)) return label;
+    ADD_FAILURE() << "no label shows " << text;
+    return nullptr;
+}
 
 TEST(OnboardingViewTest, FooterControlsPerStep) {
     struct Case {
@@ -320,22 +346,26 @@ TEST(OnboardingViewTest, AModelUpdateBetweenPressAndReleaseKeepsTheClick) {
     }
 }
 
+// The frame check's box is always 270 high; the try-it page's box is as high as the page leaves it at rest, also
+// without a camera and while a capture counts (only a failure line takes from it, with the page's rows).
 TEST(OnboardingViewTest, CameraBoxesKeepTheirHeightInEveryState) {
     struct Case {
         Step step;
         bool missing;
         bool capturing;
-        int heightPx;
+        std::optional<int> heightPx;  // none: the height at rest
     };
     const Case cases[] = {
         {Step::frameCheck, false, false, 270},
         {Step::frameCheck, true, false, 270},
-        {Step::tryIt, false, false, 210},
-        {Step::tryIt, false, true, 210},
-        {Step::tryIt, true, false, 210},
+        {Step::tryIt, false, true, std::nullopt},
+        {Step::tryIt, true, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << caseName(c.step) << " missing " << c.missing << " capturing " << c.capturing);
+        const ViewRig resting(c.step);
+        ASSERT_NE(resting.find("viewfinder"), nullptr);
+        const int restingPx = resting.find("viewfinder")->height();
         ViewRig rig(c.step);
         if (c.missing) {
             EngineUpdate update = rig.engine.update();
@@ -346,7 +376,10 @@ TEST(OnboardingViewTest, CameraBoxesKeepTheirHeightInEveryState) {
         QApplication::processEvents();
         auto* finder = rig.find("viewfinder");
         ASSERT_NE(finder, nullptr);
-        EXPECT_EQ(finder->height(), c.heightPx);
+        EXPECT_EQ(finder->height(), restingPx);
+        if (c.heightPx) {
+            EXPECT_EQ(restingPx, *c.heightPx);
+        }
         // The LIVE marker says whether a camera is there, on both pages.
         EXPECT_EQ(rig.shown("live-marker"), !c.missing);
     }
@@ -358,9 +391,74 @@ TEST(OnboardingViewTest, NudgeOptionCardsStandEquallyTall) {
     auto* nudges = rig.find<OptionCard>("option-nudges");
     ASSERT_NE(number, nullptr);
     ASSERT_NE(nudges, nullptr);
-    EXPECT_EQ(number->cardRect().height(), nudges->cardRect().height());
-    EXPECT_GE(number->cardRect().height(), 166);
+    EXPECT_EQ(number->height(), nudges->height());
+    EXPECT_GE(number->height(), 166);
     EXPECT_EQ(number->width(), nudges->width());
+}
+
+// The try-it page holds more than its area: the camera box gives way, so the page keeps the area's 16 at the
+// bottom and 14 between every two rows, also when a failed capture adds its line.
+TEST(OnboardingViewTest, TryItPageKeepsItsBottomInsetAndFourteenBetweenRows) {
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "after a failed capture" : "before a capture");
+        ViewRig rig(Step::tryIt);
+        if (failed) {
+            rig.click("slouch-capture");
+            rig.engine.answerSlouch(CalibrationFailure::tooDark);
+            QApplication::processEvents();
+        }
+        const QWidget& view = *rig.view;
+        auto* heading = labelShowing(view, Copy::ob6Title);
+        auto* body = labelShowing(view, Copy::ob6Body);
+        auto* footnote = labelShowing(view, Copy::ob6Footnote);
+        auto* finder = rig.find("viewfinder");
+        auto* capture = rig.find("slouch-capture");
+        auto* failure = rig.find<StyledLabel>("slouch-failure");
+        ASSERT_TRUE(heading && body && footnote && finder && capture && failure);
+        ASSERT_EQ(rig.shown("slouch-failure"), failed);
+
+        // The capture row shows as its pill buttons, drawn centred in the buttons' height.
+        const QRectF button = rectIn(*capture, view);
+        const double pillInsetPx = (button.height() - OstPillButton::heightPx) / 2;
+        std::vector<QRectF> rows{textBlock(*heading, view), textBlock(*body, view), rectIn(*finder, view),
+                                 button.adjusted(0, pillInsetPx, 0, -pillInsetPx)};
+        if (failed) rows.push_back(textBlock(*failure, view));
+        rows.push_back(textBlock(*footnote, view));
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            EXPECT_NEAR(rows[i].top() - rows[i - 1].bottom(), 14, 0.5) << "above row " << i;
+        EXPECT_NEAR(rectIn(*rig.view->footer(), view).top() - rows.back().bottom(), 16, 0.5);
+        // The box took what the rows left, no less than three quarters of its full height.
+        EXPECT_LE(finder->height(), 210);
+        EXPECT_GE(finder->height(), 210 * 3 / 4);
+    }
+}
+
+// The "DEFAULT" badge straddles the first card's top border without taking room: the cards stand the page's 16
+// below the heading, and the badge shows whole, over the border and above it.
+TEST(OnboardingViewTest, NudgeCardsStandSixteenBelowTheHeadingUnderTheirStraddlingBadge) {
+    ViewRig rig(Step::nudgesOptIn, false);
+    const QWidget& view = *rig.view;
+    auto* heading = labelShowing(view, Copy::ob7Title);
+    auto* number = rig.find("option-number");
+    auto* nudges = rig.find("option-nudges");
+    auto* badge = rig.find("option-default-badge");
+    ASSERT_TRUE(heading && number && nudges && badge);
+    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("option-default-badge")).size(), 1);
+
+    const QRectF card = rectIn(*number, view);
+    EXPECT_NEAR(card.top() - textBlock(*heading, view).bottom(), 16, 0.5);
+    EXPECT_EQ(rectIn(*nudges, view).top(), card.top());
+    const QRectF mark = rectIn(*badge, view);
+    EXPECT_NEAR(mark.top(), card.top() - 10, 0.5);
+    EXPECT_GT(mark.bottom(), card.top());
+    EXPECT_NEAR(mark.center().x(), card.center().x(), 0.5);
+
+    // In the picture, 3 px above the card: the badge's dark capsule (left of its text), the page beside it.
+    const QImage image = test::grabWidget(*rig.view);
+    const int y = qRound(card.top()) - 3;
+    EXPECT_TRUE(test::colourNear(test::pixelAt(image, qRound(mark.left() + mark.height() / 2 - 3), y),
+                                 OstColor::stone950));
+    EXPECT_TRUE(test::colourNear(test::pixelAt(image, qRound(mark.left()) - 4, y), OstColor::sand25));
 }
 
 TEST(OnboardingViewTest, StartWatchingRunsTheFinishHandler) {

@@ -901,6 +901,36 @@ TEST(SubscriptionPaneTest, BenefitsStandSixApartInTheirColumns) {
     }
 }
 
+// The note beside the notify button stands centred on it, with the long title and, after the click, with the short
+// one, beside which the note wraps onto fewer lines.
+TEST(SubscriptionPaneTest, WaitlistNoteStandsCentredOnTheNotifyButton) {
+    SettingsRig rig;
+    rig.open(SettingsTab::subscription);
+    auto* notify = named(rig, "button-notify");
+    const QLabel* note = nullptr;
+    for (const QLabel* label : rig.view->findChildren<QLabel*>())
+        if (label->text().toStdString() == Copy::subNoPriceNote) note = label;
+    ASSERT_TRUE(notify && note);
+    std::vector<double> linesHeightsPx;
+    for (const bool optedIn : {false, true}) {
+        SCOPED_TRACE(optedIn ? "in line" : "not yet");
+        if (optedIn) notify->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(notify->text().toStdString(), optedIn ? Copy::fakeDoorInLine : Copy::subNotify);
+        // The note's lines, placed in its area by its alignment.
+        const QRect area = note->contentsRect();
+        const double linesPx = note->heightForWidth(note->width()) - (note->height() - area.height());
+        double linesTop = area.top();
+        if (note->alignment() & Qt::AlignVCenter) linesTop += (area.height() - linesPx) / 2;
+        if (note->alignment() & Qt::AlignBottom) linesTop += area.height() - linesPx;
+        const double noteCentre = note->mapTo(rig.view.get(), QPoint(0, 0)).y() + linesTop + linesPx / 2;
+        const double buttonCentre = notify->mapTo(rig.view.get(), QPoint(0, 0)).y() + notify->height() / 2.0;
+        EXPECT_NEAR(noteCentre, buttonCentre, 0.5);
+        linesHeightsPx.push_back(linesPx);
+    }
+    EXPECT_LT(linesHeightsPx[1], linesHeightsPx[0]);
+}
+
 TEST(SubscriptionPaneTest, FirstClickJoinsTheWaitlistLaterClicksChangeNothing) {
     SettingsRig rig;
     rig.open(SettingsTab::subscription);

@@ -95,9 +95,10 @@ QWidget* makeSubscriptionPane(SettingsView& view) {
         notify->updateGeometry();
     });
     waitlist->addWidget(notify, 0, Qt::AlignVCenter);
+    // The note takes the height of its lines and stands centred on the button, however many lines it wraps onto.
     waitlist->addWidget(settingsText(qstr(Copy::subNoPriceNote), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.5),
                                      OstColor::stone500, true),
-                        1);
+                        1, Qt::AlignVCenter);
     cardLayout->addLayout(waitlist);
     layout->addWidget(card);
     return pane;
