@@ -8,12 +8,14 @@
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QtTest/QTest>
+#include <cmath>
 
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "App/NudgeRouting.hpp"
+#include "Copy/Copy.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OptionCard.hpp"
 #include "ScriptedGateway.hpp"
@@ -361,6 +363,25 @@ TEST(OnboardingViewTest, NudgeOptionCardsStandEquallyTall) {
     EXPECT_EQ(number->cardRect().height(), nudges->cardRect().height());
     EXPECT_GE(number->cardRect().height(), 166);
     EXPECT_EQ(number->width(), nudges->width());
+}
+
+// The done page's heading holds "≈", which the sans face lacks; its two lines stand as far apart as the try-it
+// page's, at the heading face's own line spacing in whole pixels.
+TEST(OnboardingViewTest, TwoLineHeadingsStandAtTheirFacesPitchWithOrWithoutASymbol) {
+    const struct {
+        Step step;
+        std::string_view heading;
+    } cases[] = {{Step::tryIt, Copy::ob6Title}, {Step::done, Copy::ob8Headline}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.heading));
+        ViewRig rig(c.step, false);
+        const StyledLabel* heading = nullptr;
+        for (const StyledLabel* label : rig.view->findChildren<StyledLabel*>())
+            if (label->text() == qstr(c.heading)) heading = label;
+        ASSERT_NE(heading, nullptr);
+        ASSERT_EQ(heading->lineCount(heading->width()), 2);
+        EXPECT_EQ(heading->height(), 2 * static_cast<int>(std::ceil(QFontMetricsF(heading->font()).lineSpacing())));
+    }
 }
 
 TEST(OnboardingViewTest, StartWatchingRunsTheFinishHandler) {
