@@ -5,6 +5,7 @@
 #include "Dashboard/DashboardFixtures.hpp"
 #include "Dashboard/DashboardSections.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "MinusSign.hpp"
 
@@ -123,7 +124,7 @@ TEST(DashboardSectionsTest, PeakBlockShowsThePeakOrTheEmptyText) {
     EXPECT_EQ(test::findNamed<QLabel>(*figure, QStringLiteral("value"))->text(), QStringLiteral("22.0"));
     EXPECT_EQ(test::findNamed<QLabel>(*figure, QStringLiteral("value"))->palette().color(QPalette::WindowText),
               OstColor::loadHigh);
-    EXPECT_EQ(test::findNamed<QLabel>(*withPeak, QStringLiteral("peakObject"))->text(),
+    EXPECT_EQ(test::findNamed<StyledLabel>(*withPeak, QStringLiteral("peakObject"))->text(),
               QStringLiteral("≈ a water-cooler jug"));
     EXPECT_EQ(test::findNamed<QLabel>(*withPeak, QStringLiteral("peakAt"))->text(),
               QStringLiteral("at 14:05 · your heaviest moment"));
@@ -133,7 +134,7 @@ TEST(DashboardSectionsTest, PeakBlockShowsThePeakOrTheEmptyText) {
     EXPECT_EQ(test::findNamed<QLabel>(*none, QStringLiteral("peakFigure"))->text(), QStringLiteral("—"));
     EXPECT_EQ(test::findNamed<QLabel>(*none, QStringLiteral("peakEmpty"))->text(),
               QStringLiteral("Numbers arrive after your first monitored minutes today."));
-    EXPECT_EQ(none->findChild<QLabel*>(QStringLiteral("peakObject")), nullptr);
+    EXPECT_EQ(none->findChild<QWidget*>(QStringLiteral("peakObject")), nullptr);
 }
 
 TEST(DashboardSectionsTest, TimelineCardShowsBarsOrItsEmptyStateAndAlwaysTheLegendAndNote) {
