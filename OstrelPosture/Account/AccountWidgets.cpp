@@ -1,5 +1,9 @@
 #include "Account/AccountWidgets.hpp"
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
+
 #include "DesignSystem/StyledLabel.hpp"
 
 namespace ostrel::account {
@@ -13,6 +17,30 @@ void paintText(QWidget* widget, const QColor& colour) {
     palette.setColor(QPalette::Text, colour);
     widget->setPalette(palette);
 }
+
+// A text alone as a button. It draws its text through the kit, on the line box of its own face: the guest link's
+// arrow comes from a symbol face, whose taller box would make the button taller than its text.
+class TextLink final : public QPushButton {
+public:
+    TextLink(const QString& text, const QColor& colour) : QPushButton(text), colour_(colour) {}
+
+    QSize sizeHint() const override {
+        return {qCeil(QFontMetricsF(font()).horizontalAdvance(text())), LineBox::of(font()).pitchPx()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setPen(colour_);
+        drawTextLine(painter, QRectF(rect()), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor colour_;
+};
 
 }  // namespace
 
@@ -32,14 +60,12 @@ QLabel* wrappingLabel(std::string_view text, const QFont& font, const QColor& co
 }
 
 QPushButton* textLink(std::string_view text, QFont font, const QColor& colour, const char* name, bool underlined) {
-    auto* link = new QPushButton(qstr(text));
+    auto* link = new TextLink(qstr(text), colour);
     font.setUnderline(underlined);
     link->setFont(font);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setObjectName(QString::fromLatin1(name));
-    link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; color: %1; }")
-                            .arg(colour.name()));
     link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return link;
 }

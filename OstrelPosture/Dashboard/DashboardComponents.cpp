@@ -108,8 +108,10 @@ StatCard::StatCard(const Inputs& inputs, QWidget* parent) : DashSurface(DashSurf
     figure->setObjectName(QStringLiteral("statFigure"));
     column->addWidget(figure);
     if (inputs.delta) {
-        auto* delta =
-            dashLabel(*inputs.delta, OstFont::sans(12, QFont::Normal), deltaToneColor(inputs.deltaTone), true, this);
+        // Some deltas hold a sign the sans face lacks ("≥"); the kit's label keeps their lines at the face's pitch.
+        auto* delta = new StyledLabel(
+            *inputs.delta,
+            TextStyle{.font = OstFont::sans(12, QFont::Normal), .colour = deltaToneColor(inputs.deltaTone)}, this);
         delta->setObjectName(QStringLiteral("statDelta"));
         column->addWidget(delta);
     }

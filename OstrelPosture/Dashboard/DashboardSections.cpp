@@ -11,6 +11,7 @@
 #include "DesignSystem/DayGauges.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Foundation/Numbers.hpp"
 
@@ -110,8 +111,9 @@ QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calenda
         column->addWidget(figure);
         // The object and time lines keep one line each: the card gives the block the width they need rather than
         // breaking "water-cooler" at its hyphen.
-        auto* object = dashLabel(qstr(Copy::objectComparison(peak->object)), OstFont::sans(12.5, QFont::Bold),
-                                 OstColor::textStrong, false, block);
+        auto* object = new StyledLabel(
+            qstr(Copy::objectComparison(peak->object)),
+            TextStyle{.font = OstFont::sans(12.5, QFont::Bold), .colour = OstColor::textStrong, .wraps = false}, block);
         object->setObjectName(QStringLiteral("peakObject"));
         column->addWidget(object);
         auto* at = dashLabel(qstr(Copy::dashPeakAt(peak->at)), OstFont::mono(10, QFont::Normal), OstColor::textMuted,

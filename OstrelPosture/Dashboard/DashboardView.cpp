@@ -19,6 +19,7 @@
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/OverlayScrollArea.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Domain/LoadModel.hpp"
 #include "Foundation/Numbers.hpp"
 
@@ -209,8 +210,11 @@ QWidget* DashboardView::heroCard() {
                                    QStringLiteral("kg"), OstFont::mono(16, QFont::DemiBold), zoneColour, 4, text);
     figure->setObjectName(QStringLiteral("heroFigure"));
     column->addWidget(figure);
-    auto* object = dashLabel(qstr(Copy::objectComparison(referenceObjectForKg(known->loadKg))),
-                             OstFont::sans(14, QFont::Bold), OstColor::textStrong, true, text);
+    // The comparison starts with "≈", which the sans face lacks: the kit's label keeps the line at the face's own
+    // height.
+    auto* object = new StyledLabel(qstr(Copy::objectComparison(referenceObjectForKg(known->loadKg))),
+                                   TextStyle{.font = OstFont::sans(14, QFont::Bold), .colour = OstColor::textStrong},
+                                   text);
     object->setObjectName(QStringLiteral("heroObject"));
     column->addWidget(object);
     auto* tilt =

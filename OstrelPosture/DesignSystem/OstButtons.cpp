@@ -8,6 +8,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Foundation/Numbers.hpp"
 
 namespace ostrel {
@@ -51,7 +52,7 @@ void OstPillButton::paintEvent(QPaintEvent*) {
     if (fill.alpha() > 0) painter.fillPath(pill, fill);
     painter.setPen(pressed ? style_.foregroundPressed : style_.foreground);
     painter.setFont(font());
-    painter.drawText(pill.boundingRect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    drawTextLine(painter, pill.boundingRect(), Qt::AlignCenter, text());
 }
 
 OstPrimaryButton::OstPrimaryButton(const QString& text, QWidget* parent)

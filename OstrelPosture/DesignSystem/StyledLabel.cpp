@@ -38,6 +38,32 @@ void prepare(QTextLayout& layout, const std::vector<TextRun>& runs, bool wraps) 
 
 }  // namespace
 
+LineBox LineBox::of(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return {metrics.ascent(), metrics.descent(), std::max(0.0, metrics.leading())};
+}
+
+LineBox LineBox::united(const LineBox& other) const {
+    return {std::max(ascentPx, other.ascentPx), std::max(descentPx, other.descentPx),
+            std::max(leadingPx, other.leadingPx)};
+}
+
+int LineBox::pitchPx() const {
+    return ceilPx(extentPx());
+}
+
+void drawTextLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text) {
+    const LineBox box = LineBox::of(painter.font());
+    const double widthPx = QFontMetricsF(painter.font()).horizontalAdvance(text);
+    double x = rect.left();
+    if (alignment & Qt::AlignHCenter) x += (rect.width() - widthPx) / 2.0;
+    if (alignment & Qt::AlignRight) x += rect.width() - widthPx;
+    double top = rect.top();
+    if (alignment & Qt::AlignVCenter) top += (rect.height() - box.extentPx()) / 2.0;
+    if (alignment & Qt::AlignBottom) top += rect.height() - box.extentPx();
+    painter.drawText(QPointF(x, top + box.ascentPx), text);
+}
+
 StyledLabel::StyledLabel(const QString& text, const TextStyle& style, QWidget* parent)
     : StyledLabel(std::vector<TextRun>{TextRun{text, style.font, style.colour}}, style, parent) {}
 
@@ -92,6 +118,18 @@ const TextRun& StyledLabel::runAt(int offset) const {
     return runs_.back();
 }
 
+LineBox StyledLabel::boxOf(int start, int length) const {
+    // The runs' own faces, not the faces that drew the line: see LineBox.
+    LineBox box = LineBox::of(runAt(start).font);
+    int runStart = 0;
+    for (const TextRun& run : runs_) {
+        const int runEnd = runStart + static_cast<int>(run.text.size());
+        if (runStart < start + length && runEnd > start) box = box.united(LineBox::of(run.font));
+        runStart = runEnd;
+    }
+    return box;
+}
+
 StyledLabel::Layout StyledLabel::layoutFor(double widthPx) const {
     const QString text = joined();
     QTextLayout layout(text, style_.font);
@@ -107,7 +145,8 @@ StyledLabel::Layout StyledLabel::layoutFor(double widthPx) const {
         if (!line.isValid()) break;
         line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, y));
-        Line drawn{text.mid(line.textStart(), line.textLength()), line.textStart(), y + line.ascent(),
+        const LineBox box = boxOf(line.textStart(), line.textLength());
+        Line drawn{text.mid(line.textStart(), line.textLength()), line.textStart(), y + box.ascentPx,
                    line.naturalTextWidth(), false};
         const bool last = static_cast<int>(result.lines.size()) + 1 == limit;
         const bool textRemains = line.textStart() + line.textLength() < text.size();
@@ -119,7 +158,7 @@ StyledLabel::Layout StyledLabel::layoutFor(double widthPx) const {
             drawn.widthPx = metrics.horizontalAdvance(drawn.text);
             drawn.elided = drawn.text != rest;
         }
-        y += line.height();
+        y += box.pitchPx();
         result.lines.push_back(drawn);
         if (last || drawn.elided) break;
     }

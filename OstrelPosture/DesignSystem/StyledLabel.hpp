@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+class QPainter;
 class QTextLayout;
 
 namespace ostrel {
@@ -24,6 +25,25 @@ struct TextStyle {
     // and asks for its whole width.
     bool wraps = true;
 };
+
+// The box of a line of text: what its own fonts give as ascent, descent and leading. A character a face lacks is
+// drawn by one of the symbol faces, whose box is far taller; left to Qt, a line holding such a character would take
+// that box, stand apart from its neighbours and sit off centre. Every line of the kit's text takes this box instead.
+struct LineBox {
+    double ascentPx = 0;
+    double descentPx = 0;
+    double leadingPx = 0;
+
+    static LineBox of(const QFont& font);
+    // The box of a line that mixes runs of both boxes' fonts.
+    LineBox united(const LineBox& other) const;
+    // The line's height, as a fraction, and from one line's top to the next, in whole pixels.
+    double extentPx() const { return ascentPx + descentPx + leadingPx; }
+    int pitchPx() const;
+};
+
+// Draws `text` as one line in the painter's font, placed in `rect` by `alignment`, its box the font's own.
+void drawTextLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text);
 
 // One stretch of text in its own font and colour.
 struct TextRun {
@@ -76,6 +96,7 @@ private:
     StyledLabel(std::vector<TextRun> runs, const TextStyle& style, QWidget* parent);
     QString joined() const;
     Layout layoutFor(double widthPx) const;
+    LineBox boxOf(int start, int length) const;
     const TextRun& runAt(int offset) const;
     double naturalWidthPx() const;
 

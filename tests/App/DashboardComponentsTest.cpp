@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <cmath>
 
 #include "Dashboard/DashboardComponents.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 
 namespace ostrel {
@@ -142,14 +145,31 @@ TEST(DashboardComponentsTest, StatCardWithoutUnitOrDeltaTakesNoDeltaLine) {
                    QStringLiteral("+0.3 kg vs yesterday"), DeltaTone::bad});
     bare.resize(160, bare.sizeHint().height());
     full.resize(160, full.sizeHint().height());
-    EXPECT_EQ(bare.findChild<QLabel*>(QStringLiteral("statDelta")), nullptr);
+    EXPECT_EQ(bare.findChild<QWidget*>(QStringLiteral("statDelta")), nullptr);
     EXPECT_EQ(bare.findChild<QLabel*>(QStringLiteral("unit")), nullptr);
     EXPECT_LT(bare.sizeHint().height(), full.sizeHint().height());
-    auto* delta = test::findNamed<QLabel>(full, QStringLiteral("statDelta"));
+    auto* delta = test::findNamed<StyledLabel>(full, QStringLiteral("statDelta"));
     ASSERT_TRUE(delta);
-    EXPECT_EQ(delta->palette().color(QPalette::WindowText), OstColor::loadHigh);
+    EXPECT_EQ(delta->style().colour, OstColor::loadHigh);
     EXPECT_EQ(deltaToneColor(DeltaTone::good), OstColor::brand600);
     EXPECT_EQ(deltaToneColor(DeltaTone::neutral), OstColor::textMuted);
+}
+
+// The healthy-posture delta holds "≥" from a symbol face with a far taller box; a delta stands as many lines of its
+// own face as it takes, with or without such a sign.
+TEST(DashboardComponentsTest, StatDeltasAreLinesOfTheirOwnFace) {
+    for (const QString& text : {QStringLiteral("streak needs ≥ 60%"), QStringLiteral("+0.3 kg vs yesterday")}) {
+        SCOPED_TRACE(text.toStdString());
+        StatCard card({QStringLiteral("Healthy posture"), QStringLiteral("71"), QStringLiteral("%"), text,
+                       DeltaTone::neutral});
+        card.resize(160, card.sizeHint().height());
+        test::grabWidget(card);
+        auto* delta = test::findNamed<StyledLabel>(card, QStringLiteral("statDelta"));
+        ASSERT_TRUE(delta);
+        ASSERT_EQ(delta->text(), text);
+        EXPECT_EQ(delta->height(), delta->lineCount(delta->width()) *
+                                       static_cast<int>(std::ceil(QFontMetricsF(delta->font()).lineSpacing())));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Dashboard/DashboardFixtures.hpp"
 #include "Dashboard/DashboardSections.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "MinusSign.hpp"
 
@@ -109,7 +110,7 @@ TEST(DashboardSectionsTest, StatCardsTakeTheirContentsHeightCentredInTheRow) {
             auto* figure = test::findNamed(*card, QStringLiteral("statFigure"));
             ASSERT_TRUE(label && figure);
             int contentPx = label->sizeHint().height() + 8 + figure->sizeHint().height();
-            if (auto* delta = card->findChild<QLabel*>(QStringLiteral("statDelta")))
+            if (auto* delta = card->findChild<QWidget*>(QStringLiteral("statDelta")))
                 contentPx += 8 + delta->heightForWidth(delta->width());
             EXPECT_EQ(card->height(), 16 + contentPx + 16);
             EXPECT_NEAR(card->y() + card->height() / 2.0, row->height() / 2.0, 0.5);
@@ -165,7 +166,7 @@ TEST(DashboardSectionsTest, PeakBlockShowsThePeakOrTheEmptyText) {
     EXPECT_EQ(test::findNamed<QLabel>(*figure, QStringLiteral("value"))->text(), QStringLiteral("22.0"));
     EXPECT_EQ(test::findNamed<QLabel>(*figure, QStringLiteral("value"))->palette().color(QPalette::WindowText),
               OstColor::loadHigh);
-    EXPECT_EQ(test::findNamed<QLabel>(*withPeak, QStringLiteral("peakObject"))->text(),
+    EXPECT_EQ(test::findNamed<StyledLabel>(*withPeak, QStringLiteral("peakObject"))->text(),
               QStringLiteral("≈ a water-cooler jug"));
     EXPECT_EQ(test::findNamed<QLabel>(*withPeak, QStringLiteral("peakAt"))->text(),
               QStringLiteral("at 14:05 · your heaviest moment"));
@@ -175,7 +176,7 @@ TEST(DashboardSectionsTest, PeakBlockShowsThePeakOrTheEmptyText) {
     EXPECT_EQ(test::findNamed<QLabel>(*none, QStringLiteral("peakFigure"))->text(), QStringLiteral("—"));
     EXPECT_EQ(test::findNamed<QLabel>(*none, QStringLiteral("peakEmpty"))->text(),
               QStringLiteral("Numbers arrive after your first monitored minutes today."));
-    EXPECT_EQ(none->findChild<QLabel*>(QStringLiteral("peakObject")), nullptr);
+    EXPECT_EQ(none->findChild<QWidget*>(QStringLiteral("peakObject")), nullptr);
 }
 
 TEST(DashboardSectionsTest, TimelineCardShowsBarsOrItsEmptyStateAndAlwaysTheLegendAndNote) {

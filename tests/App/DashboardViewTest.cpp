@@ -13,6 +13,7 @@
 #include "Dashboard/DashboardWidgets.hpp"
 #include "Dashboard/DashboardWindowController.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "ScopedOverrides.hpp"
 
@@ -101,7 +102,7 @@ TEST(DashboardViewTest, HeroCardShowsTheShownFrameOrCannotSee) {
         EXPECT_EQ(number->text(), *c.figure);
         EXPECT_EQ(number->palette().color(QPalette::WindowText), OstColor::loadLow);
         EXPECT_EQ(test::findNamed<QLabel>(*figure, QStringLiteral("unit"))->text(), QStringLiteral("kg"));
-        EXPECT_EQ(test::findNamed<QLabel>(*card, QStringLiteral("heroObject"))->text(), *c.object);
+        EXPECT_EQ(test::findNamed<StyledLabel>(*card, QStringLiteral("heroObject"))->text(), *c.object);
         EXPECT_EQ(test::findNamed<QLabel>(*card, QStringLiteral("heroTilt"))->text(), *c.tilt);
     }
 }
@@ -147,16 +148,22 @@ TEST(DashboardViewTest, PeakBlockShowsItsObjectAndTimeLinesWholeOnOneLineEach) {
     view->show();
     QCoreApplication::processEvents();
     const auto* card = test::findNamed<QWidget>(*view, QStringLiteral("gaugesCard"));
+    // The object line is the kit's label (its "≈" is drawn by a symbol face), the time line a plain one.
+    const auto textOf = [](const QWidget* line) {
+        if (const auto* styled = qobject_cast<const StyledLabel*>(line)) return styled->text();
+        return qobject_cast<const QLabel*>(line)->text();
+    };
     for (const char* name : {"peakObject", "peakAt"}) {
-        const auto* line = test::findNamed<QLabel>(*view, QString::fromLatin1(name));
-        SCOPED_TRACE(line->text().toStdString());
+        const auto* line = test::findNamed<QWidget>(*view, QString::fromLatin1(name));
+        const QString text = textOf(line);
+        SCOPED_TRACE(text.toStdString());
         const QFontMetricsF metrics(line->font());
-        EXPECT_GE(line->contentsRect().width(), std::ceil(metrics.horizontalAdvance(line->text())));
+        EXPECT_GE(line->contentsRect().width(), std::ceil(metrics.horizontalAdvance(text)));
         EXPECT_LT(line->height(), 2 * metrics.lineSpacing());
         const QRect inCard(line->mapTo(card, QPoint(0, 0)), line->size());
         EXPECT_TRUE(card->rect().contains(inCard));
     }
-    EXPECT_EQ(test::findNamed<QLabel>(*view, QStringLiteral("peakObject"))->text(),
+    EXPECT_EQ(test::findNamed<StyledLabel>(*view, QStringLiteral("peakObject"))->text(),
               QStringLiteral("≈ a water-cooler jug"));
 }
 

@@ -5,16 +5,20 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "CardWindowShape.hpp"
 #include "DesignSystem/ManualTimers.hpp"
+#include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "Nudge/L2BannerView.hpp"
 #include "NudgeKinds.hpp"
 #include "ScopedOverrides.hpp"
+#include "TextInk.hpp"
 
 namespace ostrel {
 namespace {
@@ -43,6 +47,16 @@ struct Panel {
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(card, &leave);
         }
+    }
+    // Shows the flash for `droppedKg` and finds its text; none fails the test.
+    StyledLabel* showFlash(double droppedKg) {
+        controller.showFlash(droppedKg);
+        QWidget* flash = controller.panel();
+        if (!flash) {
+            ADD_FAILURE() << "no flash shown";
+            return nullptr;
+        }
+        return test::findNamed<StyledLabel>(*flash, QStringLiteral("flashText"));
     }
     void press(const char* name) {
         auto* button = test::findNamed<QAbstractButton>(*controller.card(), QString::fromLatin1(name));
@@ -124,11 +138,9 @@ TEST(NudgePanelControllerTest, ACardShownSoonAfterAFlashOutlivesTheFlash) {
 
 TEST(NudgePanelControllerTest, FlashSaysTheKilogramsAndClosesItselfAfterOneAndAHalfSeconds) {
     Panel panel;
-    panel.controller.showFlash(9.46);
-    QWidget* flash = panel.controller.panel();
-    ASSERT_NE(flash, nullptr);
-    auto* text = test::findNamed<StyledLabel>(*flash, QStringLiteral("flashText"));
+    auto* text = panel.showFlash(9.46);
     ASSERT_NE(text, nullptr);
+    QWidget* flash = panel.controller.panel();
     // Spoken as the deck says it; drawn with the heavy check mark, whose strokes match the bold text.
     EXPECT_EQ(flash->accessibleName(), QStringLiteral("Unloaded 9.5 kg ✓"));
     EXPECT_EQ(text->accessibleName(), QStringLiteral("Unloaded 9.5 kg ✓"));
@@ -140,6 +152,27 @@ TEST(NudgePanelControllerTest, FlashSaysTheKilogramsAndClosesItselfAfterOneAndAH
     panel.timers.advance(0.1);
     EXPECT_EQ(panel.controller.panel(), nullptr);
     EXPECT_TRUE(panel.outcomes.empty());
+}
+
+// The check mark comes from a symbol face with a far taller box; the pill stays 10 + one line of its text's face +
+// 10 high, and the letters sit where that face's line box, centred in the pill, puts them.
+TEST(NudgePanelControllerTest, FlashIsOneLineOfItsFaceBetweenItsPaddingsWithTheTextCentred) {
+    Panel panel;
+    auto* text = panel.showFlash(9.0);
+    ASSERT_NE(text, nullptr);
+    QWidget* flash = panel.controller.panel();
+    const QFontMetricsF metrics(text->font());
+    EXPECT_EQ(flash->height(), 10 + static_cast<int>(std::ceil(metrics.lineSpacing())) + 10);
+
+    // The ink of the first word, which has no descender, against the ink its face puts around a centred baseline.
+    const QString word = QStringLiteral("Unloaded");
+    ASSERT_TRUE(text->text().startsWith(word));
+    const QImage shot = test::grabWidget(*flash);
+    const int wordX = text->mapTo(flash, QPoint(0, 0)).x();
+    const QRect wordArea(wordX, 1, static_cast<int>(metrics.horizontalAdvance(word)), flash->height() - 2);
+    const QRect ink = test::inkBounds(shot, wordArea, OstColor::loadLowSoft);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(test::inkMiddleY(ink), test::centredInkMiddleY(text->font(), word, flash->height()), 1.0);
 }
 
 TEST(NudgePanelControllerTest, InitialHoveredLooksHoveredWithoutHoldingTheCountdown) {

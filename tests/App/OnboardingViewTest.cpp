@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QtTest/QTest>
+#include <cmath>
 
 #include "Copy/Copy.hpp"
 #include "DesignSystem/ManualTimers.hpp"
@@ -16,6 +17,7 @@
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "App/NudgeRouting.hpp"
+#include "Copy/Copy.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OptionCard.hpp"
 #include "ScriptedGateway.hpp"
@@ -459,6 +461,26 @@ TEST(OnboardingViewTest, NudgeCardsStandSixteenBelowTheHeadingUnderTheirStraddli
     EXPECT_TRUE(test::colourNear(test::pixelAt(image, qRound(mark.left() + mark.height() / 2 - 3), y),
                                  OstColor::stone950));
     EXPECT_TRUE(test::colourNear(test::pixelAt(image, qRound(mark.left()) - 4, y), OstColor::sand25));
+}
+
+
+// The done page's heading holds "≈", which the sans face lacks; its two lines stand as far apart as the try-it
+// page's, at the heading face's own line spacing in whole pixels.
+TEST(OnboardingViewTest, TwoLineHeadingsStandAtTheirFacesPitchWithOrWithoutASymbol) {
+    const struct {
+        Step step;
+        std::string_view heading;
+    } cases[] = {{Step::tryIt, Copy::ob6Title}, {Step::done, Copy::ob8Headline}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.heading));
+        ViewRig rig(c.step, false);
+        const StyledLabel* heading = nullptr;
+        for (const StyledLabel* label : rig.view->findChildren<StyledLabel*>())
+            if (label->text() == qstr(c.heading)) heading = label;
+        ASSERT_NE(heading, nullptr);
+        ASSERT_EQ(heading->lineCount(heading->width()), 2);
+        EXPECT_EQ(heading->height(), 2 * static_cast<int>(std::ceil(QFontMetricsF(heading->font()).lineSpacing())));
+    }
 }
 
 TEST(OnboardingViewTest, StartWatchingRunsTheFinishHandler) {

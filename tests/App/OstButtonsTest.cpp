@@ -8,6 +8,7 @@
 #include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "Grab.hpp"
+#include "TextInk.hpp"
 
 namespace ostrel {
 namespace {
@@ -94,6 +95,34 @@ TEST(OstButtonsTest, LabelsSitBetweenTheirInsets) {
     EXPECT_EQ(primary.sizeHint().width(), static_cast<int>(std::ceil(textPx + 40)));
     EXPECT_EQ(ghost.sizeHint().width(), static_cast<int>(std::ceil(textPx + 32)));
     EXPECT_EQ(ghost.sizeHint().height(), 36);
+}
+
+// "You're in line ✓": the check mark comes from a symbol face with a far taller box. The words still sit where the
+// text's own face, centred in the pill, puts them, on either look.
+TEST(OstButtonsTest, ASymbolFromAnotherFaceLeavesTheWordsCentredInThePill) {
+    const QString words = QStringLiteral("You're in line");
+    const QString label = words + QStringLiteral(" ✓");
+    const struct {
+        const char* look;
+        OstPillButton* (*make)(const QString&);
+        QColor background;
+    } cases[] = {
+        {"primary", [](const QString& text) -> OstPillButton* { return new OstPrimaryButton(text); },
+         OstColor::stone950},
+        {"ghost", [](const QString& text) -> OstPillButton* { return new OstGhostButton(text); }, OstColor::white},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        OnCard onCard(c.make(label));
+        const OstPillButton& button = *onCard.button;
+        const QImage shot = onCard.grab(false);
+        const QFontMetricsF metrics(button.font());
+        const int wordsX = static_cast<int>((button.width() - metrics.horizontalAdvance(label)) / 2.0);
+        const QRect area(wordsX, 0, static_cast<int>(metrics.horizontalAdvance(words)), button.height());
+        const QRect ink = test::inkBounds(shot, area, c.background);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NEAR(test::inkMiddleY(ink), test::centredInkMiddleY(button.font(), words, button.height()), 1.0);
+    }
 }
 
 void click(QWidget& widget, QPoint at) {

@@ -6,15 +6,19 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include "Copy/Copy.hpp"
 #include "DesignSystem/FillCircle.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "Popover/CameraPeekView.hpp"
 #include "Popover/FakeDoorView.hpp"
@@ -183,6 +187,30 @@ TEST(PopoverRootViewTest, BadgeAndUnknownLinkOpenThePeekAndBackReturnsToTheMainP
         EXPECT_EQ(popover.feed.subscriberCount(), 0);
         EXPECT_FALSE(popover.controller.session());
     }
+}
+
+// The link's arrow comes from a symbol face with a far taller box; the link stays one line of its own face, and the
+// card is its padding, its spacing and its three texts, each as tall as its own face's lines.
+TEST(PopoverRootViewTest, UnknownCardIsTheSumOfItsPartsWithTheLinkOneLineOfItsFace) {
+    Popover popover(test::unknownUpdate());
+    QWidget* card = popover.named("unknownCard");
+    QWidget* link = popover.named("peekLink");
+    ASSERT_TRUE(card && link);
+    const auto linesPx = [](const StyledLabel& label) {
+        return label.lineCount(label.width()) * static_cast<int>(std::ceil(QFontMetricsF(label.font()).lineSpacing()));
+    };
+    int textsPx = 0;
+    for (const std::string_view text : {Copy::unknownTitle, Copy::unknownBody, Copy::unknownPeekCTA}) {
+        SCOPED_TRACE(std::string(text));
+        const StyledLabel* label = nullptr;
+        for (const StyledLabel* candidate : card->findChildren<StyledLabel*>())
+            if (candidate->text() == qstr(text)) label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->height(), linesPx(*label));
+        textsPx += linesPx(*label);
+    }
+    EXPECT_EQ(link->height(), linesPx(*link->findChild<StyledLabel*>()));
+    EXPECT_EQ(card->height(), 16 + textsPx + 2 * 8 + 16);
 }
 
 TEST(PopoverRootViewTest, TeaserOptInFiresOnceAndNotNowReturns) {

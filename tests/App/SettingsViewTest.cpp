@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <span>
@@ -18,6 +20,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstSwitch.hpp"
 #include "DesignSystem/OverlayScrollArea.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCPShared/SupportFolder.hpp"
@@ -704,7 +707,7 @@ TEST(McpPaneTest, ListShowsTheTenNewestReadableEntriesOrSaysNoChanges) {
     lines.insert(lines.begin() + 11, "{not json");
     rig.writeLog(lines);
     named(rig, "tab-mcp")->click();
-    auto shown = view.pane()->findChildren<QLabel*>(QStringLiteral("audit-line"));
+    auto shown = view.pane()->findChildren<StyledLabel*>(QStringLiteral("audit-line"));
     ASSERT_EQ(shown.size(), 10);
     const auto newest = MCPAuditEntry::decode(lines.back()).value();
     EXPECT_EQ(shown[0]->text().toStdString(), SettingsLines::auditLine(newest, view.calendar()));
@@ -713,6 +716,27 @@ TEST(McpPaneTest, ListShowsTheTenNewestReadableEntriesOrSaysNoChanges) {
     rig.writeLog({"{not json"});
     named(rig, "tab-mcp")->click();
     EXPECT_TRUE(showsText(*view.pane(), "No changes yet."));
+}
+
+// Each line holds an arrow and a check mark or a cross from the symbol faces; the lines still stand one line of the
+// mono face (its line spacing in whole pixels) plus the list's spacing of 6 apart.
+TEST(McpPaneTest, AuditLinesStandAtTheMonoFacesPitch) {
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::mcp);
+    view.setAuditEntries({{instantFromUnixSeconds(0), "all", std::nullopt, true, "reset_all"},
+                          {instantFromUnixSeconds(60), "alpha", 0.25, false, "prompt"},
+                          {instantFromUnixSeconds(120), "beta", 14.0, true, "auto"}});
+    QCoreApplication::processEvents();
+    const auto lines = view.pane()->findChildren<StyledLabel*>(QStringLiteral("audit-line"));
+    ASSERT_EQ(lines.size(), 3);
+    const int linePx = static_cast<int>(std::ceil(QFontMetricsF(lines[0]->font()).lineSpacing()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]->text().toStdString());
+        EXPECT_EQ(lines[i]->height(), linePx);
+        if (i > 0) {
+            EXPECT_EQ(lines[i]->y() - lines[i - 1]->y(), linePx + 6);
+        }
+    }
 }
 
 TEST(McpPaneTest, ResetAllWritesTheResetEntryThenReloads) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <cmath>
 
 #include "Account/SessionModel.hpp"
 #include "Account/SignInView.hpp"
@@ -148,6 +150,22 @@ TEST(SignInViewTest, ModeSwitchKeepsFieldsAndClearsTheNotice) {
     EXPECT_EQ(form.primary()->text(), q(Copy::createCTA));
     EXPECT_EQ(findNamed<QPushButton>(form.view, "modeLink")->text(), q(Copy::createSignInLink));
     EXPECT_TRUE(findNamed<QPushButton>(form.view, "forgotLink")->isHidden());
+}
+
+// A link is its text alone: as wide as the text and one line of its face high, also the guest link, whose arrow
+// comes from a symbol face with a far taller box.
+TEST(SignInViewTest, LinksAreOneLineOfTheirFaceHigh) {
+    Form form;
+    form.view.show();
+    QCoreApplication::processEvents();
+    for (const char* name : {"forgotLink", "modeLink", "guestLink"}) {
+        SCOPED_TRACE(name);
+        const auto* link = findNamed<QPushButton>(form.view, name);
+        const QFontMetricsF metrics(link->font());
+        EXPECT_EQ(link->height(), static_cast<int>(std::ceil(metrics.lineSpacing())));
+        EXPECT_EQ(link->width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(link->text()))));
+    }
+    EXPECT_EQ(findNamed<QPushButton>(form.view, "guestLink")->text(), q(Copy::signInGuest));
 }
 
 TEST(SignInViewTest, GuestLinkClosesAndLeavesTheSessionAlone) {

@@ -12,6 +12,7 @@
 #include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 #include "Grab.hpp"
+#include "TextInk.hpp"
 
 namespace ostrel {
 namespace {
@@ -66,6 +67,60 @@ TEST(ViewKitTest, ValueAndUnitSitOnOneBaseline) {
     EXPECT_EQ(load.sizeHint().width(),
               static_cast<int>(std::ceil(big.horizontalAdvance(QStringLiteral("15")) + 3 +
                                          small.horizontalAdvance(QStringLiteral("kg")) - 1e-6)));
+}
+
+// A symbol the faces lack is drawn by a symbol face with a far taller box; the line that holds it keeps the box of
+// its own face. Each case wraps after a lead holding symbols, onto a plain second line; the same lead with stand-ins
+// the face has breaks at the same place. Both labels are two of the face's lines tall (its line spacing in whole
+// pixels) and draw their second line on the same pixels.
+TEST(ViewKitTest, SymbolsFromOtherFacesLeaveTheLinePitchOfTheTextsFace) {
+    const struct {
+        const char* use;
+        QFont font;
+        QString lead, tail;
+        QString symbols, standIns;
+    } cases[] = {
+        {"heading", OstFont::tracked(OstFont::sans(24, QFont::ExtraBold), OstFont::trackingHeading),
+         QStringLiteral("Upright, you carry ≈ a bowling ball."), QStringLiteral("That's normal."), QStringLiteral("≈"),
+         QStringLiteral("=")},
+        {"audit line", OstFont::mono(10, QFont::Normal), QStringLiteral("07-08 09:12  all → default  ✓ reset_all"),
+         QStringLiteral("07-08 08:06"), QStringLiteral("→✓"), QStringLiteral("-v")},
+        {"flash", OstFont::sans(13, QFont::Bold), QStringLiteral("Unloaded 9.5 kg ✔"), QStringLiteral("again"),
+         QStringLiteral("✔"), QStringLiteral("v")},
+        {"link", OstFont::bodySm(), QStringLiteral("See what it sees →"), QStringLiteral("now"), QStringLiteral("→"),
+         QStringLiteral(">")},
+        {"caption", OstFont::caption(), QStringLiteral("streak needs ≥ 60% ✕"), QStringLiteral("healthy"),
+         QStringLiteral("≥✕"), QStringLiteral("=x")},
+        {"serif", OstFont::serif(23, QFont::Normal), QStringLiteral("Sit back ↔ lean in"), QStringLiteral("again"),
+         QStringLiteral("↔"), QStringLiteral("-")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.use);
+        QString plainLead = c.lead;
+        for (qsizetype i = 0; i < c.symbols.size(); ++i) plainLead.replace(c.symbols[i], c.standIns[i]);
+        const QFontMetricsF metrics(c.font);
+        const int widthPx = static_cast<int>(std::ceil(
+                                std::max(metrics.horizontalAdvance(c.lead), metrics.horizontalAdvance(plainLead)))) +
+                            2;
+        const int pitchPx = static_cast<int>(std::ceil(metrics.lineSpacing()));
+        QImage shots[2];
+        int index = 0;
+        for (const QString& lead : {c.lead, plainLead}) {
+            SCOPED_TRACE(lead.toStdString());
+            StyledLabel label(lead + QLatin1Char(' ') + c.tail, TextStyle{.font = c.font, .colour = Qt::black});
+            ASSERT_EQ(label.lineCount(widthPx), 2);
+            EXPECT_EQ(label.heightForWidth(widthPx), 2 * pitchPx);
+            label.resize(widthPx, label.heightForWidth(widthPx));
+            EXPECT_EQ(label.drawnLine(1), c.tail);
+            shots[index++] = test::grabWidget(label);
+        }
+        ASSERT_EQ(shots[0].size(), shots[1].size());
+        const QRect secondLine(0, pitchPx, widthPx, pitchPx);
+        const QColor background = test::pixelAt(shots[0], widthPx - 1, 2 * pitchPx - 1);
+        EXPECT_FALSE(test::inkBounds(shots[0], secondLine, background).isEmpty());
+        EXPECT_EQ(shots[0].copy(secondLine), shots[1].copy(secondLine)) << "the second line stands where it would";
+        EXPECT_NE(shots[0].copy(0, 0, widthPx, pitchPx), shots[1].copy(0, 0, widthPx, pitchPx)) << "symbols drawn";
+    }
 }
 
 TEST(ViewKitTest, RowsSpaceAndPadTheirEntries) {

@@ -4,6 +4,7 @@
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "Settings/SettingsView/PaneSupport.hpp"
 #include "Settings/SettingsView/SettingsPanes.hpp"
@@ -68,9 +69,13 @@ QWidget* auditBlock(SettingsView& view) {
                                           OstColor::textMuted));
             return;
         }
+        // Every line holds an arrow and a check mark or a cross, which the mono face lacks: the kit's label keeps
+        // the lines at the face's own pitch.
         for (const MCPAuditEntry& entry : view.auditEntries()) {
-            auto* line = settingsText(QString::fromStdString(SettingsLines::auditLine(entry, view.calendar())),
-                                      OstFont::mono(10, QFont::Normal), OstColor::stone600);
+            auto* line = new StyledLabel(QString::fromStdString(SettingsLines::auditLine(entry, view.calendar())),
+                                         TextStyle{.font = OstFont::mono(10, QFont::Normal),
+                                                   .colour = OstColor::stone600,
+                                                   .wraps = false});
             line->setObjectName(QStringLiteral("audit-line"));
             lines->addWidget(line);
         }
