@@ -25,6 +25,7 @@
 #include "App/LiveDesktop.hpp"
 #include "App/PostureCoordinator.hpp"
 #include "App/SystemObservers.hpp"
+#include "App/WindowRouting.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/PreviewFeed.hpp"
@@ -185,7 +186,9 @@ void AppDelegate::composeAndStart() {
     autoPool_ = std::make_shared<AutoPoolStore>(support_ / AutoPoolStore::fileName);
 
     // The status item's menu and popover work from here on: Settings and the dashboard open at once, and the
-    // popover shows that the engine is starting until the coordinator exists.
+    // popover shows that the engine is starting until the coordinator exists. A settings window opened meanwhile
+    // shows the stored calibration profile, read ahead now.
+    router().readStoredProfileAhead();
     wireStatusItem();
 
     buildEngine();

@@ -51,11 +51,26 @@ SettingsContext WindowRouter::settingsContext() {
     };
 }
 
+void WindowRouter::readStoredProfileAhead() {
+    if (partsHandedOver_ || profileReadAhead_) return;
+    parts_.dayReads.post([self = QPointer<WindowRouter>(this), read = parts_.storedProfile] {
+        // The application object outlives every reader job; the router is checked on the GUI thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, profile = read()] {
+                if (self) self->profileReadAhead_.emplace(profile);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 ReadStoredProfile WindowRouter::storedProfileReader() {
-    return [&reads = parts_.dayReads, read = parts_.storedProfile](
-               std::function<void(std::optional<CalibrationProfile>)> done) {
+    return [self = QPointer<WindowRouter>(this), &reads = parts_.dayReads,
+            read = parts_.storedProfile](std::function<void(std::optional<CalibrationProfile>)> done) {
+        // Read ahead at launch: the pane shows it from its first frame.
+        if (self && self->profileReadAhead_) return done(*self->profileReadAhead_);
         reads.post([read, done = std::move(done)] {
-            // The application object outlives every reader job; `done` checks its own window.
+            // `done` checks its own window.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [done, profile = read()] { done(profile); }, Qt::QueuedConnection);
         });

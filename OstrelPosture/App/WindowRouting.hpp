@@ -103,6 +103,11 @@ public:
     // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
     void reopen();
 
+    // Reads the stored calibration profile once, off the GUI thread, so that a Calibration pane opened before the
+    // engine shows it from its first frame. Nothing in this process changes the file before the hand-over, after
+    // which the engine answers for the profile.
+    void readStoredProfileAhead();
+
     // The settings window's context as the routes hand it over. The engine's parts are in it only from the
     // hand-over on: until then every action that needs them is held, whichever window asks, so it runs once.
     SettingsContext settingsContext();
@@ -123,6 +128,8 @@ private:
     // What was asked of the engine before its parts arrived.
     HeldActions held_;
     bool partsHandedOver_ = false;
+    // The stored profile as read ahead; empty until that read is in.
+    std::optional<std::optional<CalibrationProfile>> profileReadAhead_;
     // The dashboard shown last was built before the engine published.
     bool dashboardBeforeEngine_ = false;
     bool followingEngine_ = false;

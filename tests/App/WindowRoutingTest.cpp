@@ -555,13 +555,18 @@ TEST(WindowRoutingTest, UntilTheHandOverEveryWindowHoldsAndAfterItShowsWhatTheHe
     };
     const fs::path calibration = rig.engine.harness.dir.path() / "calibration.json";
 
-    QPointer<SettingsView> early = openView(SettingsTab::mcp);
+    // Read ahead at launch, the stored baseline shows from the pane's first frame.
+    rig.router.readStoredProfileAhead();
+    rig.settle();
+    QPointer<SettingsView> early = openView(SettingsTab::calibration);
+    EXPECT_EQ(early->profile(), rig.engine.harness.profile()) << "the stored baseline, before the engine";
+    early->selectTab(SettingsTab::mcp);
     press(early, "button-reset-all");
     early->selectTab(SettingsTab::privacy);
     press(early, "button-delete");
     early->selectTab(SettingsTab::calibration);
     rig.settle();
-    EXPECT_EQ(early->profile(), rig.engine.harness.profile()) << "the stored baseline, before the engine";
+    EXPECT_EQ(early->profile(), rig.engine.harness.profile());
 
     // The coordinator exists; the parts have not been handed over yet.
     rig.withCoordinator = true;
