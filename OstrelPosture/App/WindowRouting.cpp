@@ -1,6 +1,5 @@
 #include "App/WindowRouting.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <utility>
@@ -8,6 +7,7 @@
 #include "App/PostureCoordinator.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "Foundation/Diagnose.hpp"
+#include "Settings/SettingsView/SettingsView.hpp"
 
 namespace ostrel {
 
@@ -52,28 +52,25 @@ SettingsContext WindowRouter::settingsContext() {
 }
 
 void WindowRouter::readStoredProfileAhead() {
-    if (partsHandedOver_ || profileReadAhead_) return;
-    parts_.dayReads.post([self = QPointer<WindowRouter>(this), read = parts_.storedProfile] {
-        // The application object outlives every reader job; the router is checked on the GUI thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, profile = read()] {
-                if (self) self->profileReadAhead_.emplace(profile);
-            },
-            Qt::QueuedConnection);
-    });
+    if (partsHandedOver_ || profileReadStarted_) return;
+    profileReadStarted_ = true;
+    auto profile = std::make_shared<std::optional<CalibrationProfile>>();
+    afterWork(
+        &parts_.dayReads, [read = parts_.storedProfile, profile] { *profile = read(); },
+        [self = QPointer<WindowRouter>(this), profile] {
+            if (!self) return;
+            self->profileReadAhead_.emplace(*profile);
+            for (const auto& waiter : std::exchange(self->profileWaiters_, {})) waiter(*profile);
+        });
 }
 
 ReadStoredProfile WindowRouter::storedProfileReader() {
-    return [self = QPointer<WindowRouter>(this), &reads = parts_.dayReads,
-            read = parts_.storedProfile](std::function<void(std::optional<CalibrationProfile>)> done) {
-        // Read ahead at launch: the pane shows it from its first frame.
-        if (self && self->profileReadAhead_) return done(*self->profileReadAhead_);
-        reads.post([read, done = std::move(done)] {
-            // `done` checks its own window.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [done, profile = read()] { done(profile); }, Qt::QueuedConnection);
-        });
+    return [self = QPointer<WindowRouter>(this)](std::function<void(std::optional<CalibrationProfile>)> done) {
+        if (!self) return;
+        // Read ahead at launch: the pane shows it from its first frame. Asked for earlier, it comes with that read.
+        if (self->profileReadAhead_) return done(*self->profileReadAhead_);
+        self->profileWaiters_.push_back(std::move(done));
+        self->readStoredProfileAhead();
     };
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "App/HeldActions.hpp"
 #include "Dashboard/DashboardGathering.hpp"
@@ -128,8 +129,11 @@ private:
     // What was asked of the engine before its parts arrived.
     HeldActions held_;
     bool partsHandedOver_ = false;
-    // The stored profile as read ahead; empty until that read is in.
+    // The stored profile as read ahead; empty until that read is in. Settings windows that asked for it meanwhile
+    // wait for that one read.
     std::optional<std::optional<CalibrationProfile>> profileReadAhead_;
+    bool profileReadStarted_ = false;
+    std::vector<std::function<void(std::optional<CalibrationProfile>)>> profileWaiters_;
     // The dashboard shown last was built before the engine published.
     bool dashboardBeforeEngine_ = false;
     bool followingEngine_ = false;

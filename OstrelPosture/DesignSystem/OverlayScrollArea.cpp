@@ -13,11 +13,6 @@
 namespace ostrel {
 namespace {
 
-QColor withOpacity(QColor colour, double opacity) {
-    colour.setAlphaF(float(opacity));
-    return colour;
-}
-
 // Muted at rest so it never competes with the content's text; firmer under the pointer and while dragged.
 const QColor restingThumb = withOpacity(OstColor::stone500, 0.45);
 const QColor activeThumb = withOpacity(OstColor::stone600, 0.75);
