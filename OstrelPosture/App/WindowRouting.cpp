@@ -114,9 +114,9 @@ void WindowRouter::gatherDashboard(std::function<void(WindowRouter&, const Dashb
 }
 
 void WindowRouter::openRecalibration() {
-    PostureCoordinator* coordinator = parts_.coordinator();
-    // The guide needs the engine: asked for earlier, it opens as soon as the engine is there.
-    if (!coordinator) {
+    // The guide needs the engine: asked for before the hand-over, from anywhere, it is held and opens once then,
+    // however many times it was asked for.
+    if (!partsHandedOver_) {
         holdForEngine(
             EngineAction::recalibration,
             {.run =
@@ -127,6 +127,8 @@ void WindowRouter::openRecalibration() {
              .then = {}});
         return;
     }
+    PostureCoordinator* coordinator = parts_.coordinator();
+    if (!coordinator) return;
     presenters_.showGuide(*coordinator, [self = QPointer<WindowRouter>(this)] {
         if (self && self->parts_.onCalibrated) self->parts_.onCalibrated();
     });

@@ -568,17 +568,22 @@ TEST(WindowRoutingTest, UntilTheHandOverEveryWindowHoldsAndAfterItShowsWhatTheHe
     rig.settle();
     EXPECT_EQ(early->profile(), rig.engine.harness.profile());
 
+    press(early, "button-recalibrate");
+
     // The coordinator exists; the parts have not been handed over yet.
     rig.withCoordinator = true;
     QPointer<SettingsView> later = openView(SettingsTab::mcp);
     EXPECT_EQ(later->context().coordinator, nullptr);
     press(later, "button-reset-all");
+    later->context().onRecalibrate();
     rig.settle();
     EXPECT_TRUE(rig.inbox.recentAudit(10).empty()) << "nothing runs before the hand-over";
     EXPECT_TRUE(fs::exists(calibration));
+    EXPECT_TRUE(rig.shown.guides.empty());
 
     rig.router.partsArrived();
     rig.settle();
+    EXPECT_EQ(rig.shown.guides.size(), 1u) << "one guide, asked for in both windows";
     EXPECT_FALSE(fs::exists(calibration));
     EXPECT_EQ(rig.inbox.recentAudit(10).size(), 1u) << "one reset, asked for in both windows";
     ASSERT_TRUE(early && later);
@@ -667,15 +672,17 @@ TEST(WindowRoutingTest, QuittingBeforeTheEngineNamesWhatWasHeldInOneLine) {
 
 TEST(WindowRoutingTest, TheGuidesCompletionRecordsTheCalibrationContext) {
     RouterRig rig;
+    // The coordinator exists; until the hand-over the guide is held.
     rig.router.openRecalibration();
+    EXPECT_TRUE(rig.shown.guides.empty());
+    rig.router.partsArrived();
     ASSERT_EQ(rig.shown.guides.size(), 1u);
     EXPECT_EQ(rig.calibrated, 0);
     rig.shown.guides[0]();
     EXPECT_EQ(rig.calibrated, 1);
 
-    rig.withCoordinator = false;
     rig.router.openRecalibration();
-    EXPECT_EQ(rig.shown.guides.size(), 1u);
+    EXPECT_EQ(rig.shown.guides.size(), 2u) << "at once after the hand-over";
 }
 
 // ---- Context observation ----
