@@ -236,9 +236,7 @@ WindowRouter& AppDelegate::router() {
         .l3Controller = &l3Controller_,
         .worker = *workerExecutor_,
         .dayReads = *readerExecutor_,
-        // The routes exist only once the composition has made the stores.
-        .storedProfile =
-            [store = calibrationStore_] { return store ? store->load() : std::optional<CalibrationProfile>(); },
+        .calibrationStore = [this] { return calibrationStore_; },
         .supportFolder = [] { return resolveSupportFolder(); },
         .switchAnalyticsOff =
             [self] {

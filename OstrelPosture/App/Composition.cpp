@@ -187,8 +187,8 @@ void AppDelegate::composeAndStart() {
 
     // The status item's menu and popover work from here on: Settings and the dashboard open at once, and the
     // popover shows that the engine is starting until the coordinator exists. A settings window opened meanwhile
-    // shows the stored calibration profile, read ahead now.
-    router().readStoredProfileAhead();
+    // shows the stored calibration profile and MCP audit entries, read ahead now.
+    router().readStoredAhead();
     wireStatusItem();
 
     buildEngine();

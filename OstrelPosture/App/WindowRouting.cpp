@@ -7,7 +7,9 @@
 #include "App/PostureCoordinator.hpp"
 #include "Calibration/ContextHintModel.hpp"
 #include "Foundation/Diagnose.hpp"
-#include "Settings/SettingsView/SettingsView.hpp"
+#include "Foundation/Files.hpp"
+#include "MCP/MCPAuditLog.hpp"
+#include "Store/CalibrationStore.hpp"
 
 namespace ostrel {
 
@@ -45,32 +47,45 @@ SettingsContext WindowRouter::settingsContext() {
             },
         .worker = &parts_.worker,
         .readStoredProfile = partsHandedOver_ ? ReadStoredProfile{} : storedProfileReader(),
+        .readStoredAudit = partsHandedOver_ ? ReadStoredAudit{} : storedAuditReader(),
         .switchAnalyticsOff = parts_.switchAnalyticsOff,
         .defaultCameraName = {},
         .dialogs = SettingsDialogs::modal(),
     };
 }
 
-void WindowRouter::readStoredProfileAhead() {
-    if (partsHandedOver_ || profileReadStarted_) return;
-    profileReadStarted_ = true;
-    auto profile = std::make_shared<std::optional<CalibrationProfile>>();
-    afterWork(
-        &parts_.dayReads, [read = parts_.storedProfile, profile] { *profile = read(); },
-        [self = QPointer<WindowRouter>(this), profile] {
-            if (!self) return;
-            self->profileReadAhead_.emplace(*profile);
-            for (const auto& waiter : std::exchange(self->profileWaiters_, {})) waiter(*profile);
+void WindowRouter::readStoredAhead() {
+    if (partsHandedOver_) return;
+    // Each store is asked for here, on the GUI thread; the reads take what they need with them.
+    if (!profileReadAhead_.started()) {
+        profileReadAhead_.start(parts_.dayReads, [store = parts_.calibrationStore()] {
+            return store ? store->load() : std::optional<CalibrationProfile>();
         });
+    }
+    if (!auditReadAhead_.started()) {
+        const std::optional<std::filesystem::path> support = parts_.supportFolder();
+        auditReadAhead_.start(parts_.dayReads, [support] {
+            if (!support) return std::vector<MCPAuditEntry>();
+            return MCPAuditLog::recent(FileSystem::real(), MCPAuditLog::in(*support / "mcp"),
+                                       SettingsContext::auditLimit);
+        });
+    }
 }
 
 ReadStoredProfile WindowRouter::storedProfileReader() {
     return [self = QPointer<WindowRouter>(this)](std::function<void(std::optional<CalibrationProfile>)> done) {
         if (!self) return;
         // Read ahead at launch: the pane shows it from its first frame. Asked for earlier, it comes with that read.
-        if (self->profileReadAhead_) return done(*self->profileReadAhead_);
-        self->profileWaiters_.push_back(std::move(done));
-        self->readStoredProfileAhead();
+        self->readStoredAhead();
+        self->profileReadAhead_.get(std::move(done));
+    };
+}
+
+ReadStoredAudit WindowRouter::storedAuditReader() {
+    return [self = QPointer<WindowRouter>(this)](std::function<void(std::vector<MCPAuditEntry>)> done) {
+        if (!self) return;
+        self->readStoredAhead();
+        self->auditReadAhead_.get(std::move(done));
     };
 }
 
@@ -156,9 +171,10 @@ void WindowRouter::partsArrived() {
     PostureCoordinator* coordinator = parts_.coordinator();
     if (!coordinator) return;
     partsHandedOver_ = true;
-    // The engine's side of each held action is queued first, so that what the windows load through the parts
-    // they take next (a profile, the audit list) already shows what those actions did. Their follow-ups run once
-    // the engine answers, by which time every window has the parts.
+    // The engine's side of each held action is queued first, so that what the windows ask the engine for through
+    // the parts they take next (the profile) comes after it. What an action finishes on this thread once the
+    // engine has answered (the reset's audit entry) comes later still: its follow-up, run by then with every
+    // window holding the parts, loads the list again.
     held_.carryOut({.coordinator = coordinator, .mcpInbox = parts_.mcpInbox()});
     presenters_.updateSettings(settingsContext());
     // Until the engine publishes, the coordinator holds only a starting day: its first update is the one to show.

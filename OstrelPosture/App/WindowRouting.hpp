@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/HeldActions.hpp"
+#include "App/StoredReadAhead.hpp"
 #include "Dashboard/DashboardGathering.hpp"
 #include "Domain/RunConditions.hpp"
 #include "Foundation/Clock.hpp"
@@ -18,6 +19,7 @@ class QWidget;
 namespace ostrel {
 
 class AppSettings;
+class CalibrationStore;
 class ContextHintModel;
 class DayStore;
 class Executor;
@@ -48,11 +50,11 @@ public:
         // The application worker: the store calls of the settings window run there.
         Executor& worker;
         // Where the windows read stored files before the engine can answer for them (the dashboard's days, the
-        // calibration profile): not the worker, which may be busy loading the model for seconds. The stores keep
-        // these reads apart from the engine's saves and the worker's calls.
+        // calibration profile, the MCP audit log): not the worker, which may be busy loading the model for
+        // seconds. The stores keep these reads apart from the engine's saves and the worker's calls.
         Executor& dayReads;
-        // The calibration profile as stored; called on `dayReads`. Nothing when none is stored.
-        std::function<std::optional<CalibrationProfile>()> storedProfile = [] { return std::nullopt; };
+        // The calibration store, once the composition has made it; null before.
+        std::function<std::shared_ptr<CalibrationStore>()> calibrationStore = [] { return nullptr; };
         // The support folder; none when the system names none.
         std::function<std::optional<std::filesystem::path>()> supportFolder;
         std::function<void()> switchAnalyticsOff;
@@ -92,11 +94,13 @@ public:
     void holdForEngine(EngineAction action, EngineWork work);
     // A pause choice from the tray, its end reckoned when it was chosen; carried out as held actions are.
     void pause(EngineAction choice, PauseEnd end);
-    // The composition has made the engine's parts (the coordinator and the inbox watcher): the actions held for
-    // them are carried out once each in the order taken, then open settings windows take them all at once (so what
-    // they load through them shows what those actions did), and an early dashboard takes the engine's first update
-    // (at once when the engine has published already). Nothing before the coordinator exists; calling it again
-    // hands over only what is new.
+    // The composition has made the engine's parts (the coordinator and the inbox watcher): the engine's side of
+    // each action held for them is queued once, in the order taken, then open settings windows take the parts all
+    // at once, and an early dashboard takes the engine's first update (at once when the engine has published
+    // already). What a window loads from the engine through the parts (the profile) comes after the held actions'
+    // engine work, so it shows a held delete. What a held action does once the engine has answered (the reset's
+    // "all" audit entry) shows with that action's own follow-up, which loads the window's list again. Nothing
+    // before the coordinator exists; calling it again hands over only what is new.
     void partsArrived();
     // The application quits: one line on standard error names the held actions that will not be carried out;
     // nothing when none is held.
@@ -104,10 +108,10 @@ public:
     // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
     void reopen();
 
-    // Reads the stored calibration profile once, off the GUI thread, so that a Calibration pane opened before the
-    // engine shows it from its first frame. Nothing in this process changes the file before the hand-over, after
-    // which the engine answers for the profile.
-    void readStoredProfileAhead();
+    // Reads the stored calibration profile and the MCP audit log's newest entries once, off the GUI thread, so that
+    // a Calibration or MCP pane opened before the engine shows them from its first frame. Nothing in this process
+    // changes those files before the hand-over, after which the engine and the inbox watcher answer for them.
+    void readStoredAhead();
 
     // The settings window's context as the routes hand it over. The engine's parts are in it only from the
     // hand-over on: until then every action that needs them is held, whichever window asks, so it runs once.
@@ -116,8 +120,9 @@ public:
 private:
     // Reads the stored days and hands the dashboard's inputs to `show`.
     void gatherDashboard(std::function<void(WindowRouter&, const DashboardInputs&)> show);
-    // Reads the stored profile for a settings window that has no engine to ask yet.
+    // Read the stored profile and audit for a settings window that has no engine to ask yet.
     ReadStoredProfile storedProfileReader();
+    ReadStoredAudit storedAuditReader();
     // The engine's first update: an early dashboard that is still the open one takes it.
     void followEngine();
     // The coordinator exists and holds an update the engine published.
@@ -129,11 +134,9 @@ private:
     // What was asked of the engine before its parts arrived.
     HeldActions held_;
     bool partsHandedOver_ = false;
-    // The stored profile as read ahead; empty until that read is in. Settings windows that asked for it meanwhile
-    // wait for that one read.
-    std::optional<std::optional<CalibrationProfile>> profileReadAhead_;
-    bool profileReadStarted_ = false;
-    std::vector<std::function<void(std::optional<CalibrationProfile>)>> profileWaiters_;
+    // The stored files as read ahead; settings windows that ask before a read is in wait for that one read.
+    StoredReadAhead<std::optional<CalibrationProfile>> profileReadAhead_;
+    StoredReadAhead<std::vector<MCPAuditEntry>> auditReadAhead_;
     // The dashboard shown last was built before the engine published.
     bool dashboardBeforeEngine_ = false;
     bool followingEngine_ = false;

@@ -13,6 +13,7 @@
 #include "Foundation/Clock.hpp"
 #include "Foundation/Files.hpp"
 #include "MCP/MCPAuditEntry.hpp"
+#include "MCP/MCPAuditLog.hpp"
 #include "MCP/RequestFile.hpp"
 #include "MCP/TuningPrompt.hpp"
 
@@ -48,14 +49,7 @@ public:
     // (Re)starts the repeating poll; the first sweep comes one interval after the call.
     void start(double intervalS = pollIntervalS);
 
-    // The most of the audit log one look at it reads, from its end, in blocks of auditBlockBytes: ample for the
-    // entries the settings show, however long the log has grown.
-    static constexpr std::size_t auditReadBoundBytes = std::size_t{1} << 20;
-    static constexpr std::size_t auditBlockBytes = std::size_t{64} << 10;
-
-    // Up to `limit` entries of the audit log, newest first; lines that do not decode are skipped. Reads from
-    // the end of the log until it has `limit` entries, reaches the start or has read auditReadBoundBytes. A log
-    // that cannot be read gives nothing.
+    // Up to `limit` entries of the audit log, newest first (MCPAuditLog::recent).
     std::vector<MCPAuditEntry> recentAudit(int limit) const;
 
     // Sets the nine tunables back to their defaults, one patch after another, then records one "reset_all"

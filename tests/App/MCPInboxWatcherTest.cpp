@@ -380,12 +380,12 @@ TEST(MCPInboxWatcherTest, RecentAuditOfALongLogReadsOnlyItsEnd) {
     const std::vector<MCPAuditEntry> recent = rig.watcher.recentAudit(10);
     ASSERT_EQ(recent.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(recent[i].value, count - 1 - i);
-    EXPECT_LE(files.readBytes, MCPInboxWatcher::auditBlockBytes);
+    EXPECT_LE(files.readBytes, MCPAuditLog::blockBytes);
 
     // Asking for more than the bound holds stops at the bound, with every entry read whole and in order.
     files.readBytes = 0;
     const std::vector<MCPAuditEntry> many = rig.watcher.recentAudit(1'000'000);
-    EXPECT_EQ(files.readBytes, MCPInboxWatcher::auditReadBoundBytes);
+    EXPECT_EQ(files.readBytes, MCPAuditLog::readBoundBytes);
     ASSERT_GT(many.size(), 1000u);
     for (std::size_t i = 0; i < many.size(); ++i) ASSERT_EQ(many[i].value, count - 1 - double(i));
 }

@@ -167,7 +167,7 @@ TEST(SettingsWindowTest, APaneShowsAScrollIndicatorOnlyWhenItIsTallerThanTheWind
     QScrollBar* bar = scroll->verticalScrollBar();
     auto* indicator = findNamed<QWidget>(*scroll, QStringLiteral("scrollIndicator"));
     ASSERT_NE(indicator, nullptr);
-    const int trailingEdgeX = SettingsView::widthPx - SettingsView::paneSidePaddingPx;
+    const int trailingEdgeX = SettingsView::widthPx - SettingsView::paneTrailingPaddingPx;
     std::map<SettingsTab, bool> scrolls;
     for (SettingsTab tab : allCases<SettingsTab>()) {
         SCOPED_TRACE(rawValue(tab));

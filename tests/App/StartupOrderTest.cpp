@@ -18,8 +18,10 @@
 #include "App/AppDelegate.hpp"
 #include "App/LaunchMode.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "FakeAuthBackend.hpp"
 #include "Foundation/Time.hpp"
+#include "MCP/MCPAuditLog.hpp"
 #include "ScopedOverrides.hpp"
 #include "SeededDays.hpp"
 #include "Settings/SettingsStore.hpp"
@@ -315,6 +317,53 @@ TEST_F(EarlyActionsTest, ASettingsWindowOpenedBeforeTheEngineShowsWhatIsStored) 
 
     engine_.open();
     EXPECT_TRUE(test::waitUntil([&] { return view->context().coordinator != nullptr; }));
+    quit();
+}
+
+// The MCP pane before the engine shows the audit log as stored; a reset asked for meanwhile is held, and once the
+// engine is there its "all" entry stands on top of them.
+TEST_F(EarlyActionsTest, AnMcpPaneOpenedBeforeTheEngineShowsTheStoredAuditAndTheHeldResetOnTopAfterIt) {
+    // The log keeps whole seconds.
+    const Instant now = std::chrono::floor<std::chrono::seconds>(SystemClock::shared().now());
+    const std::vector<MCPAuditEntry> stored = {
+        {.at = now - std::chrono::hours(2), .key = "heavy_enter_s", .value = 30, .approved = true, .mode = "auto"},
+        {.at = now - std::chrono::hours(1), .key = "watch_enter_kg", .value = 14, .approved = false, .mode = "prompt"},
+    };
+    std::filesystem::create_directories(support_.path() / "mcp");
+    {
+        std::ofstream log(MCPAuditLog::in(support_.path() / "mcp"));
+        for (const MCPAuditEntry& entry : stored) log << entry.encode().value() << '\n';
+    }
+    auto shownLines = [](SettingsView& view) {
+        std::vector<std::string> lines;
+        for (StyledLabel* line : view.findChildren<StyledLabel*>(QStringLiteral("audit-line"))) {
+            if (line->isVisibleTo(&view)) lines.push_back(line->text().toStdString());
+        }
+        return lines;
+    };
+
+    launch();
+    SettingsView* view = openSettings(SettingsTab::mcp);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return shownLines(*view).size() == 2; })) << "the stored entries";
+    EXPECT_EQ(shownLines(*view), (std::vector<std::string>{SettingsLines::auditLine(stored[1], view->calendar()),
+                                                           SettingsLines::auditLine(stored[0], view->calendar())}))
+        << "newest first";
+    EXPECT_EQ(view->context().mcpInbox, nullptr) << "all of it before the hand-over";
+    EXPECT_FALSE(delegate_->pipelineStarted());
+
+    QAbstractButton* reset = button(*view, "button-reset-all");
+    ASSERT_NE(reset, nullptr);
+    reset->click();
+    EXPECT_EQ(shownLines(*view).size(), 2u) << "the reset waits for the engine";
+
+    engine_.open();
+    ASSERT_TRUE(test::waitUntil([&] { return shownLines(*view).size() == 3; })) << "the reset's entry never showed";
+    ASSERT_EQ(view->auditEntries().size(), 3u);
+    EXPECT_EQ(view->auditEntries()[0].key, "all");
+    EXPECT_EQ(view->auditEntries()[0].mode, MCPAuditEntry::modeResetAll);
+    EXPECT_EQ(shownLines(*view)[0], SettingsLines::auditLine(view->auditEntries()[0], view->calendar()));
+    EXPECT_EQ(view->auditEntries()[1], stored[1]);
     quit();
 }
 

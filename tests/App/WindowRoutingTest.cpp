@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+#include <fstream>
 #include <tuple>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "CoordinatedPipeline.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/ManualTimers.hpp"
+#include "DesignSystem/StyledLabel.hpp"
+#include "MCP/MCPAuditLog.hpp"
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCPShared/SupportFolder.hpp"
 #include "MenuBar/StatusItemController.hpp"
@@ -97,7 +100,7 @@ struct RouterRig {
                             .l3Controller = &l3,
                             .worker = worker,
                             .dayReads = reader,
-                            .storedProfile = [this] { return engine.harness.calibrationStore->load(); },
+                            .calibrationStore = [this] { return engine.harness.calibrationStore; },
                             .supportFolder = [this] { return support; },
                             .switchAnalyticsOff = [this] { ++analyticsSwitchedOff; },
                             .onCalibrated = [this] { ++calibrated; },
@@ -556,7 +559,7 @@ TEST(WindowRoutingTest, UntilTheHandOverEveryWindowHoldsAndAfterItShowsWhatTheHe
     const fs::path calibration = rig.engine.harness.dir.path() / "calibration.json";
 
     // Read ahead at launch, the stored baseline shows from the pane's first frame.
-    rig.router.readStoredProfileAhead();
+    rig.router.readStoredAhead();
     rig.settle();
     QPointer<SettingsView> early = openView(SettingsTab::calibration);
     EXPECT_EQ(early->profile(), rig.engine.harness.profile()) << "the stored baseline, before the engine";
@@ -592,6 +595,42 @@ TEST(WindowRoutingTest, UntilTheHandOverEveryWindowHoldsAndAfterItShowsWhatTheHe
     auto* baselineSub = early->pane()->findChild<QLabel*>(QStringLiteral("baseline-sub"));
     ASSERT_TRUE(baselineSub);
     EXPECT_EQ(baselineSub->text().toStdString(), SettingsLines::baselineSub(std::nullopt, early->calendar()));
+}
+
+// Before the hand-over the MCP pane shows the audit log as stored: its newest decodable entries, read once away
+// from the GUI thread; a window opened once that read is in shows them from its first frame.
+TEST(WindowRoutingTest, BeforeTheHandOverTheMcpPaneShowsTheStoredAuditReadOnceAwayFromTheGuiThread) {
+    RouterRig rig;
+    rig.withCoordinator = false;
+    rig.realSettingsWindows = true;
+    rig.support = rig.dir.path();  // the watcher's log is the one in the support folder
+    const Instant start = std::chrono::floor<std::chrono::seconds>(rig.engine.harness.clock.now());
+    std::vector<MCPAuditEntry> written;
+    std::string log;
+    for (int i = 0; i < SettingsContext::auditLimit + 2; ++i) {
+        written.push_back({.at = start + std::chrono::minutes(i), .key = "heavy_enter_s", .value = 20.0 + i,
+                           .approved = true, .mode = "auto"});
+        log += written.back().encode().value() + "\n";
+        if (i == SettingsContext::auditLimit) log += "{\"cut\": \n";  // neither shows nor counts
+    }
+    fs::create_directories(rig.dir.path() / "mcp");
+    std::ofstream(MCPAuditLog::in(rig.dir.path() / "mcp")) << log;
+    const std::vector<MCPAuditEntry> newestTen(written.rbegin(), written.rbegin() + SettingsContext::auditLimit);
+    auto openView = [&] {
+        rig.router.openSettings(SettingsTab::mcp);
+        return QPointer<SettingsView>(rig.settingsWindows.window()->findChild<SettingsView*>());
+    };
+
+    rig.router.readStoredAhead();
+    QPointer<SettingsView> early = openView();
+    EXPECT_TRUE(early->auditEntries().empty()) << "nothing is read on the GUI thread";
+    rig.settle();
+    EXPECT_EQ(early->auditEntries(), newestTen);
+    EXPECT_EQ(early->findChildren<StyledLabel*>(QStringLiteral("audit-line")).size(), newestTen.size());
+
+    QPointer<SettingsView> later = openView();
+    EXPECT_EQ(later->auditEntries(), newestTen) << "from the first frame";
+    EXPECT_EQ(later->context().mcpInbox, nullptr);
 }
 
 // The tray's pause choices before the engine: the last one counts, ending where it would have when chosen.

@@ -15,18 +15,24 @@ namespace {
 using namespace PaneSupport;
 
 void loadAudit(SettingsView& view) {
-    MCPInboxWatcher* inbox = view.context().mcpInbox;
-    if (!inbox) {
-        view.setAuditEntries({});
-        return;
-    }
-    // The log only grows and is read whole: too slow for the GUI thread once it is long, so the worker reads it.
-    // The watcher lives as long as the application; reading touches only its log path.
-    view.onWorker<std::vector<MCPAuditEntry>>(
-        [inbox] { return inbox->recentAudit(SettingsView::auditLimit); },
-        [self = QPointer<SettingsView>(&view)](std::vector<MCPAuditEntry> entries) {
-            if (self) self->setAuditEntries(std::move(entries));
+    const QPointer<SettingsView> self(&view);
+    if (MCPInboxWatcher* inbox = view.context().mcpInbox) {
+        // The log only grows and is read whole: too slow for the GUI thread once it is long, so the worker reads
+        // it. The watcher lives as long as the application; reading touches only its log path.
+        view.onWorker<std::vector<MCPAuditEntry>>(
+            [inbox] { return inbox->recentAudit(SettingsContext::auditLimit); },
+            [self](std::vector<MCPAuditEntry> entries) {
+                if (self) self->setAuditEntries(std::move(entries));
+            });
+    } else if (view.context().readStoredAudit) {
+        // Until the watcher is there the stored log stands for it; once it has arrived, its answer is the one
+        // shown, whichever comes back first.
+        view.context().readStoredAudit([self](std::vector<MCPAuditEntry> entries) {
+            if (self && !self->context().mcpInbox) self->setAuditEntries(std::move(entries));
         });
+    } else {
+        view.setAuditEntries({});
+    }
 }
 
 void resetAll(SettingsView& view) {

@@ -3,10 +3,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/HeldActions.hpp"
 #include "Domain/Account.hpp"
 #include "Domain/Calibration.hpp"
+#include "MCP/MCPAuditEntry.hpp"
 
 class QFileDialog;
 class QMessageBox;
@@ -33,10 +35,16 @@ struct SettingsDialogs {
 
 // Reads the calibration profile as stored, away from the GUI thread, and hands it to `done` on the GUI thread.
 using ReadStoredProfile = std::function<void(std::function<void(std::optional<CalibrationProfile>)> done)>;
+// Reads the newest entries of the MCP audit log as stored, newest first, away from the GUI thread, and hands them to
+// `done` on the GUI thread.
+using ReadStoredAudit = std::function<void(std::function<void(std::vector<MCPAuditEntry>)> done)>;
 
 // What the application hands to the settings window; every field may be left empty (screenshot fixtures open the
 // window without an engine). The pointers do not own: the application keeps these objects for the whole process.
 struct SettingsContext {
+    // How many of the audit log's newest entries the MCP pane shows.
+    static constexpr int auditLimit = 10;
+
     PostureCoordinator* coordinator = nullptr;
     DayStore* dayStore = nullptr;
     std::optional<std::filesystem::path> eventsDirectory;
@@ -59,6 +67,8 @@ struct SettingsContext {
     // The running application before the engine's hand-over: what the Calibration pane shows until the engine
     // answers for the profile. Empty once the engine is there, and where no profile is ever stored (fixtures).
     ReadStoredProfile readStoredProfile;
+    // Likewise the MCP pane's audit list, until the inbox watcher answers for it.
+    ReadStoredAudit readStoredAudit;
     // Switches the running analytics hub off, so nothing more is sent this run once the user turns usage
     // analytics off. Empty: only the setting changes.
     std::function<void()> switchAnalyticsOff;

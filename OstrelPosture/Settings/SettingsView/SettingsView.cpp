@@ -141,7 +141,7 @@ void SettingsView::selectTab(SettingsTab tab) {
     // taken at its narrowest, add up to more and would make a short pane scroll.
     holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(paneSidePaddingPx, paneEndPaddingPx, paneSidePaddingPx, paneEndPaddingPx);
+    layout->setContentsMargins(paneLeadingPaddingPx, paneTopPaddingPx, paneTrailingPaddingPx, paneBottomPaddingPx);
     layout->setSpacing(0);
     pane_ = makePane(tab);
     pane_->setObjectName(QStringLiteral("pane-") + qstr(rawValue(tab)));
@@ -181,6 +181,7 @@ void SettingsView::attach(const SettingsContext& newer) {
     context_.mcpInbox = newer.mcpInbox;
     context_.mismatch = newer.mismatch;
     context_.readStoredProfile = newer.readStoredProfile;
+    context_.readStoredAudit = newer.readStoredAudit;
     emit contextChanged();
 }
 
@@ -234,19 +235,6 @@ void SettingsView::withEngine(EngineAction action, EngineWork work, const std::f
     } else if (without) {
         without();
     }
-}
-
-void afterWork(Executor* worker, std::function<void()> work, std::function<void()> done) {
-    if (!worker) {
-        work();
-        if (done) done();
-        return;
-    }
-    worker->post([work = std::move(work), done = std::move(done)] {
-        work();
-        // The application object outlives every worker job.
-        if (done) QMetaObject::invokeMethod(QCoreApplication::instance(), done, Qt::QueuedConnection);
-    });
 }
 
 void SettingsView::onWorker(std::function<void()> work, std::function<void()> done) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DesignSystem/AfterWork.hpp"
 #include "Domain/Calibration.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Executor.hpp"
@@ -32,10 +32,11 @@ public:
     static constexpr int widthPx = 720;
     static constexpr int heightPx = 470;
     static constexpr int sidebarWidthPx = 192;
-    // The pane's padding inside the scroll area: left and right, and top and bottom.
-    static constexpr int paneSidePaddingPx = 26;
-    static constexpr int paneEndPaddingPx = 10;
-    static constexpr int auditLimit = 10;
+    // The pane's padding inside the scroll area, side by side.
+    static constexpr int paneLeadingPaddingPx = 26;
+    static constexpr int paneTrailingPaddingPx = 26;
+    static constexpr int paneTopPaddingPx = 10;
+    static constexpr int paneBottomPaddingPx = 10;
 
     SettingsView(AppSettings& settings, SettingsTab tab, SettingsContext context, QWidget* parent = nullptr);
 
@@ -106,9 +107,6 @@ private:
     OverlayScrollArea* scroll_ = nullptr;
     QWidget* pane_ = nullptr;
 };
-
-// Runs `work` on `worker` (at once without one), then `done` on the GUI thread; needs no window.
-void afterWork(Executor* worker, std::function<void()> work, std::function<void()> done);
 
 template <typename T>
 void SettingsView::onWorker(std::function<T()> work, std::function<void(T)> done) {
