@@ -8,7 +8,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QtTest/QTest>
-#include <cmath>
 
 #include "Copy/Copy.hpp"
 #include "DesignSystem/ManualTimers.hpp"
@@ -16,8 +15,8 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
+#include "TextInk.hpp"
 #include "App/NudgeRouting.hpp"
-#include "Copy/Copy.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OptionCard.hpp"
 #include "ScriptedGateway.hpp"
@@ -464,22 +463,51 @@ TEST(OnboardingViewTest, NudgeCardsStandSixteenBelowTheHeadingUnderTheirStraddli
 }
 
 
-// The done page's heading holds "≈", which the sans face lacks; its two lines stand as far apart as the try-it
-// page's, at the heading face's own line spacing in whole pixels.
-TEST(OnboardingViewTest, TwoLineHeadingsStandAtTheirFacesPitchWithOrWithoutASymbol) {
+// A symbol the text's face lacks leaves its lines where a stand-in glyph of that face would: the done page's heading
+// holds "≈" and the try-it page's footnote "→". Drawn as the page lays them out, with the symbol and with the
+// stand-in, each text is as high, every line's ink spans the same rows, and the lines without the symbol are the
+// same pixels.
+TEST(OnboardingViewTest, LinesWithASymbolStandWhereTheirStandInsWould) {
     const struct {
         Step step;
-        std::string_view heading;
-    } cases[] = {{Step::tryIt, Copy::ob6Title}, {Step::done, Copy::ob8Headline}};
+        std::string_view text;
+        QString symbol, standIn;
+    } cases[] = {{Step::done, Copy::ob8Headline, QStringLiteral("≈"), QStringLiteral("=")},
+                 {Step::tryIt, Copy::ob6Footnote, QStringLiteral("→"), QStringLiteral(">")}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.heading));
+        SCOPED_TRACE(std::string(c.text));
         ViewRig rig(c.step, false);
-        const StyledLabel* heading = nullptr;
-        for (const StyledLabel* label : rig.view->findChildren<StyledLabel*>())
-            if (label->text() == qstr(c.heading)) heading = label;
-        ASSERT_NE(heading, nullptr);
-        ASSERT_EQ(heading->lineCount(heading->width()), 2);
-        EXPECT_EQ(heading->height(), 2 * static_cast<int>(std::ceil(QFontMetricsF(heading->font()).lineSpacing())));
+        const StyledLabel* shown = labelShowing(*rig.view, c.text);
+        ASSERT_NE(shown, nullptr);
+        const int widthPx = shown->width();
+        StyledLabel withSymbol(shown->text(), shown->style());
+        StyledLabel withStandIn(QString(shown->text()).replace(c.symbol, c.standIn), shown->style());
+        const int lines = withStandIn.lineCount(widthPx);
+        ASSERT_GE(lines, 2);
+        ASSERT_EQ(withSymbol.lineCount(widthPx), lines);
+        const int heightPx = withStandIn.heightForWidth(widthPx);
+        EXPECT_EQ(shown->height(), heightPx);
+
+        QImage shots[2];
+        int index = 0;
+        for (StyledLabel* label : {&withSymbol, &withStandIn}) {
+            label->resize(widthPx, heightPx);
+            shots[index++] = test::grabWidget(*label);
+        }
+        const QColor background = test::pixelAt(shots[1], widthPx - 1, heightPx - 1);
+        const int pitchPx = heightPx / lines;
+        for (int i = 0; i < lines; ++i) {
+            SCOPED_TRACE(withStandIn.drawnLine(i).toStdString());
+            const QRect line(0, i * pitchPx, widthPx, pitchPx);
+            const QRect ink = test::inkBounds(shots[0], line, background);
+            const QRect standInInk = test::inkBounds(shots[1], line, background);
+            ASSERT_FALSE(standInInk.isEmpty());
+            EXPECT_EQ(ink.top(), standInInk.top());
+            EXPECT_EQ(ink.bottom(), standInInk.bottom());
+            if (!withSymbol.drawnLine(i).contains(c.symbol)) {
+                EXPECT_EQ(shots[0].copy(line), shots[1].copy(line));
+            }
+        }
     }
 }
 
