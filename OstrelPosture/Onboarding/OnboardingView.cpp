@@ -439,7 +439,7 @@ QWidget* OnboardingView::baselinePage() {
 
 QWidget* OnboardingView::tryItPage() {
     const ShadowStyle shadow{.colour = Qt::black, .opacity = 0.55, .radiusPx = 3, .offsetPx = {}};
-    // The page holds more than its area; the camera box is what gives way.
+    // The page holds more than its area; the camera box is what gives way, as far as the page's fullest state needs.
     const Viewfinder finder = viewfinder(210, true);
 
     auto* number = named(text("", OstFont::mono(22, QFont::Bold), OstColor::sun400, Qt::AlignLeft, false),
@@ -498,7 +498,16 @@ QWidget* OnboardingView::tryItPage() {
     auto* footnote = text(Copy::ob6Footnote, OstFont::caption(), OstColor::textMuted);
     footnote->setMaximumWidth(440);
 
-    refresh_ = [this, finder, number, lean, seconds, running, offered, failure] {
+    constexpr int rowGapPx = 14;
+    auto* page = pageColumn(
+        {heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder.stage, running, offered, failure, footnote}, rowGapPx);
+    // While no failure is named, its line's room stays under the footnote: every state of the page is as full as
+    // the one after a failed capture, so the box keeps one height and only the space under the last row changes.
+    auto* failureRoom = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    page->layout()->addItem(failureRoom);
+    const int failureRoomPx = failure->sizeHint().height() + rowGapPx;
+
+    refresh_ = [this, finder, number, lean, seconds, running, offered, failure, failureRoom, failureRoomPx, page] {
         showCamera(finder, false);
         number->setText(qstr(OnboardingReadouts::loadNumber(model_.liveKg())));
         const auto leanLine = OnboardingReadouts::leanLine(model_.liveKg(), model_.liveTilt());
@@ -511,9 +520,10 @@ QWidget* OnboardingView::tryItPage() {
         const auto why = model_.slouchFailure();
         failure->setText(why ? qstr(rawValue(*why)) : QString());
         failure->setVisible(why.has_value());
+        failureRoom->changeSize(0, why ? 0 : failureRoomPx, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        page->layout()->invalidate();
     };
-    return pageColumn(
-        {heading(Copy::ob6Title, 24), lead(Copy::ob6Body), finder.stage, running, offered, failure, footnote}, 14);
+    return page;
 }
 
 QWidget* OnboardingView::nudgesPage() {
@@ -531,22 +541,23 @@ QWidget* OnboardingView::nudgesPage() {
                                              .isDefault = false}),
                              "option-nudges");
     connect(withNudges, &OptionCard::clicked, this, [this] { model_.setNudgesOn(true); });
-    auto* cards = new QWidget;
-    auto* cardLayout = new QHBoxLayout(cards);
-    cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->setSpacing(16);
-    // Both cards take the row's height, so they stand equally tall whatever their texts need.
-    cardLayout->addWidget(justNumber, 1);
-    cardLayout->addWidget(withNudges, 1);
-    cards->setFixedWidth(520);
+    // The cards lie on the page itself, which leaves room above them for the default card's badge to rise into.
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    cards->addStretch();
+    for (OptionCard* card : {justNumber, withNudges}) {
+        // Equal shares of 520: the cards stand equally wide, and equally tall whatever their texts need.
+        card->setFixedWidth((520 - cards->spacing()) / 2);
+        cards->addWidget(card);
+    }
+    cards->addStretch();
     refresh_ = [this, justNumber, withNudges] {
         justNumber->setSelected(!model_.nudgesOn());
         withNudges->setSelected(model_.nudgesOn());
     };
-    auto* page = pageColumn(
-        {heading(Copy::ob7Title, 24), cards, text(Copy::ob7Footnote, OstFont::caption(), OstColor::textMuted)}, 16);
-    // The default card's badge rises into the gap under the heading, on the page.
-    for (OptionCard* card : {justNumber, withNudges}) card->showBadgeOn(*page);
+    auto* page =
+        pageColumn({heading(Copy::ob7Title, 24), text(Copy::ob7Footnote, OstFont::caption(), OstColor::textMuted)}, 16);
+    static_cast<QVBoxLayout*>(page->layout())->insertLayout(1, cards);
     return page;
 }
 

@@ -1,7 +1,9 @@
 #include "Onboarding/OptionCard.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -14,6 +16,42 @@
 #include "DesignSystem/Symbols.hpp"
 
 namespace ostrel {
+
+namespace {
+
+// The "DEFAULT" capsule of a card. It stands beside the card on the card's parent, so it can rise above the card's
+// top edge, and hands every mouse event to the card: a click on it is a click on the card.
+class DefaultBadge : public Capsule {
+public:
+    explicit DefaultBadge(OptionCard& card)
+        : Capsule(OstColor::stone950, std::nullopt, QMargins(8, 3, 8, 3), card.parentWidget()), card_(card) {
+        setObjectName(QStringLiteral("option-default-badge"));
+        auto* label = CalibrationParts::text(Copy::ob7Default, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
+                                             OstColor::sand50, Qt::AlignLeft, false);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        add(label);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { handOver(*event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { handOver(*event); }
+    void mouseMoveEvent(QMouseEvent* event) override { handOver(*event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { handOver(*event); }
+
+private:
+    void handOver(QMouseEvent& event) {
+        QMouseEvent onCard(event.type(), card_.mapFrom(parentWidget(), mapToParent(event.position())),
+                           event.scenePosition(), event.globalPosition(), event.button(), event.buttons(),
+                           event.modifiers(), event.pointingDevice());
+        QCoreApplication::sendEvent(&card_, &onCard);
+        event.setAccepted(onCard.isAccepted());
+    }
+
+    OptionCard& card_;
+};
+
+}  // namespace
 
 OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(parent), look_(look) {
     setCursor(Qt::PointingHandCursor);
@@ -30,6 +68,7 @@ OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(pare
     layout->addWidget(CalibrationParts::text(look.body, OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
     layout->addStretch();
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    adoptBadge();
 }
 
 OptionCard::~OptionCard() {
@@ -42,42 +81,41 @@ void OptionCard::setSelected(bool selected) {
     update();
 }
 
-void OptionCard::showBadgeOn(QWidget& host) {
-    if (!look_.isDefault || badge_ || !host.isAncestorOf(this)) return;
-    auto* badge = new Capsule(OstColor::stone950, std::nullopt, QMargins(8, 3, 8, 3), &host);
-    badge->setObjectName(QStringLiteral("option-default-badge"));
-    badge->add(CalibrationParts::text(Copy::ob7Default, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7),
-                                      OstColor::sand50, Qt::AlignLeft, false));
-    // A click on the badge's lower half reaches the card under it.
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge_ = badge;
-    badgeHost_ = &host;
-    // The card moves with every widget between it and the host; each of them says when.
-    for (QWidget* widget = this; widget != &host; widget = widget->parentWidget()) widget->installEventFilter(this);
+void OptionCard::adoptBadge() {
+    delete badge_.data();
+    if (!look_.isDefault || !parentWidget()) return;
+    badge_ = new DefaultBadge(*this);
     placeBadge();
 }
 
 void OptionCard::placeBadge() {
-    if (!badge_ || !badgeHost_) return;
+    if (!badge_) return;
     const QSize size = badge_->sizeHint();
-    const QPoint top = mapTo(badgeHost_.data(), QPoint(width() / 2, 0));
-    badge_->setGeometry(top.x() - size.width() / 2, top.y() - badgeRisePx, size.width(), size.height());
-    badge_->setVisible(isVisibleTo(badgeHost_.data()));
+    badge_->setGeometry(x() + width() / 2 - size.width() / 2, y() - badgeRisePx, size.width(), size.height());
+    badge_->setVisible(!isHidden());
     badge_->raise();
 }
 
-bool OptionCard::eventFilter(QObject* watched, QEvent* event) {
+bool OptionCard::event(QEvent* event) {
     switch (event->type()) {
+        case QEvent::ParentChange:
+            adoptBadge();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ZOrderChange:
             placeBadge();
             break;
         default:
             break;
     }
-    return QAbstractButton::eventFilter(watched, event);
+    return QAbstractButton::event(event);
+}
+
+bool OptionCard::hitButton(const QPoint& pos) const {
+    return rect().contains(pos) || (badge_ && badge_->geometry().translated(-this->pos()).contains(pos));
 }
 
 void OptionCard::paintEvent(QPaintEvent*) {

@@ -7,7 +7,7 @@ namespace ostrel {
 
 // The nudge page's choice card: a symbol, a title and a body on a white rounded card, with a dark 2-px border
 // while selected and a light 1-px one otherwise; the default choice carries a "DEFAULT" badge straddling its top
-// edge. A click anywhere on it runs `clicked`.
+// edge. The badge is part of the card: a click anywhere on the card or on its badge runs `clicked`.
 class OptionCard : public QAbstractButton {
     Q_OBJECT
 public:
@@ -19,7 +19,8 @@ public:
         bool isDefault = false;
     };
 
-    // How far the badge's top rises above the card's top edge. The rise takes no room around the card.
+    // How far the badge's top rises above the card's top edge. The rise takes no room around the card: the badge
+    // stands on the card's parent, over the room the parent leaves above the card.
     static constexpr int badgeRisePx = 10;
     // The content's least height, and the padding above and below it: the card is at least 166 high.
     static constexpr int minContentHeightPx = 130;
@@ -35,21 +36,18 @@ public:
     // The border's width: 2 while selected, else 1.
     double borderWidthPx() const { return look_.selected ? 2 : 1; }
 
-    // Shows the default card's badge on `host`, an ancestor of the card with room above it: the badge rises out of
-    // the card, where the card itself would cut it off. From then on the badge follows the card. A card that is not
-    // the default one shows no badge.
-    void showBadgeOn(QWidget& host);
-
 protected:
+    bool event(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Gives the badge to the card's current parent, where it can rise above the card.
+    void adoptBadge();
     void placeBadge();
 
     Look look_;
     QPointer<QWidget> badge_;
-    QPointer<QWidget> badgeHost_;
 };
 
 }  // namespace ostrel

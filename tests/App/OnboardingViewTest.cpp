@@ -7,8 +7,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QtTest/QTest>
-#include <cmath>
 
 #include "Copy/Copy.hpp"
 #include "DesignSystem/ManualTimers.hpp"
@@ -16,8 +16,8 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
+#include "TextInk.hpp"
 #include "App/NudgeRouting.hpp"
-#include "Copy/Copy.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OptionCard.hpp"
 #include "ScriptedGateway.hpp"
@@ -94,6 +94,23 @@ StyledLabel* labelShowing(const QWidget& root, std::string_view text) {
         if (label->text() == qstr(text)) return label;
     ADD_FAILURE() << "no label shows " << text;
     return nullptr;
+}
+
+// The moments of a capture on the try-it page, each reached from the page at rest through its own buttons.
+enum class Capture { atRest, running, failed, retried };
+
+std::string_view nameOf(Capture moment) {
+    constexpr std::string_view names[] = {"at rest", "while a capture counts", "after a failed capture", "on the retry"};
+    return names[static_cast<int>(moment)];
+}
+
+void reach(ViewRig& rig, Capture moment) {
+    if (moment == Capture::atRest) return;
+    rig.click("slouch-capture");
+    if (moment == Capture::running) return;
+    rig.engine.answerSlouch(CalibrationFailure::tooDark);
+    QApplication::processEvents();
+    if (moment == Capture::retried) rig.click("slouch-capture");
 }
 
 TEST(OnboardingViewTest, FooterControlsPerStep) {
@@ -348,23 +365,22 @@ TEST(OnboardingViewTest, AModelUpdateBetweenPressAndReleaseKeepsTheClick) {
     }
 }
 
-// The frame check's box is always 270 high; the try-it page's box is as high as the page leaves it at rest, also
-// without a camera and while a capture counts (only a failure line takes from it, with the page's rows).
+// The frame check's box is always 270 high; the try-it page's box keeps the height it has at rest without a camera,
+// while a capture counts, after a failed capture and on the retry.
 TEST(OnboardingViewTest, CameraBoxesKeepTheirHeightInEveryState) {
     struct Case {
         Step step;
         bool missing;
-        bool capturing;
+        Capture moment;
         std::optional<int> heightPx;  // none: the height at rest
     };
     const Case cases[] = {
-        {Step::frameCheck, false, false, 270},
-        {Step::frameCheck, true, false, 270},
-        {Step::tryIt, false, true, std::nullopt},
-        {Step::tryIt, true, false, std::nullopt},
+        {Step::frameCheck, false, Capture::atRest, 270}, {Step::frameCheck, true, Capture::atRest, 270},
+        {Step::tryIt, true, Capture::atRest, std::nullopt}, {Step::tryIt, false, Capture::running, std::nullopt},
+        {Step::tryIt, false, Capture::failed, std::nullopt}, {Step::tryIt, false, Capture::retried, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << caseName(c.step) << " missing " << c.missing << " capturing " << c.capturing);
+        SCOPED_TRACE(testing::Message() << caseName(c.step) << " missing " << c.missing << " " << nameOf(c.moment));
         const ViewRig resting(c.step);
         ASSERT_NE(resting.find("viewfinder"), nullptr);
         const int restingPx = resting.find("viewfinder")->height();
@@ -374,7 +390,7 @@ TEST(OnboardingViewTest, CameraBoxesKeepTheirHeightInEveryState) {
             update.runState.value = RunState::Unavailable{UnavailableReason{UnavailableReason::NoCamera{}}};
             rig.engine.publish(update);
         }
-        if (c.capturing) rig.model->startSlouchCapture();
+        reach(rig, c.moment);
         QApplication::processEvents();
         auto* finder = rig.find("viewfinder");
         ASSERT_NE(finder, nullptr);
@@ -398,37 +414,43 @@ TEST(OnboardingViewTest, NudgeOptionCardsStandEquallyTall) {
     EXPECT_EQ(number->width(), nudges->width());
 }
 
-// The try-it page holds more than its area: the camera box gives way, so the page keeps the area's 16 at the
-// bottom and 14 between every two rows, also when a failed capture adds its line.
+// The try-it page holds more than its area: its camera box is as tall as the fullest state of the page leaves it,
+// the failure line counted. In every state the rows stand 14 apart and the last one at least the area's 16 above
+// the footer; after a failed capture, the fullest state, exactly 16.
 TEST(OnboardingViewTest, TryItPageKeepsItsBottomInsetAndFourteenBetweenRows) {
-    for (const bool failed : {false, true}) {
-        SCOPED_TRACE(failed ? "after a failed capture" : "before a capture");
+    for (const Capture moment : {Capture::atRest, Capture::running, Capture::failed, Capture::retried}) {
+        SCOPED_TRACE(std::string(nameOf(moment)));
         ViewRig rig(Step::tryIt);
-        if (failed) {
-            rig.click("slouch-capture");
-            rig.engine.answerSlouch(CalibrationFailure::tooDark);
-            QApplication::processEvents();
-        }
+        reach(rig, moment);
         const QWidget& view = *rig.view;
         auto* heading = labelShowing(view, Copy::ob6Title);
         auto* body = labelShowing(view, Copy::ob6Body);
         auto* footnote = labelShowing(view, Copy::ob6Footnote);
         auto* finder = rig.find("viewfinder");
         auto* capture = rig.find("slouch-capture");
+        auto* countdown = rig.find("slouch-countdown");
         auto* failure = rig.find<StyledLabel>("slouch-failure");
-        ASSERT_TRUE(heading && body && footnote && finder && capture && failure);
+        ASSERT_TRUE(heading && body && footnote && finder && capture && countdown && failure);
+        const bool failed = moment == Capture::failed;
         ASSERT_EQ(rig.shown("slouch-failure"), failed);
+        ASSERT_EQ(rig.shown("slouch-countdown"), moment == Capture::running || moment == Capture::retried);
 
-        // The capture row shows as its pill buttons, drawn centred in the buttons' height.
+        // The capture row shows as its pill buttons, drawn centred in the buttons' height, or as the countdown's row.
         const QRectF button = rectIn(*capture, view);
         const double pillInsetPx = (button.height() - OstPillButton::heightPx) / 2;
-        std::vector<QRectF> rows{textBlock(*heading, view), textBlock(*body, view), rectIn(*finder, view),
-                                 button.adjusted(0, pillInsetPx, 0, -pillInsetPx)};
+        const QRectF captureRow = rig.shown("slouch-countdown") ? rectIn(*countdown->parentWidget(), view)
+                                                                 : button.adjusted(0, pillInsetPx, 0, -pillInsetPx);
+        std::vector<QRectF> rows{textBlock(*heading, view), textBlock(*body, view), rectIn(*finder, view), captureRow};
         if (failed) rows.push_back(textBlock(*failure, view));
         rows.push_back(textBlock(*footnote, view));
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_NEAR(rows[i].top() - rows[i - 1].bottom(), 14, 0.5) << "above row " << i;
-        EXPECT_NEAR(rectIn(*rig.view->footer(), view).top() - rows.back().bottom(), 16, 0.5);
+        // Only the space under the last row changes: it never takes from the area's bottom inset.
+        const double underLastRowPx = rectIn(*rig.view->footer(), view).top() - rows.back().bottom();
+        EXPECT_GE(underLastRowPx, 16 - 0.5);
+        if (failed) {
+            EXPECT_NEAR(underLastRowPx, 16, 0.5);
+        }
         // The box took what the rows left, no less than three quarters of its full height.
         EXPECT_LE(finder->height(), 210);
         EXPECT_GE(finder->height(), 210 * 3 / 4);
@@ -464,22 +486,120 @@ TEST(OnboardingViewTest, NudgeCardsStandSixteenBelowTheHeadingUnderTheirStraddli
 }
 
 
-// The done page's heading holds "≈", which the sans face lacks; its two lines stand as far apart as the try-it
-// page's, at the heading face's own line spacing in whole pixels.
-TEST(OnboardingViewTest, TwoLineHeadingsStandAtTheirFacesPitchWithOrWithoutASymbol) {
+// A symbol the text's face lacks leaves its lines where a stand-in glyph of that face would: the done page's heading
+// holds "≈" and the try-it page's footnote "→". Drawn as the page lays them out, with the symbol and with the
+// stand-in, each text is as high, every line's ink spans the same rows, and the lines without the symbol are the
+// same pixels.
+TEST(OnboardingViewTest, LinesWithASymbolStandWhereTheirStandInsWould) {
     const struct {
         Step step;
-        std::string_view heading;
-    } cases[] = {{Step::tryIt, Copy::ob6Title}, {Step::done, Copy::ob8Headline}};
+        std::string_view text;
+        QString symbol, standIn;
+    } cases[] = {{Step::done, Copy::ob8Headline, QStringLiteral("≈"), QStringLiteral("=")},
+                 {Step::tryIt, Copy::ob6Footnote, QStringLiteral("→"), QStringLiteral(">")}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.heading));
+        SCOPED_TRACE(std::string(c.text));
         ViewRig rig(c.step, false);
-        const StyledLabel* heading = nullptr;
-        for (const StyledLabel* label : rig.view->findChildren<StyledLabel*>())
-            if (label->text() == qstr(c.heading)) heading = label;
-        ASSERT_NE(heading, nullptr);
-        ASSERT_EQ(heading->lineCount(heading->width()), 2);
-        EXPECT_EQ(heading->height(), 2 * static_cast<int>(std::ceil(QFontMetricsF(heading->font()).lineSpacing())));
+        const StyledLabel* shown = labelShowing(*rig.view, c.text);
+        ASSERT_NE(shown, nullptr);
+        const int widthPx = shown->width();
+        StyledLabel withSymbol(shown->text(), shown->style());
+        StyledLabel withStandIn(QString(shown->text()).replace(c.symbol, c.standIn), shown->style());
+        const int lines = withStandIn.lineCount(widthPx);
+        ASSERT_GE(lines, 2);
+        ASSERT_EQ(withSymbol.lineCount(widthPx), lines);
+        const int heightPx = withStandIn.heightForWidth(widthPx);
+        EXPECT_EQ(shown->height(), heightPx);
+
+        QImage shots[2];
+        int index = 0;
+        for (StyledLabel* label : {&withSymbol, &withStandIn}) {
+            label->resize(widthPx, heightPx);
+            shots[index++] = test::grabWidget(*label);
+        }
+        const QColor background = test::pixelAt(shots[1], widthPx - 1, heightPx - 1);
+        const int pitchPx = heightPx / lines;
+        for (int i = 0; i < lines; ++i) {
+            SCOPED_TRACE(withStandIn.drawnLine(i).toStdString());
+            const QRect line(0, i * pitchPx, widthPx, pitchPx);
+            const QRect ink = test::inkBounds(shots[0], line, background);
+            const QRect standInInk = test::inkBounds(shots[1], line, background);
+            ASSERT_FALSE(standInInk.isEmpty());
+            EXPECT_EQ(ink.top(), standInInk.top());
+            EXPECT_EQ(ink.bottom(), standInInk.bottom());
+            if (!withSymbol.drawnLine(i).contains(c.symbol)) {
+                EXPECT_EQ(shots[0].copy(line), shots[1].copy(line));
+            }
+        }
+    }
+}
+
+// The badge is part of its card: a real click on it, on its upper half above the card's top edge or on its lower
+// half over the card, selects the card. The other card is chosen first, so the click shows.
+TEST(OnboardingViewTest, AClickAnywhereOnTheDefaultBadgeSelectsItsCard) {
+    const struct {
+        const char* where;
+        int belowBadgeTopPx;
+        bool overCard;
+    } cases[] = {{"upper half", 4, false}, {"lower half", OptionCard::badgeRisePx + 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        ViewRig rig(Step::nudgesOptIn, false);
+        rig.click("option-nudges");
+        ASSERT_TRUE(rig.model->nudgesOn());
+        auto* number = rig.find<OptionCard>("option-number");
+        auto* nudges = rig.find<OptionCard>("option-nudges");
+        auto* badge = rig.find("option-default-badge");
+        ASSERT_TRUE(number && nudges && badge);
+        ASSERT_FALSE(number->selected());
+
+        const QRectF mark = rectIn(*badge, *rig.view);
+        const QPoint point(qRound(mark.center().x()), qRound(mark.top()) + c.belowBadgeTopPx);
+        ASSERT_EQ(rectIn(*number, *rig.view).contains(point), c.overCard);
+        ASSERT_EQ(point.y() < mark.center().y(), !c.overCard) << "the half of the badge";
+        QWidget* target = rig.view->childAt(point);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(rig.view.get(), point));
+        QApplication::processEvents();
+        EXPECT_FALSE(rig.model->nudgesOn());
+        EXPECT_TRUE(number->selected());
+        EXPECT_FALSE(nudges->selected());
+    }
+}
+
+// A default card brings its badge wherever it is placed, with nothing more asked of its caller: on the card's
+// parent, straddling the card's top edge, drawn whole, and following the card when it moves. Another card has none.
+TEST(OnboardingViewTest, ADefaultCardShowsItsBadgeWhereverItIsPlaced) {
+    QWidget host;
+    host.resize(560, 260);
+    auto* layout = new QHBoxLayout(&host);
+    layout->setContentsMargins(20, 30, 20, 20);
+    auto* other = new OptionCard({.icon = "bell", .title = Copy::ob7Opt2Title, .body = Copy::ob7Opt2Body});
+    layout->addWidget(other, 0, Qt::AlignTop);
+    auto* card = new OptionCard(
+        {.icon = "asterisk", .title = Copy::ob7Opt1Title, .body = Copy::ob7Opt1Body, .isDefault = true});
+    layout->addWidget(card, 0, Qt::AlignTop);
+    host.show();
+    QApplication::processEvents();
+
+    const QList<QWidget*> badges = host.findChildren<QWidget*>(QStringLiteral("option-default-badge"));
+    ASSERT_EQ(badges.size(), 1);
+    QWidget* badge = badges.front();
+    for (const int topInsetPx : {30, 50}) {
+        SCOPED_TRACE(topInsetPx);
+        layout->setContentsMargins(20, topInsetPx, 20, 20);
+        layout->activate();
+        QApplication::processEvents();
+        ASSERT_EQ(card->y(), topInsetPx);
+        EXPECT_TRUE(badge->isVisible());
+        EXPECT_EQ(badge->y(), card->y() - OptionCard::badgeRisePx);
+        EXPECT_GT(badge->geometry().bottom(), card->y());
+        EXPECT_NEAR(badge->geometry().center().x(), card->geometry().center().x(), 1);
+        // 3 px above the card: the badge's dark capsule (left of its text), the host's background beside it.
+        const QImage image = test::grabWidget(host);
+        const int y = card->y() - 3;
+        EXPECT_TRUE(test::colourNear(test::pixelAt(image, badge->x() + badge->height() / 2 - 3, y), OstColor::stone950));
+        EXPECT_FALSE(test::colourNear(test::pixelAt(image, badge->x() - 4, y), OstColor::stone950));
     }
 }
 
