@@ -50,9 +50,13 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
     return failure(moved.error());
 }
 
-std::optional<std::filesystem::path> latestSetAsideCopy(const FileSystem& files, const std::filesystem::path& path) {
+Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,
+                                                                           const std::filesystem::path& path) {
     auto names = files.list(path.parent_path());
-    if (!names) return std::nullopt;
+    if (!names) {
+        if (names.error().notFound()) return std::optional<std::filesystem::path>();
+        return failure(names.error());
+    }
     const std::string original = path.filename().string();
     std::optional<std::pair<int, std::string>> latest;
     for (const std::string& name : names.value()) {
@@ -60,8 +64,8 @@ std::optional<std::filesystem::path> latestSetAsideCopy(const FileSystem& files,
         if (!parsed || parsed->original != original) continue;
         if (!latest || parsed->copy > latest->first) latest.emplace(parsed->copy, name);
     }
-    if (!latest) return std::nullopt;
-    return path.parent_path() / latest->second;
+    if (!latest) return std::optional<std::filesystem::path>();
+    return std::optional(path.parent_path() / latest->second);
 }
 
 }  // namespace ostrel

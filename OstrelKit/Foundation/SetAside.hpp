@@ -32,7 +32,8 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
                                                   FolderWriters writers = FolderWriters::many);
 
 // The latest set-aside copy of `path` lying beside it (the highest copy number), or nothing when there is none
-// or the folder cannot be listed.
-std::optional<std::filesystem::path> latestSetAsideCopy(const FileSystem& files, const std::filesystem::path& path);
+// (a missing folder holds none). A folder that is there but cannot be listed may hold one: that is the error.
+Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,
+                                                                           const std::filesystem::path& path);
 
 }  // namespace ostrel

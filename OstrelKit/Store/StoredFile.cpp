@@ -1,5 +1,7 @@
 #include "Store/StoredFile.hpp"
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,8 +17,11 @@ std::optional<std::string> StoredFile::read() const {
     std::lock_guard lock(mutex_);
     auto text = files_.readFile(path_, maxBytes_);
     if (!text) {
-        // Such a file is ignored and the next save fails on it (a folder) or replaces it: say so once.
-        if (refusedForWhatItIs(text.error())) sayIgnored(refusalReason(text.error()));
+        // A file that is there but cannot be read is ignored, and the next save fails on it (a folder) or replaces
+        // it: say so once, with what it is or the error.
+        const FileError& error = text.error();
+        if (!error.notFound())
+            sayIgnored(refusedForWhatItIs(error) ? std::string(refusalReason(error)) : std::strerror(error.code));
         return std::nullopt;
     }
     return std::move(text).value();

@@ -24,7 +24,8 @@ public:
     // Files larger than `maxBytes` (a ReadLimit) are not read.
     StoredFile(std::filesystem::path path, std::string tmpName, std::size_t maxBytes, FileSystem& files);
 
-    // The file's content; nothing when it is missing or cannot be read (no regular file, too large).
+    // The file's content; nothing when it is missing or cannot be read (no regular file, too large, no access).
+    // A file that is there but cannot be read is named once, as sayIgnored does.
     std::optional<std::string> read() const;
     // Says on standard error, once per file and run, that the file is ignored and why ("ignoring
     // <path>: <why>"); for content read() returned that the caller cannot use.

@@ -99,7 +99,7 @@ void runFixture(std::string_view name, FixtureHosts hosts) {
     if (!screen) {
         // An unknown name leaves the bare status item; a screenshot run has nothing to wait for.
         if (pngFolder != env.end()) {
-            diagnose("OSTREL_FIXTURE", "unknown fixture \"" + std::string(name) + "\"");
+            diagnose("OSTREL_FIXTURE", "unknown fixture " + quotedText(name));
             QMetaObject::invokeMethod(
                 qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
         }

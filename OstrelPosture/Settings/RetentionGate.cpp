@@ -1,8 +1,11 @@
 #include "Settings/RetentionGate.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "Copy/Copy.hpp"
+#include "Foundation/Diagnose.hpp"
 #include "Foundation/SetAside.hpp"
 
 namespace ostrel {
@@ -30,13 +33,19 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
         if (SettingsText::readEnum<RetentionPolicy>(*keep.stored)) return std::nullopt;
         const auto text = SettingsText::readText(*keep.stored);
         return waiting(fmt::format("the keep period {}stored in {} is not one this version knows",
-                                   text ? fmt::format("\"{}\" ", *text) : "", keep.file.string()),
+                                   text ? quotedText(*text) + " " : "", keep.file.string()),
                        chooseToResume());
     }
-    if (keep.setAsideCopy) {
-        return waiting(fmt::format("no keep period has been chosen since the settings were set aside as {}",
-                                   keep.setAsideCopy->string()),
+    if (!keep.setAsideCopy) {
+        return waiting(fmt::format("the settings folder {} cannot be listed ({}), so a set-aside copy of the "
+                                   "settings may lie there",
+                                   keep.file.parent_path().string(), std::strerror(keep.setAsideCopy.error().code)),
                        chooseToResume());
+    }
+    if (const auto& copy = keep.setAsideCopy.value()) {
+        return waiting(
+            fmt::format("no keep period has been chosen since the settings were set aside as {}", copy->string()),
+            chooseToResume());
     }
     return std::nullopt;
 }

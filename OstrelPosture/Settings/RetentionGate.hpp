@@ -15,15 +15,18 @@ struct KeepPeriodOnFile {
     // The stored keep period as the file holds it; nothing when the file has no such key. A key that is there may
     // still hold an invalid value (one Qt cannot load, such as a newer version's type).
     std::optional<QVariant> stored;
-    // The latest set-aside copy of the settings file lying beside it.
-    std::optional<std::filesystem::path> setAsideCopy;
+    // The latest set-aside copy of the settings file lying beside it; the error when the settings folder cannot be
+    // listed, so that one may lie there unseen.
+    Result<std::optional<std::filesystem::path>, FileError> setAsideCopy = std::optional<std::filesystem::path>();
 };
 
 // Whether old days may be deleted by the keep period now. They may on a keep period the user chose (a stored
 // value this version knows), and on the default where no choice can have been lost (nothing stored, no set-aside
-// copy). Otherwise the default would stand for a choice the user may never have made ("Keep all" lost with a
-// file that was set aside, or a stored value this version does not know or cannot load): nothing is deleted, and the result is the
-// line that says why and how to resume. The settings model still reads such a file as the default.
+// copy, and a folder that shows there is none). Otherwise the default would stand for a choice the user may never
+// have made ("Keep all" lost with a file that was set aside, or a stored value this version does not know or
+// cannot load): nothing is deleted, and the result is the line that says why and how to resume. Stored text in
+// the line is quoted with its control characters escaped. The settings model still reads such a file as the
+// default.
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
 
 // What `settings` holds about the keep period, with the launch's check of its file and the latest set-aside copy

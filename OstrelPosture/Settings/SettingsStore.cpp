@@ -1,5 +1,10 @@
 #include "Settings/SettingsStore.hpp"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -15,13 +20,6 @@
 namespace ostrel {
 
 namespace {
-
-std::unique_ptr<QSettings> userSettings() {
-    auto settings =
-        std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "OstrelPosture", "OstrelPosture");
-    settings->setFallbacksEnabled(false);
-    return settings;
-}
 
 // The settings are as private as the support folder: a missing folder is made 0700 and a missing file 0600
 // before Qt first writes it. Qt replaces the file through a temporary one that takes the existing file's
@@ -63,9 +61,54 @@ void reportSettingsFault(const std::filesystem::path& file, QSettings::Status st
                                    file.string(), why));
 }
 
+// The one line for a settings file the launch leaves alone: `what` says what is wrong with it.
+SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what) {
+    if (firstFault(file))
+        diagnose("OSTREL", fmt::format("settings file {} {} — left as it is; starting from defaults, and changes last "
+                                       "until the application quits",
+                                       file.string(), what));
+    return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
+}
+
+// What a file that is there but not a regular one (once links are followed) is, for its line; nothing for a
+// regular file and for a name that cannot be looked up (no file yet, a dangling link: Qt makes the file).
+std::optional<std::string_view> notARegularFile(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error || std::filesystem::is_regular_file(status)) return std::nullopt;
+    return std::filesystem::is_directory(status) ? "is a folder where a file should be" : "is not a regular file";
+}
+
+// Where a launch that leaves the user's file alone keeps its settings: a file in a private folder of this process
+// (in the runtime folder, else the temporary one), removed when the process ends. Every reader and writer of the
+// launch shares it, so what one stores the others read. It speaks for the user's file, which has had its line:
+// nothing is said about the stand-in itself.
+std::filesystem::path standInFile() {
+    static const std::filesystem::path file = [] {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString base = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+        static QTemporaryDir folder(base + QStringLiteral("/ostrel-settings-XXXXXX"));
+        // Where no folder can be made, one that does not exist: saves fail and Qt keeps the changes in memory.
+        const QString path = folder.isValid() ? folder.filePath(QStringLiteral("OstrelPosture.ini"))
+                                              : base + QStringLiteral("/ostrel-settings-none/OstrelPosture.ini");
+        return std::filesystem::path(path.toStdString());
+    }();
+    static const bool silenced = firstFault(file);
+    (void)silenced;
+    return file;
+}
+
 }  // namespace
 
+std::filesystem::path applicationSettingsPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::filesystem::path(folder.toStdString()) / "OstrelPosture" / "OstrelPosture.ini";
+}
+
 SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files) {
+    // Qt reads the file as it makes a QSettings and saves through a link by replacing its target: a FIFO would hold
+    // the launch for good, and a link to a device would see the device replaced. Only a regular file reaches Qt.
+    if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
     QSettings::Status status = QSettings::NoError;
     {
         const auto settings = openSettingsFile(QString::fromStdString(file.string()));
@@ -73,27 +116,27 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
         status = settings->status();
     }
     if (status == QSettings::NoError) return {};
-    if (status == QSettings::AccessError) return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
+    if (status == QSettings::AccessError) {
+        const auto text = files.readFile(file, ReadLimit::recordBytes);
+        return leftAlone(file, text ? std::string("cannot be read")
+                                    : fmt::format("cannot be read ({})", std::strerror(text.error().code)));
+    }
     auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults");
     if (copy) return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value()};
-    // The file stays, and every later reader and writer of it meets the same fault: this line speaks for them.
-    if (firstFault(file))
-        diagnose("OSTREL", fmt::format("settings file {} can neither be parsed nor set aside ({}) — starting from "
-                                       "defaults",
-                                       file.string(), copy.error().message));
-    return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
+    // Saving over it would lose what it holds for good: the keep period, the finished onboarding.
+    return leftAlone(file, fmt::format("can neither be parsed nor set aside ({})", copy.error().message));
 }
 
 const SettingsCheck& applicationSettingsCheck() {
-    static const SettingsCheck check = checkSettingsFile(userSettings()->fileName().toStdString());
+    static const SettingsCheck check = checkSettingsFile(applicationSettingsPath());
     return check;
 }
 
 std::unique_ptr<QSettings> openApplicationSettings() {
-    (void)applicationSettingsCheck();
-    const std::filesystem::path file = userSettings()->fileName().toStdString();
+    const bool leftAsItIs = applicationSettingsCheck().outcome == SettingsCheck::Outcome::unreadable;
+    const std::filesystem::path file = leftAsItIs ? standInFile() : applicationSettingsPath();
     preparePrivateFile(file);
-    auto settings = userSettings();
+    auto settings = openSettingsFile(QString::fromStdString(file.string()));
     reportSettingsFault(file, settings->status(), FileSystem::real());
     return settings;
 }

@@ -47,27 +47,39 @@ struct SettingsKey {
 // What a launch found in the user's settings file before anything read or wrote it.
 struct SettingsCheck {
     enum class Outcome {
-        readable,    // parsed, or no file yet: what the settings hold is the user's choice
-        setAside,    // Qt could not parse it: it was moved aside and the launch starts from defaults
-        unreadable,  // it could not be read at all (a folder there, no access), or setting it aside failed
+        readable,  // parsed, or no file yet: what the settings hold is the user's choice
+        setAside,  // Qt could not parse it: it was moved aside and the launch starts from defaults
+        // It cannot be used as it stands: not a regular file once links are followed (a FIFO, a device, a folder),
+        // no access, or Qt cannot parse it and setting it aside failed. It is left as it is for the whole launch.
+        unreadable,
     };
     Outcome outcome = Outcome::readable;
     // Where a file that could not be parsed went.
     std::optional<std::filesystem::path> copy;
 };
 
-// Reads the settings file at `file` through Qt (Qt parses on first access, not when it opens a file). A file Qt
-// cannot parse would read as all defaults, and the next write would replace it without the user's settings: it
-// is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...; one "OSTREL:" line names both files).
+// Reads the settings file at `file` through Qt, once it has been seen to be a regular file (through links)
+// without opening it: Qt reads whatever it is given, so a FIFO would block it for good, and it saves through a
+// link by replacing the target. A file Qt cannot parse would read as all defaults, and the next write would
+// replace it without the user's settings: it is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...;
+// one "OSTREL:" line names both files). A file that cannot be used as it stands (unreadable) is named in one
+// "OSTREL:" line, once per process.
 SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files = FileSystem::real());
+
+// Where Qt keeps the user's settings file of organisation and application "OstrelPosture" (INI, user scope):
+// "OstrelPosture/OstrelPosture.ini" in the configuration folder. Worked out without a QSettings, which would read
+// the file as it is made.
+std::filesystem::path applicationSettingsPath();
 
 // The check of the user's settings file, made once per process by the first call; openApplicationSettings()
 // makes that call before it opens the file, so the check comes before anything reads or writes a setting.
 const SettingsCheck& applicationSettingsCheck();
 
-// The user's settings file: INI, organisation and application "OstrelPosture", keys in [General]. Only this
-// file is read: Qt's fallbacks to system-wide and organisation-wide files are off.
-// A file that cannot be read, or whose save failed, is named once with one "OSTREL:" line.
+// The user's settings file (applicationSettingsPath()), keys in [General]. Only this file is read: Qt's fallbacks
+// to system-wide and organisation-wide files are off. A file whose save failed is named once with one "OSTREL:"
+// line. While the check finds the file unreadable, every caller gets the launch's stand-in instead: a private
+// file of this process's own that starts empty and goes when the process ends, so nothing reads, blocks on or
+// stores over the user's file.
 std::unique_ptr<QSettings> openApplicationSettings();
 // The same format over a file of the caller's choice (tests, fixtures).
 std::unique_ptr<QSettings> openSettingsFile(const QString& path);

@@ -1,6 +1,8 @@
 // Whether a launch may delete old days by the keep period the settings file holds.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,33 +22,43 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
     const fs::path file = "/home/someone/.config/OstrelPosture/OstrelPosture.ini";
     const fs::path copy = "/home/someone/.config/OstrelPosture/OstrelPosture.ini.corrupt-2";
     using Outcome = SettingsCheck::Outcome;
+    using CopyOnFile = Result<std::optional<fs::path>, FileError>;
+    const CopyOnFile none = std::optional<fs::path>();
+    const CopyOnFile aside = std::optional(copy);
+    const CopyOnFile unlisted = failure(errorFor(EACCES, "cannot list", file.parent_path()));
     struct Case {
         const char* what;
         Outcome outcome;
         // Nothing when the file has no keep period key.
         std::optional<QVariant> stored;
-        std::optional<fs::path> setAsideCopy;
+        CopyOnFile setAsideCopy;
         // What the waiting line must name; empty when the days may be deleted.
         std::vector<std::string> named;
     };
     const std::string chooseIn = fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
     const std::vector<Case> cases = {
-        {"a first launch: nothing stored, nothing set aside", Outcome::readable, std::nullopt, std::nullopt, {}},
-        {"a chosen keep period", Outcome::readable, QString("d30"), std::nullopt, {}},
-        {"a keep period chosen after the settings were set aside", Outcome::readable, QString("y1"), copy, {}},
-        {"chosen in the launch that set the settings aside", Outcome::setAside, QString("forever"), copy, {}},
-        {"nothing stored since the settings were set aside", Outcome::readable, std::nullopt, copy,
+        {"a first launch: nothing stored, nothing set aside", Outcome::readable, std::nullopt, none, {}},
+        {"a chosen keep period", Outcome::readable, QString("d30"), none, {}},
+        {"a keep period chosen after the settings were set aside", Outcome::readable, QString("y1"), aside, {}},
+        {"chosen in the launch that set the settings aside", Outcome::setAside, QString("forever"), aside, {}},
+        {"nothing stored since the settings were set aside", Outcome::readable, std::nullopt, aside,
          {copy.string(), chooseIn}},
-        {"the launch that set them aside", Outcome::setAside, std::nullopt, copy, {copy.string(), chooseIn}},
-        {"an unknown keep period", Outcome::readable, QString("y2"), {}, {"\"y2\"", file.string(), chooseIn}},
-        {"letter case is part of the value", Outcome::readable, QString("Forever"), std::nullopt, {"\"Forever\""}},
-        {"an empty value", Outcome::readable, QString(""), std::nullopt, {"\"\"", chooseIn}},
-        {"a value that is not text", Outcome::readable, QByteArray("d30"), std::nullopt, {file.string(), chooseIn}},
-        {"a stored value Qt cannot load", Outcome::readable, QVariant(), std::nullopt,
+        {"the launch that set them aside", Outcome::setAside, std::nullopt, aside, {copy.string(), chooseIn}},
+        {"an unknown keep period", Outcome::readable, QString("y2"), none, {"\"y2\"", file.string(), chooseIn}},
+        {"letter case is part of the value", Outcome::readable, QString("Forever"), none, {"\"Forever\""}},
+        {"an empty value", Outcome::readable, QString(""), none, {"\"\"", chooseIn}},
+        {"a value that is not text", Outcome::readable, QByteArray("d30"), none, {file.string(), chooseIn}},
+        {"a stored value Qt cannot load", Outcome::readable, QVariant(), none,
          {"the keep period stored in " + file.string(), chooseIn}},
-        {"an unknown value beside a set-aside copy", Outcome::readable, QString("y2"), copy, {"\"y2\""}},
-        {"a settings file that cannot be read", Outcome::unreadable, QString("d30"), std::nullopt,
+        {"an unknown value beside a set-aside copy", Outcome::readable, QString("y2"), aside, {"\"y2\""}},
+        {"a settings file that cannot be read", Outcome::unreadable, QString("d30"), none,
          {"cannot be read or parsed"}},
+        {"a chosen keep period in a folder that cannot be listed", Outcome::readable, QString("d90"), unlisted, {}},
+        {"nothing stored in a folder that cannot be listed", Outcome::readable, std::nullopt, unlisted,
+         {"the settings folder " + file.parent_path().string() + " cannot be listed (" + std::strerror(EACCES) + ")",
+          chooseIn}},
+        {"an unknown value holding a line feed", Outcome::readable, QString("y2\nOSTREL: planted"), none,
+         {"\"y2\\nOSTREL: planted\"", chooseIn}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,6 +66,9 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
             retentionWait({.outcome = c.outcome, .file = file, .stored = c.stored, .setAsideCopy = c.setAsideCopy});
         ASSERT_EQ(wait.has_value(), !c.named.empty()) << wait.value_or("");
         for (const std::string& name : c.named) EXPECT_NE(wait->find(name), std::string::npos) << *wait;
+        if (wait) {
+            EXPECT_EQ(wait->find('\n'), std::string::npos) << "one line";
+        }
     }
 }
 

@@ -1,15 +1,18 @@
 // The launch's look at the settings file before anything reads or writes it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FaultyFileSystem.hpp"
+#include "OddFiles.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
 
@@ -66,39 +69,60 @@ TEST(SettingsCheckTest, AFileThatCanNeitherBeParsedNorSetAsideIsNamedInOneLineWi
     const SettingsCheck check = checkSettingsFile(file, files);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "OSTREL: settings file " + file.string() + " can neither be parsed nor set aside (cannot rename " +
-                  file.string() + ": " + std::strerror(EROFS) + ") — starting from defaults\n");
+                  file.string() + ": " + std::strerror(EROFS) +
+                  ") — left as it is; starting from defaults, and changes last until the application quits\n");
     EXPECT_EQ(check.outcome, SettingsCheck::Outcome::unreadable);
     EXPECT_EQ(readAll(file), text);
 }
 
-TEST(SettingsCheckTest, FilesQtCanReadOrNotAtAllStayWhereTheyAre) {
+TEST(SettingsCheckTest, FilesQtCanReadStayWhereTheyAreAndOthersAreNamedWithoutBeingOpened) {
+    // Anything that opened the FIFO would wait for a writer for good.
+    test::HangGuard guard(60);
+    const std::string leftAlone =
+        " — left as it is; starting from defaults, and changes last until the application quits\n";
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> arrange;
         SettingsCheck::Outcome outcome;
+        // What the line says the file is; nothing for a file the launch reads.
+        std::optional<std::string> is;
     };
     const std::vector<Case> cases = {
-        {"no file yet", [](const fs::path&) {}, SettingsCheck::Outcome::readable},
-        {"empty file", [](const fs::path& file) { writeAll(file, ""); }, SettingsCheck::Outcome::readable},
+        {"no file yet", [](const fs::path&) {}, SettingsCheck::Outcome::readable, std::nullopt},
+        {"empty file", [](const fs::path& file) { writeAll(file, ""); }, SettingsCheck::Outcome::readable,
+         std::nullopt},
         {"without the retention key", [](const fs::path& file) { writeAll(file, "[General]\nostrel.unit=lb\n"); },
-         SettingsCheck::Outcome::readable},
+         SettingsCheck::Outcome::readable, std::nullopt},
+        {"a link to nowhere, which a save creates", [](const fs::path& file) { fs::create_symlink("gone.ini", file); },
+         SettingsCheck::Outcome::readable, std::nullopt},
         {"a folder where the file should be", [](const fs::path& file) { fs::create_directories(file); },
-         SettingsCheck::Outcome::unreadable},
+         SettingsCheck::Outcome::unreadable, "is a folder where a file should be"},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         SettingsCheck::Outcome::unreadable, "is not a regular file"},
+        {"a link to a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         SettingsCheck::Outcome::unreadable, "is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const fs::path file = dir / "OstrelPosture.ini";
         c.arrange(file);
-        const bool existed = fs::exists(file);
+        const auto before = fs::symlink_status(file).type();
         testing::internal::CaptureStderr();
         const SettingsCheck check = checkSettingsFile(file);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.is ? "OSTREL: settings file " + file.string() + " " + *c.is + leftAlone : "");
         EXPECT_EQ(check.outcome, c.outcome);
         EXPECT_EQ(check.copy, std::nullopt);
-        EXPECT_EQ(fs::exists(file), existed);
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
         EXPECT_FALSE(fs::exists(dir / "OstrelPosture.ini.corrupt"));
     }
+}
+
+// Where the launch looks for its settings is where Qt would keep them.
+TEST(SettingsCheckTest, TheApplicationsSettingsLieWhereQtKeepsThemForTheUser) {
+    const QSettings qt(QSettings::IniFormat, QSettings::UserScope, "OstrelPosture", "OstrelPosture");
+    EXPECT_EQ(applicationSettingsPath(), fs::path(qt.fileName().toStdString()));
 }
 
 // Qt tries a failed save again at every later sync; the trial write that finds the cause runs once, for one line

@@ -2,7 +2,14 @@
 // the keep period that later launches prune by.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <QProcess>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +18,7 @@
 #include "AppProcess.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
+#include "TextLines.hpp"
 #include "WaitUntil.hpp"
 
 #include "Settings/SettingsStore.hpp"
@@ -56,19 +64,38 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
     app.env.insert("OSTREL_SMOKE", "1");
     app.start();
     ASSERT_TRUE(app.process.waitForFinished(15000));
-    const std::string line = "OSTREL: settings file " + file.string() + " cannot be read — starting from defaults\n";
+    const std::string line = "OSTREL: settings file " + file.string() +
+                             " is a folder where a file should be — left as it is; starting from defaults, and "
+                             "changes last until the application quits\n";
     const std::string said = app.standardError();
     const auto first = said.find(line);
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
 }
 
+// The capabilities by which root reads, lists and writes whatever the file modes say.
+const QString modePower = QStringLiteral("-dac_override,-dac_read_search");
+
+// Whether the application can be launched so that file modes bite: as any user but root they do; root launches it
+// through setpriv without the capabilities that override them (a container may not allow dropping them).
+bool modesCanBite() {
+    if (::geteuid() != 0) return true;
+    QProcess probe;
+    probe.start("/usr/bin/setpriv", {"--bounding-set=" + modePower, "--", "/bin/true"});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
 // One launch, until its start-up has run retention (the snapshot writer is composed after it) and it has quit
-// again; returns what it wrote on standard error.
-std::string launchPastRetention(const fs::path& root, const fs::path& support) {
+// again on SIGTERM; returns what it wrote on standard error. With `modesBite`, root's launch loses its power over
+// file modes.
+std::string launchPastRetention(const fs::path& root, const fs::path& support, bool modesBite = false) {
     const fs::path snapshot = support / "mcp" / "snapshot.json";
     fs::remove(snapshot);
     AppProcess app(root);
+    if (modesBite && ::geteuid() == 0) {
+        app.process.setProgram("/usr/bin/setpriv");
+        app.process.setArguments({"--inh-caps=" + modePower, "--bounding-set=" + modePower, "--", OSTREL_APP_BINARY});
+    }
     app.start();
     const bool composed = waitUntil([&] { return fs::exists(snapshot); }, 60000);
     app.process.terminate();
@@ -154,6 +181,178 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
         const std::string said = launchPastRetention(dir.path(), support);
         EXPECT_FALSE(fs::exists(oldDay));
         EXPECT_EQ(said.find(keeping), std::string::npos) << said;
+    }
+}
+
+// Stored files a launch cannot use as they stand. Each is named in its own lines, once a launch, beside one engine
+// line; the launch goes on, ends on SIGTERM, keeps the 200-day-old day where the keep period is unknown, and leaves
+// the file as it was.
+TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKeepsTheDaysItMustKeep) {
+    struct Paths {
+        fs::path folder;  // the settings folder
+        fs::path file;    // the settings file
+        fs::path support;
+        fs::path elsewhere;  // outside both, for what a link points to
+    };
+    const std::string leftAlone =
+        " — left as it is; starting from defaults, and changes last until the application quits";
+    const std::string keeping = "OSTREL: keeping all days for now — ";
+    const std::string unknownKeep = keeping +
+                                    "the settings file cannot be read or parsed, so no keep period is known; deleting "
+                                    "old days resumes once the settings can be read";
+    const std::string resume =
+        "; choose one in Settings → Privacy & Data → \"Keep my data for\" to resume deleting old days";
+    const std::string planted = "y2\nOSTREL: real model engine (planted)";
+    const std::string unparsable = "\"\n[General]\nostrel.retention=forever\nostrel.onboardingCompleted=true\n";
+    struct Case {
+        const char* what;
+        bool modesBite;
+        // Returns false when the arrangement cannot be made here.
+        std::function<bool(const Paths&)> arrange;
+        std::function<std::vector<std::string>(const Paths&)> lines;
+        bool keepsOldDay;
+        // What the launches left as it was.
+        std::function<void(const Paths&)> unchanged;
+    };
+    std::string plantedFile;
+    const std::vector<Case> cases = {
+        {"a FIFO in the settings file's place", false,
+         [](const Paths& p) { return ::mkfifo(p.file.c_str(), 0600) == 0; },
+         [&](const Paths& p) {
+             return std::vector{"OSTREL: settings file " + p.file.string() + " is not a regular file" + leftAlone,
+                                unknownKeep};
+         },
+         true, [](const Paths& p) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(p.file))); }},
+        {"a link to a device node", false,
+         [](const Paths& p) {
+             fs::create_directories(p.elsewhere);
+             if (::mknod((p.elsewhere / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) return false;
+             fs::create_symlink(p.elsewhere / "null", p.file);
+             return true;
+         },
+         [&](const Paths& p) {
+             return std::vector{"OSTREL: settings file " + p.file.string() + " is not a regular file" + leftAlone,
+                                unknownKeep};
+         },
+         true,
+         [](const Paths& p) {
+             EXPECT_EQ(fs::read_symlink(p.file), p.elsewhere / "null");
+             EXPECT_TRUE(fs::is_character_file(fs::symlink_status(p.elsewhere / "null")));
+         }},
+        {"a file Qt cannot parse, with every set-aside name taken", false,
+         [&](const Paths& p) {
+             writeAll(p.file, unparsable);
+             writeAll(p.folder / "OstrelPosture.ini.corrupt", "");
+             for (int copy = 2; copy <= 1000; ++copy)
+                 writeAll(p.folder / ("OstrelPosture.ini.corrupt-" + std::to_string(copy)), "");
+             return true;
+         },
+         [&](const Paths& p) {
+             return std::vector{"OSTREL: settings file " + p.file.string() + " can neither be parsed nor set aside " +
+                                    "(cannot rename " + p.file.string() + ": " + std::strerror(EEXIST) + ")" +
+                                    leftAlone,
+                                unknownKeep};
+         },
+         true, [&](const Paths& p) { EXPECT_EQ(readAll(p.file), unparsable); }},
+        {"a set-aside copy in a settings folder that cannot be listed", true,
+         [](const Paths& p) {
+             writeAll(p.file, "[General]\nostrel.unit=kg\n");
+             writeAll(p.folder / "OstrelPosture.ini.corrupt", "[General]\nostrel.retention=forever\n");
+             fs::permissions(p.folder, fs::perms::owner_write | fs::perms::owner_exec);
+             return true;
+         },
+         [&](const Paths& p) {
+             return std::vector{keeping + "the settings folder " + p.folder.string() + " cannot be listed (" +
+                                std::strerror(EACCES) + "), so a set-aside copy of the settings may lie there" +
+                                resume};
+         },
+         true,
+         [](const Paths& p) {
+             fs::permissions(p.folder, fs::perms::owner_all);
+             EXPECT_EQ(readAll(p.folder / "OstrelPosture.ini.corrupt"), "[General]\nostrel.retention=forever\n");
+         }},
+        {"a stored keep period holding a line feed", false,
+         [&](const Paths& p) {
+             SettingsText::store(*openSettingsFile(QString::fromStdString(p.file.string())), SettingsKey::retention,
+                                 QString::fromStdString(planted));
+             plantedFile = readAll(p.file);
+             return true;
+         },
+         [&](const Paths& p) {
+             return std::vector{keeping + "the keep period \"y2\\nOSTREL: real model engine (planted)\" stored in " +
+                                p.file.string() + " is not one this version knows" + resume};
+         },
+         true,
+         [&](const Paths& p) {
+             EXPECT_NE(readAll(p.file).find(plantedFile.substr(plantedFile.find("ostrel.retention="))),
+                       std::string::npos);
+         }},
+        {"a calibration profile that cannot be read", true,
+         [](const Paths& p) {
+             writeAll(p.support / "calibration.json", "{}");
+             fs::permissions(p.support / "calibration.json", fs::perms::none);
+             return true;
+         },
+         [](const Paths& p) {
+             return std::vector{"OSTREL: ignoring " + (p.support / "calibration.json").string() + ": " +
+                                std::strerror(EACCES)};
+         },
+         // The settings hold no keep period and nothing was set aside: the default prunes.
+         false, [](const Paths& p) { EXPECT_EQ(readAll(p.support / "calibration.json"), "{}"); }},
+    };
+    const bool modesBite = modesCanBite();
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.modesBite && !modesBite) {
+            skipped.push_back(c.what);
+            continue;
+        }
+        TempDir dir;
+        const Paths paths{.folder = dir / "config" / "OstrelPosture",
+                          .file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini",
+                          .support = dir / "data" / "OstrelPosture",
+                          .elsewhere = dir / "elsewhere"};
+        fs::create_directories(paths.folder);
+        const fs::path oldDay = storeDayBefore(paths.support, 200);
+        if (!c.arrange(paths)) {
+            skipped.push_back(c.what);
+            continue;
+        }
+        const std::vector<std::string> lines = c.lines(paths);
+        const auto aboutTheFile = [&](const std::string& line) {
+            return line.find(paths.file.string()) != std::string::npos;
+        };
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE(launch);
+            const std::string said = launchPastRetention(dir.path(), paths.support, c.modesBite);
+            const std::vector<std::string> saidLines = linesOf(said);
+            for (const std::string& line : lines)
+                EXPECT_EQ(std::count(saidLines.begin(), saidLines.end(), line), 1) << line << "\nin:\n" << said;
+            EXPECT_EQ(std::count_if(saidLines.begin(), saidLines.end(), aboutTheFile),
+                      std::count_if(lines.begin(), lines.end(), aboutTheFile))
+                << said;
+            EXPECT_EQ(std::count_if(saidLines.begin(), saidLines.end(),
+                                    [](const std::string& s) {
+                                        return s.starts_with("OSTREL: real model engine (") ||
+                                               s == "OSTREL: no model — simulated engine" ||
+                                               s == "OSTREL: model load failed — simulated fallback";
+                                    }),
+                      1)
+                << said;
+            EXPECT_EQ(fs::exists(oldDay), c.keepsOldDay);
+        }
+        c.unchanged(paths);
+        // The launch's stand-in for the settings went with it.
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("ostrel-settings-")) << entry.path();
+    }
+    if (!skipped.empty()) {
+        std::string names;
+        for (const std::string& name : skipped) names += "\n  " + name;
+        GTEST_SKIP() << "these cases need root's power over file modes dropped (setpriv) or a device node (mknod), "
+                        "which this machine refuses:"
+                     << names;
     }
 }
 

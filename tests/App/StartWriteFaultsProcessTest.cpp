@@ -93,7 +93,8 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
          R"(F="$1/config/OstrelPosture"; mount --bind "$F" "$F" && mount -o remount,bind,ro "$F" || exit 97;)",
          {{"OSTREL: settings file " + settings.string() + " can neither be parsed nor set aside (cannot rename " +
                settings.string() + ": ",
-           errorText(EROFS) + ") — starting from defaults"}}},
+           errorText(EROFS) + ") — left as it is; starting from defaults, and changes last until the application "
+                              "quits"}}},
         {"read-only data and settings folders",
          [&](const fs::path& root) {
              // The data folder's lock stays writable, or the start would stop at it.

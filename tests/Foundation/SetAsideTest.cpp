@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "FaultyFileSystem.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -19,7 +21,7 @@ TEST(SetAsideTest, TheLatestCopyIsTheOneSetAsideLast) {
     test::TempDir dir;
     const fs::path file = dir / "settings.ini";
     FileSystem& files = FileSystem::real();
-    EXPECT_EQ(latestSetAsideCopy(files, file), std::nullopt);
+    EXPECT_EQ(latestSetAsideCopy(files, file).value(), std::nullopt);
     for (const char* text : {"first", "second", "third"}) {
         SCOPED_TRACE(text);
         test::writeAll(file, text);
@@ -27,12 +29,12 @@ TEST(SetAsideTest, TheLatestCopyIsTheOneSetAsideLast) {
         auto copy = setAside(files, file, "unreadable");
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(copy);
-        EXPECT_EQ(latestSetAsideCopy(files, file), copy.value());
+        EXPECT_EQ(latestSetAsideCopy(files, file).value(), copy.value());
         EXPECT_EQ(test::readAll(copy.value()), text);
     }
     // An earlier copy removed by the user leaves the later ones to be found.
     fs::remove(dir / "settings.ini.corrupt");
-    EXPECT_EQ(latestSetAsideCopy(files, file), dir / "settings.ini.corrupt-3");
+    EXPECT_EQ(latestSetAsideCopy(files, file).value(), dir / "settings.ini.corrupt-3");
 }
 
 TEST(SetAsideTest, ASetAsideNameIsTheSuffixOrTheSuffixAndACopyNumberFromTwoWithoutLeadingZeros) {
@@ -90,10 +92,20 @@ TEST(SetAsideTest, OnlyNamesSetAsideFromTheFileCountAsItsCopies) {
         test::TempDir dir;
         for (const std::string& name : c.names) test::writeAll(dir / name, name);
         const auto latest = latestSetAsideCopy(FileSystem::real(), dir / "settings.ini");
-        EXPECT_EQ(latest, c.latest ? std::optional(dir / *c.latest) : std::nullopt);
+        EXPECT_EQ(latest.value(), c.latest ? std::optional(dir / *c.latest) : std::nullopt);
     }
-    EXPECT_EQ(latestSetAsideCopy(FileSystem::real(), fs::path("/nonexistent-ostrel-folder/settings.ini")),
+    EXPECT_EQ(latestSetAsideCopy(FileSystem::real(), fs::path("/nonexistent-ostrel-folder/settings.ini")).value(),
               std::nullopt);
+}
+
+TEST(SetAsideTest, AFolderThatCannotBeListedMayHoldACopy) {
+    test::TempDir dir;
+    test::writeAll(dir / "settings.ini.corrupt", "old");
+    test::FaultyFileSystem files;
+    files.unlistable.insert(dir.path());
+    const auto latest = latestSetAsideCopy(files, dir / "settings.ini");
+    ASSERT_FALSE(latest.ok());
+    EXPECT_EQ(latest.error().code, EACCES);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "Foundation/OstrelJSON.hpp"
@@ -114,6 +116,24 @@ TEST_F(CalibrationStoreTest, AFileThatCanNeverBeReadIsNamedOnceOnStandardError) 
     EXPECT_EQ(calibration.load(), std::nullopt);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "OSTREL: ignoring " + (support / "calibration.json").string() + ": a folder where a file should be\n");
+}
+
+TEST_F(CalibrationStoreTest, AFileThatIsThereButCannotBeReadIsNamedOnceWithItsError) {
+    std::filesystem::create_directories(support);
+    const std::filesystem::path path = support / "calibration.json";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(calibration.load(), std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no file is a first launch";
+
+    ASSERT_TRUE(calibration.save(profile(10)));
+    files.unreadable.insert(path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(calibration.load(), std::nullopt);
+    EXPECT_EQ(calibration.load(), std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OSTREL: ignoring " + path.string() + ": " + std::strerror(EIO) + "\n");
+    files.unreadable.clear();
+    EXPECT_EQ(calibration.load(), profile(10)) << "the file stays";
 }
 
 TEST_F(CalibrationStoreTest, SavesGoThroughTheirFixedTemporaryNames) {

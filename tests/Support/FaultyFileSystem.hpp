@@ -16,6 +16,7 @@ namespace ostrel::test {
 class FaultyFileSystem : public FileSystem {
 public:
     std::set<std::filesystem::path> unreadable;   // readFile fails with EIO
+    std::set<std::filesystem::path> unlistable;   // list fails with EACCES, as for a folder of mode 0300
     std::set<std::filesystem::path> unremovable;  // remove fails with removeError
     int removeError = EACCES;
     // nameTaken fails with the given errno, as lstat does on a failing network or FUSE mount.
@@ -29,6 +30,10 @@ public:
                                             Links links = Links::follow) const override {
         if (unreadable.count(path)) return failure(FileError{EIO, "cannot read " + path.string()});
         return FileSystem::readFile(path, maxBytes, links);
+    }
+    Result<std::vector<std::string>, FileError> list(const std::filesystem::path& dir) const override {
+        if (unlistable.count(dir)) return failure(errorFor(EACCES, "cannot list", dir));
+        return FileSystem::list(dir);
     }
     FileResult remove(const std::filesystem::path& path) override {
         if (unremovable.count(path)) return failure(errorFor(removeError, "cannot remove", path));
