@@ -36,6 +36,17 @@ void prepare(QTextLayout& layout, const std::vector<TextRun>& runs, bool wraps) 
     layout.setFormats(formats);
 }
 
+// The text as the line breaker sees it. A dash after a space may open a line under the usual rules; the spaces
+// before an em or en dash become no-break spaces, so the dash stays with the word before it and the break falls
+// after it. Each character keeps its offset, so the lines are cut from the text itself and draw its own characters.
+QString withSpacedDashesHeld(QString text) {
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] != QChar(0x2014) && text[i] != QChar(0x2013)) continue;
+        for (qsizetype j = i - 1; j >= 0 && text[j] == QLatin1Char(' '); --j) text[j] = QChar(0x00A0);
+    }
+    return text;
+}
+
 }  // namespace
 
 LineBox LineBox::of(const QFont& font) {
@@ -132,7 +143,7 @@ LineBox StyledLabel::boxOf(int start, int length) const {
 
 StyledLabel::Layout StyledLabel::layoutFor(double widthPx) const {
     const QString text = joined();
-    QTextLayout layout(text, style_.font);
+    QTextLayout layout(style_.wraps ? withSpacedDashesHeld(text) : text, style_.font);
     prepare(layout, runs_, style_.wraps);
 
     Layout result;

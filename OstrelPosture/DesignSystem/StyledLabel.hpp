@@ -53,7 +53,8 @@ struct TextRun {
 };
 
 // A label for text the user reads. The text is always plain: nothing in it is read as markup, so outside words
-// show as written. Runs of different faces share one baseline and wrap together.
+// show as written. Runs of different faces share one baseline and wrap together. A spaced dash (" — ", " – ")
+// ends the line of the word before it: no wrapped line begins with one.
 class StyledLabel : public QWidget {
     Q_OBJECT
 public:

@@ -369,6 +369,26 @@ TEST(PopoverRootViewTest, PeekReadingKeepsItsDarkShadowOverAWhiteFrame) {
     }
 }
 
+// The camera hint is wider than the page and wraps; its dash closes a line and never opens one, and the lines
+// are the hint's own characters.
+TEST(PopoverRootViewTest, TheWrappedCameraHintOpensNoLineWithItsDash) {
+    Popover popover(test::watchUpdate(), PopoverRoute::main, ContextMismatch::cameraChanged);
+    auto* hint = popover.named<StyledLabel>("hintText");
+    ASSERT_TRUE(hint);
+    test::grabWidget(*popover.root);
+    const int lines = hint->lineCount(hint->width());
+    ASSERT_GE(lines, 2);
+    QString drawn;
+    for (int i = 0; i < lines; ++i) {
+        const QString line = hint->drawnLine(i);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_FALSE(line.startsWith(QChar(0x2014)));
+        drawn += line;
+    }
+    EXPECT_EQ(drawn.toStdString(), hint->text().toStdString());
+    EXPECT_TRUE(hint->drawnLine(0).trimmed().endsWith(QChar(0x2014))) << "the dash closes the first line";
+}
+
 TEST(PopoverRootViewTest, FooterHintCapsuleAndIconButtonsCallTheirActions) {
     Popover popover(test::watchUpdate());
     EXPECT_FALSE(visible(popover.named("hintRow")));

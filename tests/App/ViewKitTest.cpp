@@ -123,6 +123,45 @@ TEST(ViewKitTest, SymbolsFromOtherFacesLeaveTheLinePitchOfTheTextsFace) {
     }
 }
 
+// A spaced dash ends the line of the word before it: when the dash would open a line, that word goes down with it;
+// texts without one break where they always did. Each label is as wide as `fits` and one pixel more. The lines are
+// the text's own characters, spaces included.
+TEST(ViewKitTest, NoWrappedLineOpensWithASpacedDash) {
+    const struct {
+        const char* use;
+        QFont font;
+        QString text, fits, firstLine;
+    } cases[] = {
+        {"em dash at the break", OstFont::mono(10.5, QFont::Normal),
+         QStringLiteral("Camera changed since calibration — worth a fresh baseline."),
+         QStringLiteral("Camera changed since calibration"), QStringLiteral("Camera changed since ")},
+        {"em dash before the break", OstFont::mono(10.5, QFont::Normal),
+         QStringLiteral("Camera changed since calibration — worth a fresh baseline."),
+         QStringLiteral("Camera changed since calibration —"), QStringLiteral("Camera changed since calibration — ")},
+        {"en dash at the break", OstFont::bodySm(), QStringLiteral("Quiet from 09:00 – 11:30 focus block."),
+         QStringLiteral("Quiet from 09:00"), QStringLiteral("Quiet from ")},
+        {"no dash", OstFont::mono(10.5, QFont::Normal),
+         QStringLiteral("Camera changed since calibration, worth a fresh baseline."),
+         QStringLiteral("Camera changed since calibration,"), QStringLiteral("Camera changed since calibration, ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.use);
+        const int widthPx = static_cast<int>(std::ceil(QFontMetricsF(c.font).horizontalAdvance(c.fits))) + 1;
+        StyledLabel label(c.text, TextStyle{.font = c.font, .colour = Qt::black});
+        label.resize(widthPx, label.heightForWidth(widthPx));
+        const int lines = label.lineCount(widthPx);
+        ASSERT_GE(lines, 2);
+        EXPECT_EQ(label.drawnLine(0).toStdString(), c.firstLine.toStdString());
+        QString drawn;
+        for (int i = 0; i < lines; ++i) {
+            const QString line = label.drawnLine(i);
+            EXPECT_FALSE(line.startsWith(QChar(0x2014)) || line.startsWith(QChar(0x2013))) << line.toStdString();
+            drawn += line;
+        }
+        EXPECT_EQ(drawn.toStdString(), c.text.toStdString());
+    }
+}
+
 TEST(ViewKitTest, RowsSpaceAndPadTheirEntries) {
     auto* a = new QWidget;
     auto* b = new QWidget;
