@@ -96,8 +96,7 @@ TEST(ViewKitTest, SymbolsFromOtherFacesLeaveTheLinePitchOfTheTextsFace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.use);
-        QString plainLead = c.lead;
-        for (qsizetype i = 0; i < c.symbols.size(); ++i) plainLead.replace(c.symbols[i], c.standIns[i]);
+        const QString plainLead = test::withStandIns(c.lead, c.symbols, c.standIns);
         const QFontMetricsF metrics(c.font);
         const int widthPx = static_cast<int>(std::ceil(
                                 std::max(metrics.horizontalAdvance(c.lead), metrics.horizontalAdvance(plainLead)))) +
