@@ -1,8 +1,6 @@
 #include "Account/AccountWidgets.hpp"
 
-#include <QFontMetricsF>
 #include <QPainter>
-#include <QtMath>
 
 #include "DesignSystem/StyledLabel.hpp"
 
@@ -24,9 +22,7 @@ class TextLink final : public QPushButton {
 public:
     TextLink(const QString& text, const QColor& colour) : QPushButton(text), colour_(colour) {}
 
-    QSize sizeHint() const override {
-        return {qCeil(QFontMetricsF(font()).horizontalAdvance(text())), LineBox::of(font()).pitchPx()};
-    }
+    QSize sizeHint() const override { return wholePx(lineSizePx(font(), text())); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

@@ -36,6 +36,17 @@ void prepare(QTextLayout& layout, const std::vector<TextRun>& runs, bool wraps) 
     layout.setFormats(formats);
 }
 
+// The text as the line breaker sees it. A dash after a space may open a line under the usual rules; the spaces
+// before an em or en dash become no-break spaces, so the dash stays with the word before it and the break falls
+// after it. Each character keeps its offset, so the lines are cut from the text itself and draw its own characters.
+QString withSpacedDashesHeld(QString text) {
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] != QChar(0x2014) && text[i] != QChar(0x2013)) continue;
+        for (qsizetype j = i - 1; j >= 0 && text[j] == QLatin1Char(' '); --j) text[j] = QChar(0x00A0);
+    }
+    return text;
+}
+
 }  // namespace
 
 LineBox LineBox::of(const QFont& font) {
@@ -52,16 +63,27 @@ int LineBox::pitchPx() const {
     return ceilPx(extentPx());
 }
 
-void drawTextLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text) {
-    const LineBox box = LineBox::of(painter.font());
-    const double widthPx = QFontMetricsF(painter.font()).horizontalAdvance(text);
+QSizeF lineSizePx(const QFont& font, const QString& text) {
+    return {QFontMetricsF(font).horizontalAdvance(text), LineBox::of(font).extentPx()};
+}
+
+QSize wholePx(const QSizeF& size) {
+    return {ceilPx(size.width()), ceilPx(size.height())};
+}
+
+QRectF placedIn(const QRectF& rect, Qt::Alignment alignment, const QSizeF& size) {
     double x = rect.left();
-    if (alignment & Qt::AlignHCenter) x += (rect.width() - widthPx) / 2.0;
-    if (alignment & Qt::AlignRight) x += rect.width() - widthPx;
-    double top = rect.top();
-    if (alignment & Qt::AlignVCenter) top += (rect.height() - box.extentPx()) / 2.0;
-    if (alignment & Qt::AlignBottom) top += rect.height() - box.extentPx();
-    painter.drawText(QPointF(x, top + box.ascentPx), text);
+    if (alignment & Qt::AlignHCenter) x += (rect.width() - size.width()) / 2.0;
+    if (alignment & Qt::AlignRight) x += rect.width() - size.width();
+    double y = rect.top();
+    if (alignment & Qt::AlignVCenter) y += (rect.height() - size.height()) / 2.0;
+    if (alignment & Qt::AlignBottom) y += rect.height() - size.height();
+    return {QPointF(x, y), size};
+}
+
+void drawTextLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text) {
+    const QRectF box = placedIn(rect, alignment, lineSizePx(painter.font(), text));
+    painter.drawText(QPointF(box.left(), box.top() + LineBox::of(painter.font()).ascentPx), text);
 }
 
 StyledLabel::StyledLabel(const QString& text, const TextStyle& style, QWidget* parent)
@@ -132,7 +154,7 @@ LineBox StyledLabel::boxOf(int start, int length) const {
 
 StyledLabel::Layout StyledLabel::layoutFor(double widthPx) const {
     const QString text = joined();
-    QTextLayout layout(text, style_.font);
+    QTextLayout layout(style_.wraps ? withSpacedDashesHeld(text) : text, style_.font);
     prepare(layout, runs_, style_.wraps);
 
     Layout result;
@@ -191,7 +213,7 @@ QString StyledLabel::drawnLine(int index) const {
 
 QSize StyledLabel::sizeHint() const {
     const double width = naturalWidthPx();
-    return {ceilPx(width), ceilPx(layoutFor(width + 1).heightPx)};
+    return wholePx({width, layoutFor(width + 1).heightPx});
 }
 
 QSize StyledLabel::minimumSizeHint() const {
@@ -208,13 +230,10 @@ void StyledLabel::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Layout layout = layoutFor(width());
     // Vertical alignment places the block of lines; horizontal alignment places each line.
-    double top = 0;
-    if (style_.alignment & Qt::AlignVCenter) top = (height() - layout.heightPx) / 2.0;
-    if (style_.alignment & Qt::AlignBottom) top = height() - layout.heightPx;
+    const QRectF area(rect());
+    const double top = placedIn(area, style_.alignment, {area.width(), layout.heightPx}).top();
     for (const Line& line : layout.lines) {
-        double x = 0;
-        if (style_.alignment & Qt::AlignHCenter) x = (width() - line.widthPx) / 2.0;
-        if (style_.alignment & Qt::AlignRight) x = width() - line.widthPx;
+        double x = placedIn(area, style_.alignment, {line.widthPx, area.height()}).left();
         // Draw run by run so each keeps its face and colour on the shared baseline.
         int offset = line.start;
         int consumed = 0;
@@ -273,7 +292,7 @@ QSize ValueUnitLabel::sizeHint() const {
     const double width =
         valueMetrics.horizontalAdvance(value_.text) + gapPx_ + unitMetrics.horizontalAdvance(unit_.text);
     const double height = baselineY() + std::max(valueMetrics.descent(), unitMetrics.descent());
-    return {ceilPx(width), ceilPx(height)};
+    return wholePx({width, height});
 }
 
 void ValueUnitLabel::paintEvent(QPaintEvent*) {

@@ -42,6 +42,13 @@ struct LineBox {
     int pitchPx() const;
 };
 
+// `text` set as one line of `font` on the font's own box: its advance wide and the box's extent high.
+QSizeF lineSizePx(const QFont& font, const QString& text);
+// A size in whole pixels that holds `size`.
+QSize wholePx(const QSizeF& size);
+// Where a box of `size` stands in `rect` by `alignment`: at the left and top unless the alignment says otherwise.
+QRectF placedIn(const QRectF& rect, Qt::Alignment alignment, const QSizeF& size);
+
 // Draws `text` as one line in the painter's font, placed in `rect` by `alignment`, its box the font's own.
 void drawTextLine(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text);
 
@@ -53,7 +60,8 @@ struct TextRun {
 };
 
 // A label for text the user reads. The text is always plain: nothing in it is read as markup, so outside words
-// show as written. Runs of different faces share one baseline and wrap together.
+// show as written. Runs of different faces share one baseline and wrap together. A spaced dash (" — ", " – ")
+// ends the line of the word before it: no wrapped line begins with one.
 class StyledLabel : public QWidget {
     Q_OBJECT
 public:

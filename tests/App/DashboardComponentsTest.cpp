@@ -8,6 +8,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
+#include "TextInk.hpp"
 
 namespace ostrel {
 namespace {
@@ -155,21 +156,38 @@ TEST(DashboardComponentsTest, StatCardWithoutUnitOrDeltaTakesNoDeltaLine) {
     EXPECT_EQ(deltaToneColor(DeltaTone::neutral), OstColor::textMuted);
 }
 
-// The healthy-posture delta holds "≥" from a symbol face with a far taller box; a delta stands as many lines of its
-// own face as it takes, with or without such a sign.
+// The healthy-posture delta holds "≥" from a symbol face with a far taller box. Its line stands as the same line
+// with "=" of its own face: as high and in the same place, the card as tall, and the words before the sign drawn on
+// the same pixels.
 TEST(DashboardComponentsTest, StatDeltasAreLinesOfTheirOwnFace) {
-    for (const QString& text : {QStringLiteral("streak needs ≥ 60%"), QStringLiteral("+0.3 kg vs yesterday")}) {
-        SCOPED_TRACE(text.toStdString());
+    struct Drawn {
+        int cardHeightPx = 0;
+        QRect deltaRect;  // in the card
+        QFont deltaFont;
+        QImage card;
+    };
+    const auto drawn = [](const QString& text) {
         StatCard card({QStringLiteral("Healthy posture"), QStringLiteral("71"), QStringLiteral("%"), text,
                        DeltaTone::neutral});
         card.resize(160, card.sizeHint().height());
-        test::grabWidget(card);
+        const QImage shot = test::grabWidget(card);
         auto* delta = test::findNamed<StyledLabel>(card, QStringLiteral("statDelta"));
-        ASSERT_TRUE(delta);
-        ASSERT_EQ(delta->text(), text);
-        EXPECT_EQ(delta->height(), delta->lineCount(delta->width()) *
-                                       static_cast<int>(std::ceil(QFontMetricsF(delta->font()).lineSpacing())));
-    }
+        EXPECT_TRUE(delta && delta->text() == text);
+        if (!delta) return Drawn{};
+        return Drawn{card.height(), QRect(delta->mapTo(&card, QPoint(0, 0)), delta->size()), delta->font(),
+                     shot};
+    };
+    const QString symbol = QStringLiteral("streak needs ≥ 60%");
+    const Drawn withSymbol = drawn(symbol);
+    const Drawn withStandIn = drawn(test::withStandIns(symbol, QStringLiteral("≥"), QStringLiteral("=")));
+    EXPECT_EQ(withSymbol.cardHeightPx, withStandIn.cardHeightPx);
+    EXPECT_EQ(withSymbol.deltaRect, withStandIn.deltaRect);
+    QRect words = withSymbol.deltaRect;
+    words.setWidth(
+        static_cast<int>(QFontMetricsF(withSymbol.deltaFont).horizontalAdvance(QStringLiteral("streak needs"))));
+    const QColor background = test::pixelAt(withSymbol.card, words.left(), words.bottom());
+    EXPECT_FALSE(test::inkBounds(withSymbol.card, words, background).isEmpty());
+    EXPECT_EQ(withSymbol.card.copy(words), withStandIn.card.copy(words)) << "the words stand where they would";
 }
 
 }  // namespace

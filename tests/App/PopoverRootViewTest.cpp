@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "Copy/Copy.hpp"
@@ -28,6 +29,7 @@
 #include "Popover/PreviewHost.hpp"
 #include "PopoverUpdates.hpp"
 #include "PreviewFrames.hpp"
+#include "TextInk.hpp"
 
 namespace ostrel {
 namespace {
@@ -189,16 +191,16 @@ TEST(PopoverRootViewTest, BadgeAndUnknownLinkOpenThePeekAndBackReturnsToTheMainP
     }
 }
 
-// The link's arrow comes from a symbol face with a far taller box; the link stays one line of its own face, and the
-// card is its padding, its spacing and its three texts, each as tall as its own face's lines.
+// The link's arrow comes from a symbol face with a far taller box. The card is its padding, its spacing and its three
+// texts, and the link stands as the same link with ">" of its own face would: as high, the card as tall, and the
+// words before the arrow drawn on the same pixels.
 TEST(PopoverRootViewTest, UnknownCardIsTheSumOfItsPartsWithTheLinkOneLineOfItsFace) {
     Popover popover(test::unknownUpdate());
     QWidget* card = popover.named("unknownCard");
     QWidget* link = popover.named("peekLink");
     ASSERT_TRUE(card && link);
-    const auto linesPx = [](const StyledLabel& label) {
-        return label.lineCount(label.width()) * static_cast<int>(std::ceil(QFontMetricsF(label.font()).lineSpacing()));
-    };
+    auto* linkText = link->findChild<StyledLabel*>();
+    ASSERT_TRUE(linkText);
     int textsPx = 0;
     for (const std::string_view text : {Copy::unknownTitle, Copy::unknownBody, Copy::unknownPeekCTA}) {
         SCOPED_TRACE(std::string(text));
@@ -206,11 +208,25 @@ TEST(PopoverRootViewTest, UnknownCardIsTheSumOfItsPartsWithTheLinkOneLineOfItsFa
         for (const StyledLabel* candidate : card->findChildren<StyledLabel*>())
             if (candidate->text() == qstr(text)) label = candidate;
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->height(), linesPx(*label));
-        textsPx += linesPx(*label);
+        textsPx += label->height();
     }
-    EXPECT_EQ(link->height(), linesPx(*link->findChild<StyledLabel*>()));
     EXPECT_EQ(card->height(), 16 + textsPx + 2 * 8 + 16);
+
+    const auto drawn = [&] {
+        popover.root->resize(popover.root->sizeHint());
+        Popover::settle();
+        return std::tuple{card->height(), link->geometry(), test::grabWidget(*link)};
+    };
+    const auto [cardWithArrowPx, linkWithArrow, arrowShot] = drawn();
+    linkText->setText(test::withStandIns(qstr(Copy::unknownPeekCTA), QStringLiteral("→"), QStringLiteral(">")));
+    const auto [cardWithStandInPx, linkWithStandIn, standInShot] = drawn();
+    EXPECT_EQ(cardWithArrowPx, cardWithStandInPx);
+    EXPECT_EQ(linkWithArrow.height(), linkWithStandIn.height());
+    EXPECT_EQ(linkWithArrow.top(), linkWithStandIn.top());
+    QRect words(linkText->mapTo(link, QPoint(0, 0)), linkText->size());
+    words.setWidth(static_cast<int>(QFontMetricsF(linkText->font()).horizontalAdvance(QStringLiteral("See what it sees"))));
+    EXPECT_FALSE(test::inkBounds(arrowShot, words, test::pixelAt(arrowShot, words.left(), words.bottom())).isEmpty());
+    EXPECT_EQ(arrowShot.copy(words), standInShot.copy(words)) << "the words stand where they would";
 }
 
 TEST(PopoverRootViewTest, TeaserOptInFiresOnceAndNotNowReturns) {
@@ -367,6 +383,26 @@ TEST(PopoverRootViewTest, PeekReadingKeepsItsDarkShadowOverAWhiteFrame) {
         const QRect strip(beyond.left(), rect.top(), 2, rect.height());
         EXPECT_GE(darkestAndLightest(shot, strip).first, 250) << "the frame is untouched beyond the shadow";
     }
+}
+
+// The camera hint is wider than the page and wraps; its dash closes a line and never opens one, and the lines
+// are the hint's own characters.
+TEST(PopoverRootViewTest, TheWrappedCameraHintOpensNoLineWithItsDash) {
+    Popover popover(test::watchUpdate(), PopoverRoute::main, ContextMismatch::cameraChanged);
+    auto* hint = popover.named<StyledLabel>("hintText");
+    ASSERT_TRUE(hint);
+    test::grabWidget(*popover.root);
+    const int lines = hint->lineCount(hint->width());
+    ASSERT_GE(lines, 2);
+    QString drawn;
+    for (int i = 0; i < lines; ++i) {
+        const QString line = hint->drawnLine(i);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_FALSE(line.startsWith(QChar(0x2014)));
+        drawn += line;
+    }
+    EXPECT_EQ(drawn.toStdString(), hint->text().toStdString());
+    EXPECT_TRUE(hint->drawnLine(0).trimmed().endsWith(QChar(0x2014))) << "the dash closes the first line";
 }
 
 TEST(PopoverRootViewTest, FooterHintCapsuleAndIconButtonsCallTheirActions) {

@@ -15,6 +15,7 @@
 #include "DesignSystem/OstButtons.hpp"
 #include "FakeAuthService.hpp"
 #include "Grab.hpp"
+#include "TextInk.hpp"
 
 namespace ostrel {
 namespace {
@@ -152,20 +153,35 @@ TEST(SignInViewTest, ModeSwitchKeepsFieldsAndClearsTheNotice) {
     EXPECT_TRUE(findNamed<QPushButton>(form.view, "forgotLink")->isHidden());
 }
 
-// A link is its text alone: as wide as the text and one line of its face high, also the guest link, whose arrow
-// comes from a symbol face with a far taller box.
+// A link is its text alone: as wide as the text, and as high as the same link with stand-ins of its own face, also
+// the guest link, whose arrow comes from a symbol face with a far taller box. Its words stay on the same rows.
 TEST(SignInViewTest, LinksAreOneLineOfTheirFaceHigh) {
     Form form;
     form.view.show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(findNamed<QPushButton>(form.view, "guestLink")->text(), q(Copy::signInGuest));
     for (const char* name : {"forgotLink", "modeLink", "guestLink"}) {
         SCOPED_TRACE(name);
-        const auto* link = findNamed<QPushButton>(form.view, name);
+        auto* link = findNamed<QPushButton>(form.view, name);
+        const QString text = link->text();
         const QFontMetricsF metrics(link->font());
-        EXPECT_EQ(link->height(), static_cast<int>(std::ceil(metrics.lineSpacing())));
-        EXPECT_EQ(link->width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(link->text()))));
+        EXPECT_EQ(link->width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(text))));
+        const int heightPx = link->height();
+        const QImage shot = test::grabWidget(*link);
+        link->setText(test::withStandIns(text, QStringLiteral("→"), QStringLiteral(">")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(link->height(), heightPx);
+        const QString words = text.section(QStringLiteral(" →"), 0, 0);
+        const QRect wordsRect(0, 0, static_cast<int>(metrics.horizontalAdvance(words)), heightPx);
+        // Centred in a box as wide as the text, the words may shift by a fraction of a pixel sideways; their rows stay.
+        const QImage standIn = test::grabWidget(*link);
+        const QColor background = test::pixelAt(shot, 0, heightPx - 1);
+        const QRect ink = test::inkBounds(shot, wordsRect, background);
+        ASSERT_FALSE(ink.isEmpty());
+        const QRect standInInk = test::inkBounds(standIn, wordsRect, background);
+        EXPECT_EQ(ink.top(), standInInk.top()) << "the words stand where they would";
+        EXPECT_EQ(ink.bottom(), standInInk.bottom());
     }
-    EXPECT_EQ(findNamed<QPushButton>(form.view, "guestLink")->text(), q(Copy::signInGuest));
 }
 
 TEST(SignInViewTest, GuestLinkClosesAndLeavesTheSessionAlone) {

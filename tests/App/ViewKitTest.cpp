@@ -96,8 +96,7 @@ TEST(ViewKitTest, SymbolsFromOtherFacesLeaveTheLinePitchOfTheTextsFace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.use);
-        QString plainLead = c.lead;
-        for (qsizetype i = 0; i < c.symbols.size(); ++i) plainLead.replace(c.symbols[i], c.standIns[i]);
+        const QString plainLead = test::withStandIns(c.lead, c.symbols, c.standIns);
         const QFontMetricsF metrics(c.font);
         const int widthPx = static_cast<int>(std::ceil(
                                 std::max(metrics.horizontalAdvance(c.lead), metrics.horizontalAdvance(plainLead)))) +
@@ -120,6 +119,45 @@ TEST(ViewKitTest, SymbolsFromOtherFacesLeaveTheLinePitchOfTheTextsFace) {
         EXPECT_FALSE(test::inkBounds(shots[0], secondLine, background).isEmpty());
         EXPECT_EQ(shots[0].copy(secondLine), shots[1].copy(secondLine)) << "the second line stands where it would";
         EXPECT_NE(shots[0].copy(0, 0, widthPx, pitchPx), shots[1].copy(0, 0, widthPx, pitchPx)) << "symbols drawn";
+    }
+}
+
+// A spaced dash ends the line of the word before it: when the dash would open a line, that word goes down with it;
+// texts without one break where they always did. Each label is as wide as `fits` and one pixel more. The lines are
+// the text's own characters, spaces included.
+TEST(ViewKitTest, NoWrappedLineOpensWithASpacedDash) {
+    const struct {
+        const char* use;
+        QFont font;
+        QString text, fits, firstLine;
+    } cases[] = {
+        {"em dash at the break", OstFont::mono(10.5, QFont::Normal),
+         QStringLiteral("Camera changed since calibration — worth a fresh baseline."),
+         QStringLiteral("Camera changed since calibration"), QStringLiteral("Camera changed since ")},
+        {"em dash before the break", OstFont::mono(10.5, QFont::Normal),
+         QStringLiteral("Camera changed since calibration — worth a fresh baseline."),
+         QStringLiteral("Camera changed since calibration —"), QStringLiteral("Camera changed since calibration — ")},
+        {"en dash at the break", OstFont::bodySm(), QStringLiteral("Quiet from 09:00 – 11:30 focus block."),
+         QStringLiteral("Quiet from 09:00"), QStringLiteral("Quiet from ")},
+        {"no dash", OstFont::mono(10.5, QFont::Normal),
+         QStringLiteral("Camera changed since calibration, worth a fresh baseline."),
+         QStringLiteral("Camera changed since calibration,"), QStringLiteral("Camera changed since calibration, ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.use);
+        const int widthPx = static_cast<int>(std::ceil(QFontMetricsF(c.font).horizontalAdvance(c.fits))) + 1;
+        StyledLabel label(c.text, TextStyle{.font = c.font, .colour = Qt::black});
+        label.resize(widthPx, label.heightForWidth(widthPx));
+        const int lines = label.lineCount(widthPx);
+        ASSERT_GE(lines, 2);
+        EXPECT_EQ(label.drawnLine(0).toStdString(), c.firstLine.toStdString());
+        QString drawn;
+        for (int i = 0; i < lines; ++i) {
+            const QString line = label.drawnLine(i);
+            EXPECT_FALSE(line.startsWith(QChar(0x2014)) || line.startsWith(QChar(0x2013))) << line.toStdString();
+            drawn += line;
+        }
+        EXPECT_EQ(drawn.toStdString(), c.text.toStdString());
     }
 }
 

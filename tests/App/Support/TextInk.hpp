@@ -30,6 +30,13 @@ inline double centredInkMiddleY(const QFont& font, const QString& word, double h
     return metrics.tightBoundingRect(word).translated(0, baselineY).center().y();
 }
 
+// `text` with each of `symbols` (characters the text's face lacks) replaced by the stand-in at the same place in
+// `standIns` (characters the face has): the same line as the face alone would set it.
+inline QString withStandIns(QString text, const QString& symbols, const QString& standIns) {
+    for (qsizetype i = 0; i < symbols.size(); ++i) text.replace(symbols[i], standIns[i]);
+    return text;
+}
+
 // The middle of an ink box, in the same coordinates as `centredInkMiddleY`.
 inline double inkMiddleY(const QRect& ink) {
     return (ink.top() + ink.bottom() + 1) / 2.0;
