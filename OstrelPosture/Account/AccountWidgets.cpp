@@ -49,9 +49,10 @@ QLabel* label(std::string_view text, const QFont& font, const QColor& colour, co
     return shown;
 }
 
-QLabel* wrappingLabel(std::string_view text, const QFont& font, const QColor& colour, const char* name) {
-    QLabel* shown = label(text, font, colour, name);
-    shown->setWordWrap(true);
+StyledLabel* wrappingLabel(std::string_view text, const QFont& font, const QColor& colour, const char* name,
+                           Qt::Alignment alignment) {
+    auto* shown = new StyledLabel(qstr(text), TextStyle{.font = font, .colour = colour, .alignment = alignment});
+    if (name) shown->setObjectName(QString::fromLatin1(name));
     return shown;
 }
 

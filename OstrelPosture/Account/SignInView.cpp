@@ -70,10 +70,11 @@ QLineEdit* field(std::string_view placeholder, const char* name) {
 
 // Centred lines at most 330 px wide across the form's whole width. The room beside them is the label's own margin,
 // so the layout measures the label's height at the width its lines really get.
-void centredText(QLabel& label) {
+StyledLabel* centredText(std::string_view text, const QFont& font, const QColor& colour, const char* name) {
     constexpr int sidePx = (SignInView::widthPx - 2 * formSidePx - textWidthPx) / 2;
-    label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label.setContentsMargins(sidePx, 0, sidePx, 0);
+    StyledLabel* label = account::wrappingLabel(text, font, colour, name, Qt::AlignHCenter | Qt::AlignTop);
+    label->setContentsMargins(sidePx, 0, sidePx, 0);
+    return label;
 }
 
 QPushButton* appleButton() {
@@ -119,10 +120,7 @@ SignInView::SignInView(SessionModel& session, std::function<void()> onDone, bool
     layout->addWidget(logo(), 0, Qt::AlignHCenter);
     title_ = account::label({}, OstFont::serif(22, QFont::Medium), OstColor::textStrong, "title");
     layout->addWidget(title_, 0, Qt::AlignHCenter);
-    QLabel* subtitle =
-        account::wrappingLabel(Copy::signInSub, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, "subtitle");
-    centredText(*subtitle);
-    layout->addWidget(subtitle);
+    layout->addWidget(centredText(Copy::signInSub, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, "subtitle"));
 
     QPushButton* apple = appleButton();
     connect(apple, &QPushButton::clicked, this, &SignInView::appleSignIn);
@@ -156,8 +154,7 @@ SignInView::SignInView(SessionModel& session, std::function<void()> onDone, bool
     connect(forgot_, &QPushButton::clicked, this, &SignInView::forgot);
     layout->addWidget(forgot_, 0, Qt::AlignHCenter);
 
-    noticeLabel_ = account::wrappingLabel({}, OstFont::sans(11, QFont::Normal), OstColor::clay500, "notice");
-    centredText(*noticeLabel_);
+    noticeLabel_ = centredText({}, OstFont::sans(11, QFont::Normal), OstColor::clay500, "notice");
     layout->addWidget(noticeLabel_);
 
     auto* rule = new QWidget;

@@ -13,6 +13,7 @@ namespace ostrel {
 
 class OstPrimaryButton;
 class SessionModel;
+class StyledLabel;
 
 // The sign-in form: Sign in with Apple, e-mail sign-in or account creation, a password-reset link, and leaving as
 // a guest. It reaches the backend only through the session's service and records a sign-in with
@@ -58,7 +59,7 @@ private:
     QLineEdit* password_;
     OstPrimaryButton* primary_;
     QPushButton* forgot_;
-    QLabel* noticeLabel_;
+    StyledLabel* noticeLabel_;
     QLabel* modeLead_;
     QPushButton* modeLink_;
 };

@@ -99,7 +99,7 @@ StatCard::StatCard(const Inputs& inputs, QWidget* parent) : DashSurface(DashSurf
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
-    auto* label = dashLabel(inputs.label, OstFont::sans(12.5, QFont::DemiBold), OstColor::textMuted, false, this);
+    auto* label = dashLabel(inputs.label, OstFont::sans(12.5, QFont::DemiBold), OstColor::textMuted, this);
     label->setObjectName(QStringLiteral("statLabel"));
     column->addWidget(label);
     auto* figure =

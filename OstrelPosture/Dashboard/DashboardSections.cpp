@@ -101,7 +101,7 @@ QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calenda
     block->setObjectName(QStringLiteral("peakBlock"));
     QBoxLayout* column = boxOf(block);
     column->addWidget(dashLabel(qstr(Copy::dashPeakLabel), OstFont::tracked(OstFont::mono(10, QFont::Bold), 0.7),
-                                OstColor::textSubtle, false, block));
+                                OstColor::textSubtle, block));
     if (const auto peak = P::peakLine(fatigue, calendar)) {
         QColor unitColour = OstColor::loadHigh;
         unitColour.setAlphaF(0.75f);
@@ -116,17 +116,16 @@ QWidget* DashboardSections::peakBlock(const FatigueState& fatigue, const Calenda
             TextStyle{.font = OstFont::sans(12.5, QFont::Bold), .colour = OstColor::textStrong, .wraps = false}, block);
         object->setObjectName(QStringLiteral("peakObject"));
         column->addWidget(object);
-        auto* at = dashLabel(qstr(Copy::dashPeakAt(peak->at)), OstFont::mono(10, QFont::Normal), OstColor::textMuted,
-                             false, block);
+        auto* at =
+            dashLabel(qstr(Copy::dashPeakAt(peak->at)), OstFont::mono(10, QFont::Normal), OstColor::textMuted, block);
         at->setObjectName(QStringLiteral("peakAt"));
         column->addWidget(at);
     } else {
-        auto* none =
-            dashLabel(QStringLiteral("\u2014"), OstFont::mono(26, QFont::Bold), OstColor::textSubtle, false, block);
+        auto* none = dashLabel(QStringLiteral("\u2014"), OstFont::mono(26, QFont::Bold), OstColor::textSubtle, block);
         none->setObjectName(QStringLiteral("peakFigure"));
         column->addWidget(none);
         auto* body =
-            dashLabel(qstr(Copy::dashEmptyBody), OstFont::sans(11, QFont::Normal), OstColor::textMuted, true, block);
+            dashWrappingLabel(qstr(Copy::dashEmptyBody), OstFont::sans(11, QFont::Normal), OstColor::textMuted, block);
         body->setObjectName(QStringLiteral("peakEmpty"));
         column->addWidget(body);
     }
@@ -138,8 +137,8 @@ QWidget* DashboardSections::legend(const QColor& colour, const QString& label) {
     QWidget* entry = hbox(nullptr, 4, QMargins(8, 0, 0, 0));
     boxOf(entry)->addWidget(new ColourDot(colour, 7, entry), 0, Qt::AlignVCenter);
     boxOf(entry)->addWidget(
-        dashLabel(label, OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.5), OstColor::textMuted, false, entry),
-        0, Qt::AlignVCenter);
+        dashLabel(label, OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.5), OstColor::textMuted, entry), 0,
+        Qt::AlignVCenter);
     return entry;
 }
 
@@ -151,8 +150,8 @@ QWidget* DashboardSections::timelineCard(const DayLedger& today) {
     QWidget* header = hbox(card, 8);
     QBoxLayout* headerRow = boxOf(header);
     headerRow->addWidget(
-        dashLabel(qstr(Copy::dashTimelineTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong, false, header),
-        0, Qt::AlignVCenter);
+        dashLabel(qstr(Copy::dashTimelineTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong, header), 0,
+        Qt::AlignVCenter);
     headerRow->addStretch(1);
     const std::array<std::pair<std::string_view, QColor>, 4> entries{{
         {Copy::dashLegendUnder, OstColor::loadLow},
@@ -176,16 +175,15 @@ QWidget* DashboardSections::timelineCard(const DayLedger& today) {
         QWidget* empty = vbox(card, 4, QMargins(0, 14, 0, 14));
         empty->setObjectName(QStringLiteral("timelineEmpty"));
         auto* title =
-            dashLabel(qstr(Copy::dashEmptyTitle), OstFont::sans(13, QFont::Bold), OstColor::textStrong, false, empty);
-        auto* body =
-            dashLabel(qstr(Copy::dashEmptyBody), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true, empty);
-        body->setAlignment(Qt::AlignHCenter);
+            dashLabel(qstr(Copy::dashEmptyTitle), OstFont::sans(13, QFont::Bold), OstColor::textStrong, empty);
+        auto* body = dashWrappingLabel(qstr(Copy::dashEmptyBody), OstFont::sans(11.5, QFont::Normal),
+                                       OstColor::textMuted, empty, Qt::AlignHCenter | Qt::AlignTop);
         boxOf(empty)->addWidget(title, 0, Qt::AlignHCenter);
         boxOf(empty)->addWidget(body);
         column->addWidget(empty);
     }
-    auto* note =
-        dashLabel(qstr(Copy::dashTimelineFootnote), OstFont::sans(11, QFont::Normal), OstColor::textMuted, true, card);
+    auto* note = dashWrappingLabel(qstr(Copy::dashTimelineFootnote), OstFont::sans(11, QFont::Normal),
+                                   OstColor::textMuted, card);
     note->setObjectName(QStringLiteral("timelineNote"));
     column->addWidget(note);
     return card;
@@ -216,9 +214,9 @@ QWidget* DashboardSections::scaleCard(double kg) {
     QWidget* text = vbox(card, 3);
     text->setFixedWidth(180);
     boxOf(text)->addWidget(
-        dashLabel(qstr(Copy::dashScaleTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong, false, text));
+        dashLabel(qstr(Copy::dashScaleTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong, text));
     boxOf(text)->addWidget(
-        dashLabel(qstr(Copy::dashScaleBody), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true, text));
+        dashWrappingLabel(qstr(Copy::dashScaleBody), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, text));
     row->addWidget(text, 0, Qt::AlignVCenter);
     auto* strip = new ObjectScaleStrip(kg, card);
     strip->setObjectName(QStringLiteral("scaleStrip"));
@@ -239,8 +237,8 @@ QWidget* DashboardTrends::insight(const QString& title, const QString& body) {
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(3);
     column->addWidget(
-        dashLabel(title, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7), OstColor::textSubtle, false, tile));
-    column->addWidget(dashLabel(body, OstFont::sans(12.5, QFont::Bold), OstColor::textStrong, true, tile));
+        dashLabel(title, OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.7), OstColor::textSubtle, tile));
+    column->addWidget(dashWrappingLabel(body, OstFont::sans(12.5, QFont::Bold), OstColor::textStrong, tile));
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return tile;
 }
@@ -252,12 +250,12 @@ QWidget* DashboardTrends::trendsLocked() {
 
     QWidget* header = hbox(card, 8);
     boxOf(header)->addWidget(
-        dashLabel(qstr(Copy::dashTrendsTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong, false, header), 0,
+        dashLabel(qstr(Copy::dashTrendsTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong, header), 0,
         Qt::AlignVCenter);
     boxOf(header)->addStretch(1);
     boxOf(header)->addWidget(
         dashLabel(qstr(Copy::dashTrendsDotted), OstFont::tracked(OstFont::mono(9, QFont::DemiBold), 0.5),
-                  OstColor::textSubtle, false, header),
+                  OstColor::textSubtle, header),
         0, Qt::AlignVCenter);
     column->addWidget(header);
 
@@ -277,9 +275,9 @@ QWidget* DashboardTrends::trendsLocked() {
     auto* symbol = new QLabel(lock);
     symbol->setPixmap(symbolPixmap("lock", 14, OstColor::textMuted, lock->devicePixelRatioF()));
     boxOf(lock)->addWidget(symbol, 0, Qt::AlignHCenter);
-    boxOf(lock)->addWidget(dashLabel(QStringLiteral("Trends arrive with Pro"), OstFont::sans(13, QFont::Bold),
-                                     OstColor::textStrong, false, lock),
-                           0, Qt::AlignHCenter);
+    boxOf(lock)->addWidget(
+        dashLabel(QStringLiteral("Trends arrive with Pro"), OstFont::sans(13, QFont::Bold), OstColor::textStrong, lock),
+        0, Qt::AlignHCenter);
     stack->addWidget(lock, 0, 0, Qt::AlignCenter);
     column->addWidget(preview);
 

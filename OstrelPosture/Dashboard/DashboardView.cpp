@@ -41,7 +41,7 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 5, 16, 5);
         auto* label = dashLabel(text, OstFont::sans(12.5, QFont::Bold),
-                                selected ? OstColor::textStrong : OstColor::textMuted, false, this);
+                                selected ? OstColor::textStrong : OstColor::textMuted, this);
         layout->addWidget(label);
     }
 
@@ -140,7 +140,7 @@ QWidget* DashboardView::header() {
     header->setObjectName(QStringLiteral("header"));
     QHBoxLayout* row = hboxOn(header, 14);
     row->addWidget(dashLabel(qstr(Copy::dashTitle), OstFont::tracked(OstFont::sans(20, QFont::ExtraBold), -0.4),
-                             OstColor::textStrong, false, header),
+                             OstColor::textStrong, header),
                    0, Qt::AlignVCenter);
 
     auto* pill = new DashSurface({OstColor::surfaceSubtle, std::nullopt, 1000, 1.0}, header);
@@ -161,11 +161,11 @@ QWidget* DashboardView::header() {
         badge->setObjectName(QStringLiteral("liveBadge"));
         QHBoxLayout* badgeRow = hboxOn(badge, 4);
         badgeRow->addWidget(new ColourDot(OstColor::brand500, 6, badge), 0, Qt::AlignVCenter);
-        badgeRow->addWidget(dashLabel(QStringLiteral("LIVE"), badgeFont, OstColor::textBrand, false, badge), 0,
+        badgeRow->addWidget(dashLabel(QStringLiteral("LIVE"), badgeFont, OstColor::textBrand, badge), 0,
                             Qt::AlignVCenter);
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
-    auto* date = dashLabel(dateLine(now_, calendar_), badgeFont, OstColor::textSubtle, false, header);
+    auto* date = dashLabel(dateLine(now_, calendar_), badgeFont, OstColor::textSubtle, header);
     date->setObjectName(QStringLiteral("dateLine"));
     row->addWidget(date, 0, Qt::AlignVCenter);
     return header;
@@ -188,9 +188,9 @@ QWidget* DashboardView::heroCard() {
         card->setObjectName(QStringLiteral("heroUnknown"));
         QVBoxLayout* column = vboxOn(card, 4, QMargins(18, 26, 18, 26));
         column->addWidget(
-            dashLabel(qstr(Copy::unknownTitle), OstFont::sans(16, QFont::Bold), OstColor::textStrong, true, card));
-        column->addWidget(dashLabel(qstr(Copy::unknownFootnote), OstFont::mono(10.5, QFont::Normal),
-                                    OstColor::textSubtle, true, card));
+            dashWrappingLabel(qstr(Copy::unknownTitle), OstFont::sans(16, QFont::Bold), OstColor::textStrong, card));
+        column->addWidget(dashWrappingLabel(qstr(Copy::unknownFootnote), OstFont::mono(10.5, QFont::Normal),
+                                            OstColor::textSubtle, card));
         return card;
     }
 
@@ -218,8 +218,8 @@ QWidget* DashboardView::heroCard() {
     object->setObjectName(QStringLiteral("heroObject"));
     column->addWidget(object);
     auto* tilt =
-        dashLabel(qstr(Copy::forwardTilt(roundedInt(known->tiltDeg)) + " · " + std::string(Copy::dashRightNow)),
-                  OstFont::mono(10.5, QFont::Normal), OstColor::textMuted, true, text);
+        dashWrappingLabel(qstr(Copy::forwardTilt(roundedInt(known->tiltDeg)) + " · " + std::string(Copy::dashRightNow)),
+                          OstFont::mono(10.5, QFont::Normal), OstColor::textMuted, text);
     tilt->setObjectName(QStringLiteral("heroTilt"));
     column->addWidget(tilt);
     row->addWidget(text, 1, Qt::AlignVCenter);
@@ -265,7 +265,8 @@ QWidget* DashboardView::gaugesCard() {
 }
 
 QWidget* DashboardView::footnote() {
-    auto* note = dashLabel(qstr(Copy::dashboardFootnote), OstFont::sans(11, QFont::Normal), OstColor::textSubtle, true);
+    auto* note =
+        dashWrappingLabel(qstr(Copy::dashboardFootnote), OstFont::sans(11, QFont::Normal), OstColor::textSubtle);
     note->setObjectName(QStringLiteral("footnote"));
     note->setContentsMargins(4, 0, 4, 0);
     return note;

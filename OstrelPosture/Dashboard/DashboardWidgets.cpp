@@ -8,24 +8,27 @@
 
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 
 namespace ostrel {
 
-QLabel* dashLabel(const QString& text, const QFont& font, const QColor& colour, bool wraps, QWidget* parent) {
+QLabel* dashLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    label->setWordWrap(wraps);
-    if (wraps) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        policy.setHeightForWidth(true);
-        label->setSizePolicy(policy);
-    } else {
-        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
+StyledLabel* dashWrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                               Qt::Alignment alignment) {
+    auto* label = new StyledLabel(text, TextStyle{.font = font, .colour = colour, .alignment = alignment}, parent);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -66,11 +69,11 @@ QWidget* valueUnitRow(const QString& value, const QFont& valueFont, const QColor
                       QWidget* parent) {
     auto* rowWidget = new QWidget(parent);
     QHBoxLayout* rowLayout = hboxOn(rowWidget, gapPx);
-    auto* valueLabel = dashLabel(value, valueFont, valueColour, false, rowWidget);
+    auto* valueLabel = dashLabel(value, valueFont, valueColour, rowWidget);
     valueLabel->setObjectName(QStringLiteral("value"));
     rowLayout->addWidget(valueLabel, 0, Qt::AlignBottom);
     if (unit) {
-        auto* unitLabel = dashLabel(*unit, unitFont, unitColour, false, rowWidget);
+        auto* unitLabel = dashLabel(*unit, unitFont, unitColour, rowWidget);
         unitLabel->setObjectName(QStringLiteral("unit"));
         // Both sit on the row's bottom; lifting the unit by the difference of the descents puts the two texts on
         // one baseline.

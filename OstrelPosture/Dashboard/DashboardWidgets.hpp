@@ -11,9 +11,14 @@ class QVBoxLayout;
 
 namespace ostrel {
 
-// A plain-text label in one font and colour. Wrapping labels keep their ideal height at the width they get.
-QLabel* dashLabel(const QString& text, const QFont& font, const QColor& colour, bool wraps = false,
-                  QWidget* parent = nullptr);
+class StyledLabel;
+
+// A plain-text label in one font and colour, on one line.
+QLabel* dashLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
+// Plain text in one font and colour that wraps onto as many lines as its width needs, each line placed by
+// `alignment`; it keeps the height of those lines.
+StyledLabel* dashWrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr,
+                               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
 // The dashboard's rounded surfaces: a continuous rounded rectangle filled with one colour and, when asked, a 1-px
 // border stroked inside its edge. Children are laid out by whatever layout the caller sets.

@@ -207,30 +207,32 @@ int StyledLabel::lineCount(int widthPx) const {
 }
 
 QString StyledLabel::drawnLine(int index) const {
-    const Layout layout = layoutFor(width());
+    const Layout layout = layoutFor(contentsRect().width());
     return index >= 0 && index < static_cast<int>(layout.lines.size()) ? layout.lines[index].text : QString();
 }
 
 QSize StyledLabel::sizeHint() const {
     const double width = naturalWidthPx();
-    return wholePx({width, layoutFor(width + 1).heightPx});
+    return wholePx({width, layoutFor(width + 1).heightPx}).grownBy(contentsMargins());
 }
 
 QSize StyledLabel::minimumSizeHint() const {
-    if (!style_.wraps) return {0, sizeHint().height()};
-    return {0, ceilPx(layoutFor(kUnbounded).heightPx)};
+    const QMargins margins = contentsMargins();
+    if (!style_.wraps) return {margins.left() + margins.right(), sizeHint().height()};
+    return QSize(0, ceilPx(layoutFor(kUnbounded).heightPx)).grownBy(margins);
 }
 
 int StyledLabel::heightForWidth(int widthPx) const {
-    return ceilPx(layoutFor(widthPx).heightPx);
+    const QMargins margins = contentsMargins();
+    return ceilPx(layoutFor(widthPx - margins.left() - margins.right()).heightPx) + margins.top() + margins.bottom();
 }
 
 void StyledLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const Layout layout = layoutFor(width());
+    const QRectF area(contentsRect());
+    const Layout layout = layoutFor(area.width());
     // Vertical alignment places the block of lines; horizontal alignment places each line.
-    const QRectF area(rect());
     const double top = placedIn(area, style_.alignment, {area.width(), layout.heightPx}).top();
     for (const Line& line : layout.lines) {
         double x = placedIn(area, style_.alignment, {line.widthPx, area.height()}).left();

@@ -61,7 +61,7 @@ struct TextRun {
 
 // A label for text the user reads. The text is always plain: nothing in it is read as markup, so outside words
 // show as written. Runs of different faces share one baseline and wrap together. A spaced dash (" — ", " – ")
-// ends the line of the word before it: no wrapped line begins with one.
+// ends the line of the word before it: no wrapped line begins with one. The text keeps inside the contents margins.
 class StyledLabel : public QWidget {
     Q_OBJECT
 public:

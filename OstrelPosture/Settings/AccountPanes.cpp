@@ -43,12 +43,16 @@ QVBoxLayout* column(QWidget* host, int spacing, int paddingTop = 0, int paddingB
     return layout;
 }
 
-QLabel* paneText(std::string_view shown, const QFont& font, const QColor& colour, bool wraps = false) {
-    return settingsText(qstr(shown), font, colour, wraps);
+QLabel* paneText(std::string_view shown, const QFont& font, const QColor& colour) {
+    return settingsText(qstr(shown), font, colour);
 }
 
-QLabel* subtitle(std::string_view sub, const QColor& colour) {
-    return paneText(sub, OstFont::sans(11.5, QFont::Normal), colour, true);
+StyledLabel* wrappingPaneText(std::string_view shown, const QFont& font, const QColor& colour) {
+    return settingsWrappingText(qstr(shown), font, colour);
+}
+
+StyledLabel* subtitle(std::string_view sub, const QColor& colour) {
+    return wrappingPaneText(sub, OstFont::sans(11.5, QFont::Normal), colour);
 }
 
 QWidget* benefitRow(std::string_view item) {
@@ -57,7 +61,7 @@ QWidget* benefitRow(std::string_view item) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(SettingsBlocks::symbol("checkmark", 9, OstColor::brand500, 2), 0, Qt::AlignTop);
-    layout->addWidget(paneText(item, OstFont::sans(11.5, QFont::Normal), OstColor::textBody, true), 1);
+    layout->addWidget(wrappingPaneText(item, OstFont::sans(11.5, QFont::Normal), OstColor::textBody), 1);
     return shown;
 }
 
@@ -114,7 +118,8 @@ QWidget* guestPane(const AccountPaneContext& context) {
 
     // A stored session that could not be renewed: say so once it happened, under the header.
     if (context.session && context.session->sessionExpiredNotice()) {
-        QLabel* expired = paneText(Copy::sessionExpired, OstFont::sans(11, QFont::Normal), OstColor::clay500, true);
+        StyledLabel* expired =
+            wrappingPaneText(Copy::sessionExpired, OstFont::sans(11, QFont::Normal), OstColor::clay500);
         expired->setObjectName(QStringLiteral("sessionExpired"));
         layout->addWidget(expired);
         layout->addSpacing(blockPaddingPx);
@@ -129,7 +134,7 @@ QWidget* guestPane(const AccountPaneContext& context) {
     layout->addWidget(adds);
 
     layout->addSpacing(4);
-    layout->addWidget(paneText(Copy::acctPrivacyNote, OstFont::sans(11, QFont::Normal), OstColor::textSubtle, true));
+    layout->addWidget(wrappingPaneText(Copy::acctPrivacyNote, OstFont::sans(11, QFont::Normal), OstColor::textSubtle));
     layout->addStretch(1);
     return pane;
 }

@@ -9,6 +9,7 @@
 #include "Account/SupabaseAuthService.hpp"
 #include "AwaitAnswer.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "FakeAuthBackend.hpp"
 #include "FakeAuthService.hpp"
 #include "Grab.hpp"
@@ -119,7 +120,7 @@ TEST(AccountPanesTest, ExpiredSessionIsToldOnTheGuestPane) {
     session.restore();
     service->answerRestore(std::nullopt);
     ASSERT_FALSE(showsSignedIn(pane));
-    EXPECT_EQ(findNamed<QLabel>(pane, "sessionExpired")->text().toStdString(), Copy::sessionExpired);
+    EXPECT_EQ(findNamed<StyledLabel>(pane, "sessionExpired")->text().toStdString(), Copy::sessionExpired);
 }
 
 // The whole way against the local backend: sign out with the server down still shows the guest pane.

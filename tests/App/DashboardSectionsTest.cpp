@@ -9,6 +9,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
+#include "LabelTexts.hpp"
 #include "MinusSign.hpp"
 
 namespace ostrel {
@@ -170,26 +171,21 @@ TEST(DashboardSectionsTest, PeakBlockShowsThePeakOrTheEmptyText) {
               QStringLiteral("≈ a water-cooler jug"));
     EXPECT_EQ(test::findNamed<QLabel>(*withPeak, QStringLiteral("peakAt"))->text(),
               QStringLiteral("at 14:05 · your heaviest moment"));
-    EXPECT_EQ(withPeak->findChild<QLabel*>(QStringLiteral("peakEmpty")), nullptr);
+    EXPECT_EQ(withPeak->findChild<StyledLabel*>(QStringLiteral("peakEmpty")), nullptr);
 
     std::unique_ptr<QWidget> none(DashboardSections::peakBlock(FatigueState{}, calendar));
     EXPECT_EQ(test::findNamed<QLabel>(*none, QStringLiteral("peakFigure"))->text(), QStringLiteral("—"));
-    EXPECT_EQ(test::findNamed<QLabel>(*none, QStringLiteral("peakEmpty"))->text(),
+    EXPECT_EQ(test::findNamed<StyledLabel>(*none, QStringLiteral("peakEmpty"))->text(),
               QStringLiteral("Numbers arrive after your first monitored minutes today."));
     EXPECT_EQ(none->findChild<QWidget*>(QStringLiteral("peakObject")), nullptr);
 }
 
 TEST(DashboardSectionsTest, TimelineCardShowsBarsOrItsEmptyStateAndAlwaysTheLegendAndNote) {
-    const auto legendTexts = [](const QWidget& card) {
-        QStringList texts;
-        for (const QLabel* label : card.findChildren<QLabel*>()) texts << label->text();
-        return texts;
-    };
     DayLedger empty = DashboardFixtures::empty().todayLedger;
     std::unique_ptr<QWidget> emptyCard(DashboardSections::timelineCard(empty));
     EXPECT_TRUE(emptyCard->findChild<QWidget*>(QStringLiteral("timelineEmpty")));
     EXPECT_EQ(emptyCard->findChild<LoadSparkline*>(QStringLiteral("timelineChart")), nullptr);
-    const QStringList texts = legendTexts(*emptyCard);
+    const QStringList texts = test::labelTexts(*emptyCard);
     for (const char* expected : {"Today's load, 5-minute buckets", "UNDER 12 KG", "12–20", "20+", "AWAY",
                                  "Nothing to show yet", "Numbers arrive after your first monitored minutes today.",
                                  "Lunch gap stays blank — away time is never counted as healthy"}) {
@@ -203,7 +199,7 @@ TEST(DashboardSectionsTest, TimelineCardShowsBarsOrItsEmptyStateAndAlwaysTheLege
     ASSERT_TRUE(chart);
     EXPECT_TRUE(chart->hasLabels());
     EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("timelineEmpty")), nullptr);
-    EXPECT_TRUE(test::findNamed<QLabel>(*card, QStringLiteral("timelineNote")));
+    EXPECT_TRUE(test::findNamed<StyledLabel>(*card, QStringLiteral("timelineNote")));
 }
 
 TEST(DashboardSectionsTest, TrendsCardIsFixedBlurredUnderASharpLock) {
@@ -219,12 +215,9 @@ TEST(DashboardSectionsTest, TrendsCardIsFixedBlurredUnderASharpLock) {
     auto* lock = test::findNamed(*card, QStringLiteral("trendsLock"));
     ASSERT_TRUE(lock);
     EXPECT_EQ(lock->graphicsEffect(), nullptr);
-    QStringList tiles;
-    for (const QLabel* label : test::findNamed(*card, QStringLiteral("trendsTiles"))->findChildren<QLabel*>()) {
-        tiles << label->text();
-    }
-    EXPECT_EQ(tiles, (QStringList{"MOST COMMON PATTERN", "Forward head · 62% of heavy time", "LEANING LEFT",
-                                  "21% · mostly after 15:00", "SHOULDER TILT", "17% · slight right drop"}));
+    EXPECT_EQ(test::labelTexts(*test::findNamed(*card, QStringLiteral("trendsTiles"))),
+              (QStringList{"MOST COMMON PATTERN", "Forward head · 62% of heavy time", "LEANING LEFT",
+                           "21% · mostly after 15:00", "SHOULDER TILT", "17% · slight right drop"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
+#include "LabelTexts.hpp"
 #include "ScopedOverrides.hpp"
 
 namespace ostrel {
@@ -103,7 +104,7 @@ TEST(DashboardViewTest, HeroCardShowsTheShownFrameOrCannotSee) {
         EXPECT_EQ(number->palette().color(QPalette::WindowText), OstColor::loadLow);
         EXPECT_EQ(test::findNamed<QLabel>(*figure, QStringLiteral("unit"))->text(), QStringLiteral("kg"));
         EXPECT_EQ(test::findNamed<StyledLabel>(*card, QStringLiteral("heroObject"))->text(), *c.object);
-        EXPECT_EQ(test::findNamed<QLabel>(*card, QStringLiteral("heroTilt"))->text(), *c.tilt);
+        EXPECT_EQ(test::findNamed<StyledLabel>(*card, QStringLiteral("heroTilt"))->text(), *c.tilt);
     }
 }
 
@@ -149,13 +150,9 @@ TEST(DashboardViewTest, PeakBlockShowsItsObjectAndTimeLinesWholeOnOneLineEach) {
     QCoreApplication::processEvents();
     const auto* card = test::findNamed<QWidget>(*view, QStringLiteral("gaugesCard"));
     // The object line is the kit's label (its "≈" is drawn by a symbol face), the time line a plain one.
-    const auto textOf = [](const QWidget* line) {
-        if (const auto* styled = qobject_cast<const StyledLabel*>(line)) return styled->text();
-        return qobject_cast<const QLabel*>(line)->text();
-    };
     for (const char* name : {"peakObject", "peakAt"}) {
         const auto* line = test::findNamed<QWidget>(*view, QString::fromLatin1(name));
-        const QString text = textOf(line);
+        const QString text = test::labelText(*line);
         SCOPED_TRACE(text.toStdString());
         const QFontMetricsF metrics(line->font());
         EXPECT_GE(line->contentsRect().width(), std::ceil(metrics.horizontalAdvance(text)));

@@ -124,7 +124,7 @@ TEST(SettingsWindowTest, TakingTheEnginesPartsLoadsTheShownPaneAgainInPlace) {
     const Case cases[] = {
         {SettingsTab::calibration,
          [](SettingsView& view, CoordinatedPipeline& engine) {
-             auto* hint = view.pane()->findChild<QLabel*>(QStringLiteral("calibration-hint-text"));
+             auto* hint = view.pane()->findChild<StyledLabel*>(QStringLiteral("calibration-hint-text"));
              return view.profile() == engine.harness.profile() && hint &&
                     hint->text().toStdString() == Copy::hintCameraChanged;
          }},
@@ -438,7 +438,7 @@ TEST(PrivacyPaneTest, RetentionPillsPruneAtOnceAndAgainWhenChosenAgain) {
     rig.open(SettingsTab::privacy);
     auto* pills = named<SettingsPills>(rig, "pills-retention");
     EXPECT_TRUE(pills->isSelected(1));  // 90 d by default
-    EXPECT_FALSE(named<QLabel>(rig, "retention-waiting-note")->isVisibleTo(rig.view.get()));
+    EXPECT_FALSE(named<StyledLabel>(rig, "retention-waiting-note")->isVisibleTo(rig.view.get()));
 
     pills->pill(3)->click();  // Keep all
     rig.settle();
@@ -469,7 +469,7 @@ TEST(PrivacyPaneTest, WhileRetentionWaitsNoPillIsSelectedAndANoteSaysEveryDayIsK
         SettingsView& view = rig.open(SettingsTab::privacy);
         if (paneOpenFirst) rig.settings.setRetentionWaiting(true);
         auto* pills = named<SettingsPills>(rig, "pills-retention");
-        auto* note = named<QLabel>(rig, "retention-waiting-note");
+        auto* note = named<StyledLabel>(rig, "retention-waiting-note");
         for (int i = 0; i < pills->count(); ++i) EXPECT_FALSE(pills->isSelected(i)) << i;
         EXPECT_TRUE(note->isVisibleTo(&view));
         EXPECT_EQ(note->text().toStdString(), Copy::setKeepWaitingNote);
@@ -554,7 +554,7 @@ TEST(PrivacyPaneTest, DamagedFileNoticeCountsTheSetAsideFiles) {
         auto* notice = named<QWidget>(rig, "corrupt-notice");
         EXPECT_EQ(notice->isVisibleTo(&view), c.count > 0);
         if (c.count > 0) {
-            EXPECT_EQ(named<QLabel>(rig, "corrupt-text")->text().toStdString(), c.text);
+            EXPECT_EQ(named<StyledLabel>(rig, "corrupt-text")->text().toStdString(), c.text);
         }
     }
 }
@@ -782,14 +782,14 @@ TEST(CalibrationPaneTest, RecaptureWithoutAProfileShowsTheUnstableLineAndReloads
     EXPECT_FALSE(view.slouchBusy());
     EXPECT_EQ(button->text().toStdString(), Copy::calRecapture);
     EXPECT_EQ(profileLoads, 1);
-    auto* notice = named<QLabel>(rig, "calibration-notice");
+    auto* notice = named<StyledLabel>(rig, "calibration-notice");
     EXPECT_TRUE(notice->isVisibleTo(&view));
     EXPECT_EQ(notice->text().toStdString(), Copy::calibrationFailureLine(CalibrationFailure::unstable));
-    EXPECT_EQ(named<QLabel>(rig, "baseline-sub")->text().toStdString(), Copy::calBaselineNone);
+    EXPECT_EQ(named<StyledLabel>(rig, "baseline-sub")->text().toStdString(), Copy::calBaselineNone);
     // The notice stays through tab switches.
     named(rig, "tab-general")->click();
     named(rig, "tab-calibration")->click();
-    EXPECT_TRUE(named<QLabel>(rig, "calibration-notice")->isVisibleTo(&view));
+    EXPECT_TRUE(named<StyledLabel>(rig, "calibration-notice")->isVisibleTo(&view));
 }
 
 TEST(CalibrationPaneTest, FixtureProfileHintLineAndCameraName) {
@@ -812,10 +812,10 @@ TEST(CalibrationPaneTest, FixtureProfileHintLineAndCameraName) {
         rig.context.onRecalibrate = [&] { ++recalibrations; };
         SettingsView& view = rig.open(SettingsTab::calibration);
         EXPECT_EQ(view.profile(), profile);
-        EXPECT_EQ(named<QLabel>(rig, "baseline-sub")->text().toStdString(),
+        EXPECT_EQ(named<StyledLabel>(rig, "baseline-sub")->text().toStdString(),
                   SettingsLines::baselineSub(profile, view.calendar()));
-        EXPECT_EQ(named<QLabel>(rig, "camera-sub")->text(), "HD Webcam C270");
-        auto* hint = view.pane()->findChild<QLabel*>(QStringLiteral("calibration-hint-text"));
+        EXPECT_EQ(named<StyledLabel>(rig, "camera-sub")->text(), "HD Webcam C270");
+        auto* hint = view.pane()->findChild<StyledLabel*>(QStringLiteral("calibration-hint-text"));
         EXPECT_EQ(hint ? hint->text().toStdString() : std::string(), c.hint);
         if (hint) {
             // The dot sits on the middle of the text, not of the room around it.
@@ -845,11 +845,11 @@ QWidget* rowOf(QWidget* control, const QWidget* pane) {
 // Height a row keeps under the last line of its texts, beyond its 12 px padding.
 int spaceUnderTexts(QWidget& row) {
     int bottom = 0;
-    for (const QLabel* label : row.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&row) || label->text().isEmpty()) continue;
-        const int textHeight =
-            label->wordWrap() ? label->heightForWidth(label->contentsRect().width()) : label->sizeHint().height();
-        bottom = std::max(bottom, label->mapTo(&row, QPoint(0, 0)).y() + label->contentsMargins().top() + textHeight);
+    for (const QWidget* label : row.findChildren<QWidget*>()) {
+        if (!label->isVisibleTo(&row) || labelText(*label).isEmpty()) continue;
+        const int height =
+            label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        bottom = std::max(bottom, label->mapTo(&row, QPoint(0, 0)).y() + height - label->contentsMargins().bottom());
     }
     return row.height() - 12 - bottom;
 }
@@ -884,12 +884,8 @@ TEST(SettingsBlocksTest, RowsTakeTheirTextsNaturalHeightWithTheControlCentred) {
     SettingsView& view = rig.open(SettingsTab::general);
     QCoreApplication::processEvents();
     QWidget* row = rowOf(named<QWidget>(rig, "switch-launchAtLogin"), view.pane());
-    const QLabel* title = nullptr;
-    const QLabel* subtitle = nullptr;
-    for (const QLabel* label : row->findChildren<QLabel*>()) {
-        if (label->text().toStdString() == Copy::setLaunchTitle) title = label;
-        if (label->text().toStdString() == Copy::setLaunchSub) subtitle = label;
-    }
+    const auto* title = labelShowing<QLabel>(*row, Copy::setLaunchTitle);
+    const auto* subtitle = labelShowing<StyledLabel>(*row, Copy::setLaunchSub);
     ASSERT_TRUE(title && subtitle);
     const int titleTop = title->mapTo(row, QPoint(0, 0)).y();
     const int subtitleTop = subtitle->mapTo(row, QPoint(0, 0)).y();
@@ -906,20 +902,17 @@ TEST(SubscriptionPaneTest, BenefitsStandSixApartInTheirColumns) {
     QCoreApplication::processEvents();
     for (const auto items : {std::span<const std::string_view>(Copy::subGuardItems),
                              std::span<const std::string_view>(Copy::subRecoveryItems)}) {
-        std::vector<const QLabel*> labels;
+        std::vector<const StyledLabel*> labels;
         for (std::string_view item : items) {
-            const QLabel* label = nullptr;
-            for (const QLabel* candidate : rig.view->findChildren<QLabel*>()) {
-                if (candidate->text() == QString::fromUtf8(item.data(), qsizetype(item.size()))) label = candidate;
-            }
+            const auto* label = labelShowing<StyledLabel>(*rig.view, item);
             ASSERT_NE(label, nullptr) << item;
             labels.push_back(label);
         }
         for (std::size_t i = 1; i < labels.size(); ++i) {
             SCOPED_TRACE(labels[i]->text().toStdString());
-            const QLabel& above = *labels[i - 1];
+            const StyledLabel& above = *labels[i - 1];
             const int aboveTextBottom =
-                above.mapTo(rig.view.get(), QPoint(0, 0)).y() + above.heightForWidth(above.contentsRect().width());
+                above.mapTo(rig.view.get(), QPoint(0, 0)).y() + above.heightForWidth(above.width());
             EXPECT_EQ(labels[i]->mapTo(rig.view.get(), QPoint(0, 0)).y() - aboveTextBottom, 6);
         }
     }
@@ -931,9 +924,7 @@ TEST(SubscriptionPaneTest, WaitlistNoteStandsCentredOnTheNotifyButton) {
     SettingsRig rig;
     rig.open(SettingsTab::subscription);
     auto* notify = named(rig, "button-notify");
-    const QLabel* note = nullptr;
-    for (const QLabel* label : rig.view->findChildren<QLabel*>())
-        if (label->text().toStdString() == Copy::subNoPriceNote) note = label;
+    const auto* note = labelShowing<StyledLabel>(*rig.view, Copy::subNoPriceNote);
     ASSERT_TRUE(notify && note);
     std::vector<double> linesHeightsPx;
     for (const bool optedIn : {false, true}) {
@@ -945,8 +936,8 @@ TEST(SubscriptionPaneTest, WaitlistNoteStandsCentredOnTheNotifyButton) {
         const QRect area = note->contentsRect();
         const double linesPx = note->heightForWidth(note->width()) - (note->height() - area.height());
         double linesTop = area.top();
-        if (note->alignment() & Qt::AlignVCenter) linesTop += (area.height() - linesPx) / 2;
-        if (note->alignment() & Qt::AlignBottom) linesTop += area.height() - linesPx;
+        if (note->style().alignment & Qt::AlignVCenter) linesTop += (area.height() - linesPx) / 2;
+        if (note->style().alignment & Qt::AlignBottom) linesTop += area.height() - linesPx;
         const double noteCentre = note->mapTo(rig.view.get(), QPoint(0, 0)).y() + linesTop + linesPx / 2;
         const double buttonCentre = notify->mapTo(rig.view.get(), QPoint(0, 0)).y() + notify->height() / 2.0;
         EXPECT_NEAR(noteCentre, buttonCentre, 0.5);

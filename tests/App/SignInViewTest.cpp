@@ -13,6 +13,7 @@
 #include "Account/SignInWindowController.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/OstButtons.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "FakeAuthService.hpp"
 #include "Grab.hpp"
 #include "TextInk.hpp"
@@ -43,7 +44,7 @@ struct Form {
     QLineEdit* email() { return findNamed<QLineEdit>(view, "emailField"); }
     QLineEdit* password() { return findNamed<QLineEdit>(view, "passwordField"); }
     QAbstractButton* primary() { return findNamed<QAbstractButton>(view, "primaryButton"); }
-    QString noticeText() { return findNamed<QLabel>(view, "notice")->text(); }
+    QString noticeText() { return findNamed<StyledLabel>(view, "notice")->text(); }
     void fill(const QString& e, const QString& p) {
         email()->setText(e);
         password()->setText(p);
@@ -279,12 +280,12 @@ TEST(SignInViewTest, TheNoticeAndSubtitleTakeTheLinesTheyNeed) {
     // The form measures its texts in one layout pass and the window follows the form in the next.
     for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
 
-    auto* notice = findNamed<QLabel>(*view, "notice");
-    auto* subtitle = findNamed<QLabel>(*view, "subtitle");
+    auto* notice = findNamed<StyledLabel>(*view, "notice");
+    auto* subtitle = findNamed<StyledLabel>(*view, "subtitle");
     ASSERT_TRUE(notice && subtitle);
     EXPECT_EQ(notice->text(), q(Copy::signInOffline));
     EXPECT_GE(notice->height(), 2 * notice->fontMetrics().lineSpacing());
-    for (QLabel* label : {notice, subtitle}) {
+    for (StyledLabel* label : {notice, subtitle}) {
         SCOPED_TRACE(label->objectName().toStdString());
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     }

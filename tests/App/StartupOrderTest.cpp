@@ -235,7 +235,7 @@ TEST_F(EarlyActionsTest, DeleteEverythingBeforeTheEngineEmptiesTheFolderOnceItAr
     EXPECT_TRUE(delegate_->pipelineStarted());
     // The window that showed the baseline shows what the delete left.
     EXPECT_TRUE(test::waitUntil([&] { return !view->profile().has_value(); })) << "the deleted baseline still shows";
-    auto* baselineSub = view->findChild<QLabel*>(QStringLiteral("baseline-sub"));
+    auto* baselineSub = view->findChild<StyledLabel*>(QStringLiteral("baseline-sub"));
     ASSERT_NE(baselineSub, nullptr);
     EXPECT_EQ(baselineSub->text().toStdString(), SettingsLines::baselineSub(std::nullopt, view->calendar()));
 
@@ -277,7 +277,7 @@ TEST_F(EarlyActionsTest, ASlouchRecaptureBeforeTheEngineHoldsItsButtonAndRunsOnc
     // No baseline is stored here, so the engine answers the capture with its failure line.
     EXPECT_TRUE(test::waitUntil([&] { return !view->slouchBusy(); })) << "the held capture never ended";
     EXPECT_EQ(view->calibrationNotice(), Copy::calibrationFailureLine(CalibrationFailure::unstable));
-    auto* notice = view->findChild<QLabel*>(QStringLiteral("calibration-notice"));
+    auto* notice = view->findChild<StyledLabel*>(QStringLiteral("calibration-notice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisibleTo(view));
     EXPECT_EQ(recapture->text().toStdString(), Copy::calRecapture);
@@ -302,13 +302,13 @@ TEST_F(EarlyActionsTest, ASettingsWindowOpenedBeforeTheEngineShowsWhatIsStored) 
     SettingsView* view = openSettings(SettingsTab::privacy);
     ASSERT_NE(view, nullptr);
     auto* pills = view->findChild<SettingsPills*>(QStringLiteral("pills-retention"));
-    auto* note = view->findChild<QLabel*>(QStringLiteral("retention-waiting-note"));
+    auto* note = view->findChild<StyledLabel*>(QStringLiteral("retention-waiting-note"));
     ASSERT_TRUE(pills && note);
     for (int i = 0; i < pills->count(); ++i) EXPECT_FALSE(pills->isSelected(i)) << i;
     EXPECT_TRUE(note->isVisibleTo(view));
 
     view->selectTab(SettingsTab::calibration);
-    auto* baselineSub = view->findChild<QLabel*>(QStringLiteral("baseline-sub"));
+    auto* baselineSub = view->findChild<StyledLabel*>(QStringLiteral("baseline-sub"));
     ASSERT_NE(baselineSub, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return view->profile().has_value(); })) << "the stored baseline";
     EXPECT_EQ(view->profile(), CalibrationStore(support_.path() / CalibrationStore::fileName).load());

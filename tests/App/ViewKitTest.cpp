@@ -161,6 +161,36 @@ TEST(ViewKitTest, NoWrappedLineOpensWithASpacedDash) {
     }
 }
 
+// A label with contents margins sets its lines in the rect inside them: it asks for the margins on top of the lines'
+// height at the narrower width, and its ink stays inside.
+TEST(ViewKitTest, ALabelSetsItsLinesInsideItsContentsMargins) {
+    const QString text = QStringLiteral("Frames are processed live and discarded, only angles are kept.");
+    const TextStyle style{.font = OstFont::bodySm(), .colour = Qt::black};
+    const QMargins margins(20, 5, 30, 7);
+    const int widthPx = 200;
+    StyledLabel bare(text, style);
+    QWidget backdrop;
+    auto& label = *new StyledLabel(text, style, &backdrop);
+    label.setContentsMargins(margins);
+    const int innerPx = widthPx - margins.left() - margins.right();
+    ASSERT_GE(bare.lineCount(innerPx), 2);
+    EXPECT_EQ(label.heightForWidth(widthPx), bare.heightForWidth(innerPx) + margins.top() + margins.bottom());
+    EXPECT_EQ(label.sizeHint(), bare.sizeHint().grownBy(margins));
+
+    label.resize(widthPx, label.heightForWidth(widthPx));
+    bare.resize(innerPx, bare.heightForWidth(innerPx));
+    for (int i = 0; i < bare.lineCount(innerPx); ++i)
+        EXPECT_EQ(label.drawnLine(i).toStdString(), bare.drawnLine(i).toStdString()) << i;
+    backdrop.setAutoFillBackground(true);
+    backdrop.setPalette(QPalette(Qt::white));
+    backdrop.resize(label.size());
+    const QImage image = test::grabWidget(backdrop);
+    const QRect ink = test::inkBounds(image, image.rect(), Qt::white);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(label.contentsRect().contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+}
+
 TEST(ViewKitTest, RowsSpaceAndPadTheirEntries) {
     auto* a = new QWidget;
     auto* b = new QWidget;

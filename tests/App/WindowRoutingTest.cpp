@@ -592,7 +592,7 @@ TEST(WindowRoutingTest, UntilTheHandOverEveryWindowHoldsAndAfterItShowsWhatTheHe
     ASSERT_TRUE(early && later);
     EXPECT_EQ(later->auditEntries().size(), 1u);
     EXPECT_FALSE(early->profile()) << "the baseline the delete took";
-    auto* baselineSub = early->pane()->findChild<QLabel*>(QStringLiteral("baseline-sub"));
+    auto* baselineSub = early->pane()->findChild<StyledLabel*>(QStringLiteral("baseline-sub"));
     ASSERT_TRUE(baselineSub);
     EXPECT_EQ(baselineSub->text().toStdString(), SettingsLines::baselineSub(std::nullopt, early->calendar()));
 }

@@ -95,13 +95,13 @@ void recapture(SettingsView& view) {
 QWidget* cameraRow(SettingsView& view) {
     auto* change = SettingsBlocks::softButton(qstr(Copy::setChange), {});
     QWidget* row = SettingsBlocks::row(qstr(Copy::calCameraTitle), qstr(Copy::calCameraSub), change);
-    auto* subtitle = row->findChildren<QLabel*>().at(1);
+    auto* subtitle = SettingsBlocks::subtitleOf(row);
     subtitle->setObjectName(QStringLiteral("camera-sub"));
     std::function<std::optional<std::string>()> lookup = view.context().defaultCameraName;
     if (!lookup) lookup = [] { return defaultCameraName(*CaptureBackend::v4l2()); };
     // Asking the capture nodes opens devices: done on the worker.
     view.onWorker<std::optional<std::string>>(
-        lookup, [subtitle = QPointer<QLabel>(subtitle)](std::optional<std::string> name) {
+        lookup, [subtitle = QPointer<StyledLabel>(subtitle)](std::optional<std::string> name) {
             if (subtitle) subtitle->setText(QString::fromStdString(SettingsLines::cameraSub(name)));
         });
     return row;
@@ -110,7 +110,7 @@ QWidget* cameraRow(SettingsView& view) {
 QWidget* iPhoneRow() {
     return SettingsBlocks::textPair(
         SettingsBlocks::badgedTitle(qstr(Copy::calIPhoneTitle), OstColor::textMuted, qstr(Copy::calIPhoneBadge)),
-        settingsText(qstr(Copy::calIPhoneSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true), 12);
+        settingsWrappingText(qstr(Copy::calIPhoneSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted), 12);
 }
 
 // A 6 px brand dot.
@@ -137,8 +137,8 @@ QWidget* hintLine(ContextMismatch mismatch) {
     auto* dot = new Dot;
     dot->setObjectName(QStringLiteral("calibration-hint-dot"));
     layout->addWidget(dot, 0, Qt::AlignVCenter);
-    auto* text = settingsText(QString::fromStdString(Copy::contextHintLine(mismatch)), OstFont::mono(11, QFont::Normal),
-                              OstColor::stone600, true);
+    auto* text = settingsWrappingText(QString::fromStdString(Copy::contextHintLine(mismatch)),
+                                      OstFont::mono(11, QFont::Normal), OstColor::stone600);
     text->setObjectName(QStringLiteral("calibration-hint-text"));
     layout->addWidget(text, 1);
     return hint;
@@ -166,7 +166,7 @@ QWidget* hintSlot(SettingsView& view, QWidget* pane) {
 QWidget* autoNote() {
     return SettingsBlocks::symbolNote(
         SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 8,
-        settingsText(qstr(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
+        settingsWrappingText(qstr(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
 }
 
 }  // namespace
@@ -181,11 +181,11 @@ QWidget* makeCalibrationPane(SettingsView& view) {
         if (view.context().onRecalibrate) view.context().onRecalibrate();
     });
     QWidget* baseline = SettingsBlocks::row(qstr(Copy::calBaselineTitle), {}, recalibrate);
-    auto* baselineSub = baseline->findChildren<QLabel*>().at(1);
+    auto* baselineSub = SettingsBlocks::subtitleOf(baseline);
     baselineSub->setObjectName(QStringLiteral("baseline-sub"));
     layout->addWidget(baseline);
 
-    auto* notice = settingsText({}, OstFont::sans(11, QFont::Normal), OstColor::clay500, true);
+    auto* notice = settingsWrappingText({}, OstFont::sans(11, QFont::Normal), OstColor::clay500);
     notice->setObjectName(QStringLiteral("calibration-notice"));
     notice->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(notice);
@@ -194,7 +194,7 @@ QWidget* makeCalibrationPane(SettingsView& view) {
     auto* slouchButton = SettingsBlocks::softButton({}, [&view] { recapture(view); });
     slouchButton->setObjectName(QStringLiteral("button-recapture"));
     QWidget* slouch = SettingsBlocks::row(qstr(Copy::calSlouchTitle), {}, slouchButton);
-    auto* slouchSub = slouch->findChildren<QLabel*>().at(1);
+    auto* slouchSub = SettingsBlocks::subtitleOf(slouch);
     slouchSub->setObjectName(QStringLiteral("slouch-sub"));
     layout->addWidget(slouch);
     layout->addWidget(SettingsBlocks::divider());

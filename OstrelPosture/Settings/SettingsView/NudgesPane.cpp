@@ -58,9 +58,9 @@ QWidget* makeNudgesPane(SettingsView& view) {
                      [block, &settings] { block->setVisible(settings.nudgesEnabled()); });
     layout->addWidget(block);
 
-    auto* footer = settingsText(qstr(Copy::nudgesFooter), OstFont::sans(11, QFont::Normal), OstColor::textSubtle, true);
+    auto* footer = settingsWrappingText(qstr(Copy::nudgesFooter), OstFont::sans(11, QFont::Normal),
+                                        OstColor::textSubtle, Qt::AlignHCenter | Qt::AlignTop);
     footer->setObjectName(QStringLiteral("nudges-footer"));
-    footer->setAlignment(Qt::AlignHCenter);
     footer->setContentsMargins(0, 14, 0, 0);
     layout->addWidget(footer);
     return pane;

@@ -108,7 +108,7 @@ QWidget* damagedFileNotice(SettingsView& view) {
     layout->setContentsMargins(10, 18, 10, 18);
     layout->setSpacing(8);
     layout->addWidget(SettingsBlocks::symbol("exclamationmark.triangle", 12, OstColor::sun500, 1), 0, Qt::AlignTop);
-    auto* text = settingsText({}, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true);
+    auto* text = settingsWrappingText({}, OstFont::sans(11.5, QFont::Normal), OstColor::stone600);
     text->setObjectName(QStringLiteral("corrupt-text"));
     layout->addWidget(text, 1);
     auto* reveal = SettingsBlocks::softButton(qstr(Copy::corruptReveal), [days = view.context().daysDirectory] {
@@ -130,7 +130,8 @@ QWidget* heroStatement() {
         SettingsBlocks::symbol("checkmark.shield", 14, OstColor::brand500, 2), 10,
         SettingsBlocks::textPair(
             settingsText(qstr(Copy::setPrivacyHeroTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong),
-            settingsText(qstr(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true)));
+            settingsWrappingText(qstr(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal),
+                                 OstColor::stone600)));
 }
 
 // The keep period. While the start-up keeps every day, no pill is the period that applies: none is selected and
@@ -149,8 +150,8 @@ QWidget* keepRow(SettingsView& view) {
             },
             {&AppSettings::retentionChanged, &AppSettings::retentionWaitingChanged},
             [&view](RetentionPolicy v) { setRetention(view, v); }, QStringLiteral("pills-retention"))));
-    auto* note = settingsText(qstr(Copy::setKeepWaitingNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600,
-                              true);
+    auto* note =
+        settingsWrappingText(qstr(Copy::setKeepWaitingNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600);
     note->setObjectName(QStringLiteral("retention-waiting-note"));
     note->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(note);
@@ -168,7 +169,7 @@ QWidget* syncRow() {
     return SettingsBlocks::textsRow(
         SettingsBlocks::textPair(
             SettingsBlocks::badgedTitle(qstr(Copy::setSyncTitle), OstColor::textMuted, qstr(Copy::setSyncLater)),
-            settingsText(qstr(Copy::setSyncSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted, true)),
+            settingsWrappingText(qstr(Copy::setSyncSub), OstFont::sans(11.5, QFont::Normal), OstColor::textMuted)),
         sync);
 }
 
@@ -184,7 +185,7 @@ QWidget* deleteRow(SettingsView& view) {
     return SettingsBlocks::textsRow(
         SettingsBlocks::textPair(
             settingsText(qstr(Copy::setDeleteTitle), OstFont::sans(13.5, QFont::Bold), OstColor::loadHigh),
-            settingsText(qstr(Copy::setDeleteSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true)),
+            settingsWrappingText(qstr(Copy::setDeleteSub), OstFont::sans(11.5, QFont::Normal), OstColor::stone600)),
         remove);
 }
 

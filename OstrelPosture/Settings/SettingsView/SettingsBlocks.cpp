@@ -66,22 +66,23 @@ protected:
 
 }  // namespace
 
-QLabel* settingsText(const QString& text, const QFont& font, const QColor& colour, bool wraps) {
+QLabel* settingsText(const QString& text, const QFont& font, const QColor& colour) {
     auto* label = new QLabel(text);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    if (wraps) {
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // Its height follows from the width it gets: without that the layout holds it at the height of the
-        // narrower width its size hint guesses, which leaves empty lines under the text.
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-        policy.setHeightForWidth(true);
-        label->setSizePolicy(policy);
-    }
+    return label;
+}
+
+StyledLabel* settingsWrappingText(const QString& text, const QFont& font, const QColor& colour,
+                                  Qt::Alignment alignment) {
+    auto* label = new StyledLabel(text, TextStyle{.font = font, .colour = colour, .alignment = alignment});
+    // Its height follows from the width it gets, and never less than that.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -171,12 +172,17 @@ QWidget* row(const QString& title, const QString& subtitle, QWidget* control) {
     // Room the row has to spare goes above and below the two texts, never between them.
     texts->addStretch(1);
     texts->addWidget(settingsText(title, OstFont::sans(13.5, QFont::Bold), OstColor::textStrong));
-    texts->addWidget(settingsText(subtitle, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, true));
+    texts->addWidget(settingsWrappingText(subtitle, OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
     texts->addStretch(1);
     layout->addLayout(texts, 1);
     layout->addSpacing(12 + 16);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     return row;
+}
+
+StyledLabel* subtitleOf(QWidget* row) {
+    // The first wrapping text among the row's own children: the subtitle joins the row before the control does.
+    return row->findChild<StyledLabel*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 SettingsPills* pills(std::vector<PillOption> options) {

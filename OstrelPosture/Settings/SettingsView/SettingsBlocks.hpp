@@ -8,10 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "DesignSystem/StyledLabel.hpp"
+
 namespace ostrel {
 
-// Text in one font and colour; `wraps` lets it take as many lines as its width needs.
-QLabel* settingsText(const QString& text, const QFont& font, const QColor& colour, bool wraps = false);
+// Text in one font and colour on one line.
+QLabel* settingsText(const QString& text, const QFont& font, const QColor& colour);
+// Text in one font and colour that takes as many lines as its width needs, each placed by `alignment`; it takes
+// the width its row offers.
+StyledLabel* settingsWrappingText(const QString& text, const QFont& font, const QColor& colour,
+                                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 // Text on a filled capsule with the given padding (badges, the pause chip).
 class CapsuleLabel : public QLabel {
@@ -71,6 +77,8 @@ namespace SettingsBlocks {
 // A labelled row: bold title over a wrapping subtitle, the control at its own size on the trailing side,
 // vertically centred; 12 px above and below.
 QWidget* row(const QString& title, const QString& subtitle, QWidget* control);
+// The subtitle of a row made by `row`.
+StyledLabel* subtitleOf(QWidget* row);
 SettingsPills* pills(std::vector<PillOption> options);
 SoftButton* softButton(const QString& title, std::function<void()> action);
 // The 1 px hairline between rows.

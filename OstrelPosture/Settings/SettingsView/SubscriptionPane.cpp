@@ -44,7 +44,7 @@ QWidget* benefitColumn(std::string_view header, std::span<const std::string_view
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         row->addWidget(SettingsBlocks::symbol("checkmark", 9, OstColor::brand500, 2), 0, Qt::AlignTop);
-        row->addWidget(settingsText(qstr(item), OstFont::sans(11.5, QFont::Normal), OstColor::textBody, true), 1);
+        row->addWidget(settingsWrappingText(qstr(item), OstFont::sans(11.5, QFont::Normal), OstColor::textBody), 1);
         layout->addLayout(row);
     }
     layout->addStretch(1);
@@ -96,8 +96,8 @@ QWidget* makeSubscriptionPane(SettingsView& view) {
     });
     waitlist->addWidget(notify, 0, Qt::AlignVCenter);
     // The note takes the height of its lines and stands centred on the button, however many lines it wraps onto.
-    waitlist->addWidget(settingsText(qstr(Copy::subNoPriceNote), OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.5),
-                                     OstColor::stone500, true),
+    waitlist->addWidget(settingsWrappingText(qstr(Copy::subNoPriceNote),
+                                             OstFont::tracked(OstFont::mono(9, QFont::Bold), 0.5), OstColor::stone500),
                         1, Qt::AlignVCenter);
     cardLayout->addLayout(waitlist);
     layout->addWidget(card);

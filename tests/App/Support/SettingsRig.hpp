@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LabelTexts.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
@@ -39,8 +40,10 @@ struct SettingsRig {
 // The texts of the visible labels under `root`, in creation order.
 inline std::vector<std::string> visibleTexts(const QWidget& root) {
     std::vector<std::string> texts;
-    for (QLabel* label : root.findChildren<QLabel*>())
-        if (label->isVisibleTo(&root) && !label->text().isEmpty()) texts.push_back(label->text().toStdString());
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        const QString text = labelText(*widget);
+        if (widget->isVisibleTo(&root) && !text.isEmpty()) texts.push_back(text.toStdString());
+    }
     return texts;
 }
 
