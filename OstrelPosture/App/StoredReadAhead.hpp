@@ -15,8 +15,6 @@ namespace ostrel {
 template <typename T>
 class StoredReadAhead {
 public:
-    bool started() const { return state_->started; }
-
     // Runs `read` on `reads`; a later call does nothing.
     void start(Executor& reads, std::function<T()> read) {
         if (std::exchange(state_->started, true)) return;

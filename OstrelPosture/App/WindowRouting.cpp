@@ -56,20 +56,15 @@ SettingsContext WindowRouter::settingsContext() {
 
 void WindowRouter::readStoredAhead() {
     if (partsHandedOver_) return;
-    // Each store is asked for here, on the GUI thread; the reads take what they need with them.
-    if (!profileReadAhead_.started()) {
-        profileReadAhead_.start(parts_.dayReads, [store = parts_.calibrationStore()] {
-            return store ? store->load() : std::optional<CalibrationProfile>();
-        });
-    }
-    if (!auditReadAhead_.started()) {
-        const std::optional<std::filesystem::path> support = parts_.supportFolder();
-        auditReadAhead_.start(parts_.dayReads, [support] {
-            if (!support) return std::vector<MCPAuditEntry>();
-            return MCPAuditLog::recent(FileSystem::real(), MCPAuditLog::in(*support / "mcp"),
-                                       SettingsContext::auditLimit);
-        });
-    }
+    // Each store is asked for here, on the GUI thread; the reads take what they need with them. A read that has
+    // started already is not started again.
+    profileReadAhead_.start(parts_.dayReads, [store = parts_.calibrationStore()] {
+        return store ? store->load() : std::optional<CalibrationProfile>();
+    });
+    auditReadAhead_.start(parts_.dayReads, [support = parts_.supportFolder()] {
+        if (!support) return std::vector<MCPAuditEntry>();
+        return MCPAuditLog::recent(FileSystem::real(), MCPAuditLog::in(*support / "mcp"), SettingsContext::auditLimit);
+    });
 }
 
 ReadStoredProfile WindowRouter::storedProfileReader() {

@@ -25,11 +25,7 @@ QLabel* dashLabel(const QString& text, const QFont& font, const QColor& colour, 
 
 StyledLabel* dashWrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
                                Qt::Alignment alignment) {
-    auto* label = new StyledLabel(text, TextStyle{.font = font, .colour = colour, .alignment = alignment}, parent);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    return label;
+    return wrappingText(text, font, colour, alignment, QSizePolicy::Preferred, parent);
 }
 
 DashSurface::DashSurface(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {}

@@ -99,6 +99,15 @@ StyledLabel::StyledLabel(std::vector<TextRun> runs, const TextStyle& style, QWid
     setAccessibleName(joined());
 }
 
+StyledLabel* wrappingText(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment alignment,
+                          QSizePolicy::Policy horizontal, QWidget* parent) {
+    auto* label = new StyledLabel(text, TextStyle{.font = font, .colour = colour, .alignment = alignment}, parent);
+    QSizePolicy policy(horizontal, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
 StyledLabel* StyledLabel::withItalicRun(const QString& lead, const QString& italic, const TextStyle& style,
                                         const QFont& italicFont, QWidget* parent) {
     return new StyledLabel(

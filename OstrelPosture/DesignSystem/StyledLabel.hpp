@@ -112,6 +112,12 @@ private:
     TextStyle style_;
 };
 
+// A wrapping label in one font and colour whose height follows the width it gets and never falls below it: a
+// layout would otherwise hold it at the height of the narrower width its size hint guesses, leaving empty lines
+// under the text. `horizontal` says how it takes the width it is offered.
+StyledLabel* wrappingText(const QString& text, const QFont& font, const QColor& colour, Qt::Alignment alignment,
+                          QSizePolicy::Policy horizontal, QWidget* parent = nullptr);
+
 // A number and its unit side by side on one baseline, each in its own style, a fixed gap apart.
 class ValueUnitLabel : public QWidget {
     Q_OBJECT

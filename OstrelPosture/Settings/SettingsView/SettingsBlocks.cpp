@@ -78,12 +78,7 @@ QLabel* settingsText(const QString& text, const QFont& font, const QColor& colou
 
 StyledLabel* settingsWrappingText(const QString& text, const QFont& font, const QColor& colour,
                                   Qt::Alignment alignment) {
-    auto* label = new StyledLabel(text, TextStyle{.font = font, .colour = colour, .alignment = alignment});
-    // Its height follows from the width it gets, and never less than that.
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
-    return label;
+    return wrappingText(text, font, colour, alignment, QSizePolicy::Expanding);
 }
 
 CapsuleLabel::CapsuleLabel(const QString& text, const QFont& font, const QColor& foreground, const QColor& fill,
