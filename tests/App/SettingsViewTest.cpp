@@ -894,6 +894,24 @@ TEST(SettingsBlocksTest, RowsTakeTheirTextsNaturalHeightWithTheControlCentred) {
     EXPECT_EQ(row->height(), subtitleTop + subtitle->heightForWidth(subtitle->width()) + 12);
 }
 
+TEST(SettingsBlocksTest, ARowKeepsItsTextsFortyFourPixelsFromTheControl) {
+    // Spacing 16 on both sides of a spacer of at least 12: a long subtitle wraps that far from the control.
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::nudges);
+    named<OstSwitch>(rig, "switch-nudgesEnabled")->click();
+    QCoreApplication::processEvents();
+    auto* control = named<QWidget>(rig, "pills-nudgeStyle");
+    QWidget* row = rowOf(control, view.pane());
+    ASSERT_NE(row, nullptr);
+    const auto* subtitle = labelShowing<StyledLabel>(*row, Copy::setStyleSub);
+    ASSERT_NE(subtitle, nullptr);
+    const int textsRight = subtitle->mapTo(row, QPoint(subtitle->width(), 0)).x();
+    EXPECT_EQ(control->mapTo(row, QPoint(0, 0)).x() - textsRight, 44);
+    // At that width the first line's last word no longer fits.
+    EXPECT_EQ(subtitle->drawnLine(0).trimmed().toStdString(), "How soon it speaks up when");
+    EXPECT_EQ(subtitle->drawnLine(1).toStdString(), "weight piles on.");
+}
+
 // ---- Subscription ----
 
 TEST(SubscriptionPaneTest, BenefitsStandSixApartInTheirColumns) {

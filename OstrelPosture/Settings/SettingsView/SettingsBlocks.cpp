@@ -170,7 +170,8 @@ QWidget* row(const QString& title, const QString& subtitle, QWidget* control) {
     texts->addWidget(settingsWrappingText(subtitle, OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
     texts->addStretch(1);
     layout->addLayout(texts, 1);
-    layout->addSpacing(12 + 16);
+    // The row's spacing of 16 stands on both sides of the 12 px spacer between the texts and the control.
+    layout->addSpacing(rowTextsToControlPx);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     return row;
 }

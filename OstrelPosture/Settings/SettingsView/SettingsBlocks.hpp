@@ -74,6 +74,9 @@ private:
 
 namespace SettingsBlocks {
 
+// The least room between a row's texts and its control: spacing 16, a spacer of at least 12, spacing 16.
+inline constexpr int rowTextsToControlPx = 16 + 12 + 16;
+
 // A labelled row: bold title over a wrapping subtitle, the control at its own size on the trailing side,
 // vertically centred; 12 px above and below.
 QWidget* row(const QString& title, const QString& subtitle, QWidget* control);
