@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "Calibration/CalibrationParts.hpp"
 #include "Calibration/CalibrationStagePanel.hpp"
@@ -507,7 +508,11 @@ QWidget* OnboardingView::tryItPage() {
     page->layout()->addItem(failureRoom);
     const int failureRoomPx = failure->sizeHint().height() + rowGapPx;
 
-    refresh_ = [this, finder, number, lean, seconds, running, offered, failure, failureRoom, failureRoomPx, page] {
+    // Live readings come several times a second; the page is laid out again only when the failure line comes or
+    // goes, since nothing else of it changes size.
+    std::optional<bool> failureShown;
+    refresh_ = [this, finder, number, lean, seconds, running, offered, failure, failureRoom, failureRoomPx, page,
+                failureShown]() mutable {
         showCamera(finder, false);
         number->setText(qstr(OnboardingReadouts::loadNumber(model_.liveKg())));
         const auto leanLine = OnboardingReadouts::leanLine(model_.liveKg(), model_.liveTilt());
@@ -520,6 +525,8 @@ QWidget* OnboardingView::tryItPage() {
         const auto why = model_.slouchFailure();
         failure->setText(why ? qstr(rawValue(*why)) : QString());
         failure->setVisible(why.has_value());
+        if (failureShown == why.has_value()) return;
+        failureShown = why.has_value();
         failureRoom->changeSize(0, why ? 0 : failureRoomPx, QSizePolicy::Minimum, QSizePolicy::Fixed);
         page->layout()->invalidate();
     };

@@ -293,6 +293,44 @@ TEST(OnboardingViewTest, TryItCaptureRowFollowsTheCapture) {
     EXPECT_EQ(rig.model->step(), Step::nudgesOptIn);
 }
 
+// Counts the layout passes a widget is asked for.
+struct LayoutRequests : QObject {
+    explicit LayoutRequests(QWidget& watched) { watched.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// A live reading that changes no text asks for no layout pass: only the failure line's coming or going does.
+TEST(OnboardingViewTest, TryItPageIsLaidOutAgainOnlyWhenTheFailureLineComesOrGoes) {
+    ViewRig rig(Step::tryIt);
+    auto* failure = rig.find("slouch-failure");
+    ASSERT_NE(failure, nullptr);
+    // A layout pass posts the next one up the tree: each pass of the event loop climbs one level.
+    const auto settle = [] {
+        for (int pass = 0; pass < 8; ++pass) QApplication::processEvents();
+    };
+    rig.model->setFixtureKg(12.0);
+    settle();
+    LayoutRequests requests(*failure->parentWidget());
+    const auto readings = [&] {
+        for (double kg : {12.01, 12.02, 12.03}) {
+            rig.model->setFixtureKg(kg);
+            settle();
+        }
+    };
+    readings();
+    EXPECT_EQ(requests.count, 0) << "at rest";
+    reach(rig, Capture::failed);
+    settle();
+    EXPECT_GT(requests.count, 0) << "the failure line came";
+    requests.count = 0;
+    readings();
+    EXPECT_EQ(requests.count, 0) << "while the failure shows";
+}
+
 TEST(OnboardingViewTest, ChoicesReachTheSharedSettingsAndTheEngineAtOnce) {
     ViewRig rig(Step::units, false);
     std::vector<NudgeSettingsSnapshot> pushed;
