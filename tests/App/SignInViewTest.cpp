@@ -164,25 +164,35 @@ TEST(SignInViewTest, LinksAreOneLineOfTheirFaceHigh) {
     for (const char* name : {"forgotLink", "modeLink", "guestLink"}) {
         SCOPED_TRACE(name);
         auto* link = findNamed<QPushButton>(form.view, name);
-        const QString text = link->text();
         const QFontMetricsF metrics(link->font());
-        EXPECT_EQ(link->width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(text))));
-        const int heightPx = link->height();
-        const QImage shot = test::grabWidget(*link);
-        link->setText(test::withStandIns(text, QStringLiteral("→"), QStringLiteral(">")));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(link->height(), heightPx);
-        const QString words = text.section(QStringLiteral(" →"), 0, 0);
-        const QRect wordsRect(0, 0, static_cast<int>(metrics.horizontalAdvance(words)), heightPx);
-        // Centred in a box as wide as the text, the words may shift by a fraction of a pixel sideways; their rows stay.
-        const QImage standIn = test::grabWidget(*link);
-        const QColor background = test::pixelAt(shot, 0, heightPx - 1);
-        const QRect ink = test::inkBounds(shot, wordsRect, background);
-        ASSERT_FALSE(ink.isEmpty());
-        const QRect standInInk = test::inkBounds(standIn, wordsRect, background);
-        EXPECT_EQ(ink.top(), standInInk.top()) << "the words stand where they would";
-        EXPECT_EQ(ink.bottom(), standInInk.bottom());
+        EXPECT_EQ(link->width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(link->text()))));
+        if (link->text().contains(QStringLiteral("→"))) continue;
+        // Text its own face holds: as high as Qt's own label of that face and text.
+        QLabel plain(link->text());
+        plain.setFont(link->font());
+        EXPECT_EQ(link->height(), plain.sizeHint().height());
     }
+    // A link whose symbol its own face lacks stands as high as the same line with a stand-in glyph of that face:
+    // the fallback face's taller line never makes the link taller or moves its words.
+    auto* link = findNamed<QPushButton>(form.view, "guestLink");
+    const QString text = link->text();
+    ASSERT_TRUE(text.contains(QStringLiteral("→")));
+    const QFontMetricsF metrics(link->font());
+    const int heightPx = link->height();
+    const QImage shot = test::grabWidget(*link);
+    link->setText(test::withStandIns(text, QStringLiteral("→"), QStringLiteral(">")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(link->height(), heightPx);
+    const QString words = text.section(QStringLiteral(" →"), 0, 0);
+    const QRect wordsRect(0, 0, static_cast<int>(metrics.horizontalAdvance(words)), heightPx);
+    // Centred in a box as wide as the text, the words may shift by a fraction of a pixel sideways; their rows stay.
+    const QImage standIn = test::grabWidget(*link);
+    const QColor background = test::pixelAt(shot, 0, heightPx - 1);
+    const QRect ink = test::inkBounds(shot, wordsRect, background);
+    ASSERT_FALSE(ink.isEmpty());
+    const QRect standInInk = test::inkBounds(standIn, wordsRect, background);
+    EXPECT_EQ(ink.top(), standInInk.top()) << "the words stand where they would";
+    EXPECT_EQ(ink.bottom(), standInInk.bottom());
 }
 
 TEST(SignInViewTest, GuestLinkClosesAndLeavesTheSessionAlone) {
