@@ -168,8 +168,8 @@ void WindowRouter::partsArrived() {
     partsHandedOver_ = true;
     // The engine's side of each held action is queued first, so that what the windows ask the engine for through
     // the parts they take next (the profile) comes after it. What an action finishes on this thread once the
-    // engine has answered (the reset's audit entry) comes later still: its follow-up, run by then with every
-    // window holding the parts, loads the list again.
+    // engine has answered (the reset's audit entry) comes later still, when every window holds the parts: each MCP
+    // pane loads its list again when the watcher says the entry is written.
     held_.carryOut({.coordinator = coordinator, .mcpInbox = parts_.mcpInbox()});
     presenters_.updateSettings(settingsContext());
     // Until the engine publishes, the coordinator holds only a starting day: its first update is the one to show.

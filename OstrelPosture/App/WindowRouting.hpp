@@ -99,7 +99,8 @@ public:
     // at once, and an early dashboard takes the engine's first update (at once when the engine has published
     // already). What a window loads from the engine through the parts (the profile) comes after the held actions'
     // engine work, so it shows a held delete. What a held action does once the engine has answered (the reset's
-    // "all" audit entry) shows with that action's own follow-up, which loads the window's list again. Nothing
+    // "all" audit entry) shows in every window that holds the parts by then: the watcher says the entry is written
+    // and each MCP pane loads its list again, also one opened after the reset was asked for. Nothing
     // before the coordinator exists; calling it again hands over only what is new.
     void partsArrived();
     // The application quits: one line on standard error names the held actions that will not be carried out;

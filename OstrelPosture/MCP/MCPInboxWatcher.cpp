@@ -147,7 +147,8 @@ void MCPInboxWatcher::resetAllToDefaults(std::function<void()> done) {
                                   .value = std::nullopt,
                                   .approved = true,
                                   .mode = std::string(MCPAuditEntry::modeResetAll)});
-        if (done) done();
+        emit self->resetRecorded();
+        if (self && done) done();
     });
 }
 

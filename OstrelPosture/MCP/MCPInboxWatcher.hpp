@@ -53,11 +53,16 @@ public:
     std::vector<MCPAuditEntry> recentAudit(int limit) const;
 
     // Sets the nine tunables back to their defaults, one patch after another, then records one "reset_all"
-    // entry and calls `done`. Ignores the MCP switch and the inbox.
+    // entry, says `resetRecorded` and calls `done`. Ignores the MCP switch and the inbox.
     void resetAllToDefaults(std::function<void()> done = {});
 
     const std::filesystem::path& inboxDir() const { return inboxDir_; }
     const std::filesystem::path& auditPath() const { return auditPath_; }
+
+signals:
+    // A reset of every tunable was applied and its entry appended to the audit log: every list of the log that
+    // is on screen shows it, whichever window asked for the reset.
+    void resetRecorded();
 
 private:
     void tick();

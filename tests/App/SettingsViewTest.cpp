@@ -753,6 +753,34 @@ TEST(McpPaneTest, ResetAllWritesTheResetEntryThenReloads) {
     EXPECT_FALSE(view.auditEntries()[0].value.has_value());
 }
 
+// A reset shows in every MCP pane on screen, whichever window asked; the watcher's other decisions show the next
+// time a pane comes on screen.
+TEST(McpPaneTest, AResetShowsInEveryOpenPaneOtherDecisionsWhenAPaneComesAgain) {
+    McpRig rig;
+    rig.writeLog({McpRig::line(0)});
+    SettingsView& asking = rig.open(SettingsTab::mcp);
+    SettingsView other(rig.settings, SettingsTab::mcp, rig.context);
+    other.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(other.auditEntries().size(), 1u);
+
+    rig.writeLog({McpRig::line(0), McpRig::line(1)});  // a decision of the watcher's own
+    named(rig, "button-reset-all")->click();
+    rig.engine.settle();
+    for (SettingsView* view : {&asking, &other}) {
+        SCOPED_TRACE(view == &asking ? "the window that asked" : "the other window");
+        ASSERT_EQ(view->auditEntries().size(), 3u);
+        EXPECT_EQ(view->auditEntries()[0].mode, "reset_all");
+    }
+
+    std::ofstream(rig.dir.path() / "mcp" / "audit.jsonl", std::ios::app) << McpRig::line(2) << "\n";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(other.auditEntries().size(), 3u) << "not while the pane stays on screen";
+    findNamed<QAbstractButton>(other, QStringLiteral("tab-mcp"))->click();
+    ASSERT_EQ(other.auditEntries().size(), 4u);
+    EXPECT_EQ(other.auditEntries()[0].mode, "auto");
+}
+
 TEST(McpPaneTest, WithoutAWatcherResetOnlyEmptiesTheListAndTheGuideIsOff) {
     SettingsRig rig;
     SettingsView& view = rig.open(SettingsTab::mcp);

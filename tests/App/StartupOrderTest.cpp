@@ -147,14 +147,15 @@ protected:
     }
 
     // The settings window the tray menu opened, on `tab`.
-    static SettingsView* openSettings(SettingsTab tab) {
+    // The settings view of the window the tray menu opens; `besides` names one open already.
+    static SettingsView* openSettings(SettingsTab tab, const SettingsView* besides = nullptr) {
         chooseFromTrayMenu(Copy::menuSettings);
         SettingsView* view = nullptr;
         test::waitUntil([&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* found = qobject_cast<SettingsView*>(widget);
                 if (!found) found = widget->findChild<SettingsView*>();
-                if (found && widget->isVisible()) view = found;
+                if (found && found != besides && widget->isVisible()) view = found;
             }
             return view != nullptr;
         });
@@ -321,7 +322,7 @@ TEST_F(EarlyActionsTest, ASettingsWindowOpenedBeforeTheEngineShowsWhatIsStored) 
 }
 
 // The MCP pane before the engine shows the audit log as stored; a reset asked for meanwhile is held, and once the
-// engine is there its "all" entry stands on top of them.
+// engine is there its "all" entry stands on top of them, also in a window opened after the reset was asked for.
 TEST_F(EarlyActionsTest, AnMcpPaneOpenedBeforeTheEngineShowsTheStoredAuditAndTheHeldResetOnTopAfterIt) {
     // The log keeps whole seconds.
     const Instant now = std::chrono::floor<std::chrono::seconds>(SystemClock::shared().now());
@@ -356,14 +357,20 @@ TEST_F(EarlyActionsTest, AnMcpPaneOpenedBeforeTheEngineShowsTheStoredAuditAndThe
     ASSERT_NE(reset, nullptr);
     reset->click();
     EXPECT_EQ(shownLines(*view).size(), 2u) << "the reset waits for the engine";
+    SettingsView* later = openSettings(SettingsTab::mcp, view);
+    ASSERT_NE(later, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return shownLines(*later).size() == 2; })) << "the second window's list";
 
     engine_.open();
-    ASSERT_TRUE(test::waitUntil([&] { return shownLines(*view).size() == 3; })) << "the reset's entry never showed";
-    ASSERT_EQ(view->auditEntries().size(), 3u);
-    EXPECT_EQ(view->auditEntries()[0].key, "all");
-    EXPECT_EQ(view->auditEntries()[0].mode, MCPAuditEntry::modeResetAll);
-    EXPECT_EQ(shownLines(*view)[0], SettingsLines::auditLine(view->auditEntries()[0], view->calendar()));
-    EXPECT_EQ(view->auditEntries()[1], stored[1]);
+    for (SettingsView* shown : {view, later}) {
+        SCOPED_TRACE(shown == view ? "the window that asked" : "the window opened after");
+        ASSERT_TRUE(test::waitUntil([&] { return shownLines(*shown).size() == 3; })) << "the reset's entry never showed";
+        ASSERT_EQ(shown->auditEntries().size(), 3u);
+        EXPECT_EQ(shown->auditEntries()[0].key, "all");
+        EXPECT_EQ(shown->auditEntries()[0].mode, MCPAuditEntry::modeResetAll);
+        EXPECT_EQ(shownLines(*shown)[0], SettingsLines::auditLine(shown->auditEntries()[0], shown->calendar()));
+        EXPECT_EQ(shown->auditEntries()[1], stored[1]);
+    }
     quit();
 }
 

@@ -35,16 +35,23 @@ void loadAudit(SettingsView& view) {
     }
 }
 
+// A reset asked for in any window, or held until the engine came, shows in this pane once its entry is written.
+void followResets(SettingsView& view, QWidget& pane) {
+    MCPInboxWatcher* inbox = view.context().mcpInbox;
+    const char* const followed = "followsResetsOf";
+    if (!inbox || pane.property(followed).value<QObject*>() == inbox) return;
+    pane.setProperty(followed, QVariant::fromValue<QObject*>(inbox));
+    QObject::connect(inbox, &MCPInboxWatcher::resetRecorded, &pane, [&view] { loadAudit(view); });
+}
+
 void resetAll(SettingsView& view) {
     view.withEngine(EngineAction::mcpReset,
                     {.run =
                          [](const EngineParts& parts, std::function<void(ActionOutcome)> done) {
                              parts.mcpInbox->resetAllToDefaults([done] { done({}); });
                          },
-                     .then =
-                         [self = QPointer<SettingsView>(&view)](const ActionOutcome&) {
-                             if (self) loadAudit(*self);
-                         }},
+                     // Every pane on screen, this one too, loads the list again once the entry is written.
+                     .then = {}},
                     [&view] { view.setAuditEntries({}); });
 }
 
@@ -119,8 +126,12 @@ QWidget* makeMcpPane(SettingsView& view) {
     layout->addWidget(SettingsBlocks::row(qstr(Copy::mcpGuideTitle), qstr(Copy::mcpGuideSub), guide));
 
     loadAudit(view);
+    followResets(view, *pane);
     // The watcher arrived: its audit replaces the empty list shown without it.
-    QObject::connect(&view, &SettingsView::contextChanged, pane, [&view] { loadAudit(view); });
+    QObject::connect(&view, &SettingsView::contextChanged, pane, [&view, pane] {
+        loadAudit(view);
+        followResets(view, *pane);
+    });
     return pane;
 }
 
