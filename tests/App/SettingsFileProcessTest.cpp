@@ -2,7 +2,6 @@
 // the keep period that later launches prune by.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "OddFiles.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
 #include "TextLines.hpp"
@@ -226,7 +226,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
         {"a link to a device node", false,
          [](const Paths& p) {
              fs::create_directories(p.elsewhere);
-             if (::mknod((p.elsewhere / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) return false;
+             if (!makeDeviceNode(p.elsewhere / "null")) return false;
              fs::create_symlink(p.elsewhere / "null", p.file);
              return true;
          },
