@@ -2,10 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <charconv>
@@ -19,6 +16,7 @@
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/SetAside.hpp"
+#include "Settings/SettingsStandIn.hpp"
 
 namespace ostrel {
 
@@ -106,20 +104,9 @@ std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
     return S_ISDIR(st.st_mode) ? "is a folder where a file should be" : "is not a regular file";
 }
 
-// Where a launch that leaves the user's file alone keeps its settings: a file in a private folder of this process
-// (in the runtime folder, else the temporary one), removed when the process ends. Every reader and writer of the
-// launch shares it, so what one stores the others read. It speaks for the user's file, which has had its line:
-// nothing is said about the stand-in itself.
+// The launch's stand-in. It speaks for the user's file, which has had its line: nothing is said about it itself.
 std::filesystem::path standInFile() {
-    static const std::filesystem::path file = [] {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString base = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-        static QTemporaryDir folder(base + QStringLiteral("/ostrel-settings-XXXXXX"));
-        // Where no folder can be made, one that does not exist: saves fail and Qt keeps the changes in memory.
-        const QString path = folder.isValid() ? folder.filePath(QStringLiteral("OstrelPosture.ini"))
-                                              : base + QStringLiteral("/ostrel-settings-none/OstrelPosture.ini");
-        return std::filesystem::path(path.toStdString());
-    }();
+    static const std::filesystem::path file = settingsStandIn();
     static const bool silenced = firstFault(file);
     (void)silenced;
     return file;
@@ -160,7 +147,11 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
 }
 
 const SettingsCheck& applicationSettingsCheck() {
-    static const SettingsCheck check = checkSettingsFile(applicationSettingsPath());
+    static const SettingsCheck check = [] {
+        // Launches that were killed left their stand-ins behind.
+        sweepGoneStandIns(standInBase());
+        return checkSettingsFile(applicationSettingsPath());
+    }();
     return check;
 }
 

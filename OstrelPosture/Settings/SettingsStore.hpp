@@ -77,14 +77,15 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
 std::filesystem::path applicationSettingsPath();
 
 // The check of the user's settings file, made once per process by the first call; openApplicationSettings()
-// makes that call before it opens the file, so the check comes before anything reads or writes a setting.
+// makes that call before it opens the file, so the check comes before anything reads or writes a setting. The
+// same call first removes the stand-ins that launches which are gone left behind.
 const SettingsCheck& applicationSettingsCheck();
 
 // The user's settings file (applicationSettingsPath()), keys in [General]. Only this file is read: Qt's fallbacks
 // to system-wide and organisation-wide files are off. A file whose save failed is named once with one "OSTREL:"
-// line. While the check finds the file unreadable, every caller gets the launch's stand-in instead: a private
-// file of this process's own that starts empty and goes when the process ends, so nothing reads, blocks on or
-// stores over the user's file.
+// line. While the check finds the file unreadable, every caller gets the launch's stand-in instead
+// (settingsStandIn()): a private file of this process's own that starts empty and goes when the process exits, so
+// nothing reads, blocks on or stores over the user's file.
 std::unique_ptr<QSettings> openApplicationSettings();
 // The same format over a file of the caller's choice (tests, fixtures).
 std::unique_ptr<QSettings> openSettingsFile(const QString& path);

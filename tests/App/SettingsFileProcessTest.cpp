@@ -404,5 +404,41 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
     }
 }
 
+// The stand-in folders in the runtime folder `root`.
+std::vector<std::string> standInsIn(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root))
+        if (entry.path().filename().string().starts_with("ostrel-settings-")) names.push_back(entry.path().filename());
+    return names;
+}
+
+// A launch that leaves the settings alone keeps its own in a stand-in folder named by its pid. The smoke check's
+// exit takes its folder with it; one a killed launch left is removed by the next launch, whatever that does.
+TEST(SettingsFileProcessTest, StandInsOfLaunchesThatAreGoneGoWithTheNextLaunch) {
+    TempDir dir;
+    const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const fs::path support = dir / "data" / "OstrelPosture";
+
+    AppProcess killed(dir.path());
+    killed.start();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(support / "mcp" / "snapshot.json"); }, 60000))
+        << killed.standardError();
+    const std::string killedFolder = "ostrel-settings-" + std::to_string(killed.process.processId());
+    EXPECT_EQ(standInsIn(dir.path()), std::vector{killedFolder});
+    killed.process.kill();
+    ASSERT_TRUE(killed.process.waitForFinished(30000));
+    ASSERT_TRUE(fs::is_directory(dir / killedFolder)) << "a killed launch removes nothing";
+
+    AppProcess smoke(dir.path());
+    smoke.env.insert("OSTREL_SMOKE", "1");
+    smoke.start();
+    ASSERT_TRUE(smoke.process.waitForFinished(60000));
+    EXPECT_NE(smoke.standardError().find("OSTREL_SMOKE: statusItem"), std::string::npos) << smoke.standardError();
+    EXPECT_EQ(standInsIn(dir.path()), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
+}
+
 }  // namespace
 }  // namespace ostrel::test
