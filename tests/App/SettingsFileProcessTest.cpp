@@ -270,6 +270,22 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
                                 unknownKeep(fileIs)};
          },
          true, [](const Paths& p) { EXPECT_EQ(fs::read_symlink(p.file), "OstrelPosture.ini"); }},
+        {"a settings folder that cannot be searched", true,
+         [](const Paths& p) {
+             writeAll(p.file, "[General]\nostrel.retention=d30\n");
+             fs::permissions(p.folder, fs::perms::owner_read | fs::perms::owner_write);
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs = "cannot be looked up (" + std::string(std::strerror(EACCES)) + ")";
+             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
+                                unknownKeep(fileIs)};
+         },
+         true,
+         [](const Paths& p) {
+             fs::permissions(p.folder, fs::perms::owner_all);
+             EXPECT_EQ(readAll(p.file), "[General]\nostrel.retention=d30\n");
+         }},
         {"a link to a device node", false,
          [](const Paths& p) {
              fs::create_directories(p.elsewhere);
