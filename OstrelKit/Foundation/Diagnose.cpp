@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,6 +12,22 @@
 #include "Foundation/Utf8.hpp"
 
 namespace ostrel {
+
+namespace {
+
+// The code point of a three-byte sequence that reorders or breaks the text around it without showing itself:
+// the bidirectional embeddings and overrides (U+202A to U+202E), the isolates (U+2066 to U+2069) and the line
+// and paragraph separators (U+2028, U+2029). Such a mark can make a quoted name read as another.
+std::optional<unsigned> invisibleFormatting(std::string_view sequence) {
+    if (sequence.size() != 3) return std::nullopt;
+    const unsigned point = (static_cast<unsigned char>(sequence[0]) & 0x0fu) << 12 |
+                           (static_cast<unsigned char>(sequence[1]) & 0x3fu) << 6 |
+                           (static_cast<unsigned char>(sequence[2]) & 0x3fu);
+    if ((point >= 0x2028 && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069)) return point;
+    return std::nullopt;
+}
+
+}  // namespace
 
 void diagnose(std::string_view area, std::string_view text) {
     std::string line;
@@ -70,6 +87,8 @@ std::string quotedText(std::string_view text) {
                 } else if (byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0) {
                     // U+0080 to U+009F: a terminal takes some of them for the start of a control sequence.
                     quoted += fmt::format("\\u00{:02x}", static_cast<unsigned char>(text[at + 1]));
+                } else if (const auto mark = invisibleFormatting(text.substr(at, length))) {
+                    quoted += fmt::format("\\u{:04x}", *mark);
                 } else {
                     quoted.append(text.substr(at, length));
                 }

@@ -62,11 +62,47 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// How a file is opened by openRegular: the open's flags and mode, and the actions its errors name.
+struct OpenAs {
+    int flags;
+    mode_t mode = 0;
+    std::string_view openAction = "cannot open";
+    // What was to be done with the file, for refusing what it is: "cannot read <path>: not a regular file".
+    std::string_view useAction;
+};
+
+// Opens `path` only as a regular file and never waits in the open: non-blocking, so that a FIFO, which would wait
+// for its other end, or a device answers at once; then its descriptor says what it is. A folder is EISDIR;
+// anything else that is not a regular file is EINVAL, also a FIFO without a reader and a socket, which the open
+// itself refuses with ENXIO. The descriptor then blocks again, as the caller's reads and writes expect.
+Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struct stat& st) {
+    auto notRegular = [&] {
+        return failure(FileError{EINVAL, fmt::format("{} {}: not a regular file", as.useAction, path.string())});
+    };
+    const int raw = ::open(path.c_str(), as.flags | O_NONBLOCK | O_CLOEXEC, as.mode);
+    if (raw < 0) {
+        if (errno == ENXIO) return notRegular();
+        return failure(errorFor(errno, as.openAction, path));
+    }
+    Descriptor fd(raw);
+    if (::fstat(fd.get(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
+    if (S_ISDIR(st.st_mode)) return failure(errorFor(EISDIR, as.useAction, path));
+    if (!S_ISREG(st.st_mode)) return notRegular();
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return failure(errorFor(errno, "cannot open", path));
+    return fd.release();
+}
+
 // Creates a new private file (never through a link, never over an existing file) and writes it whole.
 FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool sync) {
-    int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (raw < 0) return fail(errno, "cannot create", path);
-    Descriptor fd(raw);
+    struct stat st {};
+    auto opened = openRegular(
+        path, {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, .mode = 0600, .openAction = "cannot create",
+               .useAction = "cannot write"},
+        st);
+    if (!opened) return failure(opened.error());
+    Descriptor fd(opened.value());
     int code = writeAll(fd.get(), bytes);
     if (code == 0 && sync && ::fdatasync(fd.get()) != 0) code = errno;
     if (code == 0 && ::close(fd.release()) != 0) code = errno;
@@ -100,18 +136,8 @@ fs::path tmpSibling(const fs::path& path) { return path.parent_path() / (".tmp-"
 
 namespace {
 
-// Opens a regular file for reading without ever blocking: non-blocking, so that opening a FIFO returns
-// at once instead of waiting for a writer; a folder is EISDIR, anything else not regular EINVAL.
-Result<int, FileError> openRegular(const fs::path& path, Links links, struct stat& st) {
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
-    int raw = ::open(path.c_str(), flags);
-    if (raw < 0) return failure(errorFor(errno, "cannot open", path));
-    Descriptor fd(raw);
-    if (::fstat(fd.get(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
-    if (S_ISDIR(st.st_mode)) return failure(errorFor(EISDIR, "cannot read", path));
-    if (!S_ISREG(st.st_mode))
-        return failure(FileError{EINVAL, "cannot read " + path.string() + ": not a regular file"});
-    return fd.release();
+OpenAs readOnly(Links links) {
+    return {.flags = O_RDONLY | (links == Links::refuse ? O_NOFOLLOW : 0), .useAction = "cannot read"};
 }
 
 }  // namespace
@@ -119,7 +145,7 @@ Result<int, FileError> openRegular(const fs::path& path, Links links, struct sta
 Result<std::string, FileError> FileSystem::readRange(const fs::path& path, std::uint64_t offset,
                                                      std::size_t length) const {
     struct stat st {};
-    auto opened = openRegular(path, Links::follow, st);
+    auto opened = openRegular(path, readOnly(Links::follow), st);
     if (!opened) return failure(opened.error());
     Descriptor fd(opened.value());
     std::string data(length, '\0');
@@ -139,7 +165,7 @@ Result<std::string, FileError> FileSystem::readRange(const fs::path& path, std::
 
 Result<std::string, FileError> FileSystem::readFile(const fs::path& path, std::size_t maxBytes, Links links) const {
     struct stat st {};
-    auto opened = openRegular(path, links, st);
+    auto opened = openRegular(path, readOnly(links), st);
     if (!opened) return failure(opened.error());
     Descriptor fd(opened.value());
     auto tooLarge = [&] {
@@ -212,9 +238,11 @@ FileResult FileSystem::appendLine(const fs::path& path, std::string_view line) {
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
-    int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (raw < 0) return fail(errno, "cannot open", path);
-    Descriptor fd(raw);
+    struct stat st {};
+    auto opened = openRegular(
+        path, {.flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, .mode = 0600, .useAction = "cannot append to"}, st);
+    if (!opened) return failure(opened.error());
+    Descriptor fd(opened.value());
     std::string whole;
     whole.reserve(line.size() + 1);
     whole.append(line).push_back('\n');
@@ -230,9 +258,12 @@ FileResult FileSystem::writeDirect(const fs::path& path, std::string_view bytes)
 }
 
 FileResult FileSystem::writeDirectInPieces(const fs::path& path, const std::function<bool(std::string& piece)>& next) {
-    int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (raw < 0) return fail(errno, "cannot open", path);
-    Descriptor fd(raw);
+    // Emptied once it is known to be a regular file: O_TRUNC would act before the look at what it is.
+    struct stat st {};
+    auto opened = openRegular(path, {.flags = O_WRONLY | O_CREAT, .mode = 0600, .useAction = "cannot write"}, st);
+    if (!opened) return failure(opened.error());
+    Descriptor fd(opened.value());
+    if (::ftruncate(fd.get(), 0) != 0) return fail(errno, "cannot write", path);
     std::string piece;
     for (bool more = true; more;) {
         piece.clear();

@@ -68,6 +68,9 @@ enum class FolderWriters {
 //   flushed to disk and renamed over the target. A stale sibling that cannot be removed stops the write only
 //   when it is there: on a read-only mount the removal fails before it looks for the name, and the create
 //   that follows then names the real fault.
+// - every open of a file, to read or to write, is non-blocking and takes only a regular file: a FIFO or a
+//   device in a file's place is refused at once (EINVAL, "not a regular file"; a folder EISDIR) and never holds
+//   the caller, who says what it always says of a file it cannot read or write.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -88,9 +91,10 @@ public:
     virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
     // Creates a new file that must not exist yet and writes it whole.
     virtual FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes);
-    // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor.
+    // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor; the file is created 0600,
+    // never through a link.
     virtual FileResult appendLine(const std::filesystem::path& path, std::string_view line);
-    // Writes a file in place, creating it 0600 or truncating an existing one (user exports).
+    // Writes a file in place, creating it 0600 or emptying an existing regular file (user exports).
     virtual FileResult writeDirect(const std::filesystem::path& path, std::string_view bytes);
     // The same, piece by piece, so that a large file is never held whole: `next` appends the next
     // piece to the empty text it is given and answers whether more pieces follow.

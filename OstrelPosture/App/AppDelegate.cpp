@@ -38,6 +38,7 @@
 #include "Popover/LivePopoverView.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Settings/AppSettings.hpp"
+#include "Settings/SettingsStandIn.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
@@ -144,7 +145,9 @@ void AppDelegate::useSession(std::unique_ptr<SessionModel> session) {
 void AppDelegate::runSmokeCheck() {
     const bool installed = statusItemInstalled();
     diagnose("OSTREL_SMOKE", installed ? "statusItem OK" : "statusItem MISSING");
-    // At once and without destructors: the engine's threads may be busy, and nothing here is worth saving.
+    // At once and without destructors: the engine's threads may be busy, and nothing here is worth saving. Only the
+    // settings' stand-in, which a destructor would remove, goes first.
+    removeSettingsStandIn();
     ::_exit(installed ? 0 : 1);
 }
 

@@ -7,6 +7,7 @@
 #include "Engine/Devices/PresenceDetector.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/RawNames.hpp"
+#include "Settings/SettingsStandIn.hpp"
 
 namespace ostrel {
 
@@ -116,7 +117,8 @@ void runCameraProbeAndExit() {
                                   [](const CameraProbeOutcome& outcome) {
                                       diagnose("OSTREL_CAMERA_PROBE", outcome.text);
                                       // At once: the capture thread may still be winding down, and nothing here is
-                                      // worth saving.
+                                      // worth saving. A settings stand-in, which a destructor would remove, goes.
+                                      removeSettingsStandIn();
                                       ::_exit(outcome.exitCode);
                                   });
     probe->run();

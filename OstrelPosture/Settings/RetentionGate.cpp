@@ -25,8 +25,8 @@ std::string chooseToResume() {
 
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     if (keep.outcome == SettingsCheck::Outcome::unreadable) {
-        // The settings line before this one names the file and what failed.
-        return waiting("the settings file cannot be read or parsed, so no keep period is known",
+        // The settings line before this one names the file; this one says again what is wrong with it.
+        return waiting(fmt::format("the settings file {}, so no keep period is known", keep.fileIs),
                        "deleting old days resumes once the settings can be read");
     }
     if (keep.stored) {
@@ -50,19 +50,20 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     return std::nullopt;
 }
 
-KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, SettingsCheck::Outcome outcome) {
+KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, const SettingsCheck& check) {
     const std::filesystem::path file = settings.fileName().toStdString();
     // Presence, not validity: a value Qt cannot load reads as invalid, like no value, yet someone stored it.
     std::optional<QVariant> stored;
     if (settings.contains(SettingsKey::retention)) stored = settings.value(SettingsKey::retention);
-    return {.outcome = outcome,
+    return {.outcome = check.outcome,
+            .fileIs = check.what,
             .file = file,
             .stored = stored,
             .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file)};
 }
 
 KeepPeriodOnFile applicationKeepPeriod() {
-    return keepPeriodOnFile(*openApplicationSettings(), applicationSettingsCheck().outcome);
+    return keepPeriodOnFile(*openApplicationSettings(), applicationSettingsCheck());
 }
 
 }  // namespace ostrel

@@ -11,6 +11,8 @@ namespace ostrel {
 // What the settings file says about the keep period when a launch is about to delete old days.
 struct KeepPeriodOnFile {
     SettingsCheck::Outcome outcome = SettingsCheck::Outcome::readable;
+    // For a file left as it is: what is wrong with it, as the launch's check says it (SettingsCheck::what).
+    std::string fileIs;
     std::filesystem::path file;
     // The stored keep period as the file holds it; nothing when the file has no such key. A key that is there may
     // still hold an invalid value (one Qt cannot load, such as a newer version's type).
@@ -31,7 +33,7 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
 
 // What `settings` holds about the keep period, with the launch's check of its file and the latest set-aside copy
 // beside it.
-KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, SettingsCheck::Outcome outcome);
+KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, const SettingsCheck& check);
 
 // The application's settings file as it stands now, with this launch's check of it.
 KeepPeriodOnFile applicationKeepPeriod();

@@ -1,10 +1,10 @@
 #include "Settings/SettingsStore.hpp"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <sys/stat.h>
 
+#include <QStandardPaths>
+
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -16,18 +16,38 @@
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/SetAside.hpp"
+#include "Settings/SettingsStandIn.hpp"
 
 namespace ostrel {
 
 namespace {
 
+// Where a save of Qt's through `file` lands: the file itself, or, when it is a link, the end of its chain of links,
+// each target taken against its link's folder and tidied by name as Qt does. Nothing for a chain that does not end
+// within Qt's bound.
+std::optional<std::filesystem::path> saveTarget(const std::filesystem::path& file) {
+    std::filesystem::path at = std::filesystem::absolute(file);
+    for (int depth = 0; depth < 128; ++depth) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) return at;
+        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error) return std::nullopt;
+        at = (at.parent_path() / target).lexically_normal();
+    }
+    return std::nullopt;
+}
+
 // The settings are as private as the support folder: a missing folder is made 0700 and a missing file 0600
 // before Qt first writes it. Qt replaces the file through a temporary one that takes the existing file's
-// permissions, so the mode stays. What is already there is left as it is.
+// permissions, so the mode stays. A link to nowhere is a first launch as well: Qt's save makes the file where the
+// link points, so that is where it is made first. What is already there is left as it is.
 void preparePrivateFile(const std::filesystem::path& file) {
     FileSystem& files = FileSystem::real();
     if (!file.has_parent_path() || !files.createDirectories(file.parent_path())) return;
-    if (!files.exists(file)) (void)files.createExclusive(file, "");  // losing a race to another writer is fine
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return;
+    // Losing a race to another writer is fine; a target whose folder is missing fails here as Qt's save will.
+    if (const auto target = saveTarget(file)) (void)files.createExclusive(*target, "");
 }
 
 // One line per settings file says what went wrong with it, whichever reader or writer meets it first: true for the
@@ -67,32 +87,26 @@ SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what
         diagnose("OSTREL", fmt::format("settings file {} {} — left as it is; starting from defaults, and changes last "
                                        "until the application quits",
                                        file.string(), what));
-    return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt};
+    return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt, .what = std::string(what)};
 }
 
-// What a file that is there but not a regular one (once links are followed) is, for its line; nothing for a
-// regular file and for a name that cannot be looked up (no file yet, a dangling link: Qt makes the file).
-std::optional<std::string_view> notARegularFile(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (error || std::filesystem::is_regular_file(status)) return std::nullopt;
-    return std::filesystem::is_directory(status) ? "is a folder where a file should be" : "is not a regular file";
+// What keeps Qt from the file at `path` (links followed), for its line, found without opening it: Qt reads whatever
+// it is given, so a FIFO would hold it for good. Nothing for a regular file and for a name that is not there (no
+// file yet, a link to nowhere: Qt makes the file); any other failure of the lookup (a loop of links, a name too
+// long, a folder that cannot be searched) leaves the file as unknown as a FIFO.
+std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return fmt::format("cannot be looked up ({})", std::strerror(errno));
+    }
+    if (S_ISREG(st.st_mode)) return std::nullopt;
+    return S_ISDIR(st.st_mode) ? "is a folder where a file should be" : "is not a regular file";
 }
 
-// Where a launch that leaves the user's file alone keeps its settings: a file in a private folder of this process
-// (in the runtime folder, else the temporary one), removed when the process ends. Every reader and writer of the
-// launch shares it, so what one stores the others read. It speaks for the user's file, which has had its line:
-// nothing is said about the stand-in itself.
+// The launch's stand-in. It speaks for the user's file, which has had its line: nothing is said about it itself.
 std::filesystem::path standInFile() {
-    static const std::filesystem::path file = [] {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString base = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-        static QTemporaryDir folder(base + QStringLiteral("/ostrel-settings-XXXXXX"));
-        // Where no folder can be made, one that does not exist: saves fail and Qt keeps the changes in memory.
-        const QString path = folder.isValid() ? folder.filePath(QStringLiteral("OstrelPosture.ini"))
-                                              : base + QStringLiteral("/ostrel-settings-none/OstrelPosture.ini");
-        return std::filesystem::path(path.toStdString());
-    }();
+    static const std::filesystem::path file = settingsStandIn();
     static const bool silenced = firstFault(file);
     (void)silenced;
     return file;
@@ -109,6 +123,11 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     // Qt reads the file as it makes a QSettings and saves through a link by replacing its target: a FIFO would hold
     // the launch for good, and a link to a device would see the device replaced. Only a regular file reaches Qt.
     if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
+    // Every save first takes Qt's lock file beside the settings file, and reads it when it is there: a FIFO there
+    // would hold the first save for good.
+    const std::filesystem::path lock = file.string() + ".lock";
+    if (const auto what = notARegularFile(lock))
+        return leftAlone(file, fmt::format("cannot be locked: its lock file {} {}", lock.string(), *what));
     QSettings::Status status = QSettings::NoError;
     {
         const auto settings = openSettingsFile(QString::fromStdString(file.string()));
@@ -122,13 +141,17 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
                                     : fmt::format("cannot be read ({})", std::strerror(text.error().code)));
     }
     auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults");
-    if (copy) return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value()};
+    if (copy) return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value(), .what = {}};
     // Saving over it would lose what it holds for good: the keep period, the finished onboarding.
     return leftAlone(file, fmt::format("can neither be parsed nor set aside ({})", copy.error().message));
 }
 
 const SettingsCheck& applicationSettingsCheck() {
-    static const SettingsCheck check = checkSettingsFile(applicationSettingsPath());
+    static const SettingsCheck check = [] {
+        // Launches that were killed left their stand-ins behind.
+        sweepGoneStandIns(standInBase());
+        return checkSettingsFile(applicationSettingsPath());
+    }();
     return check;
 }
 

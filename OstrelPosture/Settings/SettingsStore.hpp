@@ -50,17 +50,22 @@ struct SettingsCheck {
         readable,  // parsed, or no file yet: what the settings hold is the user's choice
         setAside,  // Qt could not parse it: it was moved aside and the launch starts from defaults
         // It cannot be used as it stands: not a regular file once links are followed (a FIFO, a device, a folder),
-        // no access, or Qt cannot parse it and setting it aside failed. It is left as it is for the whole launch.
+        // a name that cannot be looked up (a loop of links, a folder that cannot be searched), Qt's lock file beside
+        // it not a regular file, no access, or Qt cannot parse it and setting it aside failed. It is left as it is
+        // for the whole launch.
         unreadable,
     };
     Outcome outcome = Outcome::readable;
     // Where a file that could not be parsed went.
     std::optional<std::filesystem::path> copy;
+    // What keeps a file that is left as it is from being used, as its line says it after the file's name ("is not a
+    // regular file", "cannot be looked up (...)"); empty otherwise.
+    std::string what;
 };
 
-// Reads the settings file at `file` through Qt, once it has been seen to be a regular file (through links)
-// without opening it: Qt reads whatever it is given, so a FIFO would block it for good, and it saves through a
-// link by replacing the target. A file Qt cannot parse would read as all defaults, and the next write would
+// Reads the settings file at `file` through Qt, once it and Qt's lock file beside it ("<file>.lock", when there)
+// have been seen to be regular files (through links) without opening them: Qt reads whatever it is given, so a
+// FIFO would block it for good, and it saves through a link by replacing the target. A file Qt cannot parse would read as all defaults, and the next write would
 // replace it without the user's settings: it is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...;
 // one "OSTREL:" line names both files). A file that cannot be used as it stands (unreadable) is named in one
 // "OSTREL:" line, once per process.
@@ -72,14 +77,15 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
 std::filesystem::path applicationSettingsPath();
 
 // The check of the user's settings file, made once per process by the first call; openApplicationSettings()
-// makes that call before it opens the file, so the check comes before anything reads or writes a setting.
+// makes that call before it opens the file, so the check comes before anything reads or writes a setting. The
+// same call first removes the stand-ins that launches which are gone left behind.
 const SettingsCheck& applicationSettingsCheck();
 
 // The user's settings file (applicationSettingsPath()), keys in [General]. Only this file is read: Qt's fallbacks
 // to system-wide and organisation-wide files are off. A file whose save failed is named once with one "OSTREL:"
-// line. While the check finds the file unreadable, every caller gets the launch's stand-in instead: a private
-// file of this process's own that starts empty and goes when the process ends, so nothing reads, blocks on or
-// stores over the user's file.
+// line. While the check finds the file unreadable, every caller gets the launch's stand-in instead
+// (settingsStandIn()): a private file of this process's own that starts empty and goes when the process exits, so
+// nothing reads, blocks on or stores over the user's file.
 std::unique_ptr<QSettings> openApplicationSettings();
 // The same format over a file of the caller's choice (tests, fixtures).
 std::unique_ptr<QSettings> openSettingsFile(const QString& path);

@@ -1,8 +1,9 @@
 // The application as a whole process: quitting by a signal saves the day the engine ran, and leaves a stored day
 // alone when the engine never started; in end-to-end mode, an agent's tuning request filed through the real MCP
-// server is applied with the link on and left alone with it off.
+// server is applied with the link on and left alone with it off, and a FIFO in the audit log's place holds nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -126,6 +127,30 @@ TEST(AppLifecycleProcessTest, WithMcpOffAFiledRequestStays) {
     waitUntil([] { return false; }, 6500);
     EXPECT_TRUE(fs::exists(request));
     EXPECT_FALSE(fs::exists(e2e.support / "mcp" / "audit.jsonl"));
+}
+
+// A FIFO in the audit log's place is refused for what it is: the sweep that expires a request goes on without its
+// entry, and the program still ends on SIGTERM. Opened as it was, the log would hold the GUI thread for good.
+TEST(AppLifecycleProcessTest, AFifoInTheAuditLogsPlaceNeverHoldsTheProgram) {
+    EndToEndApp e2e("ostrel.mcpEnabled=true\n");
+    // The end-to-end reset empties the MCP folder at start: the FIFO and the request go in once it has composed.
+    ASSERT_TRUE(waitUntil([&] { return composed(e2e); })) << e2e.app.standardError();
+    const fs::path audit = e2e.support / "mcp" / "audit.jsonl";
+    ASSERT_EQ(::mkfifo(audit.c_str(), 0600), 0);
+    const Requested requested;
+    const fs::path request = e2e.support / "mcp" / "inbox" / "0C1D2E3F-4A5B-4C6D-8E7F-90A1B2C3D4E5.json";
+    fs::create_directories(request.parent_path());
+    // Long expired: the sweep writes a "timeout" entry without asking anyone.
+    writeAll(request, R"({"key":")" + requested.wireKey + R"(","requested_at":"2020-01-01T00:00:00Z","value":)" +
+                          fmt::format("{}", requested.value) + "}");
+    // The sweep removes the request only once its audit entry has been written or refused.
+    ASSERT_TRUE(waitUntil([&] { return !fs::exists(request); }, 60000)) << e2e.app.standardError();
+
+    ::kill(static_cast<pid_t>(e2e.app.process.processId()), SIGTERM);
+    ASSERT_TRUE(e2e.app.process.waitForFinished(30000)) << "SIGTERM did not end the program";
+    EXPECT_EQ(e2e.app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(e2e.app.process.exitCode(), 0) << e2e.app.standardError();
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(audit)));
 }
 
 // The real server over the application's support folder, spoken to line by line the way an agent's client does.

@@ -34,6 +34,8 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         CopyOnFile setAsideCopy;
         // What the waiting line must name; empty when the days may be deleted.
         std::vector<std::string> named;
+        // What the launch's check found wrong with a file it left as it is.
+        std::string fileIs = {};
     };
     const std::string chooseIn = fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
     const std::vector<Case> cases = {
@@ -51,8 +53,8 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         {"a stored value Qt cannot load", Outcome::readable, QVariant(), none,
          {"the keep period stored in " + file.string(), chooseIn}},
         {"an unknown value beside a set-aside copy", Outcome::readable, QString("y2"), aside, {"\"y2\""}},
-        {"a settings file that cannot be read", Outcome::unreadable, QString("d30"), none,
-         {"cannot be read or parsed"}},
+        {"a FIFO in the settings file's place", Outcome::unreadable, QString("d30"), none,
+         {"the settings file is not a regular file, so no keep period is known"}, "is not a regular file"},
         {"a chosen keep period in a folder that cannot be listed", Outcome::readable, QString("d90"), unlisted, {}},
         {"nothing stored in a folder that cannot be listed", Outcome::readable, std::nullopt, unlisted,
          {"the settings folder " + file.parent_path().string() + " cannot be listed (" + std::strerror(EACCES) + ")",
@@ -63,7 +65,11 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto wait =
-            retentionWait({.outcome = c.outcome, .file = file, .stored = c.stored, .setAsideCopy = c.setAsideCopy});
+            retentionWait({.outcome = c.outcome,
+                           .fileIs = c.fileIs,
+                           .file = file,
+                           .stored = c.stored,
+                           .setAsideCopy = c.setAsideCopy});
         ASSERT_EQ(wait.has_value(), !c.named.empty()) << wait.value_or("");
         for (const std::string& name : c.named) EXPECT_NE(wait->find(name), std::string::npos) << *wait;
         if (wait) {
@@ -94,7 +100,7 @@ TEST(RetentionGateTest, AnyKeepPeriodKeyInTheFileCountsAsStoredWhateverQtMakesOf
         const fs::path file = dir / "OstrelPosture.ini";
         test::writeAll(file, "[General]\n" + c.line);
         const auto keep =
-            keepPeriodOnFile(*openSettingsFile(QString::fromStdString(file.string())), SettingsCheck::Outcome::readable);
+            keepPeriodOnFile(*openSettingsFile(QString::fromStdString(file.string())), SettingsCheck{});
         EXPECT_EQ(keep.file, file);
         EXPECT_EQ(retentionWait(keep).has_value(), c.waits) << retentionWait(keep).value_or("");
     }

@@ -82,41 +82,73 @@ TEST(SettingsCheckTest, FilesQtCanReadStayWhereTheyAreAndOthersAreNamedWithoutBe
         " — left as it is; starting from defaults, and changes last until the application quits\n";
     struct Case {
         const char* what;
-        std::function<void(const fs::path&)> arrange;
+        // Puts the thing in the file's place; false where this machine cannot.
+        std::function<bool(const fs::path&)> arrange;
         SettingsCheck::Outcome outcome;
         // What the line says the file is; nothing for a file the launch reads.
         std::optional<std::string> is;
     };
     const std::vector<Case> cases = {
-        {"no file yet", [](const fs::path&) {}, SettingsCheck::Outcome::readable, std::nullopt},
-        {"empty file", [](const fs::path& file) { writeAll(file, ""); }, SettingsCheck::Outcome::readable,
-         std::nullopt},
-        {"without the retention key", [](const fs::path& file) { writeAll(file, "[General]\nostrel.unit=lb\n"); },
+        {"no file yet", [](const fs::path&) { return true; }, SettingsCheck::Outcome::readable, std::nullopt},
+        {"empty file",
+         [](const fs::path& file) {
+             writeAll(file, "");
+             return true;
+         },
          SettingsCheck::Outcome::readable, std::nullopt},
-        {"a link to nowhere, which a save creates", [](const fs::path& file) { fs::create_symlink("gone.ini", file); },
+        {"without the retention key",
+         [](const fs::path& file) {
+             writeAll(file, "[General]\nostrel.unit=lb\n");
+             return true;
+         },
          SettingsCheck::Outcome::readable, std::nullopt},
-        {"a folder where the file should be", [](const fs::path& file) { fs::create_directories(file); },
+        {"a link to nowhere, which a save creates",
+         [](const fs::path& file) {
+             fs::create_symlink("gone.ini", file);
+             return true;
+         },
+         SettingsCheck::Outcome::readable, std::nullopt},
+        {"a folder where the file should be", [](const fs::path& file) { return fs::create_directories(file); },
          SettingsCheck::Outcome::unreadable, "is a folder where a file should be"},
-        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+        {"a FIFO", [](const fs::path& file) { return ::mkfifo(file.c_str(), 0600) == 0; },
          SettingsCheck::Outcome::unreadable, "is not a regular file"},
-        {"a link to a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+        {"a link to a device",
+         [](const fs::path& file) {
+             if (!test::makeDeviceNode(file.parent_path() / "device")) return false;
+             fs::create_symlink("device", file);
+             return true;
+         },
          SettingsCheck::Outcome::unreadable, "is not a regular file"},
+        {"a loop of links",
+         [](const fs::path& file) {
+             fs::create_symlink(file.filename(), file);
+             return true;
+         },
+         SettingsCheck::Outcome::unreadable, "cannot be looked up (" + std::string(std::strerror(ELOOP)) + ")"},
     };
+    std::vector<std::string> cannotArrange;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const fs::path file = dir / "OstrelPosture.ini";
-        c.arrange(file);
+        if (!c.arrange(file)) {
+            cannotArrange.push_back(c.what);
+            continue;
+        }
         const auto before = fs::symlink_status(file).type();
         testing::internal::CaptureStderr();
         const SettingsCheck check = checkSettingsFile(file);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   c.is ? "OSTREL: settings file " + file.string() + " " + *c.is + leftAlone : "");
         EXPECT_EQ(check.outcome, c.outcome);
+        EXPECT_EQ(check.what, c.is.value_or(""));
         EXPECT_EQ(check.copy, std::nullopt);
         EXPECT_EQ(fs::symlink_status(file).type(), before);
         EXPECT_FALSE(fs::exists(dir / "OstrelPosture.ini.corrupt"));
     }
+    if (!cannotArrange.empty())
+        GTEST_SKIP() << "this machine refuses mknod, so no device node of the test's own stands in: "
+                     << cannotArrange.front();
 }
 
 // Where the launch looks for its settings is where Qt would keep them.

@@ -2,7 +2,6 @@
 // the keep period that later launches prune by.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "OddFiles.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
 #include "TextLines.hpp"
@@ -38,22 +38,38 @@ private:
     mode_t previous_;
 };
 
+// A link to nowhere is a first launch too: the file the launch makes where it points is as private as any.
 TEST(SettingsFileProcessTest, FirstLaunchKeepsTheSettingsPrivateUnderAnOpenUmask) {
-    TempDir dir;
-    const fs::path folder = dir / "config" / "OstrelPosture";
-    const fs::path file = folder / "OstrelPosture.ini";
-    AppProcess app(dir.path());
-    {
-        ScopedUmask open(022);
-        app.start();
-        ASSERT_TRUE(app.process.waitForStarted(5000));
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "a link to nowhere in the file's place" : "no file yet");
+        TempDir dir;
+        const fs::path folder = dir / "config" / "OstrelPosture";
+        const fs::path file = folder / "OstrelPosture.ini";
+        const fs::path target = dir / "elsewhere" / "settings.ini";
+        if (throughLink) {
+            fs::create_directories(folder);
+            fs::create_directories(target.parent_path());
+            fs::create_symlink(target, file);
+        }
+        AppProcess app(dir.path());
+        {
+            ScopedUmask open(022);
+            app.start();
+            ASSERT_TRUE(app.process.waitForStarted(5000));
+        }
+        // Launch tracking writes the installation moment after its first key: the file has been rewritten by then.
+        ASSERT_TRUE(
+            waitUntil([&] { return fs::exists(file) && readAll(file).find("installedAt") != std::string::npos; }))
+            << app.standardError();
+        if (throughLink) {
+            EXPECT_EQ(fs::read_symlink(file), target) << "the save went through the link";
+            EXPECT_EQ(modeOf(target), 0600u);
+            continue;
+        }
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(modeOf(dir / "config"), 0700u);
     }
-    // Launch tracking writes the installation moment after its first key: the file has been rewritten by then.
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(file) && readAll(file).find("installedAt") != std::string::npos; }))
-        << app.standardError();
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_EQ(modeOf(dir / "config"), 0700u);
 }
 
 TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFromDefaults) {
@@ -197,9 +213,11 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
     const std::string leftAlone =
         " — left as it is; starting from defaults, and changes last until the application quits";
     const std::string keeping = "OSTREL: keeping all days for now — ";
-    const std::string unknownKeep = keeping +
-                                    "the settings file cannot be read or parsed, so no keep period is known; deleting "
-                                    "old days resumes once the settings can be read";
+    // The keep-period line says again what the first line says is wrong with the file.
+    const auto unknownKeep = [&](const std::string& fileIs) {
+        return keeping + "the settings file " + fileIs +
+               ", so no keep period is known; deleting old days resumes once the settings can be read";
+    };
     const std::string resume =
         "; choose one in Settings → Privacy & Data → \"Keep my data for\" to resume deleting old days";
     const std::string planted = "y2\nOSTREL: real model engine (planted)";
@@ -220,19 +238,64 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
          [](const Paths& p) { return ::mkfifo(p.file.c_str(), 0600) == 0; },
          [&](const Paths& p) {
              return std::vector{"OSTREL: settings file " + p.file.string() + " is not a regular file" + leftAlone,
-                                unknownKeep};
+                                unknownKeep("is not a regular file")};
          },
          true, [](const Paths& p) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(p.file))); }},
+        // Qt takes its lock file beside the settings at the first save, and reads one that is there.
+        {"a FIFO in the place of the settings' lock file", false,
+         [](const Paths& p) {
+             writeAll(p.file, "[General]\nostrel.retention=d30\n");
+             return ::mkfifo((p.file.string() + ".lock").c_str(), 0600) == 0;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs =
+                 "cannot be locked: its lock file " + p.file.string() + ".lock is not a regular file";
+             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
+                                unknownKeep(fileIs)};
+         },
+         true,
+         [](const Paths& p) {
+             EXPECT_TRUE(fs::is_fifo(fs::symlink_status(p.file.string() + ".lock")));
+             EXPECT_EQ(readAll(p.file), "[General]\nostrel.retention=d30\n");
+         }},
+        // A lookup that fails for any reason but a missing name tells nothing of what the file holds.
+        {"a loop of links in the settings file's place", false,
+         [](const Paths& p) {
+             fs::create_symlink("OstrelPosture.ini", p.file);
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs = "cannot be looked up (" + std::string(std::strerror(ELOOP)) + ")";
+             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
+                                unknownKeep(fileIs)};
+         },
+         true, [](const Paths& p) { EXPECT_EQ(fs::read_symlink(p.file), "OstrelPosture.ini"); }},
+        {"a settings folder that cannot be searched", true,
+         [](const Paths& p) {
+             writeAll(p.file, "[General]\nostrel.retention=d30\n");
+             fs::permissions(p.folder, fs::perms::owner_read | fs::perms::owner_write);
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs = "cannot be looked up (" + std::string(std::strerror(EACCES)) + ")";
+             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
+                                unknownKeep(fileIs)};
+         },
+         true,
+         [](const Paths& p) {
+             fs::permissions(p.folder, fs::perms::owner_all);
+             EXPECT_EQ(readAll(p.file), "[General]\nostrel.retention=d30\n");
+         }},
         {"a link to a device node", false,
          [](const Paths& p) {
              fs::create_directories(p.elsewhere);
-             if (::mknod((p.elsewhere / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) return false;
+             if (!makeDeviceNode(p.elsewhere / "null")) return false;
              fs::create_symlink(p.elsewhere / "null", p.file);
              return true;
          },
          [&](const Paths& p) {
              return std::vector{"OSTREL: settings file " + p.file.string() + " is not a regular file" + leftAlone,
-                                unknownKeep};
+                                unknownKeep("is not a regular file")};
          },
          true,
          [](const Paths& p) {
@@ -251,7 +314,8 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              return std::vector{"OSTREL: settings file " + p.file.string() + " can neither be parsed nor set aside " +
                                     "(cannot rename " + p.file.string() + ": " + std::strerror(EEXIST) + ")" +
                                     leftAlone,
-                                unknownKeep};
+                                unknownKeep("can neither be parsed nor set aside (cannot rename " + p.file.string() +
+                                            ": " + std::strerror(EEXIST) + ")")};
          },
          true, [&](const Paths& p) { EXPECT_EQ(readAll(p.file), unparsable); }},
         {"a set-aside copy in a settings folder that cannot be listed", true,
@@ -354,6 +418,42 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
                         "which this machine refuses:"
                      << names;
     }
+}
+
+// The stand-in folders in the runtime folder `root`.
+std::vector<std::string> standInsIn(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root))
+        if (entry.path().filename().string().starts_with("ostrel-settings-")) names.push_back(entry.path().filename());
+    return names;
+}
+
+// A launch that leaves the settings alone keeps its own in a stand-in folder named by its pid. The smoke check's
+// exit takes its folder with it; one a killed launch left is removed by the next launch, whatever that does.
+TEST(SettingsFileProcessTest, StandInsOfLaunchesThatAreGoneGoWithTheNextLaunch) {
+    TempDir dir;
+    const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const fs::path support = dir / "data" / "OstrelPosture";
+
+    AppProcess killed(dir.path());
+    killed.start();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(support / "mcp" / "snapshot.json"); }, 60000))
+        << killed.standardError();
+    const std::string killedFolder = "ostrel-settings-" + std::to_string(killed.process.processId());
+    EXPECT_EQ(standInsIn(dir.path()), std::vector{killedFolder});
+    killed.process.kill();
+    ASSERT_TRUE(killed.process.waitForFinished(30000));
+    ASSERT_TRUE(fs::is_directory(dir / killedFolder)) << "a killed launch removes nothing";
+
+    AppProcess smoke(dir.path());
+    smoke.env.insert("OSTREL_SMOKE", "1");
+    smoke.start();
+    ASSERT_TRUE(smoke.process.waitForFinished(60000));
+    EXPECT_NE(smoke.standardError().find("OSTREL_SMOKE: statusItem"), std::string::npos) << smoke.standardError();
+    EXPECT_EQ(standInsIn(dir.path()), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
 }
 
 }  // namespace

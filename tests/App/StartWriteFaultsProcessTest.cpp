@@ -94,7 +94,12 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
          {{"OSTREL: settings file " + settings.string() + " can neither be parsed nor set aside (cannot rename " +
                settings.string() + ": ",
            errorText(EROFS) + ") — left as it is; starting from defaults, and changes last until the application "
-                              "quits"}}},
+                              "quits"},
+          // The keep-period line says again what keeps the file from being used.
+          {"OSTREL: keeping all days for now — the settings file can neither be parsed nor set aside (cannot rename " +
+               settings.string() + ": ",
+           errorText(EROFS) + "), so no keep period is known; deleting old days resumes once the settings can be "
+                              "read"}}},
         {"read-only data and settings folders",
          [&](const fs::path& root) {
              // The data folder's lock stays writable, or the start would stop at it.

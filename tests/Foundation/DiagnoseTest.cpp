@@ -28,6 +28,16 @@ TEST(DiagnoseTest, QuotedTextStaysOnItsLineAndShowsEveryControlCharacter) {
         {"letters and symbols beyond ASCII", "caf\xC3\xA9 \xE2\x86\x92 \xC2\xA0",
          "\"caf\xC3\xA9 \xE2\x86\x92 \xC2\xA0\""},
         {"bytes that are not UTF-8", "a\xFF\xC3", R"("a\xff\xc3")"},
+        {"a right-to-left override that reverses a name",
+         "report\xE2\x80\xAE"
+         "fdp.exe",
+         R"("report\u202efdp.exe")"},
+        {"every embedding, override and isolate",
+         "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+         R"("\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069")"},
+        {"line and paragraph separators", "y2\xE2\x80\xA8OSTREL: x\xE2\x80\xA9", R"("y2\u2028OSTREL: x\u2029")"},
+        {"their visible neighbours", "\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\xB0\xE2\x81\xA5",
+         "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\xB0\xE2\x81\xA5\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,10 +1,21 @@
 #include "Foundation/Files.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "FaultyFileSystem.hpp"
+#include "OddFiles.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -209,6 +220,81 @@ TEST(FilesTest, MoveNoReplaceNeverReplacesWithTheRenameFlagOrWithoutIt) {
         EXPECT_FALSE(std::filesystem::exists(dir / "day.json"));
         EXPECT_EQ(test::readAll(dir / "aside"), "bad day");
     }
+}
+
+// Whatever stands in a file's place, no read, append or write waits in its open: each is refused at once for what
+// it is, and the thing is left as it was.
+TEST(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
+    // A FIFO opened for writing waits for a reader for good, one opened for reading for a writer.
+    test::HangGuard guard(60);
+    struct Odd {
+        const char* what;
+        // Makes the thing at the path; false where this machine cannot.
+        std::function<bool(const std::filesystem::path&)> make;
+        std::filesystem::file_type type;
+        int code;  // the refusal's errno
+    };
+    std::vector<int> heldOpen;
+    const std::vector<Odd> odds = {
+        {"a FIFO nobody reads", [](const auto& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+         std::filesystem::file_type::fifo, EINVAL},
+        {"a FIFO someone holds open",
+         [&](const auto& p) {
+             if (::mkfifo(p.c_str(), 0600) != 0) return false;
+             heldOpen.push_back(::open(p.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+             return heldOpen.back() >= 0;
+         },
+         std::filesystem::file_type::fifo, EINVAL},
+        {"a device of the test's own", [](const auto& p) { return test::makeDeviceNode(p); },
+         std::filesystem::file_type::character, EINVAL},
+        {"a socket",
+         [&](const auto& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             heldOpen.push_back(fd);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+             return fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         },
+         std::filesystem::file_type::socket, EINVAL},
+        {"a folder", [](const auto& p) { return std::filesystem::create_directory(p); },
+         std::filesystem::file_type::directory, EISDIR},
+    };
+    struct Use {
+        const char* action;
+        // The error, nothing when it succeeded.
+        std::function<std::optional<FileError>(FileSystem&, const std::filesystem::path&)> run;
+    };
+    auto error = [](const auto& result) { return result ? std::nullopt : std::optional(result.error()); };
+    const std::vector<Use> uses = {
+        {"cannot read", [&](FileSystem& fs, const auto& p) { return error(fs.readFile(p, 64)); }},
+        {"cannot read", [&](FileSystem& fs, const auto& p) { return error(fs.readRange(p, 0, 64)); }},
+        {"cannot append to", [&](FileSystem& fs, const auto& p) { return error(fs.appendLine(p, "line")); }},
+        {"cannot write", [&](FileSystem& fs, const auto& p) { return error(fs.writeDirect(p, "bytes")); }},
+    };
+    std::vector<std::string> cannotMake;
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE(odd.what);
+        test::TempDir dir;
+        const auto path = dir / "audit.jsonl";
+        if (!odd.make(path)) {
+            cannotMake.push_back(odd.what);
+            continue;
+        }
+        for (const Use& use : uses) {
+            SCOPED_TRACE(use.action);
+            const auto refused = use.run(FileSystem::real(), path);
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->code, odd.code);
+            EXPECT_TRUE(refusedForWhatItIs(*refused));
+            if (odd.code == EINVAL) {
+                EXPECT_EQ(refused->message, std::string(use.action) + " " + path.string() + ": not a regular file");
+            }
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), odd.type);
+        }
+    }
+    for (int fd : heldOpen) ::close(fd);
+    if (!cannotMake.empty()) GTEST_SKIP() << "this machine cannot make " << cannotMake.front() << " (mknod refused)";
 }
 
 TEST(FilesTest, ReadOfMissingFileSaysNotFoundAndRemoveOfMissingFileSucceeds) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -61,6 +62,13 @@ inline void placeOddFile(OddFile kind, const std::filesystem::path& path, const 
             break;
         }
     }
+}
+
+// Makes a character device of the test's own at `path`, the kind of /dev/null (reads nothing, takes every write),
+// so that no test reaches a device of the system. False where the machine refuses mknod (no CAP_MKNOD, as in
+// many containers); the caller skips with that reason.
+inline bool makeDeviceNode(const std::filesystem::path& path) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
 }
 
 // Ends the test process if it has not disarmed the guard within `seconds`: a read that blocks
