@@ -120,8 +120,9 @@ QWidget* damagedFileNotice(SettingsView& view) {
         notice->setVisible(view.corruptCount() >= 1);
         text->setText(QString::fromStdString(Copy::corruptNote(view.corruptCount())));
     };
+    // Shown or hidden by the pane's first count, once the notice is in the pane: a widget without a parent that is
+    // shown opens as a window of its own, which takes the keyboard from the settings window.
     QObject::connect(&view, &SettingsView::corruptCountChanged, notice, refresh);
-    refresh();
     return notice;
 }
 
