@@ -9,6 +9,7 @@
 
 #include "App/PostureCoordinator.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
@@ -182,6 +183,7 @@ QWidget* deleteRow(SettingsView& view) {
     remove->setFont(OstFont::sans(12.5, QFont::Bold));
     remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                               .arg(OstColor::loadHigh.name()));
+    FocusRing::attachRounded(*remove, FocusRing::textRadiusPx, OstColor::ring);
     QObject::connect(remove, &QPushButton::clicked, remove, [&view] { confirmDelete(view); });
     return SettingsBlocks::textsRow(
         SettingsBlocks::textPair(
