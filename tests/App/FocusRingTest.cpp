@@ -143,6 +143,15 @@ QImage around(QWidget& stop) {
         .toImage();
 }
 
+// The viewport of the scroll area `widget` scrolls in, or none.
+QWidget* viewportOf(const QWidget& widget) {
+    for (QWidget* outer = widget.parentWidget(); outer && !outer->isWindow(); outer = outer->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(outer->parentWidget());
+        if (area && area->viewport() == outer) return outer;
+    }
+    return nullptr;
+}
+
 std::string nameOf(const QWidget& widget) {
     const QString name = widget.objectName();
     const auto* button = qobject_cast<const QAbstractButton*>(&widget);
@@ -178,6 +187,13 @@ TEST_P(FocusRingTest, TabReachesEveryControlInReadingOrderAndEachShowsItsRing) {
         // A stop shows that it has the focus: no scroll area, no container.
         EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(stop), nullptr);
         ASSERT_NE(FocusRing::of(*stop), nullptr);
+        // A stop in a scrolled pane is scrolled into view, its ring with it.
+        if (QWidget* viewport = viewportOf(*stop)) {
+            const int reach = FocusRing::reachPx;
+            EXPECT_TRUE(viewport->rect().contains(
+                QRect(stop->mapTo(viewport, QPoint()), stop->size()).adjusted(-reach, -reach, reach, reach)))
+                << "out of view";
+        }
         const QImage focused = around(*stop);
         stop->clearFocus();
         EXPECT_NE(focused, around(*stop)) << "no ring shows";
@@ -268,6 +284,48 @@ TEST(FocusRingBadgeTest, AClickOnTheDefaultBadgeFocusesItsCardWithoutARing) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_FALSE(scene.model->nudgesOn());
     EXPECT_TRUE(number->hasFocus());
+}
+
+// Leaving the window hides the ring; coming back shows what the control showed before: the ring after a Tab, none
+// after a click.
+TEST(FocusRingWindowTest, ComingBackToTheWindowShowsWhatTheControlShowedBefore) {
+    SettingsScene scene(SettingsTab::general);
+    activate(*scene.window);
+    QWidget elsewhere;
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason}) {
+        SCOPED_TRACE(reason);
+        auto* control = findNamed(*scene.window, QStringLiteral("switch-launchAtLogin"));
+        ASSERT_NE(control, nullptr);
+        control->clearFocus();
+        control->setFocus(reason);
+        const bool ringed = reason == Qt::TabFocusReason;
+        EXPECT_EQ(FocusRing::of(*control)->showing(), ringed);
+        activate(elsewhere);
+        EXPECT_FALSE(FocusRing::of(*control)->showing());
+        activate(*scene.window);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_EQ(FocusRing::of(*control)->showing(), ringed);
+    }
+}
+
+// Backtab from the first tab wraps round to the pane's last control, far below the pane's top: the pane scrolls to
+// show it with its ring.
+TEST(FocusRingWindowTest, AControlReachedFromOutsideItsPaneIsScrolledIntoView) {
+    SettingsScene scene(SettingsTab::privacy);
+    activate(*scene.window);
+    auto* first = findNamed(*scene.window, QStringLiteral("tab-account"));
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Backtab);
+    QWidget* last = QApplication::focusWidget();
+    ASSERT_TRUE(last && scene.parts.back()->isAncestorOf(last));
+    QWidget* viewport = viewportOf(*last);
+    ASSERT_NE(viewport, nullptr);
+    const QRect shown = QRect(last->mapTo(viewport, QPoint()), last->size());
+    EXPECT_GT(last->mapTo(scene.parts.back(), QPoint()).y(), viewport->height()) << "the pane does not need to scroll";
+    EXPECT_TRUE(viewport->rect().contains(shown.adjusted(-FocusRing::reachPx, -FocusRing::reachPx,
+                                                          FocusRing::reachPx, FocusRing::reachPx)));
+    EXPECT_TRUE(FocusRing::of(*last)->showing());
 }
 
 // The ring's look on a pill, a card (also the one whose badge the ring gives way to), a switch and a sidebar tab:
