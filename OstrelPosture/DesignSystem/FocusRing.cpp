@@ -66,8 +66,7 @@ FocusRing* FocusRing::attach(QWidget& control, Shape shape, const QColor& colour
 
 FocusRing* FocusRing::attachRounded(QWidget& control, double radiusPx, const QColor& colour) {
     return attach(
-        control, [&control, radiusPx] { return FocusShape(QRectF(control.rect()), radiusPx); },
-        colour);
+        control, [&control, radiusPx] { return FocusShape(QRectF(control.rect()), radiusPx); }, colour);
 }
 
 FocusRing* FocusRing::attachCapsule(QWidget& control, const QColor& colour) {
@@ -180,8 +179,8 @@ void FocusRing::follow() {
         watched_.emplace_back(widget);
     }
     const QPoint origin = control_.mapTo(host, QPoint(0, 0));
-    layer_->setGeometry(QRect(origin, control_.size())
-                            .adjusted(-layerMarginPx, -layerMarginPx, layerMarginPx, layerMarginPx));
+    layer_->setGeometry(
+        QRect(origin, control_.size()).adjusted(-layerMarginPx, -layerMarginPx, layerMarginPx, layerMarginPx));
     layer_->show();
     layer_->raise();
     layer_->update();

@@ -20,8 +20,7 @@ OstPillButton::OstPillButton(const QString& text, const PillButtonStyle& style, 
     setFont(OstFont::sans(13, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     FocusRing::attach(
-        *this, [this] { return FocusShape(pillPath().boundingRect(), heightPx / 2); },
-        OstColor::ring);
+        *this, [this] { return FocusShape(pillPath().boundingRect(), heightPx / 2); }, OstColor::ring);
 }
 
 QSize OstPillButton::sizeHint() const {

@@ -79,8 +79,7 @@ OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(pare
         *this,
         [this] {
             QPainterPath badge;
-            if (badge_ && !badge_->isHidden())
-                badge = capsulePath(QRectF(badge_->geometry().translated(-pos())));
+            if (badge_ && !badge_->isHidden()) badge = capsulePath(QRectF(badge_->geometry().translated(-pos())));
             return FocusShape(QRectF(rect()), radiusPx, badge);
         },
         OstColor::ring);

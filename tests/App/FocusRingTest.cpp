@@ -1,6 +1,6 @@
-// Keyboard focus across the onboarding pages, the settings panes and the sign-in form: Tab reaches every control in reading order,
-// each shows its ring when the keyboard brings the focus and none when the mouse does, and nothing that shows no
-// focus is a stop.
+// Keyboard focus across the onboarding pages, the settings panes and the sign-in form: Tab reaches every control in
+// reading order, each shows its ring when the keyboard brings the focus and none when the mouse does, and nothing that
+// shows no focus is a stop.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,8 +19,8 @@
 #include "Account/SessionModel.hpp"
 #include "Account/SignInView.hpp"
 #include "DesignSystem/FocusRing.hpp"
-#include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/ManualTimers.hpp"
+#include "DesignSystem/OstColor.hpp"
 #include "FakeAuthService.hpp"
 #include "Grab.hpp"
 #include "Onboarding/OnboardingModel.hpp"
@@ -155,8 +155,8 @@ QWidget* viewportOf(const QWidget& widget) {
 std::string nameOf(const QWidget& widget) {
     const QString name = widget.objectName();
     const auto* button = qobject_cast<const QAbstractButton*>(&widget);
-    return (name.isEmpty() && button ? button->text() : name).toStdString() + " (" +
-           widget.metaObject()->className() + ")";
+    return (name.isEmpty() && button ? button->text() : name).toStdString() + " (" + widget.metaObject()->className() +
+           ")";
 }
 
 // Where `widget` lies in `part`; the part does not move when a pane scrolls.
@@ -219,8 +219,8 @@ TEST_P(FocusRingTest, TabReachesEveryControlInReadingOrderAndEachShowsItsRing) {
             const QRect before = placeIn(*previous, *scene->parts[part]);
             const QRect now = placeIn(*stop, *scene->parts[part]);
             const bool below = now.top() >= before.bottom();
-            const bool sameLineTrailing = now.top() < before.bottom() && now.bottom() > before.top() &&
-                                          now.left() >= before.right();
+            const bool sameLineTrailing =
+                now.top() < before.bottom() && now.bottom() > before.top() && now.left() >= before.right();
             EXPECT_TRUE(below || sameLineTrailing) << "after " << nameOf(*previous);
         }
         lastPart = part;
@@ -298,6 +298,7 @@ TEST(FocusRingWindowTest, ComingBackToTheWindowShowsWhatTheControlShowedBefore) 
         ASSERT_NE(control, nullptr);
         control->clearFocus();
         control->setFocus(reason);
+        ASSERT_NE(FocusRing::of(*control), nullptr);
         const bool ringed = reason == Qt::TabFocusReason;
         EXPECT_EQ(FocusRing::of(*control)->showing(), ringed);
         activate(elsewhere);
@@ -323,8 +324,9 @@ TEST(FocusRingWindowTest, AControlReachedFromOutsideItsPaneIsScrolledIntoView) {
     ASSERT_NE(viewport, nullptr);
     const QRect shown = QRect(last->mapTo(viewport, QPoint()), last->size());
     EXPECT_GT(last->mapTo(scene.parts.back(), QPoint()).y(), viewport->height()) << "the pane does not need to scroll";
-    EXPECT_TRUE(viewport->rect().contains(shown.adjusted(-FocusRing::reachPx, -FocusRing::reachPx,
-                                                          FocusRing::reachPx, FocusRing::reachPx)));
+    EXPECT_TRUE(viewport->rect().contains(
+        shown.adjusted(-FocusRing::reachPx, -FocusRing::reachPx, FocusRing::reachPx, FocusRing::reachPx)));
+    ASSERT_NE(FocusRing::of(*last), nullptr);
     EXPECT_TRUE(FocusRing::of(*last)->showing());
 }
 
@@ -364,8 +366,9 @@ TEST(FocusRingScreenTest, RingsOnAPillACardASwitchAndATab) {
         // Across the middle of one straight side of the shape: the shape, 2 px clear, 2 px of ring, then clear.
         const QRectF outline = ring->outline().boundingRect();
         const bool top = shot.side == Qt::TopEdge;
-        const QPoint edge = control->mapTo(&window, top ? QPoint(qRound(outline.center().x()), qRound(outline.top() + 3))
-                                                        : QPoint(qRound(outline.left() + 3), qRound(outline.center().y())));
+        const QPoint edge =
+            control->mapTo(&window, top ? QPoint(qRound(outline.center().x()), qRound(outline.top() + 3))
+                                        : QPoint(qRound(outline.left() + 3), qRound(outline.center().y())));
         const auto outward = [&](int px) {
             return pixelAt(image, edge.x() - (top ? 0 : px), edge.y() - (top ? px : 0));
         };
