@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "DesignSystem/FocusRing.hpp"
+#include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 
 namespace ostrel::account {
@@ -20,7 +22,9 @@ void paintText(QWidget* widget, const QColor& colour) {
 // arrow comes from a symbol face, whose taller box would make the button taller than its text.
 class TextLink final : public QPushButton {
 public:
-    TextLink(const QString& text, const QColor& colour) : QPushButton(text), colour_(colour) {}
+    TextLink(const QString& text, const QColor& colour) : QPushButton(text), colour_(colour) {
+        FocusRing::attachRounded(*this, FocusRing::textRadiusPx, OstColor::ring);
+    }
 
     QSize sizeHint() const override { return wholePx(lineSizePx(font(), text())); }
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -12,6 +12,7 @@
 #include "Account/AccountWidgets.hpp"
 #include "Account/SessionModel.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
@@ -65,6 +66,8 @@ QLineEdit* field(std::string_view placeholder, const char* name) {
                             .arg(OstColor::white.name(), OstColor::borderSubtle.name())
                             .arg(fieldHeightPx / 2)
                             .arg(OstColor::textStrong.name()));
+    // The style sheet draws no focus of its own.
+    FocusRing::attachCapsule(*edit, OstColor::ring);
     return edit;
 }
 
@@ -88,6 +91,7 @@ QPushButton* appleButton() {
     button->setStyleSheet(QStringLiteral("QPushButton { background: #000000; color: #ffffff; border: none;"
                                          " border-radius: %1px; }")
                               .arg(fieldHeightPx / 2));
+    FocusRing::attachCapsule(*button, OstColor::ring);
     return button;
 }
 

@@ -113,6 +113,9 @@ DashboardView::DashboardView(EngineUpdate update, std::optional<DayLedger> yeste
     column->addWidget(footnote());
     column->addStretch(1);
     scroll_->setWidget(page_);
+    // The window has no control to focus; its scroll keys move the page from the start, though the area is no
+    // Tab stop.
+    scroll_->setFocus(Qt::OtherFocusReason);
 }
 
 QString DashboardView::dateLine(Instant now, const Calendar& calendar) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
@@ -18,6 +19,8 @@ OstPillButton::OstPillButton(const QString& text, const PillButtonStyle& style, 
     setText(text);
     setFont(OstFont::sans(13, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::attach(
+        *this, [this] { return FocusShape(pillPath().boundingRect(), heightPx / 2); }, OstColor::ring);
 }
 
 QSize OstPillButton::sizeHint() const {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstMotion.hpp"
 #include "DesignSystem/Shapes.hpp"
@@ -30,6 +31,14 @@ OstSwitch::OstSwitch(bool isOn, QWidget* parent) : QAbstractButton(parent), on_(
     });
     connect(this, &QAbstractButton::clicked, this, [this] { emit flipRequested(!on_); });
     updateAccessibleValue();
+    // The ring follows the track, which is the whole switch at its own size.
+    FocusRing::attach(
+        *this, [this] { return FocusShape(trackRect(), trackHeightPx / 2.0); }, OstColor::ring);
+}
+
+QRectF OstSwitch::trackRect() const {
+    return {(width() - trackWidthPx) / 2.0, (height() - trackHeightPx) / 2.0, double(trackWidthPx),
+            double(trackHeightPx)};
 }
 
 void OstSwitch::setOn(bool on) {
@@ -59,7 +68,7 @@ void OstSwitch::updateAccessibleValue() {
 void OstSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track((width() - trackWidthPx) / 2.0, (height() - trackHeightPx) / 2.0, trackWidthPx, trackHeightPx);
+    const QRectF track = trackRect();
     painter.fillPath(capsulePath(track), mix(OstColor::sand200, OstColor::stone950, position_));
     const double travel = trackWidthPx - knobSizePx - 2 * knobInsetPx;
     const QRectF knob(track.left() + knobInsetPx + travel * position_, track.top() + knobInsetPx, knobSizePx,

@@ -29,6 +29,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The capsule track in the switch's coordinates, centred.
+    QRectF trackRect() const;
 
 signals:
     void flipRequested(bool newValue);

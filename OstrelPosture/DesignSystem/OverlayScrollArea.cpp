@@ -106,6 +106,9 @@ OverlayScrollArea::OverlayScrollArea(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The area shows no focus, so it is no Tab stop: the controls in it are, and it scrolls to show the one that
+    // takes the focus. A click in it still gives it the keys that scroll it.
+    setFocusPolicy(Qt::ClickFocus);
     // A child of the area rather than of the viewport, so the content moving inside the viewport never carries it.
     indicator_ = new OverlayScrollIndicator(*verticalScrollBar(), this);
     indicator_->raise();

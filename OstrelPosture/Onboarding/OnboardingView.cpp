@@ -15,6 +15,7 @@
 #include "Copy/Copy.hpp"
 #include "DesignSystem/Card.hpp"
 #include "DesignSystem/DashedFigureGuide.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstAsset.hpp"
 #include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
@@ -184,6 +185,7 @@ public:
     explicit UnitSegment(std::string_view label) {
         setText(qstr(label));
         setCursor(Qt::PointingHandCursor);
+        FocusRing::attachCapsule(*this, OstColor::ring);
     }
     bool selected() const { return selected_; }
     void setSelected(bool selected) {

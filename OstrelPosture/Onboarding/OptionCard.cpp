@@ -10,8 +10,10 @@
 #include "Calibration/CalibrationParts.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/Card.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
+#include "DesignSystem/Shapes.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/Symbols.hpp"
 
@@ -31,6 +33,9 @@ public:
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         add(label);
         setCursor(Qt::PointingHandCursor);
+        // A click on the badge focuses the card as a click on the card does; the badge is no Tab stop itself.
+        setFocusPolicy(Qt::ClickFocus);
+        setFocusProxy(&card);
     }
 
 protected:
@@ -69,6 +74,15 @@ OptionCard::OptionCard(const Look& look, QWidget* parent) : QAbstractButton(pare
     layout->addStretch();
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     adoptBadge();
+    // The ring goes round the card and gives way to the badge that straddles its top edge.
+    FocusRing::attach(
+        *this,
+        [this] {
+            QPainterPath badge;
+            if (badge_ && !badge_->isHidden()) badge = capsulePath(QRectF(badge_->geometry().translated(-pos())));
+            return FocusShape(QRectF(rect()), radiusPx, badge);
+        },
+        OstColor::ring);
 }
 
 OptionCard::~OptionCard() {
@@ -125,7 +139,7 @@ void OptionCard::paintEvent(QPaintEvent*) {
                  SurfaceStyle{.fill = OstColor::surfaceCard,
                               .stroke = look_.selected ? OstColor::stone950 : OstColor::borderSubtle,
                               .strokeWidthPx = borderWidthPx(),
-                              .radiusPx = 14});
+                              .radiusPx = radiusPx});
 }
 
 }  // namespace ostrel

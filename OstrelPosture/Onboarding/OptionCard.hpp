@@ -26,6 +26,7 @@ public:
     static constexpr int minContentHeightPx = 130;
     static constexpr int paddingVerticalPx = 18;
     static constexpr int minCardHeightPx = minContentHeightPx + 2 * paddingVerticalPx;
+    static constexpr double radiusPx = 14;
 
     explicit OptionCard(const Look& look, QWidget* parent = nullptr);
     ~OptionCard() override;

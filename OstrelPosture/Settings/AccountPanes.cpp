@@ -252,7 +252,8 @@ void AccountPane::render() {
     if (!account && context_.session) account = context_.session->account();
     QWidget* next = account ? signedInPane(*account, context_) : guestPane(context_);
     if (shown_) {
-        layout()->replaceWidget(shown_, next);
+        // The layout hands back the old pane's item, which is ours to delete.
+        delete layout()->replaceWidget(shown_, next);
         shown_->deleteLater();
     } else {
         layout()->addWidget(next);

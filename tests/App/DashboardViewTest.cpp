@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtTest/QTest>
 #include <cmath>
 
 #include "Dashboard/DashboardFixtures.hpp"
@@ -188,6 +189,19 @@ TEST(DashboardViewTest, SectionsStandInOrderAndATallPageScrollsInsideAFixedWindo
     EXPECT_TRUE(test::findNamed(*view->scrollArea(), QStringLiteral("scrollIndicator"))->isVisibleTo(view.get()));
     bar->setValue(bar->maximum());
     EXPECT_EQ(view->size(), QSize(880, 680));
+}
+
+// The page shows no control: its scroll keys work from the start, and Tab finds no stop that shows nothing.
+TEST(DashboardViewTest, ScrollKeysMoveThePageAtOnceAndTheAreaIsNoTabStop) {
+    const auto view = page(DashboardFixtures::dashboard(utc));
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    QCoreApplication::processEvents();
+    QScrollArea* area = view->scrollArea();
+    EXPECT_TRUE(area->hasFocus());
+    EXPECT_NE(area->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
 }
 
 TEST(DashboardWindowControllerTest, OpeningTwiceLeavesOneWindowWithTheNewerFigures) {

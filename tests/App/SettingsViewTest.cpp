@@ -75,6 +75,36 @@ TEST(SettingsWindowTest, EveryShowOpensANewWindowWithItsOwnTab) {
     second->close();
 }
 
+// Counts the windows that come on screen.
+class WindowShows : public QObject {
+public:
+    WindowShows() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow()) ++count;
+        return false;
+    }
+};
+
+// A pane is built whole before it is shown: no part of it comes on screen as a window of its own, which would
+// take the keyboard from the settings window.
+TEST(SettingsWindowTest, BuildingAPaneShowsNoWindowOfItsOwn) {
+    SettingsRig rig;
+    rig.settings.setNudgesEnabled(true);
+    SettingsView& view = rig.open(SettingsTab::general);
+    view.setCorruptCount(1);
+    for (SettingsTab tab : allCases<SettingsTab>()) {
+        SCOPED_TRACE(rawValue(tab));
+        WindowShows shows;
+        view.selectTab(tab);
+        QApplication::processEvents();
+        EXPECT_EQ(shows.count, 0);
+    }
+}
+
 TEST(SettingsWindowTest, SidebarKeepsTheSevenTabsInOrderWhateverIsSelected) {
     SettingsRig rig;
     SettingsView& view = rig.open(SettingsTab::account);

@@ -4,6 +4,7 @@
 
 #include "App/PostureCoordinator.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
@@ -25,6 +26,7 @@ public:
         setFont(OstFont::sans(12.5, QFont::DemiBold));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        FocusRing::attachCapsule(*this, OstColor::ring);
     }
     QSize sizeHint() const override { return {16 + 12 + 6 + fontMetrics().horizontalAdvance(text()) + 16, 34}; }
 

@@ -53,10 +53,12 @@ QWidget* makeNudgesPane(SettingsView& view) {
     auto* sound = settingSwitch(settings, &AppSettings::soundEnabled, &AppSettings::setSoundEnabled,
                                 &AppSettings::soundEnabledChanged, QStringLiteral("switch-soundEnabled"));
     rows->addWidget(SettingsBlocks::row(qstr(Copy::setSoundTitle), qstr(Copy::setSoundSub), sound));
+    // Shown or hidden once in the pane: a widget without a parent that is shown opens as a window of its own, which
+    // takes the keyboard from the settings window.
+    layout->addWidget(block);
     block->setVisible(settings.nudgesEnabled());
     QObject::connect(&settings, &AppSettings::nudgesEnabledChanged, block,
                      [block, &settings] { block->setVisible(settings.nudgesEnabled()); });
-    layout->addWidget(block);
 
     auto* footer = settingsWrappingText(qstr(Copy::nudgesFooter), OstFont::sans(11, QFont::Normal),
                                         OstColor::textSubtle, Qt::AlignHCenter | Qt::AlignTop);

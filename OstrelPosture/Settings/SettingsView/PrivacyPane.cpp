@@ -9,6 +9,7 @@
 
 #include "App/PostureCoordinator.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
@@ -120,8 +121,9 @@ QWidget* damagedFileNotice(SettingsView& view) {
         notice->setVisible(view.corruptCount() >= 1);
         text->setText(QString::fromStdString(Copy::corruptNote(view.corruptCount())));
     };
+    // Shown or hidden by the pane's first count, once the notice is in the pane: a widget without a parent that is
+    // shown opens as a window of its own, which takes the keyboard from the settings window.
     QObject::connect(&view, &SettingsView::corruptCountChanged, notice, refresh);
-    refresh();
     return notice;
 }
 
@@ -181,6 +183,7 @@ QWidget* deleteRow(SettingsView& view) {
     remove->setFont(OstFont::sans(12.5, QFont::Bold));
     remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                               .arg(OstColor::loadHigh.name()));
+    FocusRing::attachRounded(*remove, FocusRing::textRadiusPx, OstColor::ring);
     QObject::connect(remove, &QPushButton::clicked, remove, [&view] { confirmDelete(view); });
     return SettingsBlocks::textsRow(
         SettingsBlocks::textPair(

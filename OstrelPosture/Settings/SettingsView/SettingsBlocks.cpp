@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/Shapes.hpp"
@@ -44,6 +45,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        FocusRing::attachCapsule(*this, OstColor::ring);
     }
     QSize sizeHint() const override { return textBox(font(), text(), padX, padY); }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -108,6 +110,7 @@ SoftButton::SoftButton(const QString& title, QWidget* parent) : QAbstractButton(
     setFont(OstFont::sans(12, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    FocusRing::attachCapsule(*this, OstColor::ring);
 }
 
 QSize SoftButton::sizeHint() const {

@@ -7,6 +7,7 @@
 
 #include "App/BundleInfo.hpp"
 #include "Copy/Copy.hpp"
+#include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/OstFont.hpp"
 #include "DesignSystem/OverlayScrollArea.hpp"
@@ -31,6 +32,8 @@ void fillBackground(QWidget& widget, const QColor& colour) {
 // One sidebar entry: symbol and label, on a tinted rounded tile while selected.
 class TabButton : public QAbstractButton {
 public:
+    static constexpr double radiusPx = 14;
+
     TabButton(SettingsTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
         setText(qstr(settingsTabLabel(tab)));
         setObjectName(QStringLiteral("tab-") + qstr(rawValue(tab)));
@@ -38,6 +41,7 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        FocusRing::attachRounded(*this, radiusPx, OstColor::ring);
     }
     SettingsTab tab() const { return tab_; }
     QSize sizeHint() const override { return {SettingsView::sidebarWidthPx - 28, fontMetrics().height() + 16}; }
@@ -49,7 +53,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const bool selected = isChecked();
-        if (selected) painter.fillPath(continuousRoundedPath(QRectF(rect()), 14), OstColor::surfaceSubtle);
+        if (selected) painter.fillPath(continuousRoundedPath(QRectF(rect()), radiusPx), OstColor::surfaceSubtle);
         const QColor colour = selected ? OstColor::textStrong : OstColor::stone600;
         const QPixmap symbol = symbolPixmap(settingsTabSymbol(tab_), 14, colour, painter.device()->devicePixelRatioF());
         const double symbolX = 12 + (16 - 14) / 2.0;
