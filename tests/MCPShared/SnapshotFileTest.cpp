@@ -103,7 +103,8 @@ TEST_F(SnapshotFileTest, ReaderNeverBlocksAndNeverReadsWithoutBound) {
     fs::create_directories(target.parent_path());
     for (const auto& c : test::oddFileCases()) {
         SCOPED_TRACE(c.name);
-        test::placeOddFile(c.kind, target, monitoringExampleText, ReadLimit::recordBytes, dir / "elsewhere");
+        if (!test::placeOddFile(c.kind, target, monitoringExampleText, ReadLimit::recordBytes, dir / "elsewhere"))
+            continue;
         auto loaded = loadSnapshot(target, at("2026-03-02T14:05:10Z"));
         EXPECT_EQ(loaded.has_value(), c.readable);
     }

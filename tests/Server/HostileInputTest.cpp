@@ -63,7 +63,8 @@ TEST_F(HostileInputTest, SnapshotAndDayFilesThatAreNoRegularFileOrTooLargeCountA
 
     for (const auto& c : test::oddFileCases()) {
         SCOPED_TRACE(c.name);
-        test::placeOddFile(c.kind, snapshotFile(), freshSnapshotText(), ReadLimit::recordBytes, dir / "elsewhere");
+        if (!test::placeOddFile(c.kind, snapshotFile(), freshSnapshotText(), ReadLimit::recordBytes, dir / "elsewhere"))
+            continue;
         ServerRun run = serveThenPing(readLine("posture://current"));
         expectPingAnsweredLast(run);
         expectBoundedMemory(run);
@@ -71,8 +72,8 @@ TEST_F(HostileInputTest, SnapshotAndDayFilesThatAreNoRegularFileOrTooLargeCountA
         const std::string body = bodyOf(Json::parse(run.lines()[0]), "posture://current");
         EXPECT_EQ(body == R"({"state":"app_not_running"})", !c.readable) << body;
 
-        test::placeOddFile(c.kind, dir / "days" / "2026-03-02.json", dayText, ReadLimit::recordBytes,
-                           dir / "elsewhere-days");
+        ASSERT_TRUE(test::placeOddFile(c.kind, dir / "days" / "2026-03-02.json", dayText, ReadLimit::recordBytes,
+                                       dir / "elsewhere-days"));
         run = serveThenPing(readLine("posture://buckets/2026-03-02"));
         expectPingAnsweredLast(run);
         expectBoundedMemory(run);

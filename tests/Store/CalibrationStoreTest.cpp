@@ -97,7 +97,7 @@ TEST_F(CalibrationStoreTest, AFileThatCanNeverBeReadIsNamedOnceOnStandardError) 
     for (const auto& c : test::oddFileCases()) {
         SCOPED_TRACE(c.name);
         const auto path = support / ("odd-" + std::to_string(static_cast<int>(c.kind)) + ".json");
-        test::placeOddFile(c.kind, path, good, ReadLimit::smallFileBytes, tmp / "elsewhere");
+        if (!test::placeOddFile(c.kind, path, good, ReadLimit::smallFileBytes, tmp / "elsewhere")) continue;
         CalibrationStore store{path, files};
         testing::internal::CaptureStderr();
         const auto loaded = store.load();

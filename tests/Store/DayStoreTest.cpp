@@ -385,7 +385,8 @@ TEST_F(DayStoreTest, ADayFileThatCanNeverBeReadIsSetAsideAndTheDayStartsFresh) {
     for (const auto& c : test::oddFileCases()) {
         SCOPED_TRACE(c.name);
         for (const auto& name : namesIn(days)) std::filesystem::remove_all(days / name);
-        test::placeOddFile(c.kind, dayPath(march7), encoded(good), ReadLimit::recordBytes, tmp / "elsewhere");
+        if (!test::placeOddFile(c.kind, dayPath(march7), encoded(good), ReadLimit::recordBytes, tmp / "elsewhere"))
+            continue;
         testing::internal::CaptureStderr();
         auto saved = store.save(ledgerFor(march7, 0));
         const std::string said = testing::internal::GetCapturedStderr();

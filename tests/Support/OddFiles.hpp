@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,7 @@
 // of a stored file must survive without blocking, without reading without end and without crashing.
 namespace ostrel::test {
 
-enum class OddFile { fifo, linkToDevZero, overLimit, folder, linkToGoodFile };
+enum class OddFile { fifo, linkToZeroDevice, overLimit, folder, linkToGoodFile };
 
 struct OddFileCase {
     OddFile kind;
@@ -26,7 +27,7 @@ struct OddFileCase {
 inline const std::vector<OddFileCase>& oddFileCases() {
     static const std::vector<OddFileCase> cases{
         {OddFile::fifo, "a FIFO", false},
-        {OddFile::linkToDevZero, "a link to /dev/zero", false},
+        {OddFile::linkToZeroDevice, "a link to a zero device of the test's own", false},
         {OddFile::overLimit, "good text padded beyond the limit", false},
         {OddFile::folder, "a folder", false},
         {OddFile::linkToGoodFile, "a link to a good regular file", true},
@@ -34,10 +35,22 @@ inline const std::vector<OddFileCase>& oddFileCases() {
     return cases;
 }
 
+// The memory devices a test may make a node of: reading the null device gives nothing, the zero device gives zeros
+// without end; both take every write.
+enum class DeviceKind : unsigned { null = 3, zero = 5 };
+
+// Makes a character device of the test's own at `path`, so that no test reaches a device of the system (as root, a
+// save through a link to one would replace it). False where the machine refuses mknod (no CAP_MKNOD, as in many
+// containers); the caller skips with that reason.
+inline bool makeDeviceNode(const std::filesystem::path& path, DeviceKind kind = DeviceKind::null) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, static_cast<unsigned>(kind))) == 0;
+}
+
 // Puts `kind` at `path` (whose folder exists). `goodText` is a content the reader accepts; the file
 // over the limit holds it followed by blanks up to one byte beyond `limitBytes`, so only the limit
-// can refuse it. The link's target lives in `elsewhere`.
-inline void placeOddFile(OddFile kind, const std::filesystem::path& path, const std::string& goodText,
+// can refuse it. The links' targets live in `elsewhere`. False, with a line saying so, where the machine refuses
+// the device node: the caller goes on with the other cases.
+inline bool placeOddFile(OddFile kind, const std::filesystem::path& path, const std::string& goodText,
                          std::size_t limitBytes, const std::filesystem::path& elsewhere) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
@@ -45,9 +58,17 @@ inline void placeOddFile(OddFile kind, const std::filesystem::path& path, const 
         case OddFile::fifo:
             if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
             break;
-        case OddFile::linkToDevZero:
-            std::filesystem::create_symlink("/dev/zero", path);
+        case OddFile::linkToZeroDevice: {
+            std::filesystem::create_directories(elsewhere);
+            const auto device = elsewhere / "zero-device";
+            std::filesystem::remove(device, ec);
+            if (!makeDeviceNode(device, DeviceKind::zero)) {
+                std::printf("skipped %s: this machine refuses mknod\n", path.string().c_str());
+                return false;
+            }
+            std::filesystem::create_symlink(device, path);
             break;
+        }
         case OddFile::overLimit:
             writeAll(path, goodText + std::string(limitBytes + 1 - goodText.size(), ' '));
             break;
@@ -62,14 +83,9 @@ inline void placeOddFile(OddFile kind, const std::filesystem::path& path, const 
             break;
         }
     }
+    return true;
 }
 
-// Makes a character device of the test's own at `path`, the kind of /dev/null (reads nothing, takes every write),
-// so that no test reaches a device of the system. False where the machine refuses mknod (no CAP_MKNOD, as in
-// many containers); the caller skips with that reason.
-inline bool makeDeviceNode(const std::filesystem::path& path) {
-    return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
-}
 
 // Ends the test process if it has not disarmed the guard within `seconds`: a read that blocks
 // becomes a failed test instead of a run that never ends.
