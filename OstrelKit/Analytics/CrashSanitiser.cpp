@@ -5,38 +5,11 @@
 #include <utility>
 
 #include "Foundation/Sha256.hpp"
+#include "Foundation/Utf8.hpp"
 
 namespace ostrel {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence starting at `i`, or 0 when the bytes there are ill-formed
-// (overlong forms, surrogates and values above U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    std::uint8_t b0 = byte(i);
-    std::size_t length;
-    std::uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
-}
 
 // Frames come from files and module names and may hold any bytes; ill-formed sequences are replaced
 // by U+FFFD byte by byte, so every text below is valid UTF-8 and the cap only has to mind its end.
@@ -44,9 +17,9 @@ std::string validUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        if (std::size_t n = utf8SequenceLength(s, i)) {
-            out.append(s.substr(i, n));
-            i += n;
+        if (const auto sequence = utf8SequenceAt(s, i)) {
+            out.append(s.substr(i, sequence->length));
+            i += sequence->length;
         } else {
             out.append("\xEF\xBF\xBD");
             ++i;
@@ -61,33 +34,20 @@ bool isTrimmedSpace(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-char32_t decodeAt(std::string_view s, std::size_t i, std::size_t n) {
-    auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(s[i + k])); };
-    switch (n) {
-        case 1:
-            return b(0);
-        case 2:
-            return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3:
-            return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        default:
-            return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
-
 // `s` (valid UTF-8) without leading and trailing space separators and tabs; line breaks stay.
 std::string_view trimmed(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
-        std::size_t n = utf8SequenceLength(s, begin);
-        if (!isTrimmedSpace(decodeAt(s, begin, n))) break;
-        begin += n;
+        const auto sequence = utf8SequenceAt(s, begin);
+        if (!sequence || !isTrimmedSpace(sequence->codePoint)) break;
+        begin += sequence->length;
     }
     std::size_t end = s.size();
     while (end > begin) {
         std::size_t start = end - 1;
         while (start > begin && (static_cast<std::uint8_t>(s[start]) & 0xC0) == 0x80) --start;
-        if (!isTrimmedSpace(decodeAt(s, start, end - start))) break;
+        const auto sequence = utf8SequenceAt(s, start);
+        if (!sequence || !isTrimmedSpace(sequence->codePoint)) break;
         end = start;
     }
     return s.substr(begin, end - begin);

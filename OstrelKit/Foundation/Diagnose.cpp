@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -15,16 +14,11 @@ namespace ostrel {
 
 namespace {
 
-// The code point of a three-byte sequence that reorders or breaks the text around it without showing itself:
-// the bidirectional embeddings and overrides (U+202A to U+202E), the isolates (U+2066 to U+2069) and the line
-// and paragraph separators (U+2028, U+2029). Such a mark can make a quoted name read as another.
-std::optional<unsigned> invisibleFormatting(std::string_view sequence) {
-    if (sequence.size() != 3) return std::nullopt;
-    const unsigned point = (static_cast<unsigned char>(sequence[0]) & 0x0fu) << 12 |
-                           (static_cast<unsigned char>(sequence[1]) & 0x3fu) << 6 |
-                           (static_cast<unsigned char>(sequence[2]) & 0x3fu);
-    if ((point >= 0x2028 && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069)) return point;
-    return std::nullopt;
+// The marks that reorder or break the text around them without showing themselves: the bidirectional embeddings
+// and overrides (U+202A to U+202E), the isolates (U+2066 to U+2069) and the line and paragraph separators (U+2028,
+// U+2029). Such a mark can make a quoted name read as another.
+bool reordersOrBreaksText(char32_t point) {
+    return (point >= 0x2028 && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069);
 }
 
 }  // namespace
@@ -58,14 +52,14 @@ bool diagnoseOnce(std::string_view onceKey, std::string_view area, std::string_v
 std::string quotedText(std::string_view text) {
     std::string quoted = "\"";
     for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const std::size_t length = utf8SequenceLength(text, at);
-        if (length == 0) {
-            quoted += fmt::format("\\x{:02x}", byte);
+        const auto sequence = utf8SequenceAt(text, at);
+        if (!sequence) {
+            quoted += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[at]));
             ++at;
             continue;
         }
-        switch (byte) {
+        const char32_t point = sequence->codePoint;
+        switch (point) {
             case '\n':
                 quoted += "\\n";
                 break;
@@ -82,18 +76,18 @@ std::string quotedText(std::string_view text) {
                 quoted += "\\\\";
                 break;
             default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    quoted += fmt::format("\\x{:02x}", byte);
-                } else if (byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0) {
-                    // U+0080 to U+009F: a terminal takes some of them for the start of a control sequence.
-                    quoted += fmt::format("\\u00{:02x}", static_cast<unsigned char>(text[at + 1]));
-                } else if (const auto mark = invisibleFormatting(text.substr(at, length))) {
-                    quoted += fmt::format("\\u{:04x}", *mark);
+                if (point < 0x20 || point == 0x7f) {
+                    quoted += fmt::format("\\x{:02x}", static_cast<unsigned>(point));
+                } else if (point >= 0x80 && point <= 0x9f) {
+                    // A terminal takes some of these for the start of a control sequence.
+                    quoted += fmt::format("\\u00{:02x}", static_cast<unsigned>(point));
+                } else if (reordersOrBreaksText(point)) {
+                    quoted += fmt::format("\\u{:04x}", static_cast<unsigned>(point));
                 } else {
-                    quoted.append(text.substr(at, length));
+                    quoted.append(text.substr(at, sequence->length));
                 }
         }
-        at += length;
+        at += sequence->length;
     }
     quoted += '"';
     return quoted;

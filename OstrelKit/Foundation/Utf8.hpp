@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace ostrel {
@@ -7,7 +8,13 @@ namespace ostrel {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence.
 bool isValidUtf8(std::string_view text);
 
-// The length in bytes of the well-formed sequence (by the rule above) that starts at `at`, or 0 when none does.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
+// One well-formed sequence: how many bytes it takes and the code point it stands for.
+struct Utf8Sequence {
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+};
+
+// The well-formed sequence (by the rule above) that starts at `at`; nothing when none does.
+std::optional<Utf8Sequence> utf8SequenceAt(std::string_view text, std::size_t at);
 
 }  // namespace ostrel
