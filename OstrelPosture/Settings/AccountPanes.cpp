@@ -55,16 +55,6 @@ StyledLabel* subtitle(std::string_view sub, const QColor& colour) {
     return wrappingPaneText(sub, OstFont::sans(11.5, QFont::Normal), colour);
 }
 
-QWidget* benefitRow(std::string_view item) {
-    auto* shown = new QWidget;
-    auto* layout = new QHBoxLayout(shown);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(SettingsBlocks::symbol("checkmark", 9, OstColor::brand500, 2), 0, Qt::AlignTop);
-    layout->addWidget(wrappingPaneText(item, OstFont::sans(11.5, QFont::Normal), OstColor::textBody), 1);
-    return shown;
-}
-
 QWidget* avatar(const std::string& initials) {
     QLabel* circle = account::label(initials, OstFont::sans(13, QFont::Black), OstColor::brand700, "avatar");
     circle->setFixedSize(40, 40);
@@ -103,10 +93,13 @@ QWidget* guestPane(const AccountPaneContext& context) {
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, blockPaddingPx, 0, blockPaddingPx);
+    headerLayout->setSpacing(0);
     headerLayout->addWidget(
         SettingsBlocks::textPair(paneText(Copy::acctGuestTitle, OstFont::sans(14, QFont::Bold), OstColor::textStrong),
                                  subtitle(Copy::acctGuestSub, OstColor::stone600)),
         1);
+    // The texts keep the room a settings row keeps from its control, so a long subtitle wraps before the button.
+    headerLayout->addSpacing(SettingsBlocks::rowTextsToControlPx);
     auto* signIn = new OstPrimaryButton(qstr(Copy::acctSignIn));
     signIn->setObjectName(QStringLiteral("signInButton"));
     const bool available = context.session && context.session->service();
@@ -130,7 +123,7 @@ QWidget* guestPane(const AccountPaneContext& context) {
     QVBoxLayout* addsLayout = column(adds, 8, blockPaddingPx, blockPaddingPx);
     addsLayout->addWidget(
         paneText(Copy::acctAddsHeader, OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::stone500));
-    for (std::string_view item : Copy::acctAddsItems) addsLayout->addWidget(benefitRow(item));
+    for (std::string_view item : Copy::acctAddsItems) addsLayout->addWidget(SettingsBlocks::benefitRow(qstr(item)));
     layout->addWidget(adds);
 
     layout->addSpacing(4);

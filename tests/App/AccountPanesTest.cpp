@@ -17,6 +17,7 @@
 #include "Settings/AccountPanes.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "SettingsRig.hpp"
 #include "TempDir.hpp"
 
@@ -110,6 +111,19 @@ TEST(AccountPanesTest, WithoutAServiceSignInIsDimmedAndFixtureStays) {
     AccountPane fixture(contextFor(&session, sampleAccount()));
     findNamed<QAbstractButton>(fixture, "signOutButton")->click();
     EXPECT_TRUE(showsSignedIn(fixture));
+}
+
+TEST(AccountPanesTest, GuestHeaderKeepsARowsRoomBetweenItsTextsAndSignIn) {
+    test::SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::account);
+    auto* signIn = findNamed<QWidget>(view, "signInButton");
+    StyledLabel* sub = nullptr;
+    for (auto* label : view.findChildren<StyledLabel*>())
+        if (label->text().toStdString() == Copy::acctGuestSub) sub = label;
+    ASSERT_TRUE(sub);
+    // The subtitle wraps at its own width: its right edge is as far as its lines may reach.
+    const int textsEndPx = sub->mapTo(&view, QPoint(sub->width(), 0)).x();
+    EXPECT_GE(signIn->mapTo(&view, QPoint(0, 0)).x() - textsEndPx, SettingsBlocks::rowTextsToControlPx);
 }
 
 TEST(AccountPanesTest, ExpiredSessionIsToldOnTheGuestPane) {

@@ -1,6 +1,7 @@
 // Review images of the settings window's panes, in the states worth looking at.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <fstream>
 
 #include "DesignSystem/OstColor.hpp"
@@ -9,6 +10,7 @@
 #include "ScopedOverrides.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "SettingsRig.hpp"
+#include "TextInk.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -74,6 +76,42 @@ TEST(SettingsScreenTest, PrivacyWhileEveryDayIsKept) {
     for (int i = 0; i < pills->count(); ++i) {
         const QPoint pill = pills->pill(i)->mapTo(&view, QPoint(6, pills->pill(i)->height() / 2));
         EXPECT_FALSE(colourNear(pixelAt(image, pill.x(), pill.y()), OstColor::white)) << i;
+    }
+}
+
+// The darkest pixel in `area`: the full colour of a mark drawn on a light ground.
+QColor darkestIn(const QImage& image, const QRect& area) {
+    QColor darkest = pixelAt(image, area.left(), area.top());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (pixelAt(image, x, y).lightness() < darkest.lightness()) darkest = pixelAt(image, x, y);
+    return darkest;
+}
+
+TEST(SettingsScreenTest, BenefitListsTickEachItemWithABoldBrandCheckMark) {
+    ScopedReducedMotion still(true);
+    for (SettingsTab tab : {SettingsTab::subscription, SettingsTab::account}) {
+        SettingsRig rig;
+        SettingsView& view = rig.open(tab);
+        const QImage image = grabWidget(view);
+        const QList<QLabel*> marks = view.findChildren<QLabel*>(QStringLiteral("benefitMark"));
+        ASSERT_FALSE(marks.isEmpty()) << static_cast<int>(tab);
+        for (QLabel* mark : marks) {
+            SCOPED_TRACE(static_cast<int>(tab));
+            const QRect area(mark->mapTo(&view, QPoint(0, 0)), mark->size());
+            const QRect ink = inkBounds(image, area, pixelAt(image, area.left(), area.top()), 12);
+            const QColor strongest = darkestIn(image, area);
+            // A bold stroke has pixels of the full brand colour; a mark of the bare text size is a thin 7x5 tick.
+            EXPECT_TRUE(colourNear(strongest, OstColor::brand500, 8)) << strongest.name().toStdString();
+            EXPECT_GE(ink.width(), 8);
+            EXPECT_GE(ink.height(), 6);
+        }
+        if (tab == SettingsTab::subscription) {
+            // Four times as large, for looking at the marks beside their texts.
+            const QRect list = marks.front()->parentWidget()->parentWidget()->geometry();
+            const QRect area(marks.front()->parentWidget()->parentWidget()->mapTo(&view, QPoint(0, 0)), list.size());
+            writeScreen(image.copy(area).scaled(area.size() * 4), "settings-benefit-checkmarks");
+        }
     }
 }
 

@@ -167,7 +167,7 @@ QWidget* hintSlot(SettingsView& view, QWidget* pane) {
 
 QWidget* autoNote() {
     return SettingsBlocks::symbolNote(
-        SettingsBlocks::symbol("checkmark", 11, OstColor::brand500, 2), 8,
+        SettingsBlocks::symbol("checkmark", 11, QFont::Bold, OstColor::brand500, 2), 8,
         settingsWrappingText(qstr(Copy::calAutoNote), OstFont::sans(11.5, QFont::Normal), OstColor::stone600));
 }
 

@@ -108,7 +108,7 @@ QWidget* damagedFileNotice(SettingsView& view) {
     auto* layout = new QHBoxLayout(notice);
     layout->setContentsMargins(10, 18, 10, 18);
     layout->setSpacing(8);
-    layout->addWidget(SettingsBlocks::symbol("exclamationmark.triangle", 12, OstColor::sun500, 1), 0, Qt::AlignTop);
+    layout->addWidget(SettingsBlocks::symbol("exclamationmark.triangle", 12, QFont::DemiBold, OstColor::sun500, 1), 0, Qt::AlignTop);
     auto* text = settingsWrappingText({}, OstFont::sans(11.5, QFont::Normal), OstColor::stone600);
     text->setObjectName(QStringLiteral("corrupt-text"));
     layout->addWidget(text, 1);
@@ -129,7 +129,7 @@ QWidget* damagedFileNotice(SettingsView& view) {
 
 QWidget* heroStatement() {
     return SettingsBlocks::symbolNote(
-        SettingsBlocks::symbol("checkmark.shield", 14, OstColor::brand500, 2), 10,
+        SettingsBlocks::symbol("checkmark.shield", 14, QFont::DemiBold, OstColor::brand500, 2), 10,
         SettingsBlocks::textPair(
             settingsText(qstr(Copy::setPrivacyHeroTitle), OstFont::sans(14, QFont::Bold), OstColor::textStrong),
             settingsWrappingText(qstr(Copy::setPrivacyHeroSub), OstFont::sans(11.5, QFont::Normal),

@@ -207,12 +207,24 @@ QWidget* divider() {
     return line;
 }
 
-QLabel* symbol(std::string_view name, double sizePx, const QColor& tint, int topPx) {
+QLabel* symbol(std::string_view name, double fontSizePx, QFont::Weight weight, const QColor& tint, int topPx) {
     auto* label = new QLabel;
-    label->setPixmap(symbolPixmap(name, sizePx, tint, label->devicePixelRatioF()));
+    label->setPixmap(symbolForFont(name, fontSizePx, weight, tint, label->devicePixelRatioF()));
     label->setContentsMargins(0, topPx, 0, 0);
     label->setAlignment(Qt::AlignTop);
     return label;
+}
+
+QWidget* benefitRow(const QString& text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QLabel* mark = symbol("checkmark", 9, QFont::Bold, OstColor::brand500, 2);
+    mark->setObjectName(QStringLiteral("benefitMark"));
+    layout->addWidget(mark, 0, Qt::AlignTop);
+    layout->addWidget(settingsWrappingText(text, OstFont::sans(11.5, QFont::Normal), OstColor::textBody), 1);
+    return row;
 }
 
 void dim(QWidget* widget, double opacity) {

@@ -86,8 +86,10 @@ SettingsPills* pills(std::vector<PillOption> options);
 SoftButton* softButton(const QString& title, std::function<void()> action);
 // The 1 px hairline between rows.
 QWidget* divider();
-// A symbol image with `topPx` of room above it.
-QLabel* symbol(std::string_view name, double sizePx, const QColor& tint, int topPx);
+// A symbol beside text of the system font at `fontSizePx` and `weight`, with `topPx` of room above it.
+QLabel* symbol(std::string_view name, double fontSizePx, QFont::Weight weight, const QColor& tint, int topPx);
+// One benefit of a list: a bold check mark, then the text, which wraps in the width the row is given.
+QWidget* benefitRow(const QString& text);
 // Draws `widget` see-through (controls shown but not offered yet).
 void dim(QWidget* widget, double opacity);
 // Two texts, a title over its subtitle, 3 px apart, with `paddingPx` above and below.

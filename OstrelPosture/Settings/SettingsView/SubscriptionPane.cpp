@@ -40,13 +40,7 @@ QWidget* benefitColumn(std::string_view header, std::span<const std::string_view
     layout->setSpacing(6);
     layout->addWidget(
         settingsText(qstr(header), OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::stone500));
-    for (std::string_view item : items) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(SettingsBlocks::symbol("checkmark", 9, OstColor::brand500, 2), 0, Qt::AlignTop);
-        row->addWidget(settingsWrappingText(qstr(item), OstFont::sans(11.5, QFont::Normal), OstColor::textBody), 1);
-        layout->addLayout(row);
-    }
+    for (std::string_view item : items) layout->addWidget(SettingsBlocks::benefitRow(qstr(item)));
     layout->addStretch(1);
     return column;
 }
