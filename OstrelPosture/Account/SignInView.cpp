@@ -168,7 +168,9 @@ SignInView::SignInView(SessionModel& session, std::function<void()> onDone, bool
     layout->addWidget(rule);
 
     auto* modeRow = new QHBoxLayout;
-    modeRow->setSpacing(4);
+    // The design's 4 px between the question and its link is less than the link's ring reaches: the ring would
+    // touch the question's last letter. The link keeps the ring's reach and 2 px clear beside it.
+    modeRow->setSpacing(FocusRing::reachPx + 2);
     modeLead_ = account::label({}, OstFont::sans(11.5, QFont::Normal), OstColor::stone600, "modeLead");
     modeLink_ = account::textLink({}, OstFont::sans(11.5, QFont::Bold), OstColor::textLink, "modeLink", true);
     connect(modeLink_, &QPushButton::clicked, this, &SignInView::toggleMode);

@@ -7,6 +7,7 @@
 
 #include "Account/SignInView.hpp"
 #include "DesignSystem/CardHostingView.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 
 namespace ostrel {
 
@@ -27,6 +28,7 @@ void SignInWindowController::show(SessionModel& session, bool creating, bool fix
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            (fixtureAnchor ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    closeOnEscape(*window);
     // The window is the form's size: 420 x 560, taller when the form's texts need it.
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
 

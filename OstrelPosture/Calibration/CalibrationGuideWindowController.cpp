@@ -11,6 +11,7 @@
 #include "DesignSystem/CardHostingView.hpp"
 #include "DesignSystem/OstButtons.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Popover/PeekPreviewController.hpp"
 
 namespace ostrel {
@@ -88,6 +89,7 @@ void CalibrationGuideWindowController::show(PostureGateway* gateway, std::functi
     auto* window = new CardHostingView(view);
     window->setObjectName(QStringLiteral("calibration-guide-window"));
     window->installEventFilter(this);
+    closeOnEscape(*window);
     window_ = window;
     model_ = model;
     CalibrationParts::showHoldWindow(*window, inputs.fixtureAnchor);

@@ -1,15 +1,21 @@
 #include "DesignSystem/FocusRing.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
-#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <limits>
 
+#include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/Shapes.hpp"
 
 namespace ostrel {
@@ -18,13 +24,40 @@ namespace {
 // The layer's room around the control: the ring's reach and a pixel for its smoothed edge.
 constexpr int layerMarginPx = FocusRing::reachPx + 1;
 
-bool fromKeyboard(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+// The application's style without the focus mark it draws itself: a box around a style-sheeted button, a tint over
+// its fill, corners beyond its rounding. The ring is the one sign of focus.
+class WithoutFocusMark final : public QProxyStyle {
+public:
+    explicit WithoutFocusMark(const QString& base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    static QStyle& shared() {
+        static QPointer<QStyle> style;
+        if (!style) {
+            style = new WithoutFocusMark(QApplication::style()->name());
+            style->setParent(QCoreApplication::instance());
+        }
+        return *style;
+    }
+};
+
+// Return or Enter, which act on a button as Space does.
+bool isReturn(const QEvent& event) {
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) return false;
+    const int key = static_cast<const QKeyEvent&>(event).key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// The window leaving (another window or a popup taking the keyboard) and coming back.
-bool windowAway(Qt::FocusReason reason) {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+// Gives `button` Space in the place of `key`, pressed or released as `key` is: the button is down while the key is
+// held and acts when it is let go.
+void pressSpace(QWidget& button, const QKeyEvent& key) {
+    QKeyEvent space(key.type(), Qt::Key_Space, key.modifiers(), QStringLiteral(" "), key.isAutoRepeat());
+    QCoreApplication::sendEvent(&button, &space);
 }
 
 // Where a control's ring is drawn: the viewport of the scroll area the control scrolls in, else its window.
@@ -81,6 +114,9 @@ FocusRing* FocusRing::of(const QWidget& control) {
 FocusRing::FocusRing(QWidget& control, Shape shape, const QColor& colour)
     : QObject(&control), control_(control), shape_(std::move(shape)), colour_(colour) {
     control_.installEventFilter(this);
+    // A style sheet keeps drawing through the style beneath it, so this reaches style-sheeted buttons too.
+    control_.setStyle(&WithoutFocusMark::shared());
+    connect(&FocusVisible::instance(), &FocusVisible::changed, this, [this] { follow(); });
 }
 
 FocusRing::~FocusRing() {
@@ -120,12 +156,16 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &control_) {
         switch (event->type()) {
             case QEvent::FocusIn:
-                focusIn(static_cast<QFocusEvent*>(event)->reason());
+                focusIn();
                 break;
             case QEvent::FocusOut:
-                focusOut(static_cast<QFocusEvent*>(event)->reason());
+                focusOut();
                 break;
             default:
+                if (isReturn(*event) && qobject_cast<QAbstractButton*>(&control_)) {
+                    pressSpace(control_, static_cast<const QKeyEvent&>(*event));
+                    return true;
+                }
                 break;
         }
     }
@@ -144,24 +184,22 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void FocusRing::focusIn(Qt::FocusReason reason) {
+void FocusRing::focusIn() {
     focused_ = true;
-    if (!windowAway(reason)) fromKeyboard_ = fromKeyboard(reason);
-    if (!fromKeyboard_) return follow();
+    if (!FocusVisible::instance().on()) return follow();
     QWidget* host = layerHost(control_);
     if (auto* area = host ? qobject_cast<QScrollArea*>(host->parentWidget()) : nullptr)
         area->ensureWidgetVisible(&control_, reachPx, reachPx);
     follow();
 }
 
-void FocusRing::focusOut(Qt::FocusReason reason) {
+void FocusRing::focusOut() {
     focused_ = false;
-    if (!windowAway(reason)) fromKeyboard_ = false;
     follow();
 }
 
 void FocusRing::follow() {
-    QWidget* host = focused_ && fromKeyboard_ ? layerHost(control_) : nullptr;
+    QWidget* host = focused_ && FocusVisible::instance().on() ? layerHost(control_) : nullptr;
     if (!host || !control_.isVisibleTo(host)) {
         if (layer_) layer_->hide();
         unwatch();

@@ -25,14 +25,16 @@ struct FocusShape {
 };
 
 // The one focus indication of the interface's controls: a 2 px ring that stands 2 px outside the control's shape,
-// shown while the control has the focus and got it from the keyboard (Tab, Backtab, a shortcut). A mouse click or
-// a program gives focus without a ring; returning to the window brings back what the control showed before.
+// shown while the control has the focus and the keyboard is in use (FocusVisible), however the focus got there. It
+// follows keyboard use at once: a mouse press anywhere hides it, a Tab shows it where the focus already is. The
+// style's own focus mark is not drawn on a control with a ring. A button with a ring takes Return and Enter as it
+// takes Space.
 //
 // The ring lies beside the control, not in it, so no control grows for it and no layout moves: it is drawn on a
 // mouse-transparent layer in the nearest scroll area's viewport, or else in the window, above everything there,
 // and clipped only where the control itself is clipped. The layer follows the control's and its ancestors' moves,
-// sizes and visibility. A control in a scroll area that takes the focus from the keyboard is scrolled into view
-// with its ring.
+// sizes and visibility. A control in a scroll area that takes the focus while the keyboard is in use is scrolled
+// into view with its ring.
 class FocusRing : public QObject {
     Q_OBJECT
 public:
@@ -69,16 +71,14 @@ private:
     FocusRing(QWidget& control, Shape shape, const QColor& colour);
     ~FocusRing() override;
 
-    void focusIn(Qt::FocusReason reason);
-    void focusOut(Qt::FocusReason reason);
+    void focusIn();
+    void focusOut();
     void follow();
     void unwatch();
 
     QWidget& control_;
     Shape shape_;
     QColor colour_;
-    // The focus came from the keyboard; kept while the window is away, so returning shows the ring again.
-    bool fromKeyboard_ = false;
     bool focused_ = false;
     QPointer<QWidget> layer_;
     std::vector<QPointer<QWidget>> watched_;

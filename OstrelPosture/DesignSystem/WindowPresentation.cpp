@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QWidget>
 
 namespace ostrel {
@@ -52,6 +53,10 @@ void presentWindow(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void closeOnEscape(QWidget& window) {
+    new QShortcut(QKeySequence(Qt::Key_Escape), &window, &window, &QWidget::close);
 }
 
 void presentWindowBesideOpenPopup(QWidget& window) {

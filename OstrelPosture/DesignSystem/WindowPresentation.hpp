@@ -8,6 +8,10 @@ namespace ostrel {
 // menu) on the way, as it should for a window the user opened from that popup.
 void presentWindow(QWidget& window);
 
+// Escape closes `window` as its close button does, wherever the focus is in it (a popup open above it takes its
+// own Escape first).
+void closeOnEscape(QWidget& window);
+
 // For a window that arrives on its own rather than at the user's request, such as the onboarding at launch: a popup
 // the user has open at that moment stays open, above the new window, and the window takes the keyboard only once the
 // popup has closed the usual way (a click elsewhere, a second click on the tray icon, Escape). Without an open popup

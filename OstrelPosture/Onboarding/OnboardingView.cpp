@@ -239,6 +239,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, AppSettings& settings, QW
     connect(&model_, &OnboardingModel::stepChanged, this, [this] {
         showStep();
         pageCameFor(model_.step());
+        focusFirstStop();
     });
     for (auto signal : {&OnboardingModel::countdownChanged, &OnboardingModel::calibrationFailureChanged,
                         &OnboardingModel::framePresenceChanged, &OnboardingModel::cameraMissingChanged,
@@ -258,6 +259,19 @@ bool OnboardingView::verticallyCentered(OnboardingStep step) {
 void OnboardingView::pageCameFor(OnboardingStep step) {
     if (OnboardingModel::showsCamera(step)) model_.ensurePreview();
     if (step == OnboardingStep::baseline) model_.startCalibration();
+}
+
+void OnboardingView::focusFirstStop() {
+    // The window's focus chain is its Tab order: the first stop of a part is the first of its controls in the chain.
+    for (QWidget* part : {page_.data(), footer_.data()}) {
+        for (QWidget* widget = window()->nextInFocusChain(); widget != window(); widget = widget->nextInFocusChain()) {
+            if (!part->isAncestorOf(widget) || (widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus ||
+                !widget->isVisibleTo(window()) || !widget->isEnabled())
+                continue;
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void OnboardingView::refreshPage() {

@@ -37,6 +37,9 @@ private:
     void showStep();
     void refreshPage();
     void pageCameFor(OnboardingStep step);
+    // Gives the focus to the first control of the page, else of the footer, in reading order; a page that comes
+    // on screen is where the keyboard goes on.
+    void focusFirstStop();
     QWidget* buildPage();
     QWidget* buildFooter();
 

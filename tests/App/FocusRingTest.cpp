@@ -1,6 +1,7 @@
 // Keyboard focus across the onboarding pages, the settings panes and the sign-in form: Tab reaches every control in
-// reading order, each shows its ring when the keyboard brings the focus and none when the mouse does, and nothing that
-// shows no focus is a stop.
+// reading order, each shows its ring while the keyboard is in use and none after the mouse, nothing that shows no
+// focus is a stop, and no ring touches a text beside it. The windows as their controllers open them: the first Tab
+// shows the focus where it is, Space and Return act, Escape closes, and no other focus mark shows.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,14 +21,20 @@
 
 #include "Account/SessionModel.hpp"
 #include "Account/SignInView.hpp"
+#include "Account/SignInWindowController.hpp"
+#include "Calibration/CalibrationGuideWindowController.hpp"
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "FakeAuthService.hpp"
 #include "Grab.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OnboardingView.hpp"
+#include "Onboarding/OnboardingWindowController.hpp"
 #include "ScopedOverrides.hpp"
+#include "ScriptedGateway.hpp"
+#include "Settings/SettingsView/SettingsWindowController.hpp"
 #include "SettingsRig.hpp"
 
 namespace ostrel::test {
@@ -41,7 +50,7 @@ struct Scene {
 struct OnboardingScene : Scene {
     explicit OnboardingScene(OnboardingStep step) {
         model = std::make_unique<OnboardingModel>(
-            step, OnboardingModel::Dependencies{.timers = &timers, .unit = WeightUnit::kg});
+            step, OnboardingModel::Dependencies{.gateway = &engine, .timers = &timers, .unit = WeightUnit::kg});
         view = std::make_unique<OnboardingView>(*model, settings);
         window = view.get();
         parts = {view->page(), view->footer()};
@@ -50,6 +59,7 @@ struct OnboardingScene : Scene {
     AppSettings settings{openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string()))};
     FakeClock clock;
     ManualTimerFactory timers{clock};
+    ScriptedGateway engine;
     std::unique_ptr<OnboardingModel> model;
     std::unique_ptr<OnboardingView> view;
 };
@@ -73,12 +83,18 @@ struct SettingsScene : Scene {
 };
 
 struct SignInScene : Scene {
-    SignInScene() {
+    explicit SignInScene(bool creating = false) : view{session, [] {}, creating} {
         window = &view;
         parts = {&view};
     }
-    SessionModel session{std::make_unique<FakeAuthService>()};
-    SignInView view{session, [] {}, false};
+    // An e-mail and a password: Sign in is offered.
+    void fill() {
+        findNamed<QLineEdit>(view, QStringLiteral("emailField"))->setText(QStringLiteral("a@b.c"));
+        findNamed<QLineEdit>(view, QStringLiteral("passwordField"))->setText(QStringLiteral("secret"));
+    }
+    FakeAuthService* service = new FakeAuthService;
+    SessionModel session{std::unique_ptr<AuthService>(service)};
+    SignInView view;
 };
 
 struct Case {
@@ -112,6 +128,7 @@ const Case cases[] = {
     settings("settingsMcp", SettingsTab::mcp),
     settings("settingsSubscription", SettingsTab::subscription),
     {"signIn", [] { return std::make_unique<SignInScene>(); }},
+    {"createAccount", [] { return std::make_unique<SignInScene>(true); }},
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -122,6 +139,28 @@ void activate(QWidget& window) {
     window.show();
     QApplication::setActiveWindow(&window);
     QApplication::processEvents();
+}
+
+// A click on the window's own background: the mouse is in use, and no control takes the focus.
+void clickBackground(QWidget& window) {
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(1, 1));
+}
+
+// Tab onto `control` from the widget before it in the window's Tab order; the first Tab after mouse use may only
+// show where the focus is.
+void tabOnto(QWidget& control) {
+    control.previousInFocusChain()->setFocus(Qt::OtherFocusReason);
+    for (int tabs = 0; tabs < 2 && !control.hasFocus(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(control.hasFocus());
+}
+
+// The names of the controls under `window` whose ring shows.
+std::vector<std::string> ringsShown(const QWidget& window) {
+    std::vector<std::string> shown;
+    for (const FocusRing* ring : window.findChildren<FocusRing*>())
+        if (ring->showing()) shown.push_back(ring->parent()->objectName().toStdString());
+    return shown;
 }
 
 // The widgets under `window` that a Tab may reach: shown, enabled and taking Tab focus.
@@ -292,20 +331,23 @@ TEST(FocusRingWindowTest, ComingBackToTheWindowShowsWhatTheControlShowedBefore) 
     SettingsScene scene(SettingsTab::general);
     activate(*scene.window);
     QWidget elsewhere;
-    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason}) {
-        SCOPED_TRACE(reason);
+    for (const bool keyboard : {true, false}) {
+        SCOPED_TRACE(keyboard ? "Tab" : "click");
         auto* control = findNamed(*scene.window, QStringLiteral("switch-launchAtLogin"));
         ASSERT_NE(control, nullptr);
-        control->clearFocus();
-        control->setFocus(reason);
+        if (keyboard) {
+            tabOnto(*control);
+        } else {
+            QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        }
+        ASSERT_TRUE(control->hasFocus());
         ASSERT_NE(FocusRing::of(*control), nullptr);
-        const bool ringed = reason == Qt::TabFocusReason;
-        EXPECT_EQ(FocusRing::of(*control)->showing(), ringed);
+        EXPECT_EQ(FocusRing::of(*control)->showing(), keyboard);
         activate(elsewhere);
         EXPECT_FALSE(FocusRing::of(*control)->showing());
         activate(*scene.window);
         ASSERT_TRUE(control->hasFocus());
-        EXPECT_EQ(FocusRing::of(*control)->showing(), ringed);
+        EXPECT_EQ(FocusRing::of(*control)->showing(), keyboard);
     }
 }
 
@@ -316,7 +358,11 @@ TEST(FocusRingWindowTest, AControlReachedFromOutsideItsPaneIsScrolledIntoView) {
     activate(*scene.window);
     auto* first = findNamed(*scene.window, QStringLiteral("tab-account"));
     ASSERT_NE(first, nullptr);
+    clickBackground(*scene.window);
     first->setFocus(Qt::OtherFocusReason);
+    // The first Backtab after the mouse shows where the focus is, the next one moves it.
+    QTest::keyClick(first, Qt::Key_Backtab);
+    ASSERT_TRUE(first->hasFocus());
     QTest::keyClick(first, Qt::Key_Backtab);
     QWidget* last = QApplication::focusWidget();
     ASSERT_TRUE(last && scene.parts.back()->isAncestorOf(last));
@@ -355,9 +401,7 @@ TEST(FocusRingScreenTest, RingsOnAPillACardASwitchAndATab) {
         activate(window);
         auto* control = findNamed(window, QString::fromLatin1(shot.control));
         ASSERT_NE(control, nullptr);
-        // The window gave its first control the focus when it opened, without a ring.
-        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-        control->setFocus(Qt::TabFocusReason);
+        tabOnto(*control);
         const FocusRing* ring = FocusRing::of(*control);
         ASSERT_TRUE(ring && ring->showing());
 
@@ -380,6 +424,287 @@ TEST(FocusRingScreenTest, RingsOnAPillACardASwitchAndATab) {
         writeScreen(image.copy(QRect(control->mapTo(&window, QPoint()), control->size())
                                    .adjusted(-marginPx, -marginPx, marginPx, marginPx)),
                     shot.name);
+    }
+}
+
+// The texts under `window` other than `control`'s own, as they show on screen: their ink, in window coordinates.
+QImage textInkAround(QWidget& window, const QWidget& control) {
+    QImage ink(window.size(), QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const bool text = qobject_cast<StyledLabel*>(widget) || (label && !label->text().isEmpty());
+        if (!text || !widget->isVisible() || control.isAncestorOf(widget)) continue;
+        widget->render(&ink, widget->mapTo(&window, QPoint()), widget->visibleRegion(), QWidget::DrawChildren);
+    }
+    return ink;
+}
+
+// Whether `ink` holds ink within `reachPx` of `point`, across and along.
+bool inkNear(const QImage& ink, QPoint point, int reachPx) {
+    const QRect near = QRect(point, QSize(1, 1)).adjusted(-reachPx, -reachPx, reachPx, reachPx) & ink.rect();
+    for (int y = near.top(); y <= near.bottom(); ++y)
+        for (int x = near.left(); x <= near.right(); ++x)
+            if (qAlpha(ink.pixel(x, y)) > 40) return true;
+    return false;
+}
+
+// No ring touches a text beside its control: between every pixel of the ring, its faint smoothed edge too, and the
+// nearest ink of another text there are at least two clear pixels.
+TEST_P(FocusRingTest, NoRingTouchesATextBesideIt) {
+    const std::unique_ptr<Scene> scene = GetParam().open();
+    QWidget& window = *scene->window;
+    activate(window);
+    const std::vector<QWidget*> controls = tabbable(window);
+    ASSERT_FALSE(controls.empty());
+    tabOnto(*controls.front());
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(nameOf(*control));
+        control->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(FocusRing::of(*control) && FocusRing::of(*control)->showing());
+        QApplication::processEvents();
+        const QImage ringed = grabWidget(window);
+        const QImage ink = textInkAround(window, *control);
+        control->clearFocus();
+        const QImage plain = grabWidget(window);
+        const QRect box(control->mapTo(&window, QPoint()), control->size());
+        constexpr int clearPx = 2;
+        int touching = 0;
+        QPoint first;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                // A ring pixel: outside the control (a field's text cursor comes and goes with the focus too).
+                if (box.contains(x, y) || ringed.pixel(x, y) == plain.pixel(x, y)) continue;
+                if (inkNear(ink, QPoint(x, y), clearPx) && touching++ == 0) first = {x, y};
+            }
+        EXPECT_EQ(touching, 0) << "first at (" << first.x() << ", " << first.y() << ")";
+    }
+}
+
+// A window as its controller opens it.
+struct OpenWindow {
+    virtual ~OpenWindow() = default;
+    QPointer<QWidget> window;
+};
+
+// The window `Rig` opens; it is closed before what it was opened over goes.
+template <typename Rig>
+struct Opened final : OpenWindow {
+    Opened() { window = rig.open(); }
+    ~Opened() override {
+        if (window) window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Rig rig;
+};
+
+struct OnboardingWindowRig {
+    QWidget* open() {
+        window.reset(OnboardingWindowController::openWindow(
+            std::make_unique<OnboardingModel>(OnboardingStep::privacy,
+                                              OnboardingModel::Dependencies{.timers = &timers, .unit = WeightUnit::kg}),
+            settings, true));
+        return window.get();
+    }
+    TempDir dir;
+    AppSettings settings{openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string()))};
+    FakeClock clock;
+    ManualTimerFactory timers{clock};
+    std::unique_ptr<QWidget> window;
+};
+
+struct GuideWindowRig {
+    QWidget* open() {
+        controller.show(nullptr, [] {}, {.timers = &timers, .fixtureAnchor = true});
+        return controller.window();
+    }
+    FakeClock clock;
+    ManualTimerFactory timers{clock};
+    CalibrationGuideWindowController controller;
+};
+
+struct SettingsWindowRig {
+    QWidget* open() {
+        rig.context.session = &session;
+        controller.show(rig.settings, SettingsTab::account, rig.context, true);
+        return controller.window();
+    }
+    SessionModel session{std::make_unique<FakeAuthService>()};
+    SettingsRig rig;
+    SettingsWindowController controller;
+};
+
+struct SignInWindowRig {
+    QWidget* open() {
+        controller.show(session, false, true);
+        return controller.window();
+    }
+    SessionModel session{std::make_unique<FakeAuthService>()};
+    SignInWindowController controller;
+};
+
+struct WindowCase {
+    const char* name;
+    std::function<std::unique_ptr<OpenWindow>()> open;
+    // The control that holds the focus when the window opens.
+    const char* firstStop;
+    bool escapeCloses;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+template <typename Rig>
+std::function<std::unique_ptr<OpenWindow>()> opener() {
+    return [] { return std::make_unique<Opened<Rig>>(); };
+}
+
+const WindowCase windowCases[] = {
+    {"onboarding", opener<OnboardingWindowRig>(), "footer-continue", false},
+    {"guide", opener<GuideWindowRig>(), "guide-cancel", true},
+    {"settings", opener<SettingsWindowRig>(), "tab-account", true},
+    {"signIn", opener<SignInWindowRig>(), "appleButton", true},
+};
+
+class KeyboardWindowTest : public ::testing::TestWithParam<WindowCase> {
+protected:
+    ScopedReducedMotion still{true};
+};
+
+// The window opens with the focus on its first control and no ring, as after the click that opened it; the first
+// Tab shows the ring where the focus is, also where that control is the window's only stop.
+TEST_P(KeyboardWindowTest, TheFirstTabShowsTheRingWhereTheFocusIs) {
+    const std::unique_ptr<OpenWindow> opened = GetParam().open();
+    ASSERT_TRUE(opened->window);
+    QWidget& window = *opened->window;
+    activate(window);
+    clickBackground(window);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName().toStdString(), GetParam().firstStop);
+    EXPECT_EQ(ringsShown(window), std::vector<std::string>());
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_EQ(ringsShown(window), std::vector<std::string>{GetParam().firstStop});
+}
+
+TEST_P(KeyboardWindowTest, EscapeClosesTheWindowAsItsCloseButtonDoesButNotTheOnboarding) {
+    const std::unique_ptr<OpenWindow> opened = GetParam().open();
+    ASSERT_TRUE(opened->window);
+    activate(*opened->window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool open = opened->window && opened->window->isVisible();
+    EXPECT_EQ(open, !GetParam().escapeCloses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeyboardWindowTest, ::testing::ValuesIn(windowCases),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// Space, Return and Enter on Continue each turn the page, and the new page's first stop takes the focus, showing its
+// ring while the keyboard is in use.
+TEST(KeyboardUseTest, AKeyOnContinueGivesTheNextPagesFirstStopTheFocus) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        OnboardingScene scene(OnboardingStep::privacy);
+        activate(*scene.window);
+        auto* next = findNamed(*scene.window, QStringLiteral("footer-continue"));
+        ASSERT_NE(next, nullptr);
+        tabOnto(*next);
+        QTest::keyClick(next, key);
+        EXPECT_EQ(scene.model->step(), OnboardingStep::cameraPermission);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QStringLiteral("camera-request"));
+        EXPECT_EQ(ringsShown(*scene.window), std::vector<std::string>{"camera-request"});
+    }
+}
+
+// Return acts where the focus is: on a button as Space does, in a field of the sign-in form as the form's default
+// action.
+TEST(KeyboardUseTest, ReturnInTheSignInFormActsWhereTheFocusIs) {
+    struct Stop {
+        const char* control;
+        const char* call;
+    };
+    for (const Stop stop : {Stop{"appleButton", "apple"}, Stop{"passwordField", "signIn a@b.c secret"},
+                            Stop{"forgotLink", "reset a@b.c"}}) {
+        SCOPED_TRACE(stop.control);
+        SignInScene scene;
+        activate(*scene.window);
+        scene.fill();
+        auto* control = findNamed(*scene.window, QString::fromLatin1(stop.control));
+        ASSERT_NE(control, nullptr);
+        tabOnto(*control);
+        QTest::keyClick(control, Qt::Key_Return);
+        EXPECT_EQ(scene.service->calls, std::vector<std::string>{stop.call});
+    }
+}
+
+// A click on a control that hides or disables it: Qt passes the focus on, and no ring shows anywhere, even when the
+// keyboard was in use before the click.
+TEST(KeyboardUseTest, AClickThatHidesOrDisablesItsControlLeavesNoRing) {
+    struct Click {
+        const char* name;
+        std::function<std::unique_ptr<Scene>()> open;
+        const char* control;
+        std::function<void(Scene&)> prepare = [](Scene&) {};
+    };
+    const Click clicks[] = {
+        {"capture on the try-it page", [] { return std::make_unique<OnboardingScene>(OnboardingStep::tryIt); },
+         "slouch-capture"},
+        {"Sign in in a filled form", [] { return std::make_unique<SignInScene>(); }, "primaryButton",
+         [](Scene& scene) { static_cast<SignInScene&>(scene).fill(); }},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.name);
+        const std::unique_ptr<Scene> scene = click.open();
+        QWidget& window = *scene->window;
+        activate(window);
+        click.prepare(*scene);
+        auto* control = findNamed(window, QString::fromLatin1(click.control));
+        ASSERT_NE(control, nullptr);
+        tabOnto(*control);
+        ASSERT_EQ(ringsShown(window), std::vector<std::string>{click.control});
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        QApplication::processEvents();
+        ASSERT_FALSE(control->isVisible() && control->isEnabled()) << "the click did not take the control away";
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(ringsShown(window), std::vector<std::string>());
+    }
+}
+
+// A style-sheeted push button with the focus paints itself as it does without: the style adds no box, tint or
+// corners of its own beside the ring.
+TEST(FocusRingMarkTest, AStyleSheetedButtonShowsNoFocusMarkOfTheStyle) {
+    struct Button {
+        const char* name;
+        std::function<std::unique_ptr<Scene>()> open;
+        const char* control;
+    };
+    const Button buttons[] = {
+        {"Delete in the privacy pane", [] { return std::make_unique<SettingsScene>(SettingsTab::privacy); },
+         "button-delete"},
+        {"Continue with Apple", [] { return std::make_unique<SignInScene>(); }, "appleButton"},
+    };
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.name);
+        const std::unique_ptr<Scene> scene = button.open();
+        activate(*scene->window);
+        auto* control = findNamed(*scene->window, QString::fromLatin1(button.control));
+        ASSERT_NE(control, nullptr);
+        // The ring lies on the window, outside the control: the control's own picture holds only what it paints.
+        control->clearFocus();
+        const QImage plain = grabWidget(*control);
+        tabOnto(*control);
+        ASSERT_TRUE(FocusRing::of(*control)->showing());
+        const QImage focused = grabWidget(*control);
+        ASSERT_EQ(focused.size(), plain.size());
+        int marked = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) marked += focused.pixel(x, y) != plain.pixel(x, y);
+        EXPECT_EQ(marked, 0) << "pixels of another focus mark";
     }
 }
 

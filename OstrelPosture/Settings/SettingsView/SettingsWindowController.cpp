@@ -5,6 +5,7 @@
 
 #include "Copy/Copy.hpp"
 #include "DesignSystem/CardHostingView.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
 
 namespace ostrel {
@@ -19,6 +20,7 @@ void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, Sett
                            (fixtureAnchor ? Qt::WindowStaysOnTopHint : Qt::WindowFlags()));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("settings-window"));
+    closeOnEscape(*window);
     window->setWindowTitle(QString::fromUtf8(Copy::setTitle.data(), static_cast<qsizetype>(Copy::setTitle.size())));
     window->setFixedSize(widthPx, heightPx);
     const QList<QScreen*> screens = QGuiApplication::screens();
