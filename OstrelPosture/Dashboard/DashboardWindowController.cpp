@@ -5,6 +5,7 @@
 
 #include "Dashboard/DashboardView.hpp"
 #include "DesignSystem/CardHostingView.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 
 namespace ostrel {
 
@@ -50,6 +51,7 @@ void DashboardWindowController::show(const EngineUpdate& update, const std::opti
     const std::optional<QRect> primary =
         primaryScreen ? std::optional<QRect>(primaryScreen->availableGeometry()) : std::nullopt;
     window->move(placement(size, fixtureAnchor, first, primary));
+    closeOnEscape(*window);
 
     window->show();
     window->raise();
@@ -70,6 +72,8 @@ void DashboardWindowController::host(QWidget* window, const EngineUpdate& update
     auto* view = new DashboardView(update, yesterday, streakInfo, now, calendar_);
     auto* hosting = new CardHostingView(view, window);
     hosting->setGeometry(0, 0, DashboardView::widthPx, DashboardView::heightPx);
+    // Moving into the window drops the focus the page took for its scroll keys; it takes it again here.
+    view->scrollArea()->setFocus(Qt::OtherFocusReason);
     // A child put into a window already on screen stays hidden until it is shown.
     if (window->isVisible()) hosting->show();
 }

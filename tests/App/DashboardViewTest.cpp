@@ -235,6 +235,31 @@ TEST(DashboardWindowControllerTest, OpeningTwiceLeavesOneWindowWithTheNewerFigur
     EXPECT_FALSE(second->isVisible());
 }
 
+// The opened window, and again after new figures came, takes the scroll keys at once; Escape closes it as its
+// close button does.
+TEST(DashboardWindowControllerTest, TheWindowTakesTheScrollKeysAtOnceAndEscapeClosesIt) {
+    DashboardWindowController controller(utc);
+    controller.show(DashboardFixtures::dashboard(utc), std::nullopt, StreakInfo{}, false, at({2026, 7, 14}, 9, 5));
+    QWidget* window = controller.window();
+    ASSERT_TRUE(window);
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    for (bool refreshed : {false, true}) {
+        SCOPED_TRACE(refreshed);
+        if (refreshed) {
+            controller.refresh(DashboardFixtures::dashboard(utc), std::nullopt, StreakInfo{}, at({2026, 7, 14}, 9, 6));
+            QCoreApplication::processEvents();
+        }
+        auto* view = window->findChild<DashboardView*>();
+        ASSERT_TRUE(view);
+        ASSERT_EQ(QApplication::focusWidget(), view->scrollArea());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        EXPECT_GT(view->scrollArea()->verticalScrollBar()->value(), 0);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST(DashboardWindowControllerTest, RefreshPutsNewFiguresIntoTheOpenWindowWhereItStands) {
     DashboardWindowController controller(utc);
     controller.show(DashboardFixtures::empty(), std::nullopt, StreakInfo{}, false, at({2026, 7, 14}, 9, 5));
