@@ -74,12 +74,13 @@ struct OpenAs {
 // Opens `path` only as a regular file and never waits in the open: non-blocking, so that a FIFO, which would wait
 // for its other end, or a device answers at once; then its descriptor says what it is. A folder is EISDIR;
 // anything else that is not a regular file is EINVAL, also a FIFO without a reader and a socket, which the open
-// itself refuses with ENXIO. The descriptor then blocks again, as the caller's reads and writes expect.
+// itself refuses with ENXIO. The descriptor then blocks again, as the caller's reads and writes expect. A terminal in
+// a file's place is refused as well, and the open never makes it this process's controlling terminal.
 Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struct stat& st) {
     auto notRegular = [&] {
         return failure(FileError{EINVAL, fmt::format("{} {}: not a regular file", as.useAction, path.string())});
     };
-    const int raw = ::open(path.c_str(), as.flags | O_NONBLOCK | O_CLOEXEC, as.mode);
+    const int raw = ::open(path.c_str(), as.flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, as.mode);
     if (raw < 0) {
         if (errno == ENXIO) return notRegular();
         return failure(errorFor(errno, as.openAction, path));

@@ -70,7 +70,8 @@ enum class FolderWriters {
 //   that follows then names the real fault.
 // - every open of a file, to read or to write, is non-blocking and takes only a regular file: a FIFO or a
 //   device in a file's place is refused at once (EINVAL, "not a regular file"; a folder EISDIR) and never holds
-//   the caller, who says what it always says of a file it cannot read or write.
+//   the caller, who says what it always says of a file it cannot read or write. A terminal there never becomes the
+//   controlling terminal of a process that has none (O_NOCTTY).
 class FileSystem {
 public:
     virtual ~FileSystem() = default;

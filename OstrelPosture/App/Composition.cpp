@@ -227,7 +227,10 @@ void AppDelegate::buildEngine() {
 }
 
 void AppDelegate::reportEngine(EngineSelection selection) {
-    // 15. Which engine runs.
+    // 15. Which engine runs, after the cache entry it could not use, if any.
+    if (const auto& discarded = selection.discardedEntry)
+        diagnose("OSTREL", fmt::format("model cache entry {} cannot be used ({}) — building it again",
+                                       discarded->entry.string(), discarded->why));
     if (const auto* real = std::get_if<EngineSelection::RealModel>(&selection.value)) {
         diagnose("OSTREL", "real model engine (" + real->name + ")");
     } else if (selection.is<EngineSelection::SimulatedNoModel>()) {

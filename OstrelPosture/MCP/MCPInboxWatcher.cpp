@@ -131,7 +131,11 @@ void MCPInboxWatcher::applyInOrder(std::vector<TuningPatch> patches, std::functi
     // The result is not examined: a refused patch leaves its key as it was.
     coordinator_.applyTuning(std::move(first), [self = QPointer<MCPInboxWatcher>(this), rest = std::move(patches),
                                                 done = std::move(done)](const Result<Tuning, TuningError>&) mutable {
-        if (self) self->applyInOrder(std::move(rest), std::move(done));
+        if (self) {
+            self->applyInOrder(std::move(rest), std::move(done));
+        } else if (done) {
+            done();  // whoever waits on the whole is never left waiting
+        }
     });
 }
 
@@ -141,22 +145,23 @@ void MCPInboxWatcher::resetAllToDefaults(std::function<void()> done) {
         patches.push_back(TuningPatch{.key = key, .value = std::nullopt, .requestID = Uuid::random()});
     }
     applyInOrder(std::move(patches), [self = QPointer<MCPInboxWatcher>(this), done = std::move(done)] {
-        if (!self) return;
-        self->audit(MCPAuditEntry{.at = self->clock_.now(),
-                                  .key = "all",
-                                  .value = std::nullopt,
-                                  .approved = true,
-                                  .mode = std::string(MCPAuditEntry::modeResetAll)});
-        emit self->resetRecorded();
-        if (self && done) done();
+        // Only an entry that is in the log is announced; the held action finishes either way.
+        if (self && self->audit(MCPAuditEntry{.at = self->clock_.now(),
+                                              .key = "all",
+                                              .value = std::nullopt,
+                                              .approved = true,
+                                              .mode = std::string(MCPAuditEntry::modeResetAll)})) {
+            emit self->resetRecorded();
+        }
+        if (done) done();
     });
 }
 
-void MCPInboxWatcher::audit(const MCPAuditEntry& entry) {
+bool MCPInboxWatcher::audit(const MCPAuditEntry& entry) {
     auto line = entry.encode();
-    if (!line) return;
+    if (!line) return false;
     // One write on an append descriptor; the log is created 0600 (its folder 0700) and never through a link.
-    (void)files_.appendLine(auditPath_, line.value());
+    return static_cast<bool>(files_.appendLine(auditPath_, line.value()));
 }
 
 std::vector<MCPAuditEntry> MCPInboxWatcher::recentAudit(int limit) const {

@@ -53,7 +53,8 @@ public:
     std::vector<MCPAuditEntry> recentAudit(int limit) const;
 
     // Sets the nine tunables back to their defaults, one patch after another, then records one "reset_all"
-    // entry, says `resetRecorded` and calls `done`. Ignores the MCP switch and the inbox.
+    // entry, says `resetRecorded` once that entry is in the log, and calls `done` in every case (also when the
+    // entry could not be written, or the watcher went meanwhile). Ignores the MCP switch and the inbox.
     void resetAllToDefaults(std::function<void()> done = {});
 
     const std::filesystem::path& inboxDir() const { return inboxDir_; }
@@ -75,7 +76,8 @@ private:
     void finishRequest(const InboxRequest& request, const std::filesystem::path& file, bool approved,
                        std::string_view mode);
     void applyInOrder(std::vector<TuningPatch> patches, std::function<void()> done);
-    void audit(const MCPAuditEntry& entry);
+    // Appends the entry to the audit log; whether it is there now.
+    bool audit(const MCPAuditEntry& entry);
 
     PostureCoordinator& coordinator_;
     AppSettings& settings_;

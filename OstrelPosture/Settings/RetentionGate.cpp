@@ -25,9 +25,10 @@ std::string chooseToResume() {
 
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     if (keep.outcome == SettingsCheck::Outcome::unreadable) {
-        // The settings line before this one names the file; this one says again what is wrong with it.
+        // The settings line before this one names the file; this one says again what is wrong with it, and what
+        // lets the days be deleted again.
         return waiting(fmt::format("the settings file {}, so no keep period is known", keep.fileIs),
-                       "deleting old days resumes once the settings can be read");
+                       fmt::format("deleting old days resumes once {}", keep.resumesOnce));
     }
     if (keep.stored) {
         if (SettingsText::readEnum<RetentionPolicy>(*keep.stored)) return std::nullopt;
@@ -57,6 +58,7 @@ KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, const SettingsCheck
     if (settings.contains(SettingsKey::retention)) stored = settings.value(SettingsKey::retention);
     return {.outcome = check.outcome,
             .fileIs = check.what,
+            .resumesOnce = check.resumesOnce,
             .file = file,
             .stored = stored,
             .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file)};

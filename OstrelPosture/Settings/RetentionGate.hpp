@@ -13,6 +13,8 @@ struct KeepPeriodOnFile {
     SettingsCheck::Outcome outcome = SettingsCheck::Outcome::readable;
     // For a file left as it is: what is wrong with it, as the launch's check says it (SettingsCheck::what).
     std::string fileIs;
+    // For such a file: what lets a later launch use it (SettingsCheck::resumesOnce).
+    std::string resumesOnce;
     std::filesystem::path file;
     // The stored keep period as the file holds it; nothing when the file has no such key. A key that is there may
     // still hold an invalid value (one Qt cannot load, such as a newer version's type).

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -37,12 +39,13 @@ public:
     fs::path file() {
         const std::lock_guard lock(mutex_);
         if (!file_.empty()) return file_;
-        const fs::path folder = standInBase() / (std::string(folderPrefix) + std::to_string(::getpid()));
-        // A folder of this process's name can only be one left behind by an earlier process that had its pid.
-        if (ownFolder(folder)) (void)FileSystem::real().removeAll(folder);
-        if (::mkdir(folder.c_str(), 0700) == 0) {
+        // The temporary folder is shared: a name made of the pid alone could be taken first by any local user, so a
+        // random part follows it. mkdtemp makes the folder 0700, under a name nobody had.
+        std::string folder =
+            (standInBase() / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (::mkdtemp(folder.data())) {
             made_ = folder;
-            file_ = folder / "OstrelPosture.ini";
+            file_ = made_ / "OstrelPosture.ini";
         } else {
             // A path whose folder nobody can make: saves fail, and Qt keeps the changes in memory.
             file_ = "/dev/null/OstrelPosture.ini";
@@ -80,13 +83,26 @@ fs::path standInBase() {
     return fs::path(base.toStdString());
 }
 
+namespace {
+
+// Whether `text` is a random part as mkdtemp makes it: six letters or digits.
+bool randomPart(std::string_view text) {
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+}  // namespace
+
 std::optional<pid_t> standInOwner(std::string_view folderName) {
     if (!folderName.starts_with(folderPrefix)) return std::nullopt;
-    const std::string_view digits = folderName.substr(folderPrefix.size());
-    if (digits.empty() || digits.front() < '1' || digits.front() > '9') return std::nullopt;
+    const std::string_view rest = folderName.substr(folderPrefix.size());
+    if (rest.empty() || rest.front() < '1' || rest.front() > '9') return std::nullopt;
     pid_t pid = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc()) return std::nullopt;
+    const std::string_view after(end, static_cast<std::size_t>(rest.data() + rest.size() - end));
+    if (!after.empty() && !(after.front() == '-' && randomPart(after.substr(1)))) return std::nullopt;
     return pid;
 }
 

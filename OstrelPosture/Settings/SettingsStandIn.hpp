@@ -8,8 +8,9 @@
 namespace ostrel {
 
 // Where a launch that leaves the user's settings file alone keeps its settings: "OstrelPosture.ini" in a private
-// folder (0700) of this process's own, "ostrel-settings-<pid>" in the runtime folder (else the temporary one). The
-// folder is made by the first call and goes on every exit the program controls: the return from main, exit(),
+// folder (0700) of this process's own, "ostrel-settings-<pid>-<six random letters or digits>" in the runtime folder
+// (else the temporary one, where the random part keeps any other user from taking the name first). The folder is
+// made by the first call and goes on every exit the program controls: the return from main, exit(),
 // and removeSettingsStandIn() before the exits that skip destructors. A process that is killed leaves its folder
 // behind; the pid in its name lets a later launch see that its owner is gone (sweepGoneStandIns).
 //
@@ -25,7 +26,8 @@ void removeSettingsStandIn();
 std::filesystem::path standInBase();
 
 // The pid a stand-in folder's name holds: "ostrel-settings-" and a positive decimal number without leading zeros
-// that fits a pid; nothing for any other name.
+// that fits a pid, then "-" and six letters or digits (or nothing, as earlier versions named them); nothing for any
+// other name.
 std::optional<pid_t> standInOwner(std::string_view folderName);
 
 // Removes the stand-in folders in `base` whose process is gone: only real folders (not links) owned by this user

@@ -39,15 +39,31 @@ std::optional<std::filesystem::path> saveTarget(const std::filesystem::path& fil
 
 // The settings are as private as the support folder: a missing folder is made 0700 and a missing file 0600
 // before Qt first writes it. Qt replaces the file through a temporary one that takes the existing file's
-// permissions, so the mode stays. A link to nowhere is a first launch as well: Qt's save makes the file where the
-// link points, so that is where it is made first. What is already there is left as it is.
+// permissions, so the mode stays. What is already there is left as it is (a link to nowhere has had its target made
+// by the check).
 void preparePrivateFile(const std::filesystem::path& file) {
     FileSystem& files = FileSystem::real();
     if (!file.has_parent_path() || !files.createDirectories(file.parent_path())) return;
+    // Losing a race to another writer is fine.
+    if (!files.exists(file)) (void)files.createExclusive(file, "");
+}
+
+// A link to nowhere in the settings file's place is a first launch: Qt's save makes the file where the link points,
+// so it is made there now, 0600 and empty. What keeps it from being made (its folder missing, as on a volume that
+// is not mounted, or one that takes no writes), for the file's line: every launch would otherwise be a first launch,
+// its default keep period deleting days the user may have chosen to keep. Nothing when `file` is no link to
+// nowhere, or its target was made or is there now.
+std::optional<std::string> unmadeLinkTarget(const std::filesystem::path& file, FileSystem& files) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return;
-    // Losing a race to another writer is fine; a target whose folder is missing fails here as Qt's save will.
-    if (const auto target = saveTarget(file)) (void)files.createExclusive(*target, "");
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return std::nullopt;
+    const auto target = saveTarget(file);
+    if (!target) return std::nullopt;
+    const FileResult made = files.createExclusive(*target, "");
+    if (made || made.error().code == EEXIST) return std::nullopt;
+    const int code = made.error().code;
+    return fmt::format("links to {}, which cannot be made ({})", target->string(),
+                       code == ENOENT ? "its folder is missing" : std::strerror(code));
 }
 
 // One line per settings file says what went wrong with it, whichever reader or writer meets it first: true for the
@@ -81,13 +97,18 @@ void reportSettingsFault(const std::filesystem::path& file, QSettings::Status st
                                    file.string(), why));
 }
 
-// The one line for a settings file the launch leaves alone: `what` says what is wrong with it.
-SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what) {
+// The one line for a settings file the launch leaves alone: `what` says what is wrong with it, `resumesOnce` what
+// lets a launch use it again.
+SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what,
+                        std::string_view resumesOnce = "the settings can be read") {
     if (firstFault(file))
         diagnose("OSTREL", fmt::format("settings file {} {} — left as it is; starting from defaults, and changes last "
                                        "until the application quits",
                                        file.string(), what));
-    return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt, .what = std::string(what)};
+    return {.outcome = SettingsCheck::Outcome::unreadable,
+            .copy = std::nullopt,
+            .what = std::string(what),
+            .resumesOnce = std::string(resumesOnce)};
 }
 
 // What keeps Qt from the file at `path` (links followed), for its line, found without opening it: Qt reads whatever
@@ -123,11 +144,14 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     // Qt reads the file as it makes a QSettings and saves through a link by replacing its target: a FIFO would hold
     // the launch for good, and a link to a device would see the device replaced. Only a regular file reaches Qt.
     if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
+    if (const auto what = unmadeLinkTarget(file, files))
+        return leftAlone(file, *what, "the file it links to can be made");
     // Every save first takes Qt's lock file beside the settings file, and reads it when it is there: a FIFO there
-    // would hold the first save for good.
+    // would hold the first save for good. The settings file itself may well be readable.
     const std::filesystem::path lock = file.string() + ".lock";
     if (const auto what = notARegularFile(lock))
-        return leftAlone(file, fmt::format("cannot be locked: its lock file {} {}", lock.string(), *what));
+        return leftAlone(file, fmt::format("cannot be locked: its lock file {} {}", lock.string(), *what),
+                         "the lock file is removed");
     QSettings::Status status = QSettings::NoError;
     {
         const auto settings = openSettingsFile(QString::fromStdString(file.string()));
@@ -141,7 +165,11 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
                                     : fmt::format("cannot be read ({})", std::strerror(text.error().code)));
     }
     auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults");
-    if (copy) return {.outcome = SettingsCheck::Outcome::setAside, .copy = std::move(copy).value(), .what = {}};
+    if (copy)
+        return {.outcome = SettingsCheck::Outcome::setAside,
+                .copy = std::move(copy).value(),
+                .what = {},
+                .resumesOnce = {}};
     // Saving over it would lose what it holds for good: the keep period, the finished onboarding.
     return leftAlone(file, fmt::format("can neither be parsed nor set aside ({})", copy.error().message));
 }

@@ -429,6 +429,36 @@ TEST(MCPInboxWatcherTest, ResetAllRecordsOneEntryInANewPrivateLog) {
     EXPECT_EQ(rig.auditLines().size(), 2u);  // appended, never rewritten
 }
 
+// A list of the audit log on screen loads it again when a reset is announced: only an entry that is in the log is
+// announced. The action that waits on the reset (a busy button) finishes in every case.
+TEST(MCPInboxWatcherTest, AResetIsAnnouncedOnlyOnceItsEntryIsWrittenAndAlwaysFinishes) {
+    WatcherRig rig;
+    int announced = 0;
+    QObject::connect(&rig.watcher, &MCPInboxWatcher::resetRecorded, [&] { ++announced; });
+    int finished = 0;
+    // A folder in the log's place refuses the append.
+    std::filesystem::create_directories(rig.watcher.auditPath());
+    rig.watcher.resetAllToDefaults([&] { ++finished; });
+    rig.engine.settle();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(announced, 0);
+
+    std::filesystem::remove(rig.watcher.auditPath());
+    rig.watcher.resetAllToDefaults([&] { ++finished; });
+    rig.engine.settle();
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(rig.auditLines().size(), 1u);
+
+    // A watcher that goes while the engine applies the reset.
+    auto* going = new MCPInboxWatcher(*rig.engine.coordinator, rig.settings, rig.dir / "other-mcp", rig.prompt,
+                                      rig.timers, rig.clock);
+    going->resetAllToDefaults([&] { ++finished; });
+    delete going;
+    rig.engine.settle();
+    EXPECT_EQ(finished, 3);
+}
+
 // The message box that is up; null when there is none.
 QMessageBox* openBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -34,8 +34,9 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         CopyOnFile setAsideCopy;
         // What the waiting line must name; empty when the days may be deleted.
         std::vector<std::string> named;
-        // What the launch's check found wrong with a file it left as it is.
+        // What the launch's check found wrong with a file it left as it is, and what lets a launch use it.
         std::string fileIs = {};
+        std::string resumesOnce = {};
     };
     const std::string chooseIn = fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
     const std::vector<Case> cases = {
@@ -54,7 +55,9 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
          {"the keep period stored in " + file.string(), chooseIn}},
         {"an unknown value beside a set-aside copy", Outcome::readable, QString("y2"), aside, {"\"y2\""}},
         {"a FIFO in the settings file's place", Outcome::unreadable, QString("d30"), none,
-         {"the settings file is not a regular file, so no keep period is known"}, "is not a regular file"},
+         {"the settings file is not a regular file, so no keep period is known; deleting old days resumes once the "
+          "settings can be read"},
+         "is not a regular file", "the settings can be read"},
         {"a chosen keep period in a folder that cannot be listed", Outcome::readable, QString("d90"), unlisted, {}},
         {"nothing stored in a folder that cannot be listed", Outcome::readable, std::nullopt, unlisted,
          {"the settings folder " + file.parent_path().string() + " cannot be listed (" + std::strerror(EACCES) + ")",
@@ -64,12 +67,12 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto wait =
-            retentionWait({.outcome = c.outcome,
-                           .fileIs = c.fileIs,
-                           .file = file,
-                           .stored = c.stored,
-                           .setAsideCopy = c.setAsideCopy});
+        const auto wait = retentionWait({.outcome = c.outcome,
+                                         .fileIs = c.fileIs,
+                                         .resumesOnce = c.resumesOnce,
+                                         .file = file,
+                                         .stored = c.stored,
+                                         .setAsideCopy = c.setAsideCopy});
         ASSERT_EQ(wait.has_value(), !c.named.empty()) << wait.value_or("");
         for (const std::string& name : c.named) EXPECT_NE(wait->find(name), std::string::npos) << *wait;
         if (wait) {

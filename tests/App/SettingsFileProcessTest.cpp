@@ -21,6 +21,7 @@
 #include "TextLines.hpp"
 #include "WaitUntil.hpp"
 
+#include "Settings/SettingsStandIn.hpp"
 #include "Settings/SettingsStore.hpp"
 
 namespace ostrel::test {
@@ -213,10 +214,11 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
     const std::string leftAlone =
         " — left as it is; starting from defaults, and changes last until the application quits";
     const std::string keeping = "OSTREL: keeping all days for now — ";
-    // The keep-period line says again what the first line says is wrong with the file.
-    const auto unknownKeep = [&](const std::string& fileIs) {
+    // The keep-period line says again what the first line says is wrong with the file, and what lets it be used.
+    const auto unknownKeep = [&](const std::string& fileIs,
+                                 const std::string& resumesOnce = "the settings can be read") {
         return keeping + "the settings file " + fileIs +
-               ", so no keep period is known; deleting old days resumes once the settings can be read";
+               ", so no keep period is known; deleting old days resumes once " + resumesOnce;
     };
     const std::string resume =
         "; choose one in Settings → Privacy & Data → \"Keep my data for\" to resume deleting old days";
@@ -251,7 +253,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              const std::string fileIs =
                  "cannot be locked: its lock file " + p.file.string() + ".lock is not a regular file";
              return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
-                                unknownKeep(fileIs)};
+                                unknownKeep(fileIs, "the lock file is removed")};
          },
          true,
          [](const Paths& p) {
@@ -285,6 +287,43 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
          [](const Paths& p) {
              fs::permissions(p.folder, fs::perms::owner_all);
              EXPECT_EQ(readAll(p.file), "[General]\nostrel.retention=d30\n");
+         }},
+        // A link into a volume that is not mounted, or into a folder that takes no writes: every launch would be a
+        // first launch, its default keep period deleting days the user may have chosen to keep.
+        {"a link into a folder that is missing", false,
+         [](const Paths& p) {
+             fs::create_symlink(p.elsewhere / "unmounted" / "OstrelPosture.ini", p.file);
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs = "links to " + (p.elsewhere / "unmounted" / "OstrelPosture.ini").string() +
+                                        ", which cannot be made (its folder is missing)";
+             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
+                                unknownKeep(fileIs, "the file it links to can be made")};
+         },
+         true,
+         [](const Paths& p) {
+             EXPECT_EQ(fs::read_symlink(p.file), p.elsewhere / "unmounted" / "OstrelPosture.ini");
+             EXPECT_FALSE(fs::exists(p.elsewhere));
+         }},
+        {"a link into a read-only folder", true,
+         [](const Paths& p) {
+             fs::create_directories(p.elsewhere);
+             fs::create_symlink(p.elsewhere / "OstrelPosture.ini", p.file);
+             fs::permissions(p.elsewhere, fs::perms::owner_read | fs::perms::owner_exec);
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs = "links to " + (p.elsewhere / "OstrelPosture.ini").string() +
+                                        ", which cannot be made (" + std::strerror(EACCES) + ")";
+             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
+                                unknownKeep(fileIs, "the file it links to can be made")};
+         },
+         true,
+         [](const Paths& p) {
+             fs::permissions(p.elsewhere, fs::perms::owner_all);
+             EXPECT_EQ(fs::read_symlink(p.file), p.elsewhere / "OstrelPosture.ini");
+             EXPECT_TRUE(fs::is_empty(p.elsewhere));
          }},
         {"a link to a device node", false,
          [](const Paths& p) {
@@ -428,8 +467,9 @@ std::vector<std::string> standInsIn(const fs::path& root) {
     return names;
 }
 
-// A launch that leaves the settings alone keeps its own in a stand-in folder named by its pid. The smoke check's
-// exit takes its folder with it; one a killed launch left is removed by the next launch, whatever that does.
+// A launch that leaves the settings alone keeps its own in a stand-in folder named by its pid and a random part. The
+// smoke check's exit takes its folder with it; one a killed launch left is removed by the next launch, whatever
+// that does.
 TEST(SettingsFileProcessTest, StandInsOfLaunchesThatAreGoneGoWithTheNextLaunch) {
     TempDir dir;
     const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
@@ -441,8 +481,10 @@ TEST(SettingsFileProcessTest, StandInsOfLaunchesThatAreGoneGoWithTheNextLaunch) 
     killed.start();
     ASSERT_TRUE(waitUntil([&] { return fs::exists(support / "mcp" / "snapshot.json"); }, 60000))
         << killed.standardError();
-    const std::string killedFolder = "ostrel-settings-" + std::to_string(killed.process.processId());
-    EXPECT_EQ(standInsIn(dir.path()), std::vector{killedFolder});
+    const std::vector<std::string> standIns = standInsIn(dir.path());
+    ASSERT_EQ(standIns.size(), 1u);
+    const std::string killedFolder = standIns.front();
+    EXPECT_EQ(standInOwner(killedFolder), static_cast<pid_t>(killed.process.processId())) << killedFolder;
     killed.process.kill();
     ASSERT_TRUE(killed.process.waitForFinished(30000));
     ASSERT_TRUE(fs::is_directory(dir / killedFolder)) << "a killed launch removes nothing";

@@ -1,5 +1,6 @@
 // Which stand-in folders a launch removes: only its own kind, of processes that are gone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedOverrides.hpp"
 #include "Settings/SettingsStandIn.hpp"
 #include "TempDir.hpp"
 
@@ -21,6 +23,7 @@ TEST(SettingsStandInTest, AFolderNamesItsOwnerByAPidWithoutLeadingZeros) {
         const char* name;
         std::optional<pid_t> owner;
     } cases[] = {
+        {"ostrel-settings-4242-aB3xY9", 4242},
         {"ostrel-settings-4242", 4242},
         {"ostrel-settings-1", 1},
         {"ostrel-settings-2147483647", 2147483647},
@@ -31,6 +34,12 @@ TEST(SettingsStandInTest, AFolderNamesItsOwnerByAPidWithoutLeadingZeros) {
         {"ostrel-settings-4242x", std::nullopt},
         {"ostrel-settings-2147483648", std::nullopt},
         {"ostrel-settings-", std::nullopt},
+        {"ostrel-settings-4242-", std::nullopt},
+        {"ostrel-settings-4242-aB3xY", std::nullopt},
+        {"ostrel-settings-4242-aB3xY9z", std::nullopt},
+        {"ostrel-settings-4242-aB3.Y9", std::nullopt},
+        {"ostrel-settings-4242_aB3xY9", std::nullopt},
+        {"ostrel-settings-04242-aB3xY9", std::nullopt},
         // The random names of earlier versions.
         {"ostrel-settings-aB3xYz", std::nullopt},
         {"other-settings-4242", std::nullopt},
@@ -58,6 +67,8 @@ TEST(SettingsStandInTest, OnlyOwnFoldersOfProcessesThatAreGoneAreRemoved) {
     };
     std::vector<Case> cases = {
         {gone(1), folder, true},
+        {gone(6) + "-aB3xY9", folder, true},
+        {gone(7) + "-aB3xY", folder, false},
         // The test runner that started this process is alive.
         {"ostrel-settings-" + std::to_string(::getppid()), folder, false},
         {"ostrel-settings-" + std::to_string(::getpid()), folder, false},
@@ -81,6 +92,32 @@ TEST(SettingsStandInTest, OnlyOwnFoldersOfProcessesThatAreGoneAreRemoved) {
         EXPECT_EQ(fs::exists(fs::symlink_status(base / c.name)), !c.removed);
     }
     EXPECT_TRUE(fs::exists(elsewhere / "kept"));
+}
+
+// Without a usable runtime folder the stand-in goes to the shared temporary folder, where any local user can make a
+// name first: one who took the name of the launch's pid does not keep the launch from a private folder of its own.
+TEST(SettingsStandInTest, ANameTakenFirstInTheSharedTemporaryFolderLeavesTheLaunchItsOwnFolder) {
+    test::TempDir shared;
+    test::TempDir elsewhere;
+    // The stand-in is made once in a process: a fresh one of its own, which shares this one's temporary folder.
+    const test::RestoreOnExit style([old = GTEST_FLAG_GET(death_test_style)] { GTEST_FLAG_SET(death_test_style, old); });
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const test::ScopedEnv temporary("TMPDIR", shared.path().string());
+    EXPECT_EXIT(
+        {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            const fs::path base = standInBase();
+            // Taken first by someone else: a link of theirs under the name of this pid.
+            const fs::path taken = base / ("ostrel-settings-" + std::to_string(::getpid()));
+            fs::create_directory_symlink(elsewhere.path(), taken);
+            const fs::path folder = settingsStandIn().parent_path();
+            struct stat st {};
+            const bool own = ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                             (st.st_mode & 07777) == 0700;
+            const bool named = folder.parent_path() == base && standInOwner(folder.filename().string()) == ::getpid();
+            std::_Exit(own && named && fs::is_symlink(taken) && fs::is_empty(elsewhere.path()) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

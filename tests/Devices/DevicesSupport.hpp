@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Domain/ModelOutput.hpp"
@@ -48,8 +49,7 @@ struct ScriptedNetworks : PostureNetworkFactory {
     int loads = 0;
     std::vector<Record> predictions;
 
-    Result<std::unique_ptr<PostureNetwork>, std::string> load(const std::filesystem::path&,
-                                                              ComputeUnits units) override {
+    Result<std::unique_ptr<PostureNetwork>, std::string> load(std::string_view, ComputeUnits units) override {
         ++loads;
         if (failLoad) return failure(std::string("scripted load failure"));
         return std::unique_ptr<PostureNetwork>(std::make_unique<Network>(*this, units));

@@ -10,6 +10,7 @@
 #include "Engine/Devices/OnnxPostureRuntime.hpp"
 #include "Engine/SimulatedFrameTicker.hpp"
 #include "ModelSealing.hpp"
+#include "OddFiles.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
 
@@ -74,6 +75,8 @@ TEST_F(EngineSelectionTest, EachKindOfModelIsLoadedUnderItsOwnName) {
 }
 
 TEST_F(EngineSelectionTest, FailuresFallBackToTheSimulatedRuntime) {
+    // OpenCV would wait on the FIFO for good.
+    test::HangGuard guard(60);
     fs::path capitals = file("Posture.MLMODELC", "not a folder");
     struct Case {
         std::string name;
@@ -89,8 +92,11 @@ TEST_F(EngineSelectionTest, FailuresFallBackToTheSimulatedRuntime) {
          file("Other.ostrel-model",
               sealing::sealContainer(sealing::packagePlaintext({{"model.onnx", "x"}}), "x-y-v1|1"))},
         {"package folder without a model", dir / "Empty.mlpackage"},
+        {"compiled model whose network is a FIFO", dir / "Fifo.mlmodelc"},
     };
     test::writeAll(dir / "Broken.mlmodelc" / "model.onnx", "not a network");
+    fs::create_directories(dir / "Fifo.mlmodelc");
+    ASSERT_EQ(::mkfifo((dir / "Fifo.mlmodelc" / "model.onnx").c_str(), 0600), 0);
     fs::create_directories(dir / "Empty.mlpackage");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,21 +119,59 @@ TEST_F(EngineSelectionTest, ACacheFolderThatCannotBeMadeIsNotTheModelsFault) {
     }
 }
 
-TEST_F(EngineSelectionTest, DamagedCacheEntryIsBuiltOnceMore) {
-    for (fs::path model :
-         {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), sealed("posture-tiny.onnx")}) {
-        SCOPED_TRACE(model);
-        ASSERT_TRUE(runsOnnx(selectRuntime(model, cache, fallback)));
-        std::vector<fs::path> entries(fs::directory_iterator(cache), fs::directory_iterator{});
-        ASSERT_EQ(entries.size(), 1u);
-        test::writeAll(entries[0] / "model.onnx", "damaged");
+// An entry of the cache that cannot be used is removed and built once more, and the selection says which and why. A
+// FIFO or a device in the network's place is refused without being opened for reading.
+TEST_F(EngineSelectionTest, ACacheEntryThatCannotBeUsedIsBuiltOnceMore) {
+    test::HangGuard guard(60);
+    struct Damage {
+        const char* what;
+        // Puts the damage at the path; false where this machine cannot.
+        std::function<bool(const fs::path&)> make;
+        std::string why;  // after "<path>: "
+    };
+    const std::vector<Damage> damages = {
+        {"bytes that are no network",
+         [](const fs::path& p) {
+             test::writeAll(p, "damaged");
+             return true;
+         },
+         ""},
+        {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "not a regular file"},
+        {"a zero device of the test's own",
+         [](const fs::path& p) { return test::makeDeviceNode(p, test::DeviceKind::zero); }, "not a regular file"},
+    };
+    std::vector<std::string> cannotMake;
+    for (const Damage& damage : damages) {
+        for (fs::path model :
+             {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), sealed("posture-tiny.onnx")}) {
+            SCOPED_TRACE(damage.what);
+            SCOPED_TRACE(model);
+            fs::remove_all(cache);
+            ASSERT_TRUE(runsOnnx(selectRuntime(model, cache, fallback)));
+            std::vector<fs::path> entries(fs::directory_iterator(cache), fs::directory_iterator{});
+            ASSERT_EQ(entries.size(), 1u);
+            const fs::path network = entries[0] / "model.onnx";
+            fs::remove(network);
+            if (!damage.make(network)) {
+                cannotMake.push_back(damage.what);
+                break;
+            }
 
-        SelectedRuntime selected = selectRuntime(model, cache, fallback);
-        EXPECT_TRUE(selected.selection.is<EngineSelection::RealModel>());
-        EXPECT_TRUE(runsOnnx(selected));
-        EXPECT_EQ(test::readAll(entries[0] / "model.onnx"), test::readAll(test::testModel("posture-tiny.onnx")));
-        fs::remove_all(cache);
+            SelectedRuntime selected = selectRuntime(model, cache, fallback);
+            EXPECT_TRUE(selected.selection.is<EngineSelection::RealModel>());
+            EXPECT_TRUE(runsOnnx(selected));
+            EXPECT_EQ(test::readAll(network), test::readAll(test::testModel("posture-tiny.onnx")));
+            ASSERT_TRUE(selected.selection.discardedEntry);
+            EXPECT_EQ(selected.selection.discardedEntry->entry, entries[0]);
+            const std::string& why = selected.selection.discardedEntry->why;
+            if (damage.why.empty()) {
+                EXPECT_TRUE(why.starts_with("cannot load " + network.string() + ": ")) << why;
+            } else {
+                EXPECT_EQ(why, "cannot read " + network.string() + ": " + damage.why);
+            }
+        }
     }
+    if (!cannotMake.empty()) GTEST_SKIP() << "this machine cannot make " << cannotMake.front() << " (mknod refused)";
 }
 
 TEST_F(EngineSelectionTest, RealWithFallbackBuildsThePipelineOverTheSelectedRuntime) {

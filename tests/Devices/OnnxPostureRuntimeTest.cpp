@@ -30,6 +30,10 @@ std::vector<double> windowValues(const ModelOutput& out) {
 
 class OnnxPostureRuntimeTest : public ::testing::Test {
 protected:
+    // The folder is a compiled model too, whose network a scripted factory stands in for: the runtime reads its
+    // file before it hands the bytes on.
+    OnnxPostureRuntimeTest() { test::writeAll(dir / ModelCache::modelFileName, "scripted"); }
+
     test::TempDir dir;
     fs::path cache = dir / "model-cache";
 };

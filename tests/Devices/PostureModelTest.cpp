@@ -86,8 +86,8 @@ TEST_F(PostureModelTest, PeopleAreTrackedWithBothReferencesAndEmptyScenesAreNot)
 
 TEST_F(PostureModelTest, EverySlotIsFiniteForPhotosAndForBlankFrames) {
     realRuntime();  // compiles the sealed model into the cache
-    auto network =
-        PostureNetworkFactory::opencv().load(fs::path(OSTREL_MODEL_PACKAGE) / "model.onnx", ComputeUnits::cpuOnly);
+    auto network = PostureNetworkFactory::opencv().load(test::readAll(fs::path(OSTREL_MODEL_PACKAGE) / "model.onnx"),
+                                                        ComputeUnits::cpuOnly);
     ASSERT_TRUE(network);
     for (const auto& [name, frame] :
          std::vector<std::pair<std::string, FrameBuffer>>{{"astronaut", astronaut()},

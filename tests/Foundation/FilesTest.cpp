@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FaultyFileSystem.hpp"
@@ -295,6 +297,41 @@ TEST(FilesTest, EveryOpenRefusesWhatIsNotARegularFileWithoutWaiting) {
     }
     for (int fd : heldOpen) ::close(fd);
     if (!cannotMake.empty()) GTEST_SKIP() << "this machine cannot make " << cannotMake.front() << " (mknod refused)";
+}
+
+// A stored file that links to a terminal is refused like any file that is not a regular one, and the open that
+// finds out never makes the terminal the controlling terminal of a process that has none (as a program started
+// from a desktop has none).
+TEST(FilesTest, ALinkToATerminalIsRefusedWithoutBecomingTheControllingTerminal) {
+    test::TempDir dir;
+    const auto path = dir / "calibration.json";
+    // The opens that read: Linux makes a terminal the controlling one only for those.
+    const std::vector<std::pair<const char*, std::function<bool()>>> opens = {
+        {"read", [&] { return !FileSystem::real().readFile(path, 64); }},
+        {"read a range", [&] { return !FileSystem::real().readRange(path, 0, 64); }},
+    };
+    for (const auto& [what, refused] : opens) {
+        SCOPED_TRACE(what);
+        // A terminal of its own for each open: one that has led a session keeps traces of it.
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0 ||
+            ::ptsname_r(terminal, name, sizeof name) != 0) {
+            GTEST_SKIP() << "no pseudo-terminal can be made here";
+        }
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(name, path);
+        // In a child that leads a session of its own, without a controlling terminal.
+        EXPECT_EXIT(
+            {
+                if (::setsid() < 0) std::_Exit(2);
+                if (!refused()) std::_Exit(3);
+                // Only a process with a controlling terminal can open this.
+                std::_Exit(::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC) < 0 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        ::close(terminal);
+    }
 }
 
 TEST(FilesTest, ReadOfMissingFileSaysNotFoundAndRemoveOfMissingFileSucceeds) {

@@ -34,23 +34,28 @@ SelectedRuntime selectRuntime(const std::optional<fs::path>& model, const fs::pa
         if (extension == ".ostrel-model") return SealedModel::open(location, compileCacheDir, factory);
         return OnnxPostureRuntime::compile(location, compileCacheDir, factory);
     };
+    std::optional<EngineSelection::DiscardedCacheEntry> discarded;
+    auto fellBack = [&](EngineSelection::SimulatedLoadFailed failed) -> SelectedRuntime {
+        return {simulatedRuntime(fallbackScenario), {std::move(failed), std::move(discarded)}};
+    };
     try {
         fs::path compiled = compiledModel();
         std::shared_ptr<PostureModelRuntime> runtime;
         try {
             runtime = std::make_shared<OnnxPostureRuntime>(compiled, factory);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             if (compiledAlready) throw;
-            // A damaged entry of our own cache: build it once more from the model itself.
+            // An entry of our own cache that cannot be used (damaged, or its network not a regular file): build it
+            // once more from the model itself.
+            discarded = EngineSelection::DiscardedCacheEntry{compiled, e.what()};
             FileSystem::real().removeAll(compiled);
             runtime = std::make_shared<OnnxPostureRuntime>(compiledModel(), factory);
         }
-        return {std::move(runtime), {EngineSelection::RealModel{location.filename().string()}}};
+        return {std::move(runtime), {EngineSelection::RealModel{location.filename().string()}, std::move(discarded)}};
     } catch (const ModelCacheWriteError& e) {
-        return {simulatedRuntime(fallbackScenario),
-                {EngineSelection::SimulatedLoadFailed{EngineSelection::CacheWriteFailure{e.error, e.makingCache}}}};
+        return fellBack({EngineSelection::CacheWriteFailure{e.error, e.makingCache}});
     } catch (const std::exception&) {
-        return {simulatedRuntime(fallbackScenario), {EngineSelection::SimulatedLoadFailed{}}};
+        return fellBack({});
     }
 }
 

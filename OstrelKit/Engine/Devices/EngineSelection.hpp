@@ -36,7 +36,16 @@ struct EngineSelection {
         bool operator==(const SimulatedLoadFailed&) const = default;
     };
 
+    // An entry of the compile cache that could not be used (its network not a regular file, or damaged): it was
+    // removed and built once more from the model, whichever engine that gave. `why` names the file and its fault.
+    struct DiscardedCacheEntry {
+        std::filesystem::path entry;
+        std::string why;
+        bool operator==(const DiscardedCacheEntry&) const = default;
+    };
+
     std::variant<RealModel, SimulatedNoModel, SimulatedLoadFailed> value;
+    std::optional<DiscardedCacheEntry> discardedEntry = std::nullopt;
 
     template <typename Case>
     bool is() const {
@@ -53,7 +62,7 @@ struct SelectedRuntime {
 // The runtime over the model at `model` when it can be opened, else a simulated runtime playing
 // `fallbackScenario`. By the extension (exact, case-sensitive): "mlmodelc" is loaded as it is,
 // "ostrel-model" is opened as a sealed container into `compileCacheDir`, anything else is compiled
-// as a model package into it. A cache entry that fails to load is removed and built once more.
+// as a model package into it. A cache entry that fails to load is removed and built once more (discardedEntry).
 // Never throws; prints and reports nothing (the application reports a fallback).
 SelectedRuntime selectRuntime(const std::optional<std::filesystem::path>& model,
                               const std::filesystem::path& compileCacheDir, const SimScenario& fallbackScenario,

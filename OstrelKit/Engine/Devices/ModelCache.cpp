@@ -48,7 +48,7 @@ void ModelCache::compileInto(const fs::path& package, const fs::path& destinatio
     auto bytes = files.readFile(modelFile, noSizeLimit);
     if (!bytes) throw ModelCompileError(bytes.error().message);
 
-    auto network = factory.load(modelFile, ComputeUnits::all);
+    auto network = factory.load(bytes.value(), ComputeUnits::all);
     if (!network) throw ModelCompileError("cannot load " + modelFile.string() + ": " + network.error());
     auto trial = network.value()->predict(PostureNetworkShape::makeInput());
     if (!trial) throw ModelCompileError("trial prediction of " + modelFile.string() + " failed: " + trial.error());

@@ -20,10 +20,18 @@ constexpr std::size_t pixelsPerFrame = std::size_t{PostureNetworkShape::width} *
 OnnxPostureRuntime::OnnxPostureRuntime(const fs::path& compiledModel, PostureNetworkFactory& factory)
     : factory_(factory), modelFile_(compiledModel / ModelCache::modelFileName) {
     runOpenCVOnCallingThread();
-    auto network = factory_.load(modelFile_, ComputeUnits::all);
-    if (!network) throw ModelCompileError("cannot load " + modelFile_.string() + ": " + network.error());
+    auto network = loadNetwork(ComputeUnits::all);
+    if (!network) throw ModelCompileError(network.error());
     network_ = std::move(network).value();
     ring_.assign(std::size_t{2 * windowLength} * PostureNetworkShape::frameFloats, 0.0f);
+}
+
+Result<std::unique_ptr<PostureNetwork>, std::string> OnnxPostureRuntime::loadNetwork(ComputeUnits units) {
+    auto onnx = FileSystem::real().readFile(modelFile_, ReadLimit::unbounded);
+    if (!onnx) return failure(onnx.error().message);
+    auto network = factory_.load(onnx.value(), units);
+    if (!network) return failure("cannot load " + modelFile_.string() + ": " + network.error());
+    return std::move(network).value();
 }
 
 fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& cacheDir,
@@ -89,7 +97,7 @@ InferenceStep OnnxPostureRuntime::infer() {
     if (!retriedCPUOnly_) {
         // One retry in the life of the runtime, whatever its outcome.
         retriedCPUOnly_ = true;
-        if (auto cpuOnly = factory_.load(modelFile_, ComputeUnits::cpuOnly)) {
+        if (auto cpuOnly = loadNetwork(ComputeUnits::cpuOnly)) {
             auto retried = cpuOnly.value()->predict(input);
             if (retried && retried.value() && retried.value()->size() == ModelOutput::slotCount) {
                 network_ = std::move(cpuOnly).value();

@@ -19,8 +19,8 @@ namespace ostrel {
 class OnnxPostureRuntime final : public PostureModelRuntime {
 public:
     // Loads `<compiledModel>/model.onnx` with all compute units and allocates the window. Loading
-    // only: the trial prediction belongs to compile(). Throws ModelCompileError when the network
-    // cannot be loaded.
+    // only: the trial prediction belongs to compile(). Throws ModelCompileError when the file cannot
+    // be read (a FIFO or a device there is refused at once) or the network cannot be loaded.
     explicit OnnxPostureRuntime(const std::filesystem::path& compiledModel,
                                 PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
 
@@ -43,6 +43,9 @@ public:
     bool retriedCPUOnly() const { return retriedCPUOnly_; }
 
 private:
+    // The network in the model file for `units`, its file read through the file seam each time; the failure's
+    // description, naming the file, when it cannot be read or loaded.
+    Result<std::unique_ptr<PostureNetwork>, std::string> loadNetwork(ComputeUnits units);
     InferenceStep decode(const std::optional<std::vector<float>>& slots) const;
     float* slot(int index);
 

@@ -40,14 +40,13 @@ private:
 
 class OpenCVNetworkFactory final : public PostureNetworkFactory {
 public:
-    Result<std::unique_ptr<PostureNetwork>, std::string> load(const std::filesystem::path& modelFile,
-                                                              ComputeUnits units) override {
+    Result<std::unique_ptr<PostureNetwork>, std::string> load(std::string_view onnx, ComputeUnits units) override {
         // OpenCV writes several lines of its own for every failed run; our callers report each
         // failure themselves, once, on one line.
         static std::once_flag quiet;
         std::call_once(quiet, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); });
         try {
-            cv::dnn::Net net = cv::dnn::readNetFromONNX(modelFile.string());
+            cv::dnn::Net net = cv::dnn::readNetFromONNX(onnx.data(), onnx.size());
             if (net.empty()) return failure(std::string("the model file holds no network"));
             net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
             bool openCL = units == ComputeUnits::all && cv::ocl::haveOpenCL();

@@ -1,8 +1,8 @@
 #pragma once
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
@@ -25,13 +25,14 @@ public:
     virtual Result<std::optional<std::vector<float>>, std::string> predict(const cv::Mat& frames) = 0;
 };
 
-// Creates networks from model files; the seam through which tests stand in for OpenCV.
+// Creates networks from the bytes of ONNX files; the seam through which tests stand in for OpenCV. The files are
+// read by the callers through the file seam, which refuses a FIFO or a device in a file's place: OpenCV would open
+// whatever it is given and wait on a FIFO for good.
 class PostureNetworkFactory {
 public:
     virtual ~PostureNetworkFactory() = default;
-    // Loads the ONNX file at `modelFile` for `units`; the failure's description when it cannot.
-    virtual Result<std::unique_ptr<PostureNetwork>, std::string> load(const std::filesystem::path& modelFile,
-                                                                      ComputeUnits units) = 0;
+    // Loads the network held by `onnx` (a whole ONNX file) for `units`; the failure's description when it cannot.
+    virtual Result<std::unique_ptr<PostureNetwork>, std::string> load(std::string_view onnx, ComputeUnits units) = 0;
 
     // OpenCV DNN over ONNX.
     static PostureNetworkFactory& opencv();
