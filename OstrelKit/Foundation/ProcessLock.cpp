@@ -12,13 +12,14 @@ namespace ostrel {
 
 namespace {
 
-// The existing file, or a new one created private; never through a link. A creation lost to another process
-// opens that one's file instead.
+// The existing file, or a new one created private; never through a link, and never as a controlling terminal (a
+// terminal node in its place is refused once looked at). A creation lost to another process opens that one's file
+// instead.
 int openLockFile(const std::filesystem::path& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0 || errno != ENOENT) return fd;
-        const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
         if (created >= 0 || errno != EEXIST) return created;
     }
     return -1;
