@@ -91,7 +91,7 @@ target_include_directories(OstrelPostureCore PUBLIC ${CMAKE_SOURCE_DIR}/OstrelPo
 target_compile_definitions(OstrelPostureCore PUBLIC forever=forever)
 target_link_libraries(OstrelPostureCore PUBLIC OstrelKitDevices Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Svg
                                                Qt6Keychain::Qt6Keychain)
-set_target_properties(OstrelPostureCore PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+set_target_properties(OstrelPostureCore PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTREL_LIBRARY_BATCH})
 ostrel_warnings(OstrelPostureCore)
 # Nearly every source of the application includes Qt's widget headers, whose parsing dominates its build time.
 target_precompile_headers(OstrelPostureCore PRIVATE <QtWidgets/QtWidgets>)

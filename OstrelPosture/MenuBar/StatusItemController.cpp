@@ -228,6 +228,8 @@ void StatusItemController::togglePopover() {
         popoverHiddenAt_.reset();
         return;
     }
+    // A popup that a press elsewhere hid was not closed, so it was not deleted either: the fresh one replaces it.
+    if (popover_) popover_->deleteLater();
     auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     popup->setObjectName(QStringLiteral("statusPopover"));
     popup->setAttribute(Qt::WA_DeleteOnClose);

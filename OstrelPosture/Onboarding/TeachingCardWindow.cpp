@@ -64,24 +64,37 @@ std::optional<QRect> TeachingCardPlacement::frame(QSize fitting, const std::opti
                  size);
 }
 
+namespace {
+
+// The card window is a top-level window of no parent: whoever drops it frees it. Later, since the card may be dropped
+// from its own button's click.
+void dropCard(QWidget* window) {
+    if (!window) return;
+    window->hide();
+    window->deleteLater();
+}
+
+}  // namespace
+
 TeachingCardWindow::TeachingCardWindow(QObject* parent) : TeachingCardWindow(openApplicationSettings, parent) {}
 
 TeachingCardWindow::TeachingCardWindow(SettingsOpener openSettings, QObject* parent)
     : QObject(parent), openSettings_(std::move(openSettings)) {}
 
-TeachingCardWindow::~TeachingCardWindow() = default;
+TeachingCardWindow::~TeachingCardWindow() {
+    delete window_.data();
+}
 
 void TeachingCardWindow::show(bool fixtureAnchor) {
+    dropCard(window_);
+    window_ = nullptr;
     const QPointer<TeachingCardWindow> self(this);
-    // The card outlives nothing it needs: the opener is copied, so the key is stored even without its owner.
+    // The card holds its own copy of the opener, so "Got it" needs nothing of the owner but the pointer it may clear.
     auto card = std::make_shared<QPointer<QWidget>>();
     auto dismiss = [self, card, openSettings = openSettings_] {
         if (auto settings = openSettings()) SettingsText::store(*settings, SettingsKey::teachingCardShown, true);
         if (self && self->window_ == *card) self->window_ = nullptr;
-        if (QWidget* window = *card) {
-            window->hide();
-            window->deleteLater();
-        }
+        dropCard(*card);
     };
     auto* window = new TeachingCardView(std::move(dismiss));
     *card = window;

@@ -38,10 +38,10 @@ struct TeachingCardPlacement {
                                       const std::optional<QRect>& firstFull, bool fixtureAnchor);
 };
 
-// Shows the teaching card; the card window lives on its own until "Got it", so it survives its owner. Every show makes
-// a new frameless window that stays on top, never takes the focus and is exactly the card. "Got it" stores
-// "ostrel.teachingCardShown" = true straight into the settings file (also when this owner is gone), then hides and
-// forgets the window.
+// Shows the teaching card. Every show makes a new frameless window that stays on top, never takes the focus and is
+// exactly the card; a card still on screen from an earlier show goes, so there is one card at a time, and the owner
+// takes a card still open with it when it goes. "Got it" stores "ostrel.teachingCardShown" = true straight into the
+// settings file, then hides and frees the window.
 class TeachingCardWindow : public QObject {
     Q_OBJECT
 public:

@@ -161,6 +161,7 @@ public:
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("TZ", "UTC");
         env.insert("OSTREL_SUPPORT_DIR", QString::fromStdString(support.string()));
+        passSanitizerOptions(env);
         process_.setProcessEnvironment(env);
         process_.setProgram(OSTREL_MCP_BINARY);
         process_.start();

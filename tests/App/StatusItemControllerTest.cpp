@@ -17,6 +17,7 @@
 #include "DesignSystem/OstColor.hpp"
 #include "GlyphPixels.hpp"
 #include "Grab.hpp"
+#include "LiveWindows.hpp"
 #include "MenuBar/BurstMarkRenderer.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Settings/AppSettings.hpp"
@@ -263,6 +264,26 @@ TEST(StatusItemControllerTest, LeftClickTogglesAFreshPopoverOnTheScreen) {
     // Other activations (the context menu, double clicks) leave the popover alone.
     emit item.trayIcon().activated(QSystemTrayIcon::Context);
     EXPECT_TRUE(item.popover() && item.popover()->isVisible());
+}
+
+// A press elsewhere hides the popup without closing it; the next opening makes a new one and frees the hidden one.
+TEST(StatusItemControllerTest, OpeningAgainFreesThePopoverHiddenWithoutClosing) {
+    FakeClock clock;
+    ManualTimerFactory timers(clock);
+    StatusItemController item(timers, clock);
+    const QString name = QStringLiteral("statusPopover");
+    const int before = test::liveTopLevelWindows(name);
+    const auto click = [&] { emit item.trayIcon().activated(QSystemTrayIcon::Trigger); };
+
+    click();
+    const QPointer<QWidget> hidden = item.popover();
+    ASSERT_TRUE(hidden);
+    hidden->hide();
+    clock.advance(1);
+    click();
+    ASSERT_TRUE(item.popover() && item.popover()->isVisible());
+    EXPECT_EQ(test::liveTopLevelWindows(name), before + 1);
+    EXPECT_FALSE(hidden);
 }
 
 TEST(StatusItemControllerTest, FixtureWindowsShowTheUpdateAtTheFixturePlace) {

@@ -9,6 +9,7 @@
 #include "CardWindowShape.hpp"
 #include "DesignSystem/FloatingWindow.hpp"
 #include "Grab.hpp"
+#include "LiveWindows.hpp"
 #include "ScopedOverrides.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
@@ -45,7 +46,7 @@ TEST(TeachingCardTest, Placement) {
     }
 }
 
-TEST(TeachingCardTest, GotItStoresTheKeyAlsoWithTheOwnerGone) {
+TEST(TeachingCardTest, GotItStoresTheKeyAndFreesTheCard) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
     auto owner = std::make_unique<TeachingCardWindow>([path] { return openSettingsFile(path); });
@@ -55,8 +56,6 @@ TEST(TeachingCardTest, GotItStoresTheKeyAlsoWithTheOwnerGone) {
     EXPECT_TRUE(card->isVisible());
     EXPECT_TRUE(card->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_EQ(card->width(), 380);
-    owner.reset();
-    ASSERT_TRUE(card);
     auto* gotIt = card->findChild<QAbstractButton*>(QStringLiteral("teaching-got-it"));
     ASSERT_NE(gotIt, nullptr);
     gotIt->click();
@@ -64,6 +63,28 @@ TEST(TeachingCardTest, GotItStoresTheKeyAlsoWithTheOwnerGone) {
     EXPECT_EQ(openSettingsFile(path)->value(SettingsKey::teachingCardShown).toString(), "true");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(card);
+}
+
+// One card at a time: a card shown again before anyone answered replaces the one on screen, and an owner that goes
+// takes its open card with it. Neither may stay behind as a window nobody holds.
+TEST(TeachingCardTest, ShowingAgainReplacesTheOpenCardAndTheOwnerFreesIt) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "settings.ini").string());
+    const QString name = QStringLiteral("teaching-card");
+    const int before = test::liveTopLevelWindows(name);
+    auto owner = std::make_unique<TeachingCardWindow>([path] { return openSettingsFile(path); });
+    owner->show(false);
+    const QPointer<QWidget> first = owner->window();
+    owner->show(false);
+    const QPointer<QWidget> second = owner->window();
+    EXPECT_EQ(test::liveTopLevelWindows(name), before + 1);
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isVisible());
+
+    owner.reset();
+    EXPECT_EQ(test::liveTopLevelWindows(name), before);
+    EXPECT_FALSE(second);
 }
 
 TEST(TeachingCardTest, GotItForgetsTheWindow) {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "SanitizerOptions.hpp"
+
 // Runs the built server as a child process, the way an MCP client starts it: the input is written to
 // its standard input (then closed) while standard output and standard error are collected.
 namespace ostrel::test {
@@ -22,7 +24,8 @@ namespace ostrel::test {
 struct ServerOptions {
     // The program to run.
     std::string binary = OSTREL_MCP_BINARY;
-    // Environment of the child, "NAME=value" each; nothing of the test's own environment is passed on.
+    // Environment of the child, "NAME=value" each; nothing of the test's own environment is passed on but the
+    // sanitizer options.
     std::vector<std::string> env;
     // Close our end of the child's standard output before it writes anything.
     bool closeOutput = false;
@@ -68,6 +71,7 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     std::string binary = options.binary;
     std::vector<char*> argv{binary.data(), nullptr};
     std::vector<std::string> env = options.env;
+    for (const auto& [name, value] : sanitizerOptions()) env.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);

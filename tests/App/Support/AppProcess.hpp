@@ -3,12 +3,20 @@
 #include <QProcess>
 #include <filesystem>
 
+#include "SanitizerOptions.hpp"
 #include "WaitUntil.hpp"
 
 namespace ostrel::test {
 
+// Hands this process's sanitizer options on to a program started in an environment of its own.
+inline void passSanitizerOptions(QProcessEnvironment& env) {
+    for (const auto& [name, value] : sanitizerOptions())
+        env.insert(QString::fromStdString(name), QString::fromStdString(value));
+}
+
 // The program in a clean environment under `root`: home, settings, data and runtime folders there, the offscreen
-// platform, and no test-runner variable (so the single-instance rule holds unless the caller adds one).
+// platform, the sanitizer options, and no test-runner variable (so the single-instance rule holds unless the caller
+// adds one).
 class AppProcess {
 public:
     explicit AppProcess(const std::filesystem::path& root) {
@@ -22,6 +30,7 @@ public:
         env.insert("QT_FONT_DPI", "96");
         env.insert("TZ", "UTC");
         env.insert("LC_ALL", "C.UTF-8");
+        passSanitizerOptions(env);
         process.setProgram(OSTREL_APP_BINARY);
     }
     ~AppProcess() {

@@ -1,0 +1,20 @@
+#pragma once
+// The sanitizers' options of this test process. A program a test starts in an environment of its own gets them too,
+// so that in the sanitizer tree it is checked as the test is, with the same accepted leaks and the same quiet reports.
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrel::test {
+
+// Name and value of each sanitizer option variable set in this process.
+inline std::vector<std::pair<std::string, std::string>> sanitizerOptions() {
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) options.emplace_back(name, value);
+    }
+    return options;
+}
+
+}  // namespace ostrel::test
