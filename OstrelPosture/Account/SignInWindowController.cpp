@@ -44,6 +44,7 @@ void SignInWindowController::show(SessionModel& session, bool creating, bool fix
     window->raise();
     window->activateWindow();
     window_ = window;
+    open_.add(*window);
 }
 
 }  // namespace ostrel

@@ -3,12 +3,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "DesignSystem/WindowPresentation.hpp"
+
 namespace ostrel {
 
 class SessionModel;
 
-// Shows the sign-in window: a new, decorated, fixed-size window per request, freed when it closes. The controller
-// only remembers the newest one; a window shown before stays open, and its form still closes it (and only it).
+// Shows the sign-in window: a new, decorated, fixed-size window per request, freed when it closes or with the
+// controller. The controller only remembers the newest one; a window shown before stays open, and its form still
+// closes it (and only it).
 class SignInWindowController : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,7 @@ public:
 
 private:
     QPointer<QWidget> window_;
+    OpenWindows open_;
 };
 
 }  // namespace ostrel

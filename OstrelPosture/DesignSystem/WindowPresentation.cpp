@@ -49,6 +49,15 @@ private:
 
 }  // namespace
 
+OpenWindows::~OpenWindows() {
+    for (const QPointer<QWidget>& window : windows_) delete window.data();
+}
+
+void OpenWindows::add(QWidget& window) {
+    std::erase_if(windows_, [](const QPointer<QWidget>& open) { return open.isNull(); });
+    windows_.emplace_back(&window);
+}
+
 void presentWindow(QWidget& window) {
     window.show();
     window.raise();

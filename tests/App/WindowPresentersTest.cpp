@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <functional>
+#include <vector>
 
+#include "Account/SessionModel.hpp"
 #include "Account/SignInWindowController.hpp"
 #include "Calibration/CalibrationGuideWindowController.hpp"
 #include "CoordinatedPipeline.hpp"
@@ -13,6 +17,7 @@
 #include "Popover/PeekPreviewController.hpp"
 #include "PreviewFrames.hpp"
 #include "Settings/SettingsView/SettingsWindowController.hpp"
+#include "SettingsRig.hpp"
 
 namespace ostrel {
 namespace {
@@ -71,6 +76,41 @@ TEST(WindowPresentersTest, TheGuideFollowsTheSharedCameraRule) {
         rig.openGuide();
         ASSERT_NE(rig.guide.model(), nullptr);
         EXPECT_EQ(rig.guide.model()->previewSession(), nullptr);
+    }
+}
+
+// The controllers that let several windows be open at once free those still open when they go, so no window
+// outlives its owner unowned.
+TEST(WindowPresentersTest, WindowsStillOpenGoWithTheirController) {
+    const std::function<std::vector<QPointer<QWidget>>()> openTwice[] = {
+        [] {
+            test::SettingsRig rig;
+            SettingsWindowController settings;
+            std::vector<QPointer<QWidget>> shown;
+            for (SettingsTab tab : {SettingsTab::general, SettingsTab::privacy}) {
+                settings.show(rig.settings, tab, rig.context);
+                shown.emplace_back(settings.window());
+            }
+            return shown;
+        },
+        [] {
+            SessionModel session;
+            SignInWindowController signIn;
+            std::vector<QPointer<QWidget>> shown;
+            for (bool creating : {false, true}) {
+                signIn.show(session, creating);
+                shown.emplace_back(signIn.window());
+            }
+            return shown;
+        },
+    };
+    for (const auto& open : openTwice) {
+        const std::vector<QPointer<QWidget>> shown = open();
+        ASSERT_EQ(shown.size(), 2u);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown[0].isNull());
+        EXPECT_TRUE(shown[1].isNull());
+        for (const QPointer<QWidget>& window : shown) delete window.data();
     }
 }
 

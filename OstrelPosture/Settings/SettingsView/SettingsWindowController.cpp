@@ -36,6 +36,7 @@ void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, Sett
     window->raise();
     window->activateWindow();
     window_ = window;
+    open_.add(*window);
     std::erase_if(views_, [](const QPointer<SettingsView>& open) { return open.isNull(); });
     views_.emplace_back(view);
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Settings/SettingsView/SettingsContext.hpp"
 #include "Settings/SettingsView/SettingsTab.hpp"
 
@@ -13,8 +14,8 @@ class AppSettings;
 class SettingsView;
 
 // Opens settings windows. Every `show` builds a new window; earlier ones stay open until the user closes them
-// and are freed then. The controller refers to the newest one only, and hands every open one the parts the
-// application makes after it opened.
+// and are freed then, or with the controller. The controller refers to the newest one only, and hands every open
+// one the parts the application makes after it opened.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ public:
 private:
     QPointer<QWidget> window_;
     std::vector<QPointer<SettingsView>> views_;
+    OpenWindows open_;
 };
 
 }  // namespace ostrel
