@@ -58,6 +58,13 @@ void OpenWindows::add(QWidget& window) {
     windows_.emplace_back(&window);
 }
 
+std::vector<QWidget*> OpenWindows::live() const {
+    std::vector<QWidget*> open;
+    for (const QPointer<QWidget>& window : windows_)
+        if (window) open.push_back(window.data());
+    return open;
+}
+
 void presentWindow(QWidget& window) {
     window.show();
     window.raise();

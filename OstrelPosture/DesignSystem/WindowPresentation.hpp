@@ -16,6 +16,8 @@ public:
 
     // Remembers `window` until it is freed.
     void add(QWidget& window);
+    // The windows still open, oldest first.
+    std::vector<QWidget*> live() const;
 
 private:
     std::vector<QPointer<QWidget>> windows_;

@@ -37,13 +37,11 @@ void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, Sett
     window->activateWindow();
     window_ = window;
     open_.add(*window);
-    std::erase_if(views_, [](const QPointer<SettingsView>& open) { return open.isNull(); });
-    views_.emplace_back(view);
 }
 
 void SettingsWindowController::attach(const SettingsContext& newer) {
-    for (const QPointer<SettingsView>& view : views_)
-        if (view) view->attach(newer);
+    for (QWidget* window : open_.live())
+        if (auto* view = window->findChild<SettingsView*>()) view->attach(newer);
 }
 
 }  // namespace ostrel

@@ -2,7 +2,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <vector>
 
 #include "DesignSystem/WindowPresentation.hpp"
 #include "Settings/SettingsView/SettingsContext.hpp"
@@ -11,7 +10,6 @@
 namespace ostrel {
 
 class AppSettings;
-class SettingsView;
 
 // Opens settings windows. Every `show` builds a new window; earlier ones stay open until the user closes them
 // and are freed then, or with the controller. The controller refers to the newest one only, and hands every open
@@ -35,7 +33,6 @@ public:
 
 private:
     QPointer<QWidget> window_;
-    std::vector<QPointer<SettingsView>> views_;
     OpenWindows open_;
 };
 
