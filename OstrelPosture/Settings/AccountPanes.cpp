@@ -94,19 +94,17 @@ QWidget* guestPane(const AccountPaneContext& context) {
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, blockPaddingPx, 0, blockPaddingPx);
     headerLayout->setSpacing(0);
-    headerLayout->addWidget(
-        SettingsBlocks::textPair(paneText(Copy::acctGuestTitle, OstFont::sans(14, QFont::Bold), OstColor::textStrong),
-                                 subtitle(Copy::acctGuestSub, OstColor::stone600)),
-        1);
-    // The texts keep the room a settings row keeps from its control, so a long subtitle wraps before the button.
-    headerLayout->addSpacing(SettingsBlocks::rowTextsToControlPx);
     auto* signIn = new OstPrimaryButton(qstr(Copy::acctSignIn));
     signIn->setObjectName(QStringLiteral("signInButton"));
     const bool available = context.session && context.session->service();
     signIn->setEnabled(available);
     if (!available) SettingsBlocks::dim(signIn, 0.5);
     QObject::connect(signIn, &QAbstractButton::clicked, signIn, [onSignIn = context.onSignIn] { onSignIn(); });
-    headerLayout->addWidget(signIn, 0, Qt::AlignVCenter);
+    SettingsBlocks::addTextsAndControl(
+        *headerLayout,
+        SettingsBlocks::textPair(paneText(Copy::acctGuestTitle, OstFont::sans(14, QFont::Bold), OstColor::textStrong),
+                                 subtitle(Copy::acctGuestSub, OstColor::stone600)),
+        signIn, Qt::AlignVCenter);
     layout->addWidget(header);
 
     // A stored session that could not be renewed: say so once it happened, under the header.
@@ -142,8 +140,9 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
     auto* card = new QWidget;
     auto* cardLayout = new QHBoxLayout(card);
     cardLayout->setContentsMargins(0, blockPaddingPx, 0, blockPaddingPx);
-    cardLayout->setSpacing(12);
+    cardLayout->setSpacing(0);
     cardLayout->addWidget(avatar(accountInitials(email)));
+    cardLayout->addSpacing(12);
     auto* who = new QWidget;
     QVBoxLayout* whoLayout = column(who, 2);
     auto* emailRow = new QHBoxLayout;
@@ -162,11 +161,10 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
                          OstColor::textMuted);
     since->setObjectName(QStringLiteral("signedInSub"));
     whoLayout->addWidget(since);
-    cardLayout->addWidget(who, 1);
     SoftButton* signOut =
         SettingsBlocks::softButton(qstr(Copy::acctSignOut), [context] { signOutOfAccount(context); });
     signOut->setObjectName(QStringLiteral("signOutButton"));
-    cardLayout->addWidget(signOut, 0, Qt::AlignVCenter);
+    SettingsBlocks::addTextsAndControl(*cardLayout, who, signOut, Qt::AlignVCenter);
     layout->addWidget(card);
     layout->addWidget(SettingsBlocks::divider());
 

@@ -113,17 +113,43 @@ TEST(AccountPanesTest, WithoutAServiceSignInIsDimmedAndFixtureStays) {
     EXPECT_TRUE(showsSignedIn(fixture));
 }
 
-TEST(AccountPanesTest, GuestHeaderKeepsARowsRoomBetweenItsTextsAndSignIn) {
-    test::SettingsRig rig;
-    SettingsView& view = rig.open(SettingsTab::account);
-    auto* signIn = findNamed<QWidget>(view, "signInButton");
-    StyledLabel* sub = nullptr;
-    for (auto* label : view.findChildren<StyledLabel*>())
-        if (label->text().toStdString() == Copy::acctGuestSub) sub = label;
-    ASSERT_TRUE(sub);
-    // The subtitle wraps at its own width: its right edge is as far as its lines may reach.
-    const int textsEndPx = sub->mapTo(&view, QPoint(sub->width(), 0)).x();
-    EXPECT_GE(signIn->mapTo(&view, QPoint(0, 0)).x() - textsEndPx, SettingsBlocks::rowTextsToControlPx);
+TEST(AccountPanesTest, EveryBlockKeepsARowsRoomBetweenItsTextsAndItsControl) {
+    // Each block names its control and a text of the column beside it (by its words, or by name for the card's
+    // date line).
+    struct Case {
+        bool signedIn;
+        const char* control;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {false, "signInButton", Copy::acctGuestSub},
+        {true, "signOutButton", "signedInSub"},
+        {true, "syncSwitch", Copy::acctSyncSub},
+        {true, "deleteButton", Copy::acctDeleteSub},
+    };
+    SessionModel session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(accountPane(contextFor(&session, c.signedIn ? std::optional(sampleAccount()) : std::nullopt)));
+        host.resize(560, 420);
+        host.show();
+        QWidget* text = nullptr;
+        for (auto* widget : host.findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            auto* styled = qobject_cast<StyledLabel*>(widget);
+            const QString words = label ? label->text() : styled ? styled->text() : QString();
+            if (words.toStdString() == c.text || widget->objectName().toStdString() == c.text) text = widget;
+        }
+        ASSERT_TRUE(text);
+        // The texts' column takes the width to spare, so its trailing edge is as far as its lines may reach.
+        QWidget* column = text->parentWidget();
+        const int columnEndPx = column->mapTo(&host, QPoint(column->width(), 0)).x();
+        auto* control = findNamed<QWidget>(host, c.control);
+        EXPECT_EQ(control->mapTo(&host, QPoint(0, 0)).x() - columnEndPx, SettingsBlocks::rowTextsToControlPx);
+    }
 }
 
 TEST(AccountPanesTest, ExpiredSessionIsToldOnTheGuestPane) {

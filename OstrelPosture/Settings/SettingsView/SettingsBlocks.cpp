@@ -256,13 +256,18 @@ QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx) {
     return pair;
 }
 
+void addTextsAndControl(QHBoxLayout& layout, QWidget* texts, QWidget* control, Qt::Alignment controlAlignment) {
+    layout.addWidget(texts, 1);
+    layout.addSpacing(rowTextsToControlPx);
+    layout.addWidget(control, 0, controlAlignment);
+}
+
 QWidget* textsRow(QWidget* texts, QWidget* control) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 12, 0, 12);
-    layout->addWidget(texts, 1);
-    layout->addSpacing(16);
-    layout->addWidget(control, 0, Qt::AlignTop);
+    layout->setSpacing(0);
+    addTextsAndControl(*layout, texts, control, Qt::AlignTop);
     return row;
 }
 

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMargins>
 #include <functional>
@@ -74,7 +75,8 @@ private:
 
 namespace SettingsBlocks {
 
-// The least room between a row's texts and its control: spacing 16, a spacer of at least 12, spacing 16.
+// The least room between a row's texts and its control: spacing 16, a spacer of at least 12, spacing 16. Every
+// block of texts beside a control keeps it, so a long text wraps at the same distance from its control everywhere.
 inline constexpr int rowTextsToControlPx = 16 + 12 + 16;
 
 // A labelled row: bold title over a wrapping subtitle, the control at its own size on the trailing side,
@@ -94,8 +96,11 @@ QWidget* benefitRow(const QString& text);
 void dim(QWidget* widget, double opacity);
 // Two texts, a title over its subtitle, 3 px apart, with `paddingPx` above and below.
 QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx = 0);
-// A row whose texts the caller builds: `texts` on the leading side, `control` top-aligned on the trailing side
-// 16 px further; 12 px above and below.
+// Adds `texts` to `layout`, taking the width to spare, then `control` at its own size a row's room further
+// (`rowTextsToControlPx`), placed by `controlAlignment`. `layout` has a spacing of 0, so nothing adds to that room.
+void addTextsAndControl(QHBoxLayout& layout, QWidget* texts, QWidget* control, Qt::Alignment controlAlignment);
+// A row whose texts the caller builds: `texts` on the leading side, `control` top-aligned on the trailing side a
+// row's room further; 12 px above and below.
 QWidget* textsRow(QWidget* texts, QWidget* control);
 // A note led by a symbol: the symbol top-aligned, `gapPx` before `body`, which takes the rest of the width;
 // 12 px above and below.
