@@ -282,6 +282,8 @@ TEST_F(BucketsTest, OneServerSeesEveryChangeOfADayFile) {
         change.apply();
         server.send(line);
         EXPECT_EQ(bodyOf(Json::parse(server.receive(1)), uri), change.body);
+        server.finish();
+        EXPECT_EQ(server.exitStatus(), 0);
     }
 }
 
