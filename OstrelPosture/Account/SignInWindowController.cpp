@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <memory>
 
@@ -14,14 +15,10 @@ namespace ostrel {
 SignInWindowController::SignInWindowController(QObject* parent) : QObject(parent) {}
 
 void SignInWindowController::show(SessionModel& session, bool creating, bool fixtureAnchor) {
-    // Each window's form closes that window, also when a newer one was shown since; the controller forgets a
-    // window only when it is the one it remembers.
+    // Each window's form closes that window, also when a newer one was shown since.
     auto own = std::make_shared<QPointer<QWidget>>();
-    auto done = [controller = QPointer<SignInWindowController>(this), own] {
-        QWidget* window = own->data();
-        if (!window) return;
-        if (controller && controller->window_ == window) controller->window_ = nullptr;
-        window->close();
+    auto done = [own] {
+        if (QWidget* window = own->data()) window->close();
     };
     auto* window = new CardHostingView(new SignInView(session, std::move(done), creating));
     *own = window;
@@ -43,7 +40,6 @@ void SignInWindowController::show(SessionModel& session, bool creating, bool fix
     window->show();
     window->raise();
     window->activateWindow();
-    window_ = window;
     open_.add(*window);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
-#include "DesignSystem/WindowPresentation.hpp"
+#include "DesignSystem/OpenWindows.hpp"
 
 namespace ostrel {
 
@@ -23,13 +22,16 @@ public:
 
     explicit SignInWindowController(QObject* parent = nullptr);
 
-    QWidget* window() const { return window_; }
+    // The newest window, while it is open.
+    QWidget* window() const { return open_.newest(); }
 
     // Shows a new sign-in window, or the create-account form when `creating`.
     void show(SessionModel& session, bool creating = false, bool fixtureAnchor = false);
 
+    // Frees every open window now, before the session they sign in goes.
+    void freeOpenWindows() { open_.freeAll(); }
+
 private:
-    QPointer<QWidget> window_;
     OpenWindows open_;
 };
 

@@ -60,6 +60,10 @@ AppDelegate::AppDelegate(QObject* parent)
       readerExecutor_(std::make_unique<SerialExecutor>()) {}
 
 AppDelegate::~AppDelegate() {
+    // The settings and sign-in windows still open go first: they refer to the settings, the session, the day store,
+    // the MCP inbox and the engine's parts, which go below and after.
+    settingsWindow_.freeOpenWindows();
+    signInWindow_.freeOpenWindows();
     // The GUI side lets go of the engine first; then each executor finishes its queue while everything its jobs
     // reach still exists: the engine's jobs reach the stores, the camera and the telemetry, the telemetry's jobs
     // reach the analytics hub and the error reporter.

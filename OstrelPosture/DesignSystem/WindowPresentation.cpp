@@ -49,22 +49,6 @@ private:
 
 }  // namespace
 
-OpenWindows::~OpenWindows() {
-    for (const QPointer<QWidget>& window : windows_) delete window.data();
-}
-
-void OpenWindows::add(QWidget& window) {
-    std::erase_if(windows_, [](const QPointer<QWidget>& open) { return open.isNull(); });
-    windows_.emplace_back(&window);
-}
-
-std::vector<QWidget*> OpenWindows::live() const {
-    std::vector<QWidget*> open;
-    for (const QPointer<QWidget>& window : windows_)
-        if (window) open.push_back(window.data());
-    return open;
-}
-
 void presentWindow(QWidget& window) {
     window.show();
     window.raise();

@@ -1,27 +1,7 @@
 #pragma once
-#include <QPointer>
 #include <QWidget>
-#include <vector>
 
 namespace ostrel {
-
-// The windows an owner opened, several at a time, each freed when the user closes it: those still open when the
-// owner goes are freed with it, so none outlives the owner unowned.
-class OpenWindows {
-public:
-    OpenWindows() = default;
-    ~OpenWindows();
-    OpenWindows(const OpenWindows&) = delete;
-    OpenWindows& operator=(const OpenWindows&) = delete;
-
-    // Remembers `window` until it is freed.
-    void add(QWidget& window);
-    // The windows still open, oldest first.
-    std::vector<QWidget*> live() const;
-
-private:
-    std::vector<QPointer<QWidget>> windows_;
-};
 
 // Shows `window`, brings it to the front and gives it the keyboard. Qt closes an open popup (the status popover, a
 // menu) on the way, as it should for a window the user opened from that popup.

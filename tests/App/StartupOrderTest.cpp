@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <future>
 
 #include "Account/SessionModel.hpp"
+#include "Account/SignInView.hpp"
 #include "Account/SupabaseAuthService.hpp"
 #include "App/AppDelegate.hpp"
 #include "App/LaunchMode.hpp"
@@ -372,6 +374,46 @@ TEST_F(EarlyActionsTest, AnMcpPaneOpenedBeforeTheEngineShowsTheStoredAuditAndThe
         EXPECT_EQ(shown->auditEntries()[1], stored[1]);
     }
     quit();
+}
+
+// The application quits with settings and sign-in windows open: each window is freed while everything it refers
+// to (the settings, the session, the engine's coordinator, the MCP inbox) still exists.
+TEST_F(EarlyActionsTest, WindowsStillOpenAtQuitAreFreedBeforeWhatTheyReferTo) {
+    launch();
+    engine_.open();
+    SettingsView* view = openSettings(SettingsTab::account);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view->context().mcpInbox != nullptr; })) << "the engine's parts";
+    view->context().onSignIn();
+    QWidget* signIn = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->findChild<SignInView*>()) signIn = widget;
+    ASSERT_NE(signIn, nullptr);
+
+    struct Referred {
+        const char* name;
+        QPointer<QObject> object;
+    };
+    const Referred referred[] = {
+        {"the settings", &delegate_->appSettings()},
+        {"the session", &delegate_->session()},
+        {"the coordinator", view->context().coordinator},
+        {"the MCP inbox", view->context().mcpInbox},
+    };
+    std::vector<std::string> freed;
+    std::vector<std::string> goneFirst;
+    const std::pair<QWidget*, std::string> windows[] = {{view->window(), "settings window"},
+                                                         {signIn, "sign-in window"}};
+    for (const auto& window : windows) {
+        QObject::connect(window.first, &QObject::destroyed, [&, name = window.second] {
+            freed.push_back(name);
+            for (const Referred& part : referred)
+                if (!part.object) goneFirst.push_back(std::string(part.name) + " before the " + name);
+        });
+    }
+    quit();
+    EXPECT_EQ(freed.size(), 2u);
+    EXPECT_EQ(goneFirst, std::vector<std::string>{});
 }
 
 }  // namespace

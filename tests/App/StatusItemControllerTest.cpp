@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
 
 #include <QAction>
 #include <QApplication>
@@ -111,7 +112,12 @@ TEST(StatusItemControllerTest, WithoutATraySaysSoOnceAndRunsOn) {
             ManualTimerFactory timers(clock);
             StatusItemController first(timers, clock);
             StatusItemController second(timers, clock);
-            std::exit(first.isInstalledInMenuBar() || second.isInstalledInMenuBar() ? 1 : 0);
+            const bool installed = first.isInstalledInMenuBar() || second.isInstalledInMenuBar();
+            // Qt lets go of fontconfig's fonts when the application object goes, which std::exit skips; they are
+            // released here, so that the leak check at exit sees only what the test itself still holds. Nothing
+            // calls fontconfig after this: the application object is never destroyed in this process.
+            FcFini();
+            std::exit(installed ? 1 : 0);
         },
         testing::ExitedWithCode(0), testing::Eq("OSTREL: no system tray — status item hidden\n"));
 }

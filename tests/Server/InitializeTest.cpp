@@ -21,6 +21,7 @@ TEST_F(InitializeTest, AnswersIdentityAndCapabilitiesAsOneLine) {
         R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"c","version":"1"}}})"
         "\n",
         test::withSupport(dir.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, R"({"id":0,"jsonrpc":"2.0","result":{"capabilities":{"resources":{},"tools":{}},)"
                        R"("protocolVersion":"2024-11-05","serverInfo":{"name":"ostrel-posture","version":"unknown"}}})"
                        "\n");

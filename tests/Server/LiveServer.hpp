@@ -13,10 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "../Support/ExitStatus.hpp"
+#include "../Support/SanitizerOptions.hpp"
+
 namespace ostrel::test {
 
 // One running program (the server, or another for comparison) with pipes to its standard input and
-// output, for a conversation: send requests, wait for their replies, send more.
+// output, for a conversation: send requests, wait for their replies, send more. Its environment names the support
+// folder and carries the sanitizer options; a test checks how it ended (exitStatus after finish).
 class LiveServer {
 public:
     LiveServer(std::string binary, const std::filesystem::path& supportDir) {
@@ -27,9 +31,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::string support = "OSTREL_SUPPORT_DIR=" + supportDir.string();
+        std::vector<std::string> env = withSanitizerOptions({"OSTREL_SUPPORT_DIR=" + supportDir.string()});
         std::vector<char*> argv{binary.data(), nullptr};
-        std::vector<char*> envp{support.data(), nullptr};
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
         int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
@@ -79,6 +85,9 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    // How the program ended, once finish() has waited for it: its exit status, or 128 + the signal that ended it;
+    // -1 before. A sanitizer's report (a leak, an error) makes the server's non-zero.
+    int exitStatus() const { return exitStatus_; }
 
     // Ends the program's input and waits for it to exit; returns the kernel's account of it, of which its CPU time
     // is its own (all zero once the program has been waited for).
@@ -89,12 +98,16 @@ public:
         }
         rusage usage{};
         int status = 0;
-        if (pid_ > 0 && ::wait4(pid_, &status, 0, &usage) == pid_) pid_ = -1;
+        if (pid_ > 0 && ::wait4(pid_, &status, 0, &usage) == pid_) {
+            pid_ = -1;
+            exitStatus_ = exitStatusOf(status);
+        }
         return usage;
     }
 
 private:
     pid_t pid_ = -1;
+    int exitStatus_ = -1;
     int input_ = -1;
     int output_ = -1;
     char buffer_[1 << 16];

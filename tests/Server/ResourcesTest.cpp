@@ -40,6 +40,7 @@ TEST_F(ResourcesTest, ListNamesTheSevenResourcesInOrder) {
     test::ServerRun run = test::runServer(R"({"id":1,"method":"resources/list"})"
                                           "\n",
                                           test::withSupport(dir.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(
         run.out,
         R"J({"id":1,"jsonrpc":"2.0","result":{"resources":[)J"
@@ -282,6 +283,8 @@ TEST_F(BucketsTest, OneServerSeesEveryChangeOfADayFile) {
         change.apply();
         server.send(line);
         EXPECT_EQ(bodyOf(Json::parse(server.receive(1)), uri), change.body);
+        server.finish();
+        EXPECT_EQ(server.exitStatus(), 0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExitStatus.hpp"
 #include "SanitizerOptions.hpp"
 
 // Runs the built server as a child process, the way an MCP client starts it: the input is written to
@@ -70,8 +71,7 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     if (options.nonBlockingInput) ::fcntl(in[0], F_SETFL, ::fcntl(in[0], F_GETFL) | O_NONBLOCK);
     std::string binary = options.binary;
     std::vector<char*> argv{binary.data(), nullptr};
-    std::vector<std::string> env = options.env;
-    for (const auto& [name, value] : sanitizerOptions()) env.push_back(name + "=" + value);
+    std::vector<std::string> env = withSanitizerOptions(options.env);
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -148,7 +148,7 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     run.peakRssKiB = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = exitStatusOf(status);
     return run;
 }
 

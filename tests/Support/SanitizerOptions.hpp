@@ -1,6 +1,7 @@
 #pragma once
 // The sanitizers' options of this test process. A program a test starts in an environment of its own gets them too,
 // so that in the sanitizer tree it is checked as the test is, with the same accepted leaks and the same quiet reports.
+// The SDK client test (tests/Server/client) hands the same variables to the server it starts.
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -15,6 +16,12 @@ inline std::vector<std::pair<std::string, std::string>> sanitizerOptions() {
         if (const char* value = std::getenv(name)) options.emplace_back(name, value);
     }
     return options;
+}
+
+// `env` ("NAME=value" each, as execve takes it) with this process's sanitizer options added.
+inline std::vector<std::string> withSanitizerOptions(std::vector<std::string> env) {
+    for (const auto& [name, value] : sanitizerOptions()) env.push_back(name + "=" + value);
+    return env;
 }
 
 }  // namespace ostrel::test

@@ -5,6 +5,7 @@
 
 #include "Copy/Copy.hpp"
 #include "DesignSystem/CardHostingView.hpp"
+#include "DesignSystem/OpenWindows.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
 #include "Settings/SettingsView/SettingsView.hpp"
 
@@ -35,7 +36,6 @@ void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, Sett
     window->show();
     window->raise();
     window->activateWindow();
-    window_ = window;
     open_.add(*window);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
-#include "DesignSystem/WindowPresentation.hpp"
+#include "DesignSystem/OpenWindows.hpp"
 #include "Settings/SettingsView/SettingsContext.hpp"
 #include "Settings/SettingsView/SettingsTab.hpp"
 
@@ -22,7 +21,8 @@ public:
 
     explicit SettingsWindowController(QObject* parent = nullptr);
 
-    QWidget* window() const { return window_; }
+    // The newest window, while it is open.
+    QWidget* window() const { return open_.newest(); }
 
     // A new fixed-size "Settings" window on `tab`, centred on the primary screen, or for a screenshot at (200, 140)
     // from the first screen's top-left and on top; shown, raised and activated, and kept as `window()`.
@@ -31,8 +31,10 @@ public:
     // Every open settings window takes the engine's parts of `newer` (SettingsView::attach).
     void attach(const SettingsContext& newer);
 
+    // Frees every open window now, before the settings and the engine's parts they show go.
+    void freeOpenWindows() { open_.freeAll(); }
+
 private:
-    QPointer<QWidget> window_;
     OpenWindows open_;
 };
 

@@ -78,6 +78,25 @@ async function check(name, body) {
     }
 }
 
+// The sanitizer options of this run, handed on to the server as every test hands them to the programs it starts
+// (tests/Support/SanitizerOptions.hpp names the same variables): in the sanitizer tree the server is checked too,
+// and a leak or an error it reports makes its exit status non-zero.
+function sanitizerOptions() {
+    const options = {};
+    for (const name of ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]) {
+        if (process.env[name] !== undefined) options[name] = process.env[name];
+    }
+    return options;
+}
+
+// Resolves to how the server ended: its exit code, or the signal that ended it. The SDK's transport keeps the
+// child it started to itself and ends it on close; this watches it from the start.
+function serverEnd(transport) {
+    return new Promise((resolve) => {
+        transport._process.once("exit", (code, signal) => resolve({ code, signal }));
+    });
+}
+
 const support = fs.mkdtempSync(path.join(os.tmpdir(), "ostrel-mcp-client-"));
 let client;
 try {
@@ -87,13 +106,15 @@ try {
     const transport = new StdioClientTransport({
         command: serverBinary,
         args: [],
-        env: { OSTREL_SUPPORT_DIR: support },
+        env: { OSTREL_SUPPORT_DIR: support, ...sanitizerOptions() },
         stderr: "inherit",
     });
     client = new Client({ name: "ostrel-client-test", version: "1.0.0" });
+    let ended;
 
     await check("connects and agrees on a protocol version", async () => {
         await client.connect(transport);
+        ended = serverEnd(transport);
         assert.deepEqual(client.getServerVersion(), { name: "ostrel-posture", version: "1.3.0" });
         assert.deepEqual(client.getServerCapabilities(), { resources: {}, tools: {} });
     });
@@ -173,6 +194,13 @@ try {
         const summary = JSON.parse(result.content[0].text);
         assert.deepEqual(Object.keys(summary), ["today", "fatigue"]);
         assert.equal(summary.fatigue.fatigue_index, 43);
+    });
+
+    // Its input closed, the server ends on its own, with status 0: in the sanitizer tree, having reported nothing.
+    // Closed here rather than by the transport, which would end a server still checking for leaks after 2 s.
+    await check("ends with status 0 once its input closes", async () => {
+        transport._process.stdin.end();
+        assert.deepEqual(await ended, { code: 0, signal: null });
     });
 
     await client.close();
