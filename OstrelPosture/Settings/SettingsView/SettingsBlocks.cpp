@@ -161,6 +161,7 @@ namespace SettingsBlocks {
 
 QWidget* row(const QString& title, const QString& subtitle, QWidget* control) {
     auto* row = new QWidget;
+    FocusRing::markRow(*row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 12, 0, 12);
     layout->setSpacing(0);
@@ -258,6 +259,7 @@ QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx) {
 
 QWidget* textsRow(QWidget* texts, QWidget* control) {
     auto* row = new QWidget;
+    FocusRing::markRow(*row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 12, 0, 12);
     layout->addWidget(texts, 1);

@@ -78,7 +78,7 @@ namespace SettingsBlocks {
 inline constexpr int rowTextsToControlPx = 16 + 12 + 16;
 
 // A labelled row: bold title over a wrapping subtitle, the control at its own size on the trailing side,
-// vertically centred; 12 px above and below.
+// vertically centred; 12 px above and below. A control that takes the focus scrolls into view with the whole row.
 QWidget* row(const QString& title, const QString& subtitle, QWidget* control);
 // The subtitle of a row made by `row`.
 StyledLabel* subtitleOf(QWidget* row);
@@ -95,7 +95,7 @@ void dim(QWidget* widget, double opacity);
 // Two texts, a title over its subtitle, 3 px apart, with `paddingPx` above and below.
 QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx = 0);
 // A row whose texts the caller builds: `texts` on the leading side, `control` top-aligned on the trailing side
-// 16 px further; 12 px above and below.
+// 16 px further; 12 px above and below; scrolled into view whole, as `row` is.
 QWidget* textsRow(QWidget* texts, QWidget* control);
 // A note led by a symbol: the symbol top-aligned, `gapPx` before `body`, which takes the rest of the width;
 // 12 px above and below.
