@@ -34,6 +34,7 @@
 #include "MCP/MCPInboxWatcher.hpp"
 #include "MCP/MCPSnapshotWriter.hpp"
 #include "MCPShared/SupportFolder.hpp"
+#include "MenuBar/MenuKeys.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Popover/LivePopoverView.hpp"
 #include "Popover/PeekPreviewController.hpp"
@@ -186,6 +187,8 @@ void AppDelegate::wireStatusItem() {
                                          .onDashboard = openDashboard,
                                          .onSettings = openGeneralSettings,
                                          .onPause = pause});
+    // Settings… and Quit answer their keys in every window, and while the menu is open.
+    new MenuKeys(statusItemController_->menu());
     statusItemController_->setAppSettings(&appSettings());
     // Each opening of the popover makes the live popover anew over the coordinator and the recalibration hint;
     // one opened before the engine is there starts on the starting card and follows the coordinator once it exists.

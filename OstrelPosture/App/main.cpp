@@ -12,6 +12,7 @@
 #include "App/LaunchMode.hpp"
 #include "App/QuitSignals.hpp"
 #include "App/SingleInstance.hpp"
+#include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/Resources.hpp"
 #include "MCPShared/SupportFolder.hpp"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(ostrel::BundleInfo::displayName));
     QApplication::setQuitOnLastWindowClosed(false);
     ostrel::registerApplicationFonts();
+    // Keyboard use is followed from the first key on, in every window, whether it shows focus rings or not.
+    ostrel::FocusVisible::instance();
 
     // One copy per user. Every copy tries the lock, so an exempt copy that starts first still serves re-opens;
     // only a copy without a diagnostic switch or test-runner variable yields to the one holding it.

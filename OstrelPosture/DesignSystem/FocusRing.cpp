@@ -1,15 +1,14 @@
 #include "DesignSystem/FocusRing.hpp"
 
-#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
@@ -46,18 +45,27 @@ public:
     }
 };
 
-// Return or Enter, which act on a button as Space does.
-bool isReturn(const QEvent& event) {
-    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) return false;
-    const int key = static_cast<const QKeyEvent&>(event).key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
+// Marks a row of controls and the texts that belong with them.
+constexpr const char* rowProperty = "ostrelFocusRow";
+
+// The row `control` lies in, below `host`, or none.
+QWidget* rowOf(const QWidget& control, const QWidget& host) {
+    for (QWidget* widget = control.parentWidget(); widget && widget != &host; widget = widget->parentWidget())
+        if (widget->property(rowProperty).toBool()) return widget;
+    return nullptr;
 }
 
-// Gives `button` Space in the place of `key`, pressed or released as `key` is: the button is down while the key is
-// held and acts when it is let go.
-void pressSpace(QWidget& button, const QKeyEvent& key) {
-    QKeyEvent space(key.type(), Qt::Key_Space, key.modifiers(), QStringLiteral(" "), key.isAutoRepeat());
-    QCoreApplication::sendEvent(&button, &space);
+// Scrolls `area` as little as it takes to show `rect`, in the coordinates of the area's widget.
+void scrollToShow(QScrollArea& area, const QRect& rect) {
+    const auto show = [](QScrollBar& bar, int start, int end, int viewPx) {
+        if (start < bar.value()) {
+            bar.setValue(start);
+        } else if (end > bar.value() + viewPx) {
+            bar.setValue(end - viewPx);
+        }
+    };
+    show(*area.horizontalScrollBar(), rect.left(), rect.right() + 1, area.viewport()->width());
+    show(*area.verticalScrollBar(), rect.top(), rect.bottom() + 1, area.viewport()->height());
 }
 
 // Where a control's ring is drawn: the viewport of the scroll area the control scrolls in, else its window.
@@ -116,7 +124,7 @@ FocusRing::FocusRing(QWidget& control, Shape shape, const QColor& colour)
     control_.installEventFilter(this);
     // A style sheet keeps drawing through the style beneath it, so this reaches style-sheeted buttons too.
     control_.setStyle(&WithoutFocusMark::shared());
-    connect(&FocusVisible::instance(), &FocusVisible::changed, this, [this] { follow(); });
+    connect(&FocusVisible::instance(), &FocusVisible::changed, this, [this] { keyboardUseChanged(); });
 }
 
 FocusRing::~FocusRing() {
@@ -162,10 +170,6 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
                 focusOut();
                 break;
             default:
-                if (isReturn(*event) && qobject_cast<QAbstractButton*>(&control_)) {
-                    pressSpace(control_, static_cast<const QKeyEvent&>(*event));
-                    return true;
-                }
                 break;
         }
     }
@@ -186,11 +190,33 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 
 void FocusRing::focusIn() {
     focused_ = true;
-    if (!FocusVisible::instance().on()) return follow();
-    QWidget* host = layerHost(control_);
-    if (auto* area = host ? qobject_cast<QScrollArea*>(host->parentWidget()) : nullptr)
-        area->ensureWidgetVisible(&control_, reachPx, reachPx);
+    scrollIntoView();
     follow();
+}
+
+void FocusRing::keyboardUseChanged() {
+    if (focused_) scrollIntoView();
+    follow();
+}
+
+void FocusRing::scrollIntoView() {
+    if (!FocusVisible::instance().on()) return;
+    QWidget* host = layerHost(control_);
+    auto* area = host ? qobject_cast<QScrollArea*>(host->parentWidget()) : nullptr;
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(&control_)) return;
+    QWidget& content = *area->widget();
+    const QRect ringed =
+        QRect(control_.mapTo(&content, QPoint()), control_.size()).adjusted(-reachPx, -reachPx, reachPx, reachPx);
+    QRect shown = ringed;
+    if (const QWidget* row = rowOf(control_, *host)) {
+        const QRect whole = QRect(row->mapTo(&content, QPoint()), row->size()) | ringed;
+        if (whole.width() <= area->viewport()->width() && whole.height() <= area->viewport()->height()) shown = whole;
+    }
+    scrollToShow(*area, shown);
+}
+
+void FocusRing::markRow(QWidget& row) {
+    row.setProperty(rowProperty, true);
 }
 
 void FocusRing::focusOut() {

@@ -26,15 +26,14 @@ struct FocusShape {
 
 // The one focus indication of the interface's controls: a 2 px ring that stands 2 px outside the control's shape,
 // shown while the control has the focus and the keyboard is in use (FocusVisible), however the focus got there. It
-// follows keyboard use at once: a mouse press anywhere hides it, a Tab shows it where the focus already is. The
-// style's own focus mark is not drawn on a control with a ring. A button with a ring takes Return and Enter as it
-// takes Space.
+// follows keyboard use at once: a mouse press anywhere hides it, a key shows it where the focus is. The style's own
+// focus mark is not drawn on a control with a ring.
 //
 // The ring lies beside the control, not in it, so no control grows for it and no layout moves: it is drawn on a
 // mouse-transparent layer in the nearest scroll area's viewport, or else in the window, above everything there,
 // and clipped only where the control itself is clipped. The layer follows the control's and its ancestors' moves,
-// sizes and visibility. A control in a scroll area that takes the focus while the keyboard is in use is scrolled
-// into view with its ring.
+// sizes and visibility. A control in a scroll area that has the focus while the keyboard is in use is scrolled into
+// view with its ring, and with the whole row it stands in (markRow) when that fits the area: its texts show with it.
 class FocusRing : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +54,8 @@ public:
     static FocusRing* attachCapsule(QWidget& control, const QColor& colour);
     // The ring `control` has, or none.
     static FocusRing* of(const QWidget& control);
+    // Makes `row` the row of the controls in it, the texts beside and below them belonging with them.
+    static void markRow(QWidget& row);
 
     // Whether the ring is on screen.
     bool showing() const;
@@ -73,6 +74,8 @@ private:
 
     void focusIn();
     void focusOut();
+    void keyboardUseChanged();
+    void scrollIntoView();
     void follow();
     void unwatch();
 

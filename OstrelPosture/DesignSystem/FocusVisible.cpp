@@ -1,5 +1,6 @@
 #include "DesignSystem/FocusVisible.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,9 +12,43 @@
 namespace ostrel {
 namespace {
 
-bool isTab(const QEvent& event) {
-    const int key = static_cast<const QKeyEvent&>(event).key();
-    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+bool isTab(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+}
+
+// A modifier or lock key pressed on its own: the start of a shortcut or of a capital, not yet keyboard use.
+bool isLoneModifier(const QKeyEvent& key) {
+    switch (key.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Return or Enter on the button that holds the focus, which it takes as Space.
+QAbstractButton* buttonTakingReturn(QObject& receiver, const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return nullptr;
+    auto* button = qobject_cast<QAbstractButton*>(&receiver);
+    return button && button->hasFocus() ? button : nullptr;
+}
+
+// Gives `button` Space in the place of `key`, pressed or released as `key` is: the button is down while the key is
+// held and acts when it is let go.
+void pressSpace(QAbstractButton& button, const QKeyEvent& key) {
+    QKeyEvent space(key.type(), Qt::Key_Space, key.modifiers(), QStringLiteral(" "), key.isAutoRepeat());
+    QCoreApplication::sendEvent(&button, &space);
 }
 
 }  // namespace
@@ -30,15 +65,19 @@ FocusVisible::FocusVisible(QObject& application) : QObject(&application) {
 
 bool FocusVisible::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::KeyPress: {
-            if (!isTab(*event)) break;
-            const bool reveals = revealsFocus();
-            set(true);
-            return reveals;
+        case QEvent::KeyPress:
+            if (keyPressed(static_cast<const QKeyEvent&>(*event))) return true;
+            [[fallthrough]];
+        case QEvent::KeyRelease: {
+            const auto& key = static_cast<const QKeyEvent&>(*event);
+            QAbstractButton* button = buttonTakingReturn(*watched, key);
+            if (button) pressSpace(*button, key);
+            return button != nullptr;
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             set(false);
+            pressed(*watched);
             break;
         case QEvent::FocusIn: {
             // A window coming back to the front gives the focus back to the control that had it.
@@ -51,6 +90,23 @@ bool FocusVisible::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return false;
+}
+
+// Switches keyboard use on for any key but a lone modifier; true when the key only showed where the focus is.
+bool FocusVisible::keyPressed(const QKeyEvent& key) {
+    if (isLoneModifier(key)) return false;
+    const bool reveals = isTab(key) && revealsFocus();
+    set(true);
+    return reveals;
+}
+
+// A press on the control that holds the focus, or on a part of it, points at that control as a press that gives
+// the focus does.
+void FocusVisible::pressed(QObject& watched) {
+    if (!watched.isWidgetType()) return;
+    auto& widget = static_cast<QWidget&>(watched);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == &widget || focused->isAncestorOf(&widget))) pointed_ = focused;
 }
 
 bool FocusVisible::revealsFocus() const {

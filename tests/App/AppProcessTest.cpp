@@ -17,6 +17,14 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Starts `script` on a private desktop, the program's path as its first argument.
+void startOnDesktop(AppProcess& app, const QString& script) {
+    app.process.setProgram(QStringLiteral(OSTREL_SOURCE_DIR "/scripts/with-desktop"));
+    app.process.setArguments(
+        {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(OSTREL_APP_BINARY)});
+    app.start();
+}
+
 TEST(AppProcessTest, SmokeCheckWithoutATrayReportsTheItemMissing) {
     TempDir dir;
     AppProcess app(dir.path());
@@ -57,16 +65,43 @@ TEST(AppProcessTest, WindowNamesOnTheDesktopCarryTheProductsName) {
         "[ $found -eq 0 ] && xdotool search --all --onlyvisible --pid \"$app\" --name '' getwindowname %@\n"
         "kill \"$app\"; wait \"$app\"\n"
         "exit $found\n");
-    app.process.setProgram(QStringLiteral(OSTREL_SOURCE_DIR "/scripts/with-desktop"));
-    app.process.setArguments(
-        {QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(OSTREL_APP_BINARY)});
-    app.start();
+    startOnDesktop(app, script);
     ASSERT_TRUE(app.process.waitForFinished(40000)) << app.standardError();
     ASSERT_EQ(app.process.exitCode(), 0) << "no settings window appeared\n" << app.standardError();
     const QStringList names =
         QString::fromUtf8(app.process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(names.contains(QStringLiteral("Settings \u2014 Ostrel Posture"))) << names.join(" | ").toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("OstrelPosture"))) << names.join(" | ").toStdString();
+}
+
+// The tray menu's keys on a desktop, in the application's own windows: at first launch the onboarding opens and
+// takes the keyboard; Ctrl+, there opens Settings, and Ctrl+Q in Settings quits the application as the menu's item
+// does.
+TEST(AppProcessTest, MenuKeysOpenSettingsAndQuitFromTheWindows) {
+    TempDir dir;
+    AppProcess app(dir.path());
+    app.env.insert("OSTREL_TEST", "1");
+    // Each step waits for the window that should have the keyboard; a step that fails ends the script with its
+    // own code.
+    const QString script = QStringLiteral(
+        "focused() { timeout 20 sh -c 'until [ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = \"$0\" ]; "
+        "do sleep 0.1; done' \"$1\"; }\n"
+        "\"$1\" & app=$!\n"
+        "focused 'Ostrel Posture' || { kill \"$app\"; exit 3; }\n"
+        "xdotool key ctrl+comma\n"
+        "focused 'Settings \u2014 Ostrel Posture' || { kill \"$app\"; exit 4; }\n"
+        "xdotool key ctrl+q\n"
+        "timeout 20 sh -c 'while kill -0 \"$0\" 2>/dev/null; do sleep 0.1; done' \"$app\" ||\n"
+        "  { kill \"$app\"; exit 5; }\n"
+        "wait \"$app\"\n");
+    startOnDesktop(app, script);
+    ASSERT_TRUE(app.process.waitForFinished(90000)) << app.standardError();
+    const int code = app.process.exitCode();
+    const char* step = code == 3   ? "the onboarding never had the keyboard"
+                       : code == 4 ? "Ctrl+, opened no settings window"
+                       : code == 5 ? "Ctrl+Q did not quit"
+                                   : "the application's own exit code";
+    EXPECT_EQ(code, 0) << step << "\n" << app.standardError();
 }
 
 // Everything the application keeps, and things it does not know, as a previous run might have left them.

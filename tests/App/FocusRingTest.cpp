@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "Account/SignInWindowController.hpp"
 #include "Calibration/CalibrationGuideWindowController.hpp"
 #include "DesignSystem/FocusRing.hpp"
+#include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/OstColor.hpp"
 #include "DesignSystem/StyledLabel.hpp"
@@ -36,6 +38,7 @@
 #include "ScriptedGateway.hpp"
 #include "Settings/SettingsView/SettingsWindowController.hpp"
 #include "SettingsRig.hpp"
+#include "WindowRigs.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -351,29 +354,60 @@ TEST(FocusRingWindowTest, ComingBackToTheWindowShowsWhatTheControlShowedBefore) 
     }
 }
 
-// Backtab from the first tab wraps round to the pane's last control, far below the pane's top: the pane scrolls to
-// show it with its ring.
-TEST(FocusRingWindowTest, AControlReachedFromOutsideItsPaneIsScrolledIntoView) {
-    SettingsScene scene(SettingsTab::privacy);
-    activate(*scene.window);
-    auto* first = findNamed(*scene.window, QStringLiteral("tab-account"));
-    ASSERT_NE(first, nullptr);
-    clickBackground(*scene.window);
-    first->setFocus(Qt::OtherFocusReason);
-    // The first Backtab after the mouse shows where the focus is, the next one moves it.
-    QTest::keyClick(first, Qt::Key_Backtab);
-    ASSERT_TRUE(first->hasFocus());
-    QTest::keyClick(first, Qt::Key_Backtab);
-    QWidget* last = QApplication::focusWidget();
-    ASSERT_TRUE(last && scene.parts.back()->isAncestorOf(last));
-    QWidget* viewport = viewportOf(*last);
-    ASSERT_NE(viewport, nullptr);
-    const QRect shown = QRect(last->mapTo(viewport, QPoint()), last->size());
-    EXPECT_GT(last->mapTo(scene.parts.back(), QPoint()).y(), viewport->height()) << "the pane does not need to scroll";
-    EXPECT_TRUE(viewport->rect().contains(
-        shown.adjusted(-FocusRing::reachPx, -FocusRing::reachPx, FocusRing::reachPx, FocusRing::reachPx)));
-    ASSERT_NE(FocusRing::of(*last), nullptr);
-    EXPECT_TRUE(FocusRing::of(*last)->showing());
+// Delete… at the foot of Privacy & Data, far below the pane's top, reached from outside the pane (Backtab from the
+// first tab wraps round to it) or from the control before it (Tab): the pane scrolls to show the control's whole
+// row, its title and the explanation under it, and the ring's reach around the control.
+TEST(FocusRingWindowTest, AControlReachedByKeyIsScrolledIntoViewWithItsWholeRow) {
+    struct Way {
+        const char* name;
+        std::function<void(QWidget& window, QWidget& control)> reach;
+    };
+    const Way ways[] = {
+        {"Backtab from the first tab",
+         [](QWidget& window, QWidget&) {
+             auto* first = findNamed(window, QStringLiteral("tab-account"));
+             ASSERT_NE(first, nullptr);
+             first->setFocus(Qt::OtherFocusReason);
+             // The first Backtab after the mouse shows where the focus is, the next one moves it.
+             QTest::keyClick(first, Qt::Key_Backtab);
+             ASSERT_TRUE(first->hasFocus());
+             QTest::keyClick(first, Qt::Key_Backtab);
+         }},
+        {"Tab from the control before it", [](QWidget&, QWidget& control) { tabOnto(control); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        SettingsScene scene(SettingsTab::privacy);
+        activate(*scene.window);
+        auto* remove = findNamed(*scene.window, QStringLiteral("button-delete"));
+        ASSERT_NE(remove, nullptr);
+        clickBackground(*scene.window);
+        way.reach(*scene.window, *remove);
+        ASSERT_TRUE(remove->hasFocus());
+        QWidget* viewport = viewportOf(*remove);
+        ASSERT_NE(viewport, nullptr);
+        EXPECT_GT(remove->mapTo(scene.parts.back(), QPoint()).y(), viewport->height())
+            << "the pane does not need to scroll";
+        const auto shown = [viewport](const QWidget& widget) {
+            return QRect(widget.mapTo(viewport, QPoint()), widget.size());
+        };
+        const int reach = FocusRing::reachPx;
+        const QRect ring = shown(*remove).adjusted(-reach, -reach, reach, reach);
+        EXPECT_TRUE(viewport->rect().contains(ring)) << "the ring's reach at " << ring.top() << ".." << ring.bottom()
+                                                     << " in a viewport of " << viewport->height();
+        std::vector<const QWidget*> texts;
+        for (const QWidget* widget : remove->parentWidget()->findChildren<QWidget*>())
+            if (qobject_cast<const StyledLabel*>(widget) || qobject_cast<const QLabel*>(widget))
+                texts.push_back(widget);
+        ASSERT_GE(texts.size(), 2U) << "the title and the explanation";
+        for (const QWidget* text : texts) {
+            const QRect place = shown(*text);
+            EXPECT_TRUE(viewport->rect().contains(place))
+                << "a text at " << place.top() << ".." << place.bottom() << " in a viewport of " << viewport->height();
+        }
+        ASSERT_NE(FocusRing::of(*remove), nullptr);
+        EXPECT_TRUE(FocusRing::of(*remove)->showing());
+    }
 }
 
 // The ring's look on a pill, a card (also the one whose badge the ring gives way to), a switch and a sidebar tab:
@@ -481,68 +515,6 @@ TEST_P(FocusRingTest, NoRingTouchesATextBesideIt) {
     }
 }
 
-// A window as its controller opens it.
-struct OpenWindow {
-    virtual ~OpenWindow() = default;
-    QPointer<QWidget> window;
-};
-
-// The window `Rig` opens; it is closed before what it was opened over goes.
-template <typename Rig>
-struct Opened final : OpenWindow {
-    Opened() { window = rig.open(); }
-    ~Opened() override {
-        if (window) window->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    Rig rig;
-};
-
-struct OnboardingWindowRig {
-    QWidget* open() {
-        window.reset(OnboardingWindowController::openWindow(
-            std::make_unique<OnboardingModel>(OnboardingStep::privacy,
-                                              OnboardingModel::Dependencies{.timers = &timers, .unit = WeightUnit::kg}),
-            settings, true));
-        return window.get();
-    }
-    TempDir dir;
-    AppSettings settings{openSettingsFile(QString::fromStdString((dir.path() / "settings.ini").string()))};
-    FakeClock clock;
-    ManualTimerFactory timers{clock};
-    std::unique_ptr<QWidget> window;
-};
-
-struct GuideWindowRig {
-    QWidget* open() {
-        controller.show(nullptr, [] {}, {.timers = &timers, .fixtureAnchor = true});
-        return controller.window();
-    }
-    FakeClock clock;
-    ManualTimerFactory timers{clock};
-    CalibrationGuideWindowController controller;
-};
-
-struct SettingsWindowRig {
-    QWidget* open() {
-        rig.context.session = &session;
-        controller.show(rig.settings, SettingsTab::account, rig.context, true);
-        return controller.window();
-    }
-    SessionModel session{std::make_unique<FakeAuthService>()};
-    SettingsRig rig;
-    SettingsWindowController controller;
-};
-
-struct SignInWindowRig {
-    QWidget* open() {
-        controller.show(session, false, true);
-        return controller.window();
-    }
-    SessionModel session{std::make_unique<FakeAuthService>()};
-    SignInWindowController controller;
-};
-
 struct WindowCase {
     const char* name;
     std::function<std::unique_ptr<OpenWindow>()> open;
@@ -553,11 +525,6 @@ struct WindowCase {
 
 void PrintTo(const WindowCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-template <typename Rig>
-std::function<std::unique_ptr<OpenWindow>()> opener() {
-    return [] { return std::make_unique<Opened<Rig>>(); };
 }
 
 const WindowCase windowCases[] = {
@@ -639,6 +606,78 @@ TEST(KeyboardUseTest, ReturnInTheSignInFormActsWhereTheFocusIs) {
         tabOnto(*control);
         QTest::keyClick(control, Qt::Key_Return);
         EXPECT_EQ(scene.service->calls, std::vector<std::string>{stop.call});
+    }
+}
+
+// A scene held as a window.
+struct SceneWindow final : OpenWindow {
+    explicit SceneWindow(std::unique_ptr<Scene> shown) : scene(std::move(shown)) { window = scene->window; }
+    std::unique_ptr<Scene> scene;
+};
+
+template <typename S, typename... Args>
+std::function<std::unique_ptr<OpenWindow>()> sceneOpener(Args... args) {
+    return [=] { return std::make_unique<SceneWindow>(std::make_unique<S>(args...)); };
+}
+
+// Any key after the mouse switches keyboard use on, and the ring shows where the key leaves the focus: on the stop
+// an arrow passed it to, on the tab Space acted on, in the field a letter went into. A click on the control that
+// already held the focus points at it as any click does: the next Tab moves on from it.
+TEST(KeyboardUseTest, AKeyAfterAClickShowsTheRingWhereItLeavesTheFocus) {
+    ScopedReducedMotion still(true);
+    struct KeyAfterClick {
+        const char* name;
+        std::function<std::unique_ptr<OpenWindow>()> open;
+        const char* clicked;
+        // Whether the clicked control holds the focus before the click.
+        bool focusedBefore;
+        Qt::Key key;
+        const char* focused;
+    };
+    const KeyAfterClick cases[] = {
+        {"Down after a click on the Apple button", sceneOpener<SignInScene>(), "appleButton", true, Qt::Key_Down,
+         "emailField"},
+        {"Space after a click on a settings tab", sceneOpener<SettingsScene>(SettingsTab::general), "tab-privacy",
+         false, Qt::Key_Space, "tab-privacy"},
+        {"a letter after a click in a field", sceneOpener<SignInScene>(), "emailField", false, Qt::Key_A, "emailField"},
+        {"Tab after a click on the focused control", opener<SettingsWindowRig>(), "tab-account", true, Qt::Key_Tab,
+         "tab-general"},
+    };
+    for (const KeyAfterClick& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<OpenWindow> opened = c.open();
+        ASSERT_TRUE(opened->window);
+        QWidget& window = *opened->window;
+        activate(window);
+        auto* control = findNamed(window, QString::fromLatin1(c.clicked));
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->hasFocus(), c.focusedBefore);
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        ASSERT_TRUE(control->hasFocus());
+        ASSERT_EQ(ringsShown(window), std::vector<std::string>());
+        QTest::keyClick(control, c.key);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName().toStdString(), c.focused);
+        EXPECT_EQ(ringsShown(window), std::vector<std::string>{c.focused});
+    }
+}
+
+// Return and Enter act on a focused button as Space does, also on one that draws no ring.
+TEST(KeyboardUseTest, ReturnActsOnAFocusedButtonWithoutARing) {
+    // As the application does at launch.
+    FocusVisible::instance();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Plain"), &window);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, button, [&clicks] { ++clicks; });
+        activate(window);
+        button->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(FocusRing::of(*button), nullptr);
+        QTest::keyClick(button, key);
+        EXPECT_EQ(clicks, 1);
     }
 }
 

@@ -3,9 +3,11 @@
 // tray's own report of the click all happen as they do for a user.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
@@ -17,6 +19,8 @@
 #include <xcb/xcb.h>
 
 #include "CoordinatedPipeline.hpp"
+#include "Copy/Copy.hpp"
+#include "MenuBar/MenuKeys.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "Onboarding/OnboardingWindowController.hpp"
 #include "Popover/LivePopoverView.hpp"
@@ -58,19 +62,24 @@ bool iconEmbedded() {
 // turning while xdotool runs, so the events it causes are handled as they arrive. Two presses at one place within
 // the double-click interval make a double click, which the tray reports as such and not as the click that toggles
 // the popover; so each click here comes at least that long after the one before, in whichever test that one was.
-void clickAt(const QPoint& point) {
-    static QElapsedTimer sinceLastClick;
-    if (sinceLastClick.isValid()) {
-        ASSERT_TRUE(waitUntil([] { return sinceLastClick.elapsed() > QApplication::doubleClickInterval(); }));
-    }
+// Runs xdotool with `arguments` to its end.
+void xdotool(const QStringList& arguments) {
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                   QStringLiteral("click"), QStringLiteral("1")});
+    xdotool.start(QStringLiteral("xdotool"), arguments);
     ASSERT_TRUE(xdotool.waitForStarted(patienceMs)) << "xdotool: " << xdotool.errorString().toStdString();
     ASSERT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, patienceMs));
     ASSERT_EQ(xdotool.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+// A click of `button` (1 left, 3 right) at a point of the screen.
+void clickAt(const QPoint& point, int button = 1) {
+    static QElapsedTimer sinceLastClick;
+    if (sinceLastClick.isValid()) {
+        ASSERT_TRUE(waitUntil([] { return sinceLastClick.elapsed() > QApplication::doubleClickInterval(); }));
+    }
+    xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+             QStringLiteral("click"), QString::number(button)});
     sinceLastClick.start();
 }
 
@@ -187,6 +196,43 @@ TEST(TrayClickTest, OnboardingOpeningWhileThePopoverIsOpenComesUpBesideIt) {
         EXPECT_EQ(openPopovers(), 0) << "the closing click opened it again";
         EXPECT_EQ(desktop.openings, 1);
     }
+}
+
+// The menu's key equivalents work while the menu is open, as the keyboard's way to its items: Ctrl+, chooses
+// "Settings…" and Ctrl+Q "Quit Ostrel Posture", each closing the menu as a click on the item does.
+TEST(TrayClickTest, TheMenusKeysChooseItsItemsWhileItIsOpen) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    DesktopItem desktop;
+    StatusItemController& item = desktop.item;
+    int settingsChosen = 0;
+    item.setCallbacks({.onRecalibrate = [] {}, .onDashboard = [] {}, .onSettings = [&] { ++settingsChosen; }});
+    // As the composition wires them.
+    new MenuKeys(item.menu());
+    const QRect icon = embeddedIcon(item);
+    ASSERT_FALSE(icon.isEmpty()) << "the tray never took the icon";
+
+    struct Key {
+        const char* keys;
+        std::string_view item;
+    };
+    for (const Key key : {Key{"ctrl+comma", Copy::menuSettings}, Key{"ctrl+q", Copy::menuQuit}}) {
+        SCOPED_TRACE(key.keys);
+        clickAt(icon.center(), 3);
+        ASSERT_TRUE(
+            waitUntil([&] { return item.menu().isVisible() && item.menu().windowHandle()->isExposed(); }, patienceMs))
+            << "the right click opened no menu";
+        // The menu is built anew as it opens.
+        QAction* chosen = nullptr;
+        for (QAction* action : item.menu().actions())
+            if (action->text() == QString::fromUtf8(key.item.data(), qsizetype(key.item.size()))) chosen = action;
+        ASSERT_NE(chosen, nullptr);
+        int choices = 0;
+        QObject::connect(chosen, &QAction::triggered, chosen, [&choices] { ++choices; });
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QString::fromLatin1(key.keys)}));
+        EXPECT_TRUE(waitUntil([&] { return choices == 1; }, patienceMs)) << "the key chose nothing";
+        EXPECT_TRUE(waitUntil([&] { return !item.menu().isVisible(); }, patienceMs)) << "the menu stayed open";
+    }
+    EXPECT_EQ(settingsChosen, 1);
 }
 
 }  // namespace

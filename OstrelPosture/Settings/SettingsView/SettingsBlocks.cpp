@@ -161,6 +161,7 @@ namespace SettingsBlocks {
 
 QWidget* row(const QString& title, const QString& subtitle, QWidget* control) {
     auto* row = new QWidget;
+    FocusRing::markRow(*row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 12, 0, 12);
     layout->setSpacing(0);
@@ -264,6 +265,7 @@ void addTextsAndControl(QHBoxLayout& layout, QWidget* texts, QWidget* control, Q
 
 QWidget* textsRow(QWidget* texts, QWidget* control) {
     auto* row = new QWidget;
+    FocusRing::markRow(*row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 12, 0, 12);
     layout->setSpacing(0);

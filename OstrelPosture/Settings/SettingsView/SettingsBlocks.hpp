@@ -80,7 +80,7 @@ namespace SettingsBlocks {
 inline constexpr int rowTextsToControlPx = 16 + 12 + 16;
 
 // A labelled row: bold title over a wrapping subtitle, the control at its own size on the trailing side,
-// vertically centred; 12 px above and below.
+// vertically centred; 12 px above and below. A control that takes the focus scrolls into view with the whole row.
 QWidget* row(const QString& title, const QString& subtitle, QWidget* control);
 // The subtitle of a row made by `row`.
 StyledLabel* subtitleOf(QWidget* row);
@@ -100,7 +100,7 @@ QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx = 0);
 // (`rowTextsToControlPx`), placed by `controlAlignment`. `layout` has a spacing of 0, so nothing adds to that room.
 void addTextsAndControl(QHBoxLayout& layout, QWidget* texts, QWidget* control, Qt::Alignment controlAlignment);
 // A row whose texts the caller builds: `texts` on the leading side, `control` top-aligned on the trailing side a
-// row's room further; 12 px above and below.
+// row's room further; 12 px above and below; scrolled into view whole, as `row` is.
 QWidget* textsRow(QWidget* texts, QWidget* control);
 // A note led by a symbol: the symbol top-aligned, `gapPx` before `body`, which takes the rest of the width;
 // 12 px above and below.
