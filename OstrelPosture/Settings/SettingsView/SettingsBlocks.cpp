@@ -261,11 +261,11 @@ void addTextsAndControl(QHBoxLayout& layout, QWidget* texts, QWidget* control, Q
     layout.addWidget(texts, 1);
     layout.addSpacing(rowTextsToControlPx);
     layout.addWidget(control, 0, controlAlignment);
+    if (QWidget* row = layout.parentWidget()) FocusRing::markRow(*row);
 }
 
 QWidget* textsRow(QWidget* texts, QWidget* control) {
     auto* row = new QWidget;
-    FocusRing::markRow(*row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 12, 0, 12);
     layout->setSpacing(0);

@@ -98,9 +98,10 @@ void dim(QWidget* widget, double opacity);
 QWidget* textPair(QWidget* title, QWidget* subtitle, int paddingPx = 0);
 // Adds `texts` to `layout`, taking the width to spare, then `control` at its own size a row's room further
 // (`rowTextsToControlPx`), placed by `controlAlignment`. `layout` has a spacing of 0, so nothing adds to that room.
+// The widget `layout` lays out is the control's row: a key that reaches the control scrolls it into view whole.
 void addTextsAndControl(QHBoxLayout& layout, QWidget* texts, QWidget* control, Qt::Alignment controlAlignment);
 // A row whose texts the caller builds: `texts` on the leading side, `control` top-aligned on the trailing side a
-// row's room further; 12 px above and below; scrolled into view whole, as `row` is.
+// row's room further; 12 px above and below.
 QWidget* textsRow(QWidget* texts, QWidget* control);
 // A note led by a symbol: the symbol top-aligned, `gapPx` before `body`, which takes the rest of the width;
 // 12 px above and below.
