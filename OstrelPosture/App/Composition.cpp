@@ -228,9 +228,14 @@ void AppDelegate::buildEngine() {
 
 void AppDelegate::reportEngine(EngineSelection selection) {
     // 15. Which engine runs, after the cache entry it could not use, if any.
-    if (const auto& discarded = selection.discardedEntry)
-        diagnose("OSTREL", fmt::format("model cache entry {} cannot be used ({}) — building it again",
-                                       discarded->entry.string(), discarded->why));
+    if (const auto& discarded = selection.discardedEntry) {
+        const std::string entry = discarded->entry.string();
+        diagnose("OSTREL", discarded->notBuilt.empty()
+                               ? fmt::format("model cache entry {} cannot be used ({}) — building it again", entry,
+                                             discarded->why)
+                               : fmt::format("model cache entry {} cannot be used ({}) and cannot be built again ({})",
+                                             entry, discarded->why, discarded->notBuilt));
+    }
     if (const auto* real = std::get_if<EngineSelection::RealModel>(&selection.value)) {
         diagnose("OSTREL", "real model engine (" + real->name + ")");
     } else if (selection.is<EngineSelection::SimulatedNoModel>()) {

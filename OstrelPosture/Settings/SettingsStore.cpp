@@ -16,54 +16,24 @@
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/SetAside.hpp"
+#include "Settings/SettingsSaveRoom.hpp"
 #include "Settings/SettingsStandIn.hpp"
 
 namespace ostrel {
 
 namespace {
 
-// Where a save of Qt's through `file` lands: the file itself, or, when it is a link, the end of its chain of links,
-// each target taken against its link's folder and tidied by name as Qt does. Nothing for a chain that does not end
-// within Qt's bound.
-std::optional<std::filesystem::path> saveTarget(const std::filesystem::path& file) {
-    std::filesystem::path at = std::filesystem::absolute(file);
-    for (int depth = 0; depth < 128; ++depth) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) return at;
-        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-        if (error) return std::nullopt;
-        at = (at.parent_path() / target).lexically_normal();
-    }
-    return std::nullopt;
-}
-
 // The settings are as private as the support folder: a missing folder is made 0700 and a missing file 0600
-// before Qt first writes it. Qt replaces the file through a temporary one that takes the existing file's
-// permissions, so the mode stays. What is already there is left as it is (a link to nowhere has had its target made
-// by the check).
+// before Qt first writes it, where a link to nowhere points when the file is one. Qt replaces the file through a
+// temporary one that takes the existing file's permissions, so the mode stays. What is already there is left as it
+// is.
 void preparePrivateFile(const std::filesystem::path& file) {
     FileSystem& files = FileSystem::real();
     if (!file.has_parent_path() || !files.createDirectories(file.parent_path())) return;
-    // Losing a race to another writer is fine.
-    if (!files.exists(file)) (void)files.createExclusive(file, "");
-}
-
-// A link to nowhere in the settings file's place is a first launch: Qt's save makes the file where the link points,
-// so it is made there now, 0600 and empty. What keeps it from being made (its folder missing, as on a volume that
-// is not mounted, or one that takes no writes), for the file's line: every launch would otherwise be a first launch,
-// its default keep period deleting days the user may have chosen to keep. Nothing when `file` is no link to
-// nowhere, or its target was made or is there now.
-std::optional<std::string> unmadeLinkTarget(const std::filesystem::path& file, FileSystem& files) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
-    if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return std::nullopt;
-    const auto target = saveTarget(file);
-    if (!target) return std::nullopt;
-    const FileResult made = files.createExclusive(*target, "");
-    if (made || made.error().code == EEXIST) return std::nullopt;
-    const int code = made.error().code;
-    return fmt::format("links to {}, which cannot be made ({})", target->string(),
-                       code == ENOENT ? "its folder is missing" : std::strerror(code));
+    if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return;
+    // Losing a race to another writer is fine.
+    if (const auto target = saveTarget(file)) (void)files.createExclusive(*target, "");
 }
 
 // One line per settings file says what went wrong with it, whichever reader or writer meets it first: true for the
@@ -125,6 +95,13 @@ std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
     return S_ISDIR(st.st_mode) ? "is a folder where a file should be" : "is not a regular file";
 }
 
+// Whether no settings can be read at `path` (links followed): no file there, or an empty one.
+bool holdsNothing(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 // The launch's stand-in. It speaks for the user's file, which has had its line: nothing is said about it itself.
 std::filesystem::path standInFile() {
     static const std::filesystem::path file = settingsStandIn();
@@ -144,8 +121,11 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     // Qt reads the file as it makes a QSettings and saves through a link by replacing its target: a FIFO would hold
     // the launch for good, and a link to a device would see the device replaced. Only a regular file reaches Qt.
     if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
-    if (const auto what = unmadeLinkTarget(file, files))
-        return leftAlone(file, *what, "the file it links to can be made");
+    // With nothing to read, the launch is a first launch only where its settings can be stored: otherwise every
+    // launch would be a first launch, its default keep period deleting days the user may have chosen to keep.
+    if (holdsNothing(file)) {
+        if (const auto why = whyUnstorable(file, files)) return leftAlone(file, why->what, why->resumesOnce);
+    }
     // Every save first takes Qt's lock file beside the settings file, and reads it when it is there: a FIFO there
     // would hold the first save for good. The settings file itself may well be readable.
     const std::filesystem::path lock = file.string() + ".lock";

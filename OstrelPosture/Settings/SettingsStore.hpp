@@ -50,9 +50,9 @@ struct SettingsCheck {
         readable,  // parsed, or no file yet: what the settings hold is the user's choice
         setAside,  // Qt could not parse it: it was moved aside and the launch starts from defaults
         // It cannot be used as it stands: not a regular file once links are followed (a FIFO, a device, a folder),
-        // a name that cannot be looked up (a loop of links, a folder that cannot be searched), a link to nowhere
-        // whose target cannot be made, Qt's lock file beside it not a regular file, no access, or Qt cannot parse
-        // it and setting it aside failed. It is left as it is for the whole launch.
+        // a name that cannot be looked up (a loop of links, a folder that cannot be searched), no settings to read
+        // (no file, or an empty one) where none can be stored, Qt's lock file beside it not a regular file, no
+        // access, or Qt cannot parse it and setting it aside failed. It is left as it is for the whole launch.
         unreadable,
     };
     Outcome outcome = Outcome::readable;
@@ -62,14 +62,15 @@ struct SettingsCheck {
     // regular file", "cannot be looked up (...)"); empty otherwise.
     std::string what;
     // For such a file, what lets a later launch use it, as the keep-period line says it after "resumes once" ("the
-    // settings can be read", "the lock file is removed"); empty otherwise.
+    // settings can be read", "the settings can be stored", "the lock file is removed"); empty otherwise.
     std::string resumesOnce;
 };
 
 // Reads the settings file at `file` through Qt, once it and Qt's lock file beside it ("<file>.lock", when there)
 // have been seen to be regular files (through links) without opening them: Qt reads whatever it is given, so a
-// FIFO would block it for good, and it saves through a link by replacing the target. A link to nowhere is a first
-// launch: its target is made here (0600, empty), and one that cannot be made leaves the file as it is (unreadable).
+// FIFO would block it for good, and it saves through a link by replacing the target. No file, an empty one or a link
+// to nowhere is a first launch where the settings can be stored (whyUnstorable, tried through `files` and undone);
+// where they cannot, the file is left as it is (unreadable) and nothing in its path is changed.
 // A file Qt cannot parse would read as all defaults, and the next write would
 // replace it without the user's settings: it is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...;
 // one "OSTREL:" line names both files). A file that cannot be used as it stands (unreadable) is named in one

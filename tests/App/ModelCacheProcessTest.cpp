@@ -1,18 +1,22 @@
 // The compiled-model cache as the launched application meets it: an entry whose network file is not a regular file
-// neither holds the engine's start nor the quit.
+// neither holds the engine's start nor the quit, and one a read-only cache cannot lose says so.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QProcess>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "App/ModelLocation.hpp"
 #include "AppProcess.hpp"
 #include "Engine/Devices/ModelCache.hpp"
+#include "ModesBite.hpp"
 #include "TempDir.hpp"
 #include "TextLines.hpp"
 #include "WaitUntil.hpp"
@@ -22,19 +26,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ModelCacheProcessTest, AFifoInACacheEntryIsRefusedAndTheEntryBuiltAgain) {
+// The sealed model this build runs, and the cache entry a launch under `root` builds from it; nothing without one.
+struct SealedEntry {
+    fs::path model;
+    fs::path cache;
+    fs::path entry;
+};
+std::optional<SealedEntry> sealedEntry(const fs::path& root) {
     const auto model = locateModel(ModelPlaces::forExecutableIn(fs::path(OSTREL_APP_BINARY).parent_path()));
-    if (!model || model->extension() != ".ostrel-model") GTEST_SKIP() << "this build has no sealed model";
-    TempDir dir;
+    if (!model || model->extension() != ".ostrel-model") return std::nullopt;
     const std::string prefix = ModelCache::shortHex(ModelCache::sha256(readAll(*model)));
-    const fs::path entry = dir / "data" / "OstrelPosture" / "model-cache" / ("sealed-" + prefix + ".mlmodelc");
-    const fs::path network = entry / ModelCache::modelFileName;
-    fs::create_directories(entry);
-    ASSERT_EQ(::mkfifo(network.c_str(), 0600), 0);
+    const fs::path cache = root / "data" / "OstrelPosture" / "model-cache";
+    return SealedEntry{*model, cache, cache / ("sealed-" + prefix + ".mlmodelc")};
+}
 
-    AppProcess app(dir.path());
+// Launches `app` until it has said which engine runs, then ends it with SIGTERM; the lines it said.
+std::vector<std::string> linesUntilTheEngine(AppProcess& app) {
     app.start();
-    const std::string engine = "OSTREL: real model engine (" + model->filename().string() + ")";
     const bool engineSaid = waitUntil(
         [&] {
             const std::string& said = app.standardError();
@@ -47,13 +55,65 @@ TEST(ModelCacheProcessTest, AFifoInACacheEntryIsRefusedAndTheEntryBuiltAgain) {
     EXPECT_TRUE(engineSaid) << app.standardError();
     EXPECT_TRUE(ended) << "SIGTERM did not end the program";
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    return linesOf(app.standardError());
+}
 
-    const std::vector<std::string> said = linesOf(app.standardError());
-    const std::string refused = "OSTREL: model cache entry " + entry.string() + " cannot be used (cannot read " +
-                                network.string() + ": not a regular file) — building it again";
+TEST(ModelCacheProcessTest, AFifoInACacheEntryIsRefusedAndTheEntryBuiltAgain) {
+    TempDir dir;
+    const auto sealed = sealedEntry(dir.path());
+    if (!sealed) GTEST_SKIP() << "this build has no sealed model";
+    const fs::path network = sealed->entry / ModelCache::modelFileName;
+    fs::create_directories(sealed->entry);
+    ASSERT_EQ(::mkfifo(network.c_str(), 0600), 0);
+
+    AppProcess app(dir.path());
+    const std::vector<std::string> said = linesUntilTheEngine(app);
+    const std::string engine = "OSTREL: real model engine (" + sealed->model.filename().string() + ")";
+    const std::string refused = "OSTREL: model cache entry " + sealed->entry.string() +
+                                " cannot be used (cannot read " + network.string() +
+                                ": not a regular file) — building it again";
     EXPECT_EQ(std::count(said.begin(), said.end(), refused), 1) << app.standardError();
     EXPECT_EQ(std::count(said.begin(), said.end(), engine), 1) << app.standardError();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(network))) << "the entry was built again";
+}
+
+// A cache that takes no writes keeps a damaged entry's name, which would pass for a built entry: the entry's line
+// says why it is not built again, and the fallback carries the cache's reason, as for any cache that cannot be
+// written.
+TEST(ModelCacheProcessTest, ADamagedEntryOfAReadOnlyCacheSaysWhyItIsNotBuiltAgain) {
+    if (!modesCanBite()) GTEST_SKIP() << "root's power over file modes cannot be dropped here (setpriv)";
+    TempDir dir;
+    const auto sealed = sealedEntry(dir.path());
+    if (!sealed) GTEST_SKIP() << "this build has no sealed model";
+    const fs::path network = sealed->entry / ModelCache::modelFileName;
+    fs::create_directories(sealed->entry);
+    writeAll(network, "damaged");
+    fs::permissions(sealed->cache, fs::perms::owner_read | fs::perms::owner_exec);
+
+    AppProcess app(dir.path());
+    letModesBite(app);
+    const std::vector<std::string> said = linesUntilTheEngine(app);
+    fs::permissions(sealed->cache, fs::perms::owner_all);
+    const std::string notRemoved = "cannot remove " + sealed->entry.string() + ": " + std::strerror(EACCES);
+    const std::string entryLine = "OSTREL: model cache entry " + sealed->entry.string() +
+                                  " cannot be used (cannot load " + network.string() + ": ";
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [&](const std::string& line) {
+                                return line.starts_with(entryLine) &&
+                                       line.ends_with(") and cannot be built again (" + notRemoved + ")");
+                            }),
+              1)
+        << app.standardError();
+    const std::vector<std::string> fallback = {
+        "OSTREL: model cache " + sealed->cache.string() + " cannot be written (" + notRemoved + ")",
+        "OSTREL: model load failed — simulated fallback"};
+    const auto at = std::search(said.begin(), said.end(), fallback.begin(), fallback.end());
+    EXPECT_NE(at, said.end()) << "the cache's reason right before the fallback:\n" << app.standardError();
+    EXPECT_EQ(
+        std::count_if(said.begin(), said.end(),
+                      [](const std::string& line) { return line.find("building it again") != std::string::npos; }),
+        0)
+        << app.standardError();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -149,6 +150,118 @@ TEST(SettingsCheckTest, FilesQtCanReadStayWhereTheyAreAndOthersAreNamedWithoutBe
     if (!cannotArrange.empty())
         GTEST_SKIP() << "this machine refuses mknod, so no device node of the test's own stands in: "
                      << cannotArrange.front();
+}
+
+// Every entry under `root` with its kind, links not followed: what a check that changes nothing leaves as it found.
+std::vector<std::pair<fs::path, fs::file_type>> treeOf(const fs::path& root) {
+    std::vector<std::pair<fs::path, fs::file_type>> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries.emplace_back(entry.path(), entry.symlink_status().type());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// With no settings to read, a launch is a first launch only where its settings can be stored; anywhere else the file
+// is left as it is, with one line saying why. Faults that file modes cannot make for root come through the seam. The
+// trial that finds out leaves the path as it found it either way.
+TEST(SettingsCheckTest, NoSettingsToReadWhereNoneCanBeStoredLeaveTheFileAsItIs) {
+    const std::string leftAlone =
+        " — left as it is; starting from defaults, and changes last until the application quits\n";
+    struct Case {
+        const char* what;
+        // Arranges the paths under `dir` and the seam's faults; the settings file is dir/config/OstrelPosture/...
+        std::function<void(const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files)> arrange;
+        // What the line says of the file after its name; nothing for a first launch.
+        std::function<std::optional<std::string>(const fs::path& dir, const fs::path& file)> is;
+    };
+    const auto cannotStore = [](std::string why) { return std::optional("cannot be stored: " + why); };
+    const auto noNewFile = [&](const fs::path& folder, int code) {
+        return cannotStore("folder " + folder.string() + " takes no new file (" + std::strerror(code) + ")");
+    };
+    const std::vector<Case> cases = {
+        {"a settings folder that links into a missing folder",
+         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem&) {
+             fs::create_directories(dir / "config");
+             fs::create_directory_symlink(dir / "unmounted" / "OstrelPosture", file.parent_path());
+         },
+         [&](const fs::path& dir, const fs::path& file) {
+             return cannotStore(file.parent_path().string() + " links to " +
+                                (dir / "unmounted" / "OstrelPosture").string() + ", which is missing");
+         }},
+        {"a config home that links into a missing folder",
+         [](const fs::path& dir, const fs::path&, test::FaultyFileSystem&) {
+             fs::create_directory_symlink("unmounted", dir / "config");
+         },
+         [&](const fs::path& dir, const fs::path&) {
+             return cannotStore((dir / "config").string() + " links to " + (dir / "unmounted").string() +
+                                ", which is missing");
+         }},
+        {"a settings folder that cannot be made",
+         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
+             fs::create_directories(dir / "config");
+             files.uncreatable[file.parent_path()] = EROFS;
+         },
+         [&](const fs::path&, const fs::path& file) {
+             return cannotStore("folder " + file.parent_path().string() + " cannot be made (" + std::strerror(EROFS) +
+                                ")");
+         }},
+        {"no file in a settings folder that takes no new file",
+         [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
+             fs::create_directories(file.parent_path());
+             files.uncreatable[file] = EACCES;
+         },
+         [&](const fs::path&, const fs::path& file) { return noNewFile(file.parent_path(), EACCES); }},
+        {"an empty file on a volume with no free inode",
+         [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
+             fs::create_directories(file.parent_path());
+             writeAll(file, "");
+             files.uncreatable[tmpSibling(file)] = ENOSPC;
+         },
+         [&](const fs::path&, const fs::path& file) { return noNewFile(file.parent_path(), ENOSPC); }},
+        // The file the link points to can be made, but the save needs a second new file beside it.
+        {"a link into a volume with one free inode",
+         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
+             fs::create_directories(file.parent_path());
+             fs::create_directories(dir / "volume");
+             fs::create_symlink(dir / "volume" / "settings.ini", file);
+             files.uncreatable[dir / "volume" / ".tmp-settings.ini"] = ENOSPC;
+         },
+         [&](const fs::path& dir, const fs::path&) { return noNewFile(dir / "volume", ENOSPC); }},
+        // Qt's lock file goes beside the link, not where it points.
+        {"a link out of a settings folder that takes no lock file",
+         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
+             fs::create_directories(file.parent_path());
+             fs::create_directories(dir / "volume");
+             fs::create_symlink(dir / "volume" / "settings.ini", file);
+             files.uncreatable[file.parent_path() / ".tmp-OstrelPosture.ini.lock"] = EROFS;
+         },
+         [&](const fs::path&, const fs::path& file) { return noNewFile(file.parent_path(), EROFS); }},
+        {"a fresh machine: no config home yet", [](const fs::path&, const fs::path&, test::FaultyFileSystem&) {},
+         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }},
+        {"an empty file where the save can go",
+         [](const fs::path&, const fs::path& file, test::FaultyFileSystem&) {
+             fs::create_directories(file.parent_path());
+             writeAll(file, "");
+         },
+         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+        test::FaultyFileSystem files;
+        c.arrange(dir.path(), file, files);
+        const auto before = treeOf(dir.path());
+        const std::optional<std::string> is = c.is(dir.path(), file);
+        testing::internal::CaptureStderr();
+        const SettingsCheck check = checkSettingsFile(file, files);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  is ? "OSTREL: settings file " + file.string() + " " + *is + leftAlone : "");
+        EXPECT_EQ(check.outcome, is ? SettingsCheck::Outcome::unreadable : SettingsCheck::Outcome::readable);
+        EXPECT_EQ(check.what, is.value_or(""));
+        EXPECT_EQ(check.resumesOnce, is ? "the settings can be stored" : "");
+        EXPECT_EQ(treeOf(dir.path()), before) << "nothing in the path changed";
+    }
 }
 
 // Where the launch looks for its settings is where Qt would keep them.

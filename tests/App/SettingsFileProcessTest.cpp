@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "ModesBite.hpp"
 #include "OddFiles.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
@@ -90,18 +91,6 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
     EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
 }
 
-// The capabilities by which root reads, lists and writes whatever the file modes say.
-const QString modePower = QStringLiteral("-dac_override,-dac_read_search");
-
-// Whether the application can be launched so that file modes bite: as any user but root they do; root launches it
-// through setpriv without the capabilities that override them (a container may not allow dropping them).
-bool modesCanBite() {
-    if (::geteuid() != 0) return true;
-    QProcess probe;
-    probe.start("/usr/bin/setpriv", {"--bounding-set=" + modePower, "--", "/bin/true"});
-    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
-
 // One launch, until its start-up has run retention (the snapshot writer is composed after it) and it has quit
 // again on SIGTERM; returns what it wrote on standard error. With `modesBite`, root's launch loses its power over
 // file modes.
@@ -109,10 +98,7 @@ std::string launchPastRetention(const fs::path& root, const fs::path& support, b
     const fs::path snapshot = support / "mcp" / "snapshot.json";
     fs::remove(snapshot);
     AppProcess app(root);
-    if (modesBite && ::geteuid() == 0) {
-        app.process.setProgram("/usr/bin/setpriv");
-        app.process.setArguments({"--inh-caps=" + modePower, "--bounding-set=" + modePower, "--", OSTREL_APP_BINARY});
-    }
+    if (modesBite) letModesBite(app);
     app.start();
     const bool composed = waitUntil([&] { return fs::exists(snapshot); }, 60000);
     app.process.terminate();
@@ -220,6 +206,11 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
         return keeping + "the settings file " + fileIs +
                ", so no keep period is known; deleting old days resumes once " + resumesOnce;
     };
+    // The two lines of a settings file that is left as it is: the one that names it, and the keep period's.
+    const auto leftAloneLines = [&](const Paths& p, const std::string& fileIs, const std::string& resumesOnce) {
+        return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
+                           unknownKeep(fileIs, resumesOnce)};
+    };
     const std::string resume =
         "; choose one in Settings → Privacy & Data → \"Keep my data for\" to resume deleting old days";
     const std::string planted = "y2\nOSTREL: real model engine (planted)";
@@ -252,8 +243,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
          [&](const Paths& p) {
              const std::string fileIs =
                  "cannot be locked: its lock file " + p.file.string() + ".lock is not a regular file";
-             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
-                                unknownKeep(fileIs, "the lock file is removed")};
+             return leftAloneLines(p, fileIs, "the lock file is removed");
          },
          true,
          [](const Paths& p) {
@@ -298,8 +288,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
          [&](const Paths& p) {
              const std::string fileIs = "links to " + (p.elsewhere / "unmounted" / "OstrelPosture.ini").string() +
                                         ", which cannot be made (its folder is missing)";
-             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
-                                unknownKeep(fileIs, "the file it links to can be made")};
+             return leftAloneLines(p, fileIs, "the file it links to can be made");
          },
          true,
          [](const Paths& p) {
@@ -316,14 +305,76 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
          [&](const Paths& p) {
              const std::string fileIs = "links to " + (p.elsewhere / "OstrelPosture.ini").string() +
                                         ", which cannot be made (" + std::strerror(EACCES) + ")";
-             return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
-                                unknownKeep(fileIs, "the file it links to can be made")};
+             return leftAloneLines(p, fileIs, "the file it links to can be made");
          },
          true,
          [](const Paths& p) {
              fs::permissions(p.elsewhere, fs::perms::owner_all);
              EXPECT_EQ(fs::read_symlink(p.file), p.elsewhere / "OstrelPosture.ini");
              EXPECT_TRUE(fs::is_empty(p.elsewhere));
+         }},
+        // With no settings to read, a launch where none can be stored is no first launch either: its default keep
+        // period would delete days the user may have chosen to keep. Nothing in the path is made or changed.
+        {"a settings folder that links into a missing folder", false,
+         [](const Paths& p) {
+             fs::remove(p.folder);
+             fs::create_directory_symlink(p.elsewhere / "unmounted" / "OstrelPosture", p.folder);
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs = "cannot be stored: " + p.folder.string() + " links to " +
+                                        (p.elsewhere / "unmounted" / "OstrelPosture").string() + ", which is missing";
+             return leftAloneLines(p, fileIs, "the settings can be stored");
+         },
+         true,
+         [](const Paths& p) {
+             EXPECT_EQ(fs::read_symlink(p.folder), p.elsewhere / "unmounted" / "OstrelPosture");
+             EXPECT_FALSE(fs::exists(p.elsewhere));
+         }},
+        {"a config home that links into a missing folder", false,
+         [](const Paths& p) {
+             fs::remove_all(p.folder.parent_path());
+             fs::create_directory_symlink(p.elsewhere / "unmounted", p.folder.parent_path());
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs = "cannot be stored: " + p.folder.parent_path().string() + " links to " +
+                                        (p.elsewhere / "unmounted").string() + ", which is missing";
+             return leftAloneLines(p, fileIs, "the settings can be stored");
+         },
+         true,
+         [](const Paths& p) {
+             EXPECT_EQ(fs::read_symlink(p.folder.parent_path()), p.elsewhere / "unmounted");
+             EXPECT_FALSE(fs::exists(p.elsewhere));
+         }},
+        {"a read-only settings folder without a file", true,
+         [](const Paths& p) {
+             fs::permissions(p.folder, fs::perms::owner_read | fs::perms::owner_exec);
+             return true;
+         },
+         [&](const Paths& p) {
+             const std::string fileIs =
+                 "cannot be stored: folder " + p.folder.string() + " takes no new file (" + std::strerror(EACCES) + ")";
+             return leftAloneLines(p, fileIs, "the settings can be stored");
+         },
+         true,
+         [](const Paths& p) {
+             fs::permissions(p.folder, fs::perms::owner_all);
+             EXPECT_TRUE(fs::is_empty(p.folder));
+         }},
+        // The controls: where the settings can be stored, no file is a first launch, also on a fresh machine.
+        {"a writable empty settings folder", false, [](const Paths&) { return true; },
+         [](const Paths&) { return std::vector<std::string>{}; }, false,
+         [](const Paths& p) { EXPECT_EQ(modeOf(p.file), 0600u); }},
+        {"no config home yet, as on a fresh machine", false,
+         [](const Paths& p) {
+             fs::remove_all(p.folder.parent_path());
+             return true;
+         },
+         [](const Paths&) { return std::vector<std::string>{}; }, false,
+         [](const Paths& p) {
+             EXPECT_EQ(modeOf(p.folder), 0700u);
+             EXPECT_EQ(modeOf(p.file), 0600u);
          }},
         {"a link to a device node", false,
          [](const Paths& p) {

@@ -77,6 +77,19 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
                                  errorText(code) + ") — changes last until the application quits";
         return Line{line, line};
     };
+    // With no settings to read, settings that cannot be stored are left as they are: their line, and the keep
+    // period's, which says it again.
+    auto settingsUnstorable = [&](const std::string& why) {
+        const std::string fileIs = "cannot be stored: " + why;
+        const std::string named =
+            "OSTREL: settings file " + settings.string() + " " + fileIs +
+            " — left as it is; starting from defaults, and changes last until the application quits";
+        const std::string kept =
+            "OSTREL: keeping all days for now — the settings file " + fileIs +
+            ", so no keep period is known; deleting old days resumes once the settings can be stored";
+        return std::vector<Line>{{named, named}, {kept, kept}};
+    };
+    const fs::path volume = root / "volume";
     const std::vector<Case> cases = {
         {"a full disk",
          [](const fs::path&) {},
@@ -105,6 +118,8 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
              // The data folder's lock stays writable, or the start would stop at it.
              fs::create_directories(data);
              fs::create_directories(settingsFolder);
+             // Settings that read: only their saves fail.
+             writeAll(settings, "[General]\nostrel.unit=kg\n");
              writeAll(data / "engine.lock", "");
              writeAll(root / "engine.lock", "");
          },
@@ -115,6 +130,18 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
           {"OSTREL: data folder " + data.string() + " cannot be written (cannot create folder " + cache.string() + ": ",
            errorText(EROFS) + ")"},
           modelLoadFailed}},
+        {"a read-only settings folder without a file", [&](const fs::path&) { fs::create_directories(settingsFolder); },
+         R"(S="$1/config/OstrelPosture"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 97;)",
+         settingsUnstorable("folder " + settingsFolder.string() + " takes no new file (" + errorText(EROFS) + ")")},
+        // The file the link points to can be made, but the save needs a second new file beside it.
+        {"a settings link into a volume with one free inode",
+         [&](const fs::path&) {
+             fs::create_directories(settingsFolder);
+             fs::create_directories(volume);
+             fs::create_symlink(volume / "settings.ini", settings);
+         },
+         R"(mount -t tmpfs -o size=64k,nr_inodes=2,mode=0700 tmpfs "$1/volume" || exit 97;)",
+         settingsUnstorable("folder " + volume.string() + " takes no new file (" + errorText(ENOSPC) + ")")},
         {"a file in place of the model cache",
          [&](const fs::path&) {
              fs::create_directories(data);

@@ -174,6 +174,31 @@ TEST_F(EngineSelectionTest, ACacheEntryThatCannotBeUsedIsBuiltOnceMore) {
     if (!cannotMake.empty()) GTEST_SKIP() << "this machine cannot make " << cannotMake.front() << " (mknod refused)";
 }
 
+// An entry that cannot be built again gives the simulated engine, and the selection says why beside why the entry
+// could not be used, so that no line claims a rebuild that did not happen.
+TEST_F(EngineSelectionTest, ACacheEntryThatCannotBeBuiltAgainSaysWhy) {
+    for (fs::path model :
+         {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), sealed("posture-tiny.onnx")}) {
+        SCOPED_TRACE(model);
+        fs::remove_all(cache);
+        ASSERT_TRUE(runsOnnx(selectRuntime(model, cache, fallback)));
+        const fs::path entry = fs::directory_iterator(cache)->path();
+        test::ScriptedNetworks refusing;
+        refusing.failLoad = true;
+
+        SelectedRuntime selected = selectRuntime(model, cache, fallback, refusing);
+        EXPECT_TRUE(selected.selection.is<EngineSelection::SimulatedLoadFailed>());
+        EXPECT_TRUE(runsFallback(selected));
+        ASSERT_TRUE(selected.selection.discardedEntry);
+        EXPECT_EQ(selected.selection.discardedEntry->entry, entry);
+        EXPECT_EQ(selected.selection.discardedEntry->why,
+                  "cannot load " + (entry / "model.onnx").string() + ": scripted load failure");
+        const std::string& notBuilt = selected.selection.discardedEntry->notBuilt;
+        EXPECT_TRUE(notBuilt.ends_with(": scripted load failure")) << notBuilt;
+        EXPECT_TRUE(cacheEmpty());
+    }
+}
+
 TEST_F(EngineSelectionTest, RealWithFallbackBuildsThePipelineOverTheSelectedRuntime) {
     FakeClock clock;
     ManualExecutor executor(clock);

@@ -25,6 +25,9 @@ public:
     int renameNoReplaceError = 0;                 // renameNoReplace fails with this errno, when set
     int linkError = 0;                            // link fails with this errno, when set
     std::vector<std::filesystem::path> created;   // every path given to createExclusive
+    // createExclusive and createDirectories of these paths fail with the given errno, as on a volume with no free
+    // inode (ENOSPC) or a read-only one (EROFS).
+    std::map<std::filesystem::path, int> uncreatable;
 
     Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
                                             Links links = Links::follow) const override {
@@ -58,7 +61,14 @@ public:
     }
     FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes) override {
         created.push_back(path);
+        if (auto it = uncreatable.find(path); it != uncreatable.end())
+            return failure(errorFor(it->second, "cannot create", path));
         return FileSystem::createExclusive(path, bytes);
+    }
+    FileResult createDirectories(const std::filesystem::path& path) override {
+        if (auto it = uncreatable.find(path); it != uncreatable.end())
+            return failure(errorFor(it->second, "cannot create folder", path));
+        return FileSystem::createDirectories(path);
     }
 };
 

@@ -48,8 +48,15 @@ SelectedRuntime selectRuntime(const std::optional<fs::path>& model, const fs::pa
             // An entry of our own cache that cannot be used (damaged, or its network not a regular file): build it
             // once more from the model itself.
             discarded = EngineSelection::DiscardedCacheEntry{compiled, e.what()};
-            FileSystem::real().removeAll(compiled);
-            runtime = std::make_shared<OnnxPostureRuntime>(compiledModel(), factory);
+            try {
+                // An entry whose name stays would be taken as built: one that cannot be removed is not built again.
+                if (auto removed = FileSystem::real().removeAll(compiled); !removed)
+                    throw ModelCacheWriteError(removed.error(), false);
+                runtime = std::make_shared<OnnxPostureRuntime>(compiledModel(), factory);
+            } catch (const std::exception& again) {
+                discarded->notBuilt = again.what();
+                throw;
+            }
         }
         return {std::move(runtime), {EngineSelection::RealModel{location.filename().string()}, std::move(discarded)}};
     } catch (const ModelCacheWriteError& e) {
