@@ -229,12 +229,11 @@ void AppDelegate::buildEngine() {
 void AppDelegate::reportEngine(EngineSelection selection) {
     // 15. Which engine runs, after the cache entry it could not use, if any.
     if (const auto& discarded = selection.discardedEntry) {
-        const std::string entry = discarded->entry.string();
-        diagnose("OSTREL", discarded->notBuilt.empty()
-                               ? fmt::format("model cache entry {} cannot be used ({}) — building it again", entry,
-                                             discarded->why)
-                               : fmt::format("model cache entry {} cannot be used ({}) and cannot be built again ({})",
-                                             entry, discarded->why, discarded->notBuilt));
+        const std::string next = discarded->notBuilt.empty()
+                                     ? "— building it again"
+                                     : fmt::format("and cannot be built again ({})", discarded->notBuilt);
+        diagnose("OSTREL", fmt::format("model cache entry {} cannot be used ({}) {}", discarded->entry.string(),
+                                       discarded->why, next));
     }
     if (const auto* real = std::get_if<EngineSelection::RealModel>(&selection.value)) {
         diagnose("OSTREL", "real model engine (" + real->name + ")");

@@ -33,9 +33,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<std::string> env = withSanitizerOptions({"OSTREL_SUPPORT_DIR=" + supportDir.string()});
         std::vector<char*> argv{binary.data(), nullptr};
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        std::vector<char*> envp = environmentBlock(env);
         int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);

@@ -72,9 +72,7 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     std::string binary = options.binary;
     std::vector<char*> argv{binary.data(), nullptr};
     std::vector<std::string> env = withSanitizerOptions(options.env);
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = environmentBlock(env);
 
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");

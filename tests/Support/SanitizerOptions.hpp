@@ -24,4 +24,12 @@ inline std::vector<std::string> withSanitizerOptions(std::vector<std::string> en
     return env;
 }
 
+// `env` as execve and posix_spawn take it: a pointer to each entry, then a null. The entries stay `env`'s.
+inline std::vector<char*> environmentBlock(std::vector<std::string>& env) {
+    std::vector<char*> block;
+    for (std::string& entry : env) block.push_back(entry.data());
+    block.push_back(nullptr);
+    return block;
+}
+
 }  // namespace ostrel::test
