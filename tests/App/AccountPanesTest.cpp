@@ -149,6 +149,9 @@ TEST(AccountPanesTest, EveryBlockKeepsARowsRoomBetweenItsTextsAndItsControl) {
         const int columnEndPx = column->mapTo(&host, QPoint(column->width(), 0)).x();
         auto* control = findNamed<QWidget>(host, c.control);
         EXPECT_EQ(control->mapTo(&host, QPoint(0, 0)).x() - columnEndPx, SettingsBlocks::rowTextsToControlPx);
+        // Nothing lies over it where it now stands: a click at its middle lands on it.
+        QWidget* hit = host.childAt(control->mapTo(&host, control->rect().center()));
+        EXPECT_TRUE(hit == control || control->isAncestorOf(hit));
     }
 }
 
