@@ -1,5 +1,5 @@
 // The compiled-model cache as the launched application meets it: an entry whose network file is not a regular file
-// neither holds the engine's start nor the quit, and one a read-only cache cannot lose says so.
+// neither holds the engine's start nor the quit, and one a read-only cache cannot lose says so and is left as it said.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,41 +80,53 @@ TEST(ModelCacheProcessTest, AFifoInACacheEntryIsRefusedAndTheEntryBuiltAgain) {
 
 // A cache that takes no writes keeps a damaged entry's name, which would pass for a built entry: the entry's line
 // says why it is not built again, and the fallback carries the cache's reason, as for any cache that cannot be
-// written.
+// written. Whichever of the cache's folder and the entry's own folder takes no writes, nothing of the entry goes: the
+// next launch finds the entry as the line left it and says the same.
 TEST(ModelCacheProcessTest, ADamagedEntryOfAReadOnlyCacheSaysWhyItIsNotBuiltAgain) {
     if (!modesCanBite()) GTEST_SKIP() << "root's power over file modes cannot be dropped here (setpriv)";
-    TempDir dir;
-    const auto sealed = sealedEntry(dir.path());
-    if (!sealed) GTEST_SKIP() << "this build has no sealed model";
-    const fs::path network = sealed->entry / ModelCache::modelFileName;
-    fs::create_directories(sealed->entry);
-    writeAll(network, "damaged");
-    fs::permissions(sealed->cache, fs::perms::owner_read | fs::perms::owner_exec);
+    for (const bool entryFolderReadOnly : {false, true}) {
+        SCOPED_TRACE(entryFolderReadOnly ? "the entry's folder is read-only" : "the cache's folder is read-only");
+        TempDir dir;
+        const auto sealed = sealedEntry(dir.path());
+        if (!sealed) GTEST_SKIP() << "this build has no sealed model";
+        const fs::path network = sealed->entry / ModelCache::modelFileName;
+        fs::create_directories(sealed->entry);
+        writeAll(network, "damaged");
+        const fs::path readOnly = entryFolderReadOnly ? sealed->entry : sealed->cache;
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
 
-    AppProcess app(dir.path());
-    letModesBite(app);
-    const std::vector<std::string> said = linesUntilTheEngine(app);
-    fs::permissions(sealed->cache, fs::perms::owner_all);
-    const std::string notRemoved = "cannot remove " + sealed->entry.string() + ": " + std::strerror(EACCES);
-    const std::string entryLine = "OSTREL: model cache entry " + sealed->entry.string() +
-                                  " cannot be used (cannot load " + network.string() + ": ";
-    EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                            [&](const std::string& line) {
-                                return line.starts_with(entryLine) &&
-                                       line.ends_with(") and cannot be built again (" + notRemoved + ")");
-                            }),
-              1)
-        << app.standardError();
-    const std::vector<std::string> fallback = {
-        "OSTREL: model cache " + sealed->cache.string() + " cannot be written (" + notRemoved + ")",
-        "OSTREL: model load failed — simulated fallback"};
-    const auto at = std::search(said.begin(), said.end(), fallback.begin(), fallback.end());
-    EXPECT_NE(at, said.end()) << "the cache's reason right before the fallback:\n" << app.standardError();
-    EXPECT_EQ(
-        std::count_if(said.begin(), said.end(),
-                      [](const std::string& line) { return line.find("building it again") != std::string::npos; }),
-        0)
-        << app.standardError();
+        const std::string notRemoved = "cannot remove " + sealed->entry.string() + ": " + std::strerror(EACCES);
+        const std::vector<std::string> fallback = {
+            "OSTREL: model cache " + sealed->cache.string() + " cannot be written (" + notRemoved + ")",
+            "OSTREL: model load failed — simulated fallback"};
+        // Each launch's lines about the entry.
+        std::vector<std::vector<std::string>> entryLines;
+        for (const char* launch : {"first launch", "second launch"}) {
+            SCOPED_TRACE(launch);
+            AppProcess app(dir.path());
+            letModesBite(app);
+            const std::vector<std::string> said = linesUntilTheEngine(app);
+            auto& aboutEntry = entryLines.emplace_back();
+            std::copy_if(said.begin(), said.end(), std::back_inserter(aboutEntry), [&](const std::string& line) {
+                return line.starts_with("OSTREL: model cache entry " + sealed->entry.string() + " ");
+            });
+            const auto at = std::search(said.begin(), said.end(), fallback.begin(), fallback.end());
+            EXPECT_NE(at, said.end()) << "the cache's reason right before the fallback:\n" << app.standardError();
+            EXPECT_TRUE(fs::is_regular_file(network)) << "the line says the entry was not removed";
+            if (fs::is_regular_file(network)) {
+                EXPECT_EQ(readAll(network), "damaged");
+            }
+        }
+        fs::permissions(readOnly, fs::perms::owner_all);
+
+        ASSERT_EQ(entryLines[0].size(), 1u);
+        const std::string& first = entryLines[0][0];
+        EXPECT_TRUE(first.starts_with("OSTREL: model cache entry " + sealed->entry.string() +
+                                      " cannot be used (cannot load " + network.string() + ": "))
+            << first;
+        EXPECT_TRUE(first.ends_with(") and cannot be built again (" + notRemoved + ")")) << first;
+        EXPECT_EQ(entryLines[1], entryLines[0]) << "the second launch finds the entry as the first one left it";
+    }
 }
 
 }  // namespace

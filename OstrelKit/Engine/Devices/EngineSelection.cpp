@@ -5,7 +5,6 @@
 #include "Engine/Devices/ModelCache.hpp"
 #include "Engine/Devices/OnnxPostureRuntime.hpp"
 #include "Engine/Devices/SealedModel.hpp"
-#include "Foundation/Files.hpp"
 
 namespace ostrel {
 
@@ -50,8 +49,7 @@ SelectedRuntime selectRuntime(const std::optional<fs::path>& model, const fs::pa
             discarded = EngineSelection::DiscardedCacheEntry{compiled, e.what()};
             try {
                 // An entry whose name stays would be taken as built: one that cannot be removed is not built again.
-                if (auto removed = FileSystem::real().removeAll(compiled); !removed)
-                    throw ModelCacheWriteError(removed.error(), false);
+                ModelCache::removeEntry(compiled);
                 runtime = std::make_shared<OnnxPostureRuntime>(compiledModel(), factory);
             } catch (const std::exception& again) {
                 discarded->notBuilt = again.what();

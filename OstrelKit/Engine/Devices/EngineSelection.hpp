@@ -39,7 +39,8 @@ struct EngineSelection {
     // An entry of the compile cache that could not be used (its network not a regular file, or damaged): it was
     // removed and built once more from the model, whichever engine that gave. `why` names the file and its fault.
     // `notBuilt`: why it could not be removed (a cache that cannot be written: its name would stand for a built
-    // entry) or built again, which gives the simulated engine; empty when it was built again.
+    // entry, and it is left whole, as it was) or built again, which gives the simulated engine; empty when it was
+    // built again.
     struct DiscardedCacheEntry {
         std::filesystem::path entry;
         std::string why;
@@ -66,7 +67,7 @@ struct SelectedRuntime {
 // `fallbackScenario`. By the extension (exact, case-sensitive): "mlmodelc" is loaded as it is,
 // "ostrel-model" is opened as a sealed container into `compileCacheDir`, anything else is compiled
 // as a model package into it. A cache entry that fails to load is removed and built once more (discardedEntry); one
-// that cannot be removed falls back with the cache's write failure.
+// that cannot be removed whole is left as it was and falls back with the cache's write failure.
 // Never throws; prints and reports nothing (the application reports a fallback).
 SelectedRuntime selectRuntime(const std::optional<std::filesystem::path>& model,
                               const std::filesystem::path& compileCacheDir, const SimScenario& fallbackScenario,

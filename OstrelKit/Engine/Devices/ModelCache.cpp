@@ -42,6 +42,23 @@ void ModelCache::createFolder(const fs::path& path) {
     if (auto made = FileSystem::real().createDirectories(path); !made) throw ModelCacheWriteError(made.error(), false);
 }
 
+void ModelCache::removeEntry(const fs::path& entry) {
+    FileSystem& files = FileSystem::real();
+    // The entry's name goes first, by a rename within the cache folder: the one step that needs the cache folder
+    // writable, and one that takes nothing out of the entry. The name it takes is the staging name of the entry's
+    // build, which clears whatever a removal cut short leaves there.
+    const fs::path aside = tmpSibling(entry);
+    auto refused = [&](const FileError& error) {
+        throw ModelCacheWriteError(errorFor(error.code, "cannot remove", entry), false);
+    };
+    if (auto stale = files.removeAll(aside); !stale) throw ModelCacheWriteError(stale.error(), false);
+    if (auto moved = files.rename(entry, aside); !moved) refused(moved.error());
+    if (auto removed = files.removeAll(aside); !removed) {
+        files.rename(aside, entry);  // its files stay, under their name again
+        refused(removed.error());
+    }
+}
+
 void ModelCache::compileInto(const fs::path& package, const fs::path& destination, PostureNetworkFactory& factory) {
     FileSystem& files = FileSystem::real();
     const fs::path modelFile = package / modelFileName;

@@ -55,6 +55,10 @@ struct ModelCache {
     static void createCacheFolder(const std::filesystem::path& cacheDir);
     // Creates a folder inside the cache with its parents, mode 0700; throws ModelCacheWriteError.
     static void createFolder(const std::filesystem::path& path);
+    // Removes an entry of the cache whole. One that cannot go whole keeps its name and all a removal could not take:
+    // nothing at all where the cache folder or the entry's own folder takes no writes, so that the next launch meets
+    // the entry as the last one said it was left. Throws ModelCacheWriteError, "cannot remove <entry>: ...".
+    static void removeEntry(const std::filesystem::path& entry);
 };
 
 }  // namespace ostrel
