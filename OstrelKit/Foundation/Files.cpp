@@ -1,14 +1,16 @@
 #include "Foundation/Files.hpp"
 
 #include <dirent.h>
-#include <stdio.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include <fmt/format.h>
 
@@ -98,10 +100,12 @@ Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struc
 // Creates a new private file (never through a link, never over an existing file) and writes it whole.
 FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool sync) {
     struct stat st {};
-    auto opened = openRegular(
-        path, {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, .mode = 0600, .openAction = "cannot create",
-               .useAction = "cannot write"},
-        st);
+    auto opened = openRegular(path,
+                              {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                               .mode = 0600,
+                               .openAction = "cannot create",
+                               .useAction = "cannot write"},
+                              st);
     if (!opened) return failure(opened.error());
     Descriptor fd(opened.value());
     int code = writeAll(fd.get(), bytes);
@@ -116,7 +120,9 @@ FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool syn
 
 }  // namespace
 
-bool FileError::notFound() const { return code == ENOENT; }
+bool FileError::notFound() const {
+    return code == ENOENT;
+}
 
 bool refusedForWhatItIs(const FileError& error) {
     return error.code == EFBIG || error.code == EINVAL || error.code == EISDIR;
@@ -133,7 +139,9 @@ std::string_view refusalReason(const FileError& error) {
     }
 }
 
-fs::path tmpSibling(const fs::path& path) { return path.parent_path() / (".tmp-" + path.filename().string()); }
+fs::path tmpSibling(const fs::path& path) {
+    return path.parent_path() / (".tmp-" + path.filename().string());
+}
 
 namespace {
 
@@ -231,6 +239,107 @@ FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view by
     return Unit{};
 }
 
+namespace {
+
+// A name for a temporary beside `target` that nobody has had: ".tmp-<name>." and six random letters or digits.
+fs::path freshTemporaryName(const fs::path& target) {
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::string name = ".tmp-" + target.filename().string() + ".";
+    for (int i = 0; i < 6; ++i) name.push_back(letters[pick(source)]);
+    return target.parent_path() / name;
+}
+
+// Writes `bytes` into an open file and syncs it; 0 or an errno.
+int writeAndSync(int fd, std::string_view bytes) {
+    if (const int code = writeAll(fd, bytes); code != 0) return code;
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+// A temporary beside `target` that holds `bytes`, synced, under a name nobody else had; an errno on failure, with
+// nothing left behind. Written unnamed where the file system allows it, so that a process killed while it writes
+// leaves nothing in the user's folder; named only once it is whole, just before it is renamed.
+Result<fs::path, int> writeFreshTemporary(const fs::path& target, std::string_view bytes) {
+    const int unnamed = ::open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        Descriptor fd(unnamed);
+        if (const int code = writeAndSync(fd.get(), bytes); code != 0) return failure(code);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const fs::path name = freshTemporaryName(target);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+            if (errno != EEXIST) break;  // no /proc to name it through: write a named one instead
+        }
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        // Unnamed files are known here; what refused this one (no room, no write permission) refuses any file.
+        return failure(errno);
+    }
+    std::string name = (target.parent_path() / (".tmp-" + target.filename().string() + ".XXXXXX")).string();
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named < 0) return failure(errno);
+    Descriptor fd(named);
+    int code = writeAndSync(fd.get(), bytes);
+    if (code == 0 && ::close(fd.release()) != 0) code = errno;
+    if (code != 0) {
+        ::unlink(name.c_str());
+        return failure(code);
+    }
+    return fs::path(name);
+}
+
+}  // namespace
+
+Result<fs::path, FileError> whereWritesLand(const fs::path& path) {
+    // The kernel's own bound on links followed in one lookup.
+    constexpr int maxLinks = 40;
+    fs::path at = fs::absolute(path);
+    for (int links = 0; links <= maxLinks; ++links) {
+        const fs::path name = at.filename();
+        if (name.empty() || name == "." || name == "..") return failure(errorFor(EISDIR, "cannot write", at));
+        char* real = ::realpath(at.parent_path().c_str(), nullptr);
+        if (!real) return failure(errorFor(errno, "cannot write", at));
+        const fs::path folder(real);
+        std::free(real);
+        at = folder / name;
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno == ENOENT) return at;
+            return failure(errorFor(errno, "cannot inspect", at));
+        }
+        if (!S_ISLNK(st.st_mode)) return at;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) return failure(errorFor(error.value(), "cannot inspect", at));
+        at = target.is_absolute() ? target : folder / target;
+    }
+    return failure(errorFor(ELOOP, "cannot write", path));
+}
+
+FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view bytes) {
+    const auto landing = whereWritesLand(path);
+    if (!landing) return failure(landing.error());
+    const fs::path& target = landing.value();
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(EISDIR, "cannot write", target);
+        if (!S_ISREG(st.st_mode))
+            return failure(FileError{EINVAL, "cannot write " + target.string() + ": not a regular file"});
+        // The rename below would replace a file its folder lets us replace, write permission or not.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, "cannot write", target);
+    } else if (errno != ENOENT) {
+        return fail(errno, "cannot inspect", target);
+    }
+    const auto temporary = writeFreshTemporary(target, bytes);
+    if (!temporary) return fail(temporary.error(), "cannot write", target);
+    if (::rename(temporary.value().c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.value().c_str());
+        return fail(code, "cannot replace", target);
+    }
+    return Unit{};
+}
+
 FileResult FileSystem::createExclusive(const fs::path& path, std::string_view bytes) {
     return createAndWrite(path, bytes, true);
 }
@@ -295,7 +404,9 @@ FileResult FileSystem::link(const fs::path& from, const fs::path& to) {
 namespace {
 
 // The file system does not offer the operation at all (EOPNOTSUPP and ENOTSUP are one value on Linux).
-bool notOffered(int code) { return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP; }
+bool notOffered(int code) {
+    return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP;
+}
 
 }  // namespace
 

@@ -90,6 +90,14 @@ public:
     virtual Result<FileIdentity, FileError> identify(const std::filesystem::path& path) const;
     virtual FileResult createDirectories(const std::filesystem::path& path);
     virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+    // writeAtomically for a file the user keeps, perhaps through links into folders of theirs (the settings file),
+    // where every other name is someone else's: the write lands where the kernel resolves `path`, as a read through
+    // it would (whereWritesLand), through a temporary that no other name refers to while it is written (an unnamed
+    // file, given a fresh ".tmp-" name nobody has only to be renamed over the file; a fresh named one where the file
+    // system has no unnamed files), all bytes and a sync before the rename. Nothing else in the folder is removed or
+    // replaced, no folder is made, and a file there that this process may not write (or that is not a regular file)
+    // is left as it is: a file made read-only is the user's way of keeping it. Errors name the file written.
+    virtual FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes);
     // Creates a new file that must not exist yet and writes it whole.
     virtual FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes);
     // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor; the file is created 0600,
@@ -145,5 +153,11 @@ std::string_view refusalReason(const FileError& error);
 
 // The ".tmp-" sibling used while replacing `path`.
 std::filesystem::path tmpSibling(const std::filesystem::path& path);
+
+// Where a write through `path` lands, resolved as the kernel resolves it for an open: the folder by its real place
+// (links and ".." taken as the kernel takes them, never by name), then a link in the last component followed to where
+// it points, its target taken against the real folder of the link, however many links follow (up to the kernel's
+// bound, else ELOOP). The file itself need not exist; its folder must.
+Result<std::filesystem::path, FileError> whereWritesLand(const std::filesystem::path& path);
 
 }  // namespace ostrel

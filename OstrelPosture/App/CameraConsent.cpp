@@ -4,10 +4,10 @@
 
 namespace ostrel {
 
-CameraConsent::CameraConsent(std::unique_ptr<QSettings> store, bool granted)
+CameraConsent::CameraConsent(std::unique_ptr<SettingsFile> store, bool granted)
     : store_(std::move(store)), granted_(std::make_shared<std::atomic<bool>>(granted)) {}
 
-CameraConsent::CameraConsent(std::unique_ptr<QSettings> store) : CameraConsent(std::move(store), false) {
+CameraConsent::CameraConsent(std::unique_ptr<SettingsFile> store) : CameraConsent(std::move(store), false) {
     granted_->store(SettingsText::readFlag(store_->value(SettingsKey::cameraConsent)));
 }
 
@@ -18,7 +18,7 @@ std::unique_ptr<CameraConsent> CameraConsent::alwaysGranted() {
 CameraConsent::~CameraConsent() = default;
 
 void CameraConsent::grant() {
-    if (store_) SettingsText::store(*store_, SettingsKey::cameraConsent, true);
+    if (store_) store_->store(SettingsKey::cameraConsent, true);
     granted_->store(true);
 }
 

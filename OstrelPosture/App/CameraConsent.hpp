@@ -1,8 +1,9 @@
 #pragma once
-#include <QSettings>
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include "Settings/SettingsFile.hpp"
 
 namespace ostrel {
 
@@ -15,7 +16,7 @@ public:
     using Provider = std::function<bool()>;
 
     // Reads the key now; writes nothing.
-    explicit CameraConsent(std::unique_ptr<QSettings> store);
+    explicit CameraConsent(std::unique_ptr<SettingsFile> store);
     // The end-to-end binding: consented from the start, nothing read or written.
     static std::unique_ptr<CameraConsent> alwaysGranted();
     ~CameraConsent();
@@ -29,9 +30,9 @@ public:
     Provider provider() const;
 
 private:
-    CameraConsent(std::unique_ptr<QSettings> store, bool granted);
+    CameraConsent(std::unique_ptr<SettingsFile> store, bool granted);
 
-    std::unique_ptr<QSettings> store_;  // none for the end-to-end binding
+    std::unique_ptr<SettingsFile> store_;  // none for the end-to-end binding
     std::shared_ptr<std::atomic<bool>> granted_;
 };
 

@@ -341,7 +341,7 @@ void AppDelegate::openOnboarding(bool profileStored) {
             [self] {
                 // Straight into the settings file: the settings model keeps the value it read at launch.
                 auto settings = openApplicationSettings();
-                SettingsText::store(*settings, SettingsKey::onboardingCompleted, true);
+                settings->store(SettingsKey::onboardingCompleted, true);
                 if (self && !SettingsText::readFlag(settings->value(SettingsKey::teachingCardShown)))
                     self->teachingCard_.show(false);
             },

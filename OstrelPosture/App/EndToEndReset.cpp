@@ -20,8 +20,8 @@ std::vector<std::string> EndToEndReset::supportEntries() {
     return names;
 }
 
-void removeEndToEndKeys(QSettings& settings) {
-    for (const char* key : EndToEndReset::keys) SettingsText::remove(settings, key);
+void removeEndToEndKeys(SettingsFile& settings) {
+    for (const char* key : EndToEndReset::keys) settings.remove(key);
 }
 
 void removeSupportEntries(const std::filesystem::path& support, FileSystem& files) {

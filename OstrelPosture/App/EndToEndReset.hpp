@@ -1,5 +1,4 @@
 #pragma once
-#include <QSettings>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -22,7 +21,7 @@ struct EndToEndReset {
 };
 
 // Removes the end-to-end keys from the settings.
-void removeEndToEndKeys(QSettings& settings);
+void removeEndToEndKeys(SettingsFile& settings);
 
 // Removes the application's own entries from the support folder and nothing else: the folder itself and every
 // other entry in it stay, because the folder can be named from the environment and may hold anything. A link

@@ -30,22 +30,23 @@ std::optional<Instant> readInstalledAt(const QVariant& stored) {
     }
     if (!moment.isValid()) return std::nullopt;
     // A moment the clock cannot hold (the year 9999, say) is as unusable as a malformed one.
-    return instantIfHeld(std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(moment.toMSecsSinceEpoch())));
+    return instantIfHeld(
+        std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(moment.toMSecsSinceEpoch())));
 }
 
-AppLaunchedPayload noteLaunch(QSettings& settings, Instant now) {
+AppLaunchedPayload noteLaunch(SettingsFile& settings, Instant now) {
     const bool launchedBefore = SettingsText::readFlag(settings.value(SettingsKey::launchedBefore));
-    SettingsText::store(settings, SettingsKey::launchedBefore, true);
+    settings.store(SettingsKey::launchedBefore, true);
     std::optional<Instant> installedAt = readInstalledAt(settings.value(SettingsKey::installedAt));
     if (!installedAt) {
         installedAt = now;
-        SettingsText::store(settings, SettingsKey::installedAt, installedAtText(now));
+        settings.store(SettingsKey::installedAt, installedAtText(now));
     }
     const double days = secondsBetween(*installedAt, now) / secondsPerDay;
     return AppLaunchedPayload{.firstLaunch = !launchedBefore, .daysSinceInstall = clampedTrunc(days)};
 }
 
-void trackLaunch(QSettings& settings, Analytics& analytics, const Clock& clock) {
+void trackLaunch(SettingsFile& settings, Analytics& analytics, const Clock& clock) {
     const Instant now = clock.now();
     analytics.track(noteLaunch(settings, now), now);
 }

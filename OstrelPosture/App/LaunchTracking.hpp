@@ -1,9 +1,9 @@
 #pragma once
-#include <QSettings>
 #include <optional>
 
 #include "Analytics/Analytics.hpp"
 #include "Foundation/Clock.hpp"
+#include "Settings/SettingsFile.hpp"
 
 namespace ostrel {
 
@@ -17,9 +17,9 @@ std::optional<Instant> readInstalledAt(const QVariant& stored);
 // Notes one launch in the settings at `now`: "ostrel.launchedBefore" becomes true, and "ostrel.installedAt" is
 // written when it is absent or no date. Returns what "app_launched" says about this launch: whether it is the
 // first, and the whole days since installation (truncated toward zero).
-AppLaunchedPayload noteLaunch(QSettings& settings, Instant now);
+AppLaunchedPayload noteLaunch(SettingsFile& settings, Instant now);
 
 // Notes the launch at the clock's current moment and records "app_launched" at that moment.
-void trackLaunch(QSettings& settings, Analytics& analytics, const Clock& clock);
+void trackLaunch(SettingsFile& settings, Analytics& analytics, const Clock& clock);
 
 }  // namespace ostrel

@@ -92,7 +92,7 @@ void TeachingCardWindow::show(bool fixtureAnchor) {
     // The card holds its own copy of the opener, so "Got it" needs nothing of the owner but the pointer it may clear.
     auto card = std::make_shared<QPointer<QWidget>>();
     auto dismiss = [self, card, openSettings = openSettings_] {
-        if (auto settings = openSettings()) SettingsText::store(*settings, SettingsKey::teachingCardShown, true);
+        if (auto settings = openSettings()) settings->store(SettingsKey::teachingCardShown, true);
         if (self && self->window_ == *card) self->window_ = nullptr;
         dropCard(*card);
     };

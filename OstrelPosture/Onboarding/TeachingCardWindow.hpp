@@ -2,11 +2,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QSettings>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "Settings/SettingsFile.hpp"
 
 namespace ostrel {
 
@@ -45,7 +46,7 @@ struct TeachingCardPlacement {
 class TeachingCardWindow : public QObject {
     Q_OBJECT
 public:
-    using SettingsOpener = std::function<std::unique_ptr<QSettings>()>;
+    using SettingsOpener = std::function<std::unique_ptr<SettingsFile>()>;
 
     explicit TeachingCardWindow(QObject* parent = nullptr);
     explicit TeachingCardWindow(SettingsOpener openSettings, QObject* parent = nullptr);

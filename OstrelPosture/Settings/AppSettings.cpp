@@ -4,7 +4,7 @@
 
 namespace ostrel {
 
-AppSettings::AppSettings(std::unique_ptr<QSettings> store, QObject* parent)
+AppSettings::AppSettings(std::unique_ptr<SettingsFile> store, QObject* parent)
     : QObject(parent), store_(std::move(store)) {
     auto stored = [this](const char* key) { return store_->value(key); };
     launchAtLogin_ = SettingsText::readFlag(stored(SettingsKey::launchAtLogin));
@@ -44,33 +44,33 @@ void AppSettings::assign(T& field, const T& value, const char* key, void (AppSet
 }
 
 void AppSettings::write(const char* key, bool value) {
-    SettingsText::store(*store_, key, value);
+    store_->store(key, value);
 }
 
 void AppSettings::write(const char* key, int value) {
-    SettingsText::store(*store_, key, value);
+    store_->store(key, value);
 }
 
 template <HasRawNames E>
 void AppSettings::write(const char* key, E value) {
     const std::string_view raw = rawValue(value);
-    SettingsText::store(*store_, key, QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
+    store_->store(key, QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
 }
 
 void AppSettings::write(const char* key, const std::optional<QuietHours>& value) {
     // A window that cannot be encoded leaves no key behind, like no window.
     auto bytes = value ? SettingsText::quietHoursBytes(*value) : std::nullopt;
     if (bytes)
-        SettingsText::store(*store_, key, *bytes);
+        store_->store(key, *bytes);
     else
-        SettingsText::remove(*store_, key);
+        store_->remove(key);
 }
 
 void AppSettings::write(const char* key, const std::optional<std::string>& value) {
     if (value)
-        SettingsText::store(*store_, key, QString::fromStdString(*value));
+        store_->store(key, QString::fromStdString(*value));
     else
-        SettingsText::remove(*store_, key);
+        store_->remove(key);
 }
 
 void AppSettings::setLaunchAtLogin(bool value) {

@@ -1,11 +1,11 @@
 #pragma once
 #include <QObject>
-#include <QSettings>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Domain/Settings.hpp"
+#include "Settings/SettingsFile.hpp"
 
 namespace ostrel {
 
@@ -51,7 +51,7 @@ public:
     static constexpr int defaultCooldownMinutes = 5;
 
     // Reads every key; writes nothing.
-    explicit AppSettings(std::unique_ptr<QSettings> store, QObject* parent = nullptr);
+    explicit AppSettings(std::unique_ptr<SettingsFile> store, QObject* parent = nullptr);
     ~AppSettings() override;
 
     bool launchAtLogin() const { return launchAtLogin_; }
@@ -134,7 +134,7 @@ private:
     void write(const char* key, const std::optional<QuietHours>& value);
     void write(const char* key, const std::optional<std::string>& value);
 
-    std::unique_ptr<QSettings> store_;
+    std::unique_ptr<SettingsFile> store_;
     bool launchAtLogin_;
     MenuNumber menuBarNumber_;
     IconStyle menuBarIconStyle_;

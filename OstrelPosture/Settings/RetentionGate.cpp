@@ -51,8 +51,8 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     return std::nullopt;
 }
 
-KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, const SettingsCheck& check) {
-    const std::filesystem::path file = settings.fileName().toStdString();
+KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check) {
+    const std::filesystem::path& file = settings.file();
     // Presence, not validity: a value Qt cannot load reads as invalid, like no value, yet someone stored it.
     std::optional<QVariant> stored;
     if (settings.contains(SettingsKey::retention)) stored = settings.value(SettingsKey::retention);

@@ -35,7 +35,7 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
 
 // What `settings` holds about the keep period, with the launch's check of its file and the latest set-aside copy
 // beside it.
-KeepPeriodOnFile keepPeriodOnFile(const QSettings& settings, const SettingsCheck& check);
+KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check);
 
 // The application's settings file as it stands now, with this launch's check of it.
 KeepPeriodOnFile applicationKeepPeriod();

@@ -15,7 +15,8 @@ namespace ostrel {
 // behind; the pid in its name lets a later launch see that its owner is gone (sweepGoneStandIns).
 //
 // Every reader and writer of the launch shares the file, so what one stores the others read. Where no folder can
-// be made, the path lies in a folder that does not exist: saves fail and Qt keeps the changes in memory.
+// be made, the path lies in a folder that does not exist: saves fail and the changes are held in memory. Any launch
+// reads its settings through copies in the same folder (readSettingsFile), so it is made at the first read.
 std::filesystem::path settingsStandIn();
 
 // Removes this process's stand-in folder, if it made one, at once: for the exits that skip destructors.

@@ -8,70 +8,25 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <set>
 
 #include <fmt/format.h>
 
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/SetAside.hpp"
-#include "Settings/SettingsSaveRoom.hpp"
+#include "Settings/IniText.hpp"
+#include "Settings/SettingsSave.hpp"
 #include "Settings/SettingsStandIn.hpp"
 
 namespace ostrel {
 
 namespace {
 
-// The settings are as private as the support folder: a missing folder is made 0700 and a missing file 0600
-// before Qt first writes it, where a link to nowhere points when the file is one. Qt replaces the file through a
-// temporary one that takes the existing file's permissions, so the mode stays. What is already there is left as it
-// is.
-void preparePrivateFile(const std::filesystem::path& file) {
-    FileSystem& files = FileSystem::real();
-    if (!file.has_parent_path() || !files.createDirectories(file.parent_path())) return;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return;
-    // Losing a race to another writer is fine.
-    if (const auto target = saveTarget(file)) (void)files.createExclusive(*target, "");
-}
-
-// One line per settings file says what went wrong with it, whichever reader or writer meets it first: true for the
-// first caller about `file` in this process, who says it. Once it is said, nothing about the file is looked into
-// again.
-bool firstFault(const std::filesystem::path& file) {
-    static std::mutex mutex;
-    static std::set<std::filesystem::path> said;
-    const std::lock_guard lock(mutex);
-    return said.insert(file).second;
-}
-
-// Says once why Qt gave up on `file`. Qt keeps a save that failed in memory, tries it again at every later
-// sync and answers only "access error", for a read and a save alike. A file that reads (or is not there yet)
-// was not the trouble: its save was, and Qt does not say why. The same save through the file seam does: a
-// sibling holding the file's text and one line more (a save that adds a key is never shorter), removed at once.
-// The sibling is Qt's business and the user never sees it, so the line names the settings file and the error.
-void reportSettingsFault(const std::filesystem::path& file, QSettings::Status status, FileSystem& files) {
-    if (status == QSettings::NoError || !firstFault(file)) return;
-    auto text = files.readFile(file, ReadLimit::recordBytes);
-    if (status == QSettings::FormatError || (!text && !text.error().notFound())) {
-        diagnose("OSTREL", fmt::format("settings file {} cannot be read — starting from defaults", file.string()));
-        return;
-    }
-    const std::filesystem::path trial = tmpSibling(file);
-    (void)files.remove(trial);
-    const FileResult written = files.createExclusive(trial, (text ? text.value() : std::string()) + "\n");
-    (void)files.remove(trial);
-    const std::string why = written ? std::string() : fmt::format(" ({})", std::strerror(written.error().code));
-    diagnose("OSTREL", fmt::format("settings file {} cannot be written{} — changes last until the application quits",
-                                   file.string(), why));
-}
-
 // The one line for a settings file the launch leaves alone: `what` says what is wrong with it, `resumesOnce` what
 // lets a launch use it again.
 SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what,
                         std::string_view resumesOnce = "the settings can be read") {
-    if (firstFault(file))
+    if (firstSettingsFault(file))
         diagnose("OSTREL", fmt::format("settings file {} {} — left as it is; starting from defaults, and changes last "
                                        "until the application quits",
                                        file.string(), what));
@@ -83,8 +38,8 @@ SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what
 
 // What keeps Qt from the file at `path` (links followed), for its line, found without opening it: Qt reads whatever
 // it is given, so a FIFO would hold it for good. Nothing for a regular file and for a name that is not there (no
-// file yet, a link to nowhere: Qt makes the file); any other failure of the lookup (a loop of links, a name too
-// long, a folder that cannot be searched) leaves the file as unknown as a FIFO.
+// file yet, a link to nowhere: the first save makes the file); any other failure of the lookup (a loop of links, a
+// name too long, a folder that cannot be searched) leaves the file as unknown as a FIFO.
 std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -105,7 +60,7 @@ bool holdsNothing(const std::filesystem::path& path) {
 // The launch's stand-in. It speaks for the user's file, which has had its line: nothing is said about it itself.
 std::filesystem::path standInFile() {
     static const std::filesystem::path file = settingsStandIn();
-    static const bool silenced = firstFault(file);
+    static const bool silenced = firstSettingsFault(file);
     (void)silenced;
     return file;
 }
@@ -118,28 +73,21 @@ std::filesystem::path applicationSettingsPath() {
 }
 
 SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files) {
-    // Qt reads the file as it makes a QSettings and saves through a link by replacing its target: a FIFO would hold
-    // the launch for good, and a link to a device would see the device replaced. Only a regular file reaches Qt.
+    // Qt reads the file as it makes a QSettings: a FIFO would hold the launch for good. Only a regular file reaches
+    // Qt, and only a regular file is ever replaced by a save.
     if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
     // With nothing to read, the launch is a first launch only where its settings can be stored: otherwise every
-    // launch would be a first launch, its default keep period deleting days the user may have chosen to keep.
+    // launch would be a first launch, its default keep period deleting days the user may have chosen to keep. The
+    // save itself answers, as no trial can: a full disk may take empty names but no byte.
     if (holdsNothing(file)) {
-        if (const auto why = whyUnstorable(file, files)) return leftAlone(file, why->what, why->resumesOnce);
+        if (const FileResult saved = saveSettingsText(file, iniText({}), files); !saved)
+            return leftAlone(file, fmt::format("cannot be stored ({})", saved.error().message),
+                             "the settings can be stored");
+        return {};
     }
-    // Every save first takes Qt's lock file beside the settings file, and reads it when it is there: a FIFO there
-    // would hold the first save for good. The settings file itself may well be readable.
-    const std::filesystem::path lock = file.string() + ".lock";
-    if (const auto what = notARegularFile(lock))
-        return leftAlone(file, fmt::format("cannot be locked: its lock file {} {}", lock.string(), *what),
-                         "the lock file is removed");
-    QSettings::Status status = QSettings::NoError;
-    {
-        const auto settings = openSettingsFile(QString::fromStdString(file.string()));
-        (void)settings->value(SettingsKey::retention);
-        status = settings->status();
-    }
-    if (status == QSettings::NoError) return {};
-    if (status == QSettings::AccessError) {
+    const auto read = readSettingsFile(file);
+    if (read) return {};
+    if (read.error() == QSettings::AccessError) {
         const auto text = files.readFile(file, ReadLimit::recordBytes);
         return leftAlone(file, text ? std::string("cannot be read")
                                     : fmt::format("cannot be read ({})", std::strerror(text.error().code)));
@@ -163,19 +111,9 @@ const SettingsCheck& applicationSettingsCheck() {
     return check;
 }
 
-std::unique_ptr<QSettings> openApplicationSettings() {
+std::unique_ptr<SettingsFile> openApplicationSettings() {
     const bool leftAsItIs = applicationSettingsCheck().outcome == SettingsCheck::Outcome::unreadable;
-    const std::filesystem::path file = leftAsItIs ? standInFile() : applicationSettingsPath();
-    preparePrivateFile(file);
-    auto settings = openSettingsFile(QString::fromStdString(file.string()));
-    reportSettingsFault(file, settings->status(), FileSystem::real());
-    return settings;
-}
-
-std::unique_ptr<QSettings> openSettingsFile(const QString& path) {
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    settings->setFallbacksEnabled(false);
-    return settings;
+    return openSettingsFile(leftAsItIs ? standInFile() : applicationSettingsPath());
 }
 
 namespace SettingsText {
@@ -236,18 +174,6 @@ std::optional<QByteArray> quietHoursBytes(const QuietHours& window) {
     auto text = OstrelJSON::serialize(window.toJson());
     if (!text) return std::nullopt;
     return QByteArray::fromStdString(text.value());
-}
-
-void store(QSettings& settings, const char* key, const QVariant& value, FileSystem& files) {
-    settings.setValue(key, value);
-    settings.sync();
-    reportSettingsFault(settings.fileName().toStdString(), settings.status(), files);
-}
-
-void remove(QSettings& settings, const char* key, FileSystem& files) {
-    settings.remove(key);
-    settings.sync();
-    reportSettingsFault(settings.fileName().toStdString(), settings.status(), files);
 }
 
 }  // namespace SettingsText

@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 #include <filesystem>
@@ -8,9 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "Domain/Settings.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/RawNames.hpp"
-#include "Domain/Settings.hpp"
+#include "Settings/SettingsFile.hpp"
 
 namespace ostrel {
 
@@ -47,12 +47,12 @@ struct SettingsKey {
 // What a launch found in the user's settings file before anything read or wrote it.
 struct SettingsCheck {
     enum class Outcome {
-        readable,  // parsed, or no file yet: what the settings hold is the user's choice
+        readable,  // parsed, or no settings yet and a first save stored: what the settings hold is the user's choice
         setAside,  // Qt could not parse it: it was moved aside and the launch starts from defaults
         // It cannot be used as it stands: not a regular file once links are followed (a FIFO, a device, a folder),
         // a name that cannot be looked up (a loop of links, a folder that cannot be searched), no settings to read
-        // (no file, or an empty one) where none can be stored, Qt's lock file beside it not a regular file, no
-        // access, or Qt cannot parse it and setting it aside failed. It is left as it is for the whole launch.
+        // (no file, or an empty one) where the first save failed, no access, or Qt cannot parse it and setting it
+        // aside failed. It is left as it is for the whole launch.
         unreadable,
     };
     Outcome outcome = Outcome::readable;
@@ -62,19 +62,20 @@ struct SettingsCheck {
     // regular file", "cannot be looked up (...)"); empty otherwise.
     std::string what;
     // For such a file, what lets a later launch use it, as the keep-period line says it after "resumes once" ("the
-    // settings can be read", "the settings can be stored", "the lock file is removed"); empty otherwise.
+    // settings can be read", "the settings can be stored"); empty otherwise.
     std::string resumesOnce;
 };
 
-// Reads the settings file at `file` through Qt, once it and Qt's lock file beside it ("<file>.lock", when there)
-// have been seen to be regular files (through links) without opening them: Qt reads whatever it is given, so a
-// FIFO would block it for good, and it saves through a link by replacing the target. No file, an empty one or a link
-// to nowhere is a first launch where the settings can be stored (whyUnstorable, tried through `files` and undone);
-// where they cannot, the file is left as it is (unreadable) and nothing in its path is changed.
-// A file Qt cannot parse would read as all defaults, and the next write would
-// replace it without the user's settings: it is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...;
-// one "OSTREL:" line names both files). A file that cannot be used as it stands (unreadable) is named in one
-// "OSTREL:" line, once per process.
+// Looks at the settings file at `file` before anything reads or writes it, once it has been seen to be a regular file
+// (through links) without opening it: Qt reads whatever it is given, so a FIFO would block it for good.
+// - No settings to read (no file, an empty one, a link to nowhere): whether the settings can be stored is answered by
+//   storing them. The launch saves them at once (saveSettingsText through `files`); only a save that succeeded makes
+//   it a first launch. A failed save is named with the writer's reason, and the file is left as it is (unreadable);
+//   the save removed again whatever it made on its way.
+// - A file Qt cannot parse would read as all defaults, and the next save would replace it without the user's
+//   settings: it is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...; one "OSTREL:" line names both
+//   files).
+// A file that cannot be used as it stands (unreadable) is named in one "OSTREL:" line, once per process.
 SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files = FileSystem::real());
 
 // Where Qt keeps the user's settings file of organisation and application "OstrelPosture" (INI, user scope):
@@ -87,14 +88,10 @@ std::filesystem::path applicationSettingsPath();
 // same call first removes the stand-ins that launches which are gone left behind.
 const SettingsCheck& applicationSettingsCheck();
 
-// The user's settings file (applicationSettingsPath()), keys in [General]. Only this file is read: Qt's fallbacks
-// to system-wide and organisation-wide files are off. A file whose save failed is named once with one "OSTREL:"
-// line. While the check finds the file unreadable, every caller gets the launch's stand-in instead
-// (settingsStandIn()): a private file of this process's own that starts empty and goes when the process exits, so
-// nothing reads, blocks on or stores over the user's file.
-std::unique_ptr<QSettings> openApplicationSettings();
-// The same format over a file of the caller's choice (tests, fixtures).
-std::unique_ptr<QSettings> openSettingsFile(const QString& path);
+// The user's settings file (applicationSettingsPath()), keys in [General]. While the check finds the file unreadable,
+// every caller gets the launch's stand-in instead (settingsStandIn()): a private file of this process's own that
+// starts empty and goes when the process exits, so nothing reads, blocks on or stores over the user's file.
+std::unique_ptr<SettingsFile> openApplicationSettings();
 
 // INI keeps only text, so stored values are read by text rules. Values this process wrote and has not read
 // back from the file yet (Booleans, integers) count by their text as well. Anything else (a byte array, a
@@ -119,11 +116,6 @@ std::optional<E> readEnum(const QVariant& stored) {
 std::optional<QuietHours> readQuietHours(const QVariant& stored);
 // The shared coder's bytes, nothing when encoding fails.
 std::optional<QByteArray> quietHoursBytes(const QuietHours& window);
-
-// Writes one key and flushes the file at once: a process that is killed later keeps it. A file that cannot be
-// saved is named once, with the cause: a trial write of the same save through `files`, made once per file.
-void store(QSettings& settings, const char* key, const QVariant& value, FileSystem& files = FileSystem::real());
-void remove(QSettings& settings, const char* key, FileSystem& files = FileSystem::real());
 
 }  // namespace SettingsText
 

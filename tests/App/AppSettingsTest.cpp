@@ -209,7 +209,7 @@ TEST_F(AppSettingsTest, TheFileIsReadOnlyAtLaunch) {
     test::writeAll(file(), "[General]\nostrel.unit=kg\n");
     auto s = launch();
     auto other = openSettingsFile(QString::fromStdString(file().string()));
-    SettingsText::store(*other, SettingsKey::unit, QStringLiteral("lb"));
+    other->store(SettingsKey::unit, QStringLiteral("lb"));
     EXPECT_EQ(s->unit(), WeightUnit::kg);
     EXPECT_EQ(launch()->unit(), WeightUnit::lb);
 }

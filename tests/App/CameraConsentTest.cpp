@@ -10,7 +10,7 @@
 namespace ostrel {
 namespace {
 
-std::unique_ptr<QSettings> settingsAt(const std::filesystem::path& path) {
+std::unique_ptr<SettingsFile> settingsAt(const std::filesystem::path& path) {
     return openSettingsFile(QString::fromStdString(path.string()));
 }
 

@@ -12,7 +12,9 @@ namespace ostrel::test {
 namespace {
 
 struct LaunchTracking : ::testing::Test {
-    std::unique_ptr<QSettings> settings() { return openSettingsFile(QString::fromStdString((dir / "s.ini").string())); }
+    std::unique_ptr<SettingsFile> settings() {
+        return openSettingsFile(QString::fromStdString((dir / "s.ini").string()));
+    }
 
     TempDir dir;
     FakeClock clock{instantFromUnixSeconds(1'772'442'000)};  // 2026-03-02T09:00:00Z
@@ -44,8 +46,8 @@ TEST_F(LaunchTracking, InstallationMomentThatIsNoDateIsReplacedByNow) {
     // The year 9999 is a date, but not one the clock can hold.
     for (const char* stored : {"yesterday", "", "1772442000", "9999-12-31T00:00:00.000Z"}) {
         SCOPED_TRACE(stored);
-        SettingsText::store(*settings(), SettingsKey::installedAt, QString(stored));
-        SettingsText::store(*settings(), SettingsKey::launchedBefore, true);
+        settings()->store(SettingsKey::installedAt, QString(stored));
+        settings()->store(SettingsKey::launchedBefore, true);
         const AppLaunchedPayload payload = noteLaunch(*settings(), clock.now());
         EXPECT_FALSE(payload.firstLaunch);
         EXPECT_EQ(payload.daysSinceInstall, 0);
@@ -54,8 +56,8 @@ TEST_F(LaunchTracking, InstallationMomentThatIsNoDateIsReplacedByNow) {
 }
 
 TEST_F(LaunchTracking, InstallationCenturiesAgoCountsTheLongestSpanTheClockHolds) {
-    SettingsText::store(*settings(), SettingsKey::installedAt, QString("1700-01-01T00:00:00.000Z"));
-    SettingsText::store(*settings(), SettingsKey::launchedBefore, true);
+    settings()->store(SettingsKey::installedAt, QString("1700-01-01T00:00:00.000Z"));
+    settings()->store(SettingsKey::launchedBefore, true);
     const AppLaunchedPayload payload = noteLaunch(*settings(), clock.now());
     // 2^63 ns is 106751.99 days; 1700 to 2026 is further than that, never a negative count.
     EXPECT_EQ(payload.daysSinceInstall, 106'751);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,22 +91,9 @@ TEST(SettingsCheckTest, FilesQtCanReadStayWhereTheyAreAndOthersAreNamedWithoutBe
         std::optional<std::string> is;
     };
     const std::vector<Case> cases = {
-        {"no file yet", [](const fs::path&) { return true; }, SettingsCheck::Outcome::readable, std::nullopt},
-        {"empty file",
-         [](const fs::path& file) {
-             writeAll(file, "");
-             return true;
-         },
-         SettingsCheck::Outcome::readable, std::nullopt},
         {"without the retention key",
          [](const fs::path& file) {
              writeAll(file, "[General]\nostrel.unit=lb\n");
-             return true;
-         },
-         SettingsCheck::Outcome::readable, std::nullopt},
-        {"a link to nowhere, which a save creates",
-         [](const fs::path& file) {
-             fs::create_symlink("gone.ini", file);
              return true;
          },
          SettingsCheck::Outcome::readable, std::nullopt},
@@ -161,22 +149,24 @@ std::vector<std::pair<fs::path, fs::file_type>> treeOf(const fs::path& root) {
     return entries;
 }
 
-// With no settings to read, a launch is a first launch only where its settings can be stored; anywhere else the file
-// is left as it is, with one line saying why. Faults that file modes cannot make for root come through the seam. The
-// trial that finds out leaves the path as it found it either way.
-TEST(SettingsCheckTest, NoSettingsToReadWhereNoneCanBeStoredLeaveTheFileAsItIs) {
+// With no settings to read, the launch stores its settings at once, and only a save that succeeded makes it a first
+// launch; anywhere else the file is left as it is, with one line giving the writer's reason, and the save leaves the
+// path as it found it. Faults that file modes cannot make for root come through the seam.
+TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchIsOne) {
     const std::string leftAlone =
         " — left as it is; starting from defaults, and changes last until the application quits\n";
     struct Case {
         const char* what;
         // Arranges the paths under `dir` and the seam's faults; the settings file is dir/config/OstrelPosture/...
         std::function<void(const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files)> arrange;
-        // What the line says of the file after its name; nothing for a first launch.
-        std::function<std::optional<std::string>(const fs::path& dir, const fs::path& file)> is;
+        // Why the save failed, as the line gives it after "cannot be stored"; nothing for a first launch.
+        std::function<std::optional<std::string>(const fs::path& dir, const fs::path& file)> why;
+        // For a first launch: where the saved settings landed.
+        std::function<fs::path(const fs::path& dir, const fs::path& file)> landed = {};
     };
-    const auto cannotStore = [](std::string why) { return std::optional("cannot be stored: " + why); };
-    const auto noNewFile = [&](const fs::path& folder, int code) {
-        return cannotStore("folder " + folder.string() + " takes no new file (" + std::strerror(code) + ")");
+    const auto asNamed = [](const fs::path&, const fs::path& file) { return file; };
+    const auto writeFailed = [](const fs::path& at, int code) {
+        return std::optional("cannot write " + at.string() + ": " + std::strerror(code));
     };
     const std::vector<Case> cases = {
         {"a settings folder that links into a missing folder",
@@ -184,66 +174,66 @@ TEST(SettingsCheckTest, NoSettingsToReadWhereNoneCanBeStoredLeaveTheFileAsItIs) 
              fs::create_directories(dir / "config");
              fs::create_directory_symlink(dir / "unmounted" / "OstrelPosture", file.parent_path());
          },
-         [&](const fs::path& dir, const fs::path& file) {
-             return cannotStore(file.parent_path().string() + " links to " +
-                                (dir / "unmounted" / "OstrelPosture").string() + ", which is missing");
+         [](const fs::path& dir, const fs::path& file) {
+             return std::optional(file.parent_path().string() + " links to " +
+                                  (dir / "unmounted" / "OstrelPosture").string() + ", which is missing");
          }},
         {"a config home that links into a missing folder",
          [](const fs::path& dir, const fs::path&, test::FaultyFileSystem&) {
              fs::create_directory_symlink("unmounted", dir / "config");
          },
-         [&](const fs::path& dir, const fs::path&) {
-             return cannotStore((dir / "config").string() + " links to " + (dir / "unmounted").string() +
-                                ", which is missing");
+         [](const fs::path& dir, const fs::path&) {
+             return std::optional((dir / "config").string() + " links to " + (dir / "unmounted").string() +
+                                  ", which is missing");
          }},
         {"a settings folder that cannot be made",
          [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
              fs::create_directories(dir / "config");
              files.uncreatable[file.parent_path()] = EROFS;
          },
-         [&](const fs::path&, const fs::path& file) {
-             return cannotStore("folder " + file.parent_path().string() + " cannot be made (" + std::strerror(EROFS) +
-                                ")");
+         [](const fs::path&, const fs::path& file) {
+             return std::optional("cannot create folder " + file.parent_path().string() + ": " + std::strerror(EROFS));
          }},
-        {"no file in a settings folder that takes no new file",
+        // The folders the save made for a fresh machine go again with the save.
+        {"a fresh machine whose disk is full",
          [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
-             fs::create_directories(file.parent_path());
-             files.uncreatable[file] = EACCES;
+             files.unreplaceable[file] = ENOSPC;
          },
-         [&](const fs::path&, const fs::path& file) { return noNewFile(file.parent_path(), EACCES); }},
-        {"an empty file on a volume with no free inode",
+         [&](const fs::path&, const fs::path& file) { return writeFailed(file, ENOSPC); }},
+        {"an empty file on a full disk",
          [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
              fs::create_directories(file.parent_path());
              writeAll(file, "");
-             files.uncreatable[tmpSibling(file)] = ENOSPC;
+             files.unreplaceable[file] = ENOSPC;
          },
-         [&](const fs::path&, const fs::path& file) { return noNewFile(file.parent_path(), ENOSPC); }},
-        // The file the link points to can be made, but the save needs a second new file beside it.
-        {"a link into a volume with one free inode",
-         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
+         [&](const fs::path&, const fs::path& file) { return writeFailed(file, ENOSPC); }},
+        {"a link into a folder that is missing",
+         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem&) {
              fs::create_directories(file.parent_path());
-             fs::create_directories(dir / "volume");
              fs::create_symlink(dir / "volume" / "settings.ini", file);
-             files.uncreatable[dir / "volume" / ".tmp-settings.ini"] = ENOSPC;
          },
-         [&](const fs::path& dir, const fs::path&) { return noNewFile(dir / "volume", ENOSPC); }},
-        // Qt's lock file goes beside the link, not where it points.
-        {"a link out of a settings folder that takes no lock file",
-         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
-             fs::create_directories(file.parent_path());
-             fs::create_directories(dir / "volume");
-             fs::create_symlink(dir / "volume" / "settings.ini", file);
-             files.uncreatable[file.parent_path() / ".tmp-OstrelPosture.ini.lock"] = EROFS;
-         },
-         [&](const fs::path&, const fs::path& file) { return noNewFile(file.parent_path(), EROFS); }},
+         [&](const fs::path& dir, const fs::path&) { return writeFailed(dir / "volume" / "settings.ini", ENOENT); }},
         {"a fresh machine: no config home yet", [](const fs::path&, const fs::path&, test::FaultyFileSystem&) {},
-         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }},
+         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }, asNamed},
         {"an empty file where the save can go",
          [](const fs::path&, const fs::path& file, test::FaultyFileSystem&) {
              fs::create_directories(file.parent_path());
              writeAll(file, "");
          },
-         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }},
+         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }, asNamed},
+        // The user's own files beside where the link points, and beside the link, are theirs: the save's temporary
+        // takes a name nobody has.
+        {"a link to nowhere in a folder of the user's",
+         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem&) {
+             fs::create_directories(file.parent_path());
+             fs::create_directories(dir / "mine");
+             fs::create_symlink("../../mine/settings.ini", file);
+             for (const char* name : {".tmp-settings.ini", "settings.ini.tmp", ".tmp-settings.ini.lock"})
+                 writeAll(dir / "mine" / name, std::string("the user's ") + name);
+             writeAll(file.parent_path() / ".tmp-OstrelPosture.ini", "the user's own");
+         },
+         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); },
+         [](const fs::path& dir, const fs::path&) { return dir / "mine" / "settings.ini"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,15 +242,47 @@ TEST(SettingsCheckTest, NoSettingsToReadWhereNoneCanBeStoredLeaveTheFileAsItIs) 
         test::FaultyFileSystem files;
         c.arrange(dir.path(), file, files);
         const auto before = treeOf(dir.path());
-        const std::optional<std::string> is = c.is(dir.path(), file);
+        std::map<fs::path, std::string> contents;
+        for (const auto& [path, type] : before) {
+            if (type == fs::file_type::regular) contents[path] = readAll(path);
+        }
+        const std::optional<std::string> why = c.why(dir.path(), file);
         testing::internal::CaptureStderr();
         const SettingsCheck check = checkSettingsFile(file, files);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  is ? "OSTREL: settings file " + file.string() + " " + *is + leftAlone : "");
-        EXPECT_EQ(check.outcome, is ? SettingsCheck::Outcome::unreadable : SettingsCheck::Outcome::readable);
-        EXPECT_EQ(check.what, is.value_or(""));
-        EXPECT_EQ(check.resumesOnce, is ? "the settings can be stored" : "");
-        EXPECT_EQ(treeOf(dir.path()), before) << "nothing in the path changed";
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (why) {
+            const std::string is = "cannot be stored (" + *why + ")";
+            EXPECT_EQ(said, "OSTREL: settings file " + file.string() + " " + is + leftAlone);
+            EXPECT_EQ(check.outcome, SettingsCheck::Outcome::unreadable);
+            EXPECT_EQ(check.what, is);
+            EXPECT_EQ(check.resumesOnce, "the settings can be stored");
+            EXPECT_EQ(treeOf(dir.path()), before) << "nothing in the path changed";
+            continue;
+        }
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(check.outcome, SettingsCheck::Outcome::readable);
+        const fs::path landed = c.landed(dir.path(), file);
+        EXPECT_EQ(readAll(landed), "[General]\n") << "the first save is on disk";
+        EXPECT_EQ(test::modeOf(landed), 0600u);
+        for (const fs::path& folder : {dir / "config", file.parent_path()}) {
+            if (std::find(before.begin(), before.end(), std::pair(folder, fs::file_type::directory)) == before.end()) {
+                EXPECT_EQ(test::modeOf(folder), 0700u) << folder;
+            }
+        }
+        // Everything that was there is as it was (a link stays a link); the saved file and its folders are all
+        // that is new.
+        const auto after = treeOf(dir.path());
+        for (const auto& entry : before) EXPECT_NE(std::find(after.begin(), after.end(), entry), after.end());
+        for (const auto& [path, type] : after) {
+            const bool expectedNew = path == landed || path == dir / "config" || path == file.parent_path();
+            EXPECT_TRUE(expectedNew || std::find(before.begin(), before.end(), std::pair(path, type)) != before.end())
+                << path;
+        }
+        for (const auto& [path, text] : contents) {
+            if (path != landed) {
+                EXPECT_EQ(readAll(path), text) << path;
+            }
+        }
     }
 }
 
@@ -270,23 +292,30 @@ TEST(SettingsCheckTest, TheApplicationsSettingsLieWhereQtKeepsThemForTheUser) {
     EXPECT_EQ(applicationSettingsPath(), fs::path(qt.fileName().toStdString()));
 }
 
-// Qt tries a failed save again at every later sync; the trial write that finds the cause runs once, for one line
-// that names the settings file and the error, not the sibling the trial wrote through.
-TEST(SettingsCheckTest, ASaveThatKeepsFailingIsNamedOnceWithItsError) {
+// A save that fails leaves the file whole and is named once with the system's reason; what it could not save stays
+// held, for the readers of the process and for the next save, which stores it all.
+TEST(SettingsCheckTest, AFailedSaveKeepsTheFileWholeAndTheNextSaveStoresWhatIsHeld) {
     test::TempDir dir;
-    // A folder that is a link to nowhere: the file reads as missing, and neither Qt nor anyone else can write there.
-    fs::create_directory_symlink(dir / "gone", dir / "settings");
-    const fs::path file = dir / "settings" / "OstrelPosture.ini";
-    const auto settings = openSettingsFile(QString::fromStdString(file.string()));
+    const fs::path file = dir / "OstrelPosture.ini";
+    const std::string stored = "[General]\nostrel.retention=forever\nostrel.unit=kg\n";
+    writeAll(file, stored);
     test::FaultyFileSystem files;
+    files.unreplaceable[file] = ENOSPC;
+    const auto settings = openSettingsFile(file, files);
     testing::internal::CaptureStderr();
-    for (const char* unit : {"kg", "lb", "kg"})
-        SettingsText::store(*settings, SettingsKey::unit, QString::fromLatin1(unit), files);
-    SettingsText::remove(*settings, SettingsKey::unit, files);
+    for (const char* unit : {"lb", "kg", "lb"}) settings->store(SettingsKey::unit, QString::fromLatin1(unit));
+    settings->remove(SettingsKey::retention);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "OSTREL: settings file " + file.string() +
-                                                          " cannot be written (" + std::strerror(ENOENT) +
+                                                          " cannot be written (" + std::strerror(ENOSPC) +
                                                           ") — changes last until the application quits\n");
-    EXPECT_EQ(files.created, std::vector<fs::path>{dir / "settings" / ".tmp-OstrelPosture.ini"});
+    EXPECT_EQ(readAll(file), stored);
+    EXPECT_EQ(files.replaced.size(), 4u) << "every store tried to save";
+    EXPECT_EQ(openSettingsFile(file, files)->value(SettingsKey::unit).toString(), "lb");
+    EXPECT_FALSE(openSettingsFile(file, files)->contains(SettingsKey::retention));
+
+    files.unreplaceable.clear();
+    settings->store(SettingsKey::nudgesEnabled, true);
+    EXPECT_EQ(readAll(file), "[General]\nostrel.nudgesOptIn=true\nostrel.unit=lb\n");
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ TEST(SettingsFileProcessTest, FirstLaunchKeepsTheSettingsPrivateUnderAnOpenUmask
             ASSERT_TRUE(app.process.waitForStarted(5000));
         }
         // Launch tracking writes the installation moment after its first key: the file has been rewritten by then.
-        ASSERT_TRUE(
-            waitUntil([&] { return fs::exists(file) && readAll(file).find("installedAt") != std::string::npos; }))
-            << app.standardError();
+        ASSERT_TRUE(waitUntil([&] {
+            return fs::exists(file) && readAll(file).find("installedAt") != std::string::npos;
+        })) << app.standardError();
         if (throughLink) {
             EXPECT_EQ(fs::read_symlink(file), target) << "the save went through the link";
             EXPECT_EQ(modeOf(target), 0600u);
@@ -179,8 +179,7 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
         }
 
         // A keep period stored again, as the settings window stores the user's choice.
-        SettingsText::store(*openSettingsFile(QString::fromStdString(file.string())), SettingsKey::retention,
-                            QStringLiteral("d90"));
+        openSettingsFile(QString::fromStdString(file.string()))->store(SettingsKey::retention, QStringLiteral("d90"));
         const std::string said = launchPastRetention(dir.path(), support);
         EXPECT_FALSE(fs::exists(oldDay));
         EXPECT_EQ(said.find(keeping), std::string::npos) << said;
@@ -211,6 +210,13 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
         return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
                            unknownKeep(fileIs, resumesOnce)};
     };
+    // With no settings to read, the first save failed for `why`, as the writer gives it.
+    const auto cannotStore = [&](const Paths& p, const std::string& why) {
+        return leftAloneLines(p, "cannot be stored (" + why + ")", "the settings can be stored");
+    };
+    const auto cannotWrite = [](const fs::path& file, int code) {
+        return "cannot write " + file.string() + ": " + std::strerror(code);
+    };
     const std::string resume =
         "; choose one in Settings → Privacy & Data → \"Keep my data for\" to resume deleting old days";
     const std::string planted = "y2\nOSTREL: real model engine (planted)";
@@ -234,21 +240,16 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
                                 unknownKeep("is not a regular file")};
          },
          true, [](const Paths& p) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(p.file))); }},
-        // Qt takes its lock file beside the settings at the first save, and reads one that is there.
-        {"a FIFO in the place of the settings' lock file", false,
+        // Saves take no lock file beside the settings: a FIFO by the name Qt's save once took holds nothing up.
+        {"a FIFO by the name of Qt's lock file", false,
          [](const Paths& p) {
              writeAll(p.file, "[General]\nostrel.retention=d30\n");
              return ::mkfifo((p.file.string() + ".lock").c_str(), 0600) == 0;
          },
-         [&](const Paths& p) {
-             const std::string fileIs =
-                 "cannot be locked: its lock file " + p.file.string() + ".lock is not a regular file";
-             return leftAloneLines(p, fileIs, "the lock file is removed");
-         },
-         true,
+         [](const Paths&) { return std::vector<std::string>{}; }, false,
          [](const Paths& p) {
              EXPECT_TRUE(fs::is_fifo(fs::symlink_status(p.file.string() + ".lock")));
-             EXPECT_EQ(readAll(p.file), "[General]\nostrel.retention=d30\n");
+             EXPECT_NE(readAll(p.file).find("ostrel.retention=d30\n"), std::string::npos);
          }},
         // A lookup that fails for any reason but a missing name tells nothing of what the file holds.
         {"a loop of links in the settings file's place", false,
@@ -286,9 +287,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              return true;
          },
          [&](const Paths& p) {
-             const std::string fileIs = "links to " + (p.elsewhere / "unmounted" / "OstrelPosture.ini").string() +
-                                        ", which cannot be made (its folder is missing)";
-             return leftAloneLines(p, fileIs, "the file it links to can be made");
+             return cannotStore(p, cannotWrite(p.elsewhere / "unmounted" / "OstrelPosture.ini", ENOENT));
          },
          true,
          [](const Paths& p) {
@@ -302,12 +301,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              fs::permissions(p.elsewhere, fs::perms::owner_read | fs::perms::owner_exec);
              return true;
          },
-         [&](const Paths& p) {
-             const std::string fileIs = "links to " + (p.elsewhere / "OstrelPosture.ini").string() +
-                                        ", which cannot be made (" + std::strerror(EACCES) + ")";
-             return leftAloneLines(p, fileIs, "the file it links to can be made");
-         },
-         true,
+         [&](const Paths& p) { return cannotStore(p, cannotWrite(p.elsewhere / "OstrelPosture.ini", EACCES)); }, true,
          [](const Paths& p) {
              fs::permissions(p.elsewhere, fs::perms::owner_all);
              EXPECT_EQ(fs::read_symlink(p.file), p.elsewhere / "OstrelPosture.ini");
@@ -322,9 +316,8 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              return true;
          },
          [&](const Paths& p) {
-             const std::string fileIs = "cannot be stored: " + p.folder.string() + " links to " +
-                                        (p.elsewhere / "unmounted" / "OstrelPosture").string() + ", which is missing";
-             return leftAloneLines(p, fileIs, "the settings can be stored");
+             return cannotStore(p, p.folder.string() + " links to " +
+                                       (p.elsewhere / "unmounted" / "OstrelPosture").string() + ", which is missing");
          },
          true,
          [](const Paths& p) {
@@ -338,9 +331,8 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              return true;
          },
          [&](const Paths& p) {
-             const std::string fileIs = "cannot be stored: " + p.folder.parent_path().string() + " links to " +
-                                        (p.elsewhere / "unmounted").string() + ", which is missing";
-             return leftAloneLines(p, fileIs, "the settings can be stored");
+             return cannotStore(p, p.folder.parent_path().string() + " links to " +
+                                       (p.elsewhere / "unmounted").string() + ", which is missing");
          },
          true,
          [](const Paths& p) {
@@ -352,15 +344,22 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              fs::permissions(p.folder, fs::perms::owner_read | fs::perms::owner_exec);
              return true;
          },
-         [&](const Paths& p) {
-             const std::string fileIs =
-                 "cannot be stored: folder " + p.folder.string() + " takes no new file (" + std::strerror(EACCES) + ")";
-             return leftAloneLines(p, fileIs, "the settings can be stored");
-         },
-         true,
+         [&](const Paths& p) { return cannotStore(p, cannotWrite(p.file, EACCES)); }, true,
          [](const Paths& p) {
              fs::permissions(p.folder, fs::perms::owner_all);
              EXPECT_TRUE(fs::is_empty(p.folder));
+         }},
+        // A file the user made read-only is theirs to keep, empty or not.
+        {"an empty read-only settings file in a writable folder", true,
+         [](const Paths& p) {
+             writeAll(p.file, "");
+             fs::permissions(p.file, fs::perms::owner_read);
+             return true;
+         },
+         [&](const Paths& p) { return cannotStore(p, cannotWrite(p.file, EACCES)); }, true,
+         [](const Paths& p) {
+             EXPECT_EQ(readAll(p.file), "");
+             EXPECT_EQ(modeOf(p.file), 0400u);
          }},
         // The controls: where the settings can be stored, no file is a first launch, also on a fresh machine.
         {"a writable empty settings folder", false, [](const Paths&) { return true; },
@@ -375,6 +374,22 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
          [](const Paths& p) {
              EXPECT_EQ(modeOf(p.folder), 0700u);
              EXPECT_EQ(modeOf(p.file), 0600u);
+         }},
+        // The user's own files beside where the link points stay theirs: the save writes through a name of its own.
+        {"a link to nowhere in a folder of the user's", false,
+         [](const Paths& p) {
+             fs::create_directories(p.elsewhere);
+             fs::create_symlink(p.elsewhere / "settings.ini", p.file);
+             for (const char* name : {".tmp-settings.ini", "settings.ini.tmp"}) writeAll(p.elsewhere / name, name);
+             return true;
+         },
+         [](const Paths&) { return std::vector<std::string>{}; }, false,
+         [](const Paths& p) {
+             for (const char* name : {".tmp-settings.ini", "settings.ini.tmp"})
+                 EXPECT_EQ(readAll(p.elsewhere / name), name);
+             EXPECT_EQ(fs::read_symlink(p.file), p.elsewhere / "settings.ini");
+             EXPECT_NE(readAll(p.elsewhere / "settings.ini").find("ostrel.launchedBefore=true"), std::string::npos);
+             EXPECT_EQ(std::distance(fs::directory_iterator(p.elsewhere), fs::directory_iterator()), 3);
          }},
         {"a link to a device node", false,
          [](const Paths& p) {
@@ -427,8 +442,8 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
          }},
         {"a stored keep period holding a line feed", false,
          [&](const Paths& p) {
-             SettingsText::store(*openSettingsFile(QString::fromStdString(p.file.string())), SettingsKey::retention,
-                                 QString::fromStdString(planted));
+             openSettingsFile(QString::fromStdString(p.file.string()))
+                 ->store(SettingsKey::retention, QString::fromStdString(planted));
              plantedFile = readAll(p.file);
              return true;
          },

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "SeededDays.hpp"
 #include "TempDir.hpp"
 #include "TextLines.hpp"
 #include "WaitUntil.hpp"
@@ -71,7 +72,8 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
     // The engine's own fallback line stays as it is; the cause comes in the line before it.
     const std::string fallback = "OSTREL: model load failed — simulated fallback";
     const Line modelLoadFailed{fallback, fallback};
-    // A failing save names the settings file and the error, never the temporary file Qt saves through.
+    const Line realEngine{"OSTREL: real model engine (", ")"};
+    // A failing save names the settings file and the error, never the temporary file it writes through.
     auto settingsUnwritable = [&](int code) {
         const std::string line = "OSTREL: settings file " + settings.string() + " cannot be written (" +
                                  errorText(code) + ") — changes last until the application quits";
@@ -80,7 +82,7 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
     // With no settings to read, settings that cannot be stored are left as they are: their line, and the keep
     // period's, which says it again.
     auto settingsUnstorable = [&](const std::string& why) {
-        const std::string fileIs = "cannot be stored: " + why;
+        const std::string fileIs = "cannot be stored (" + why + ")";
         const std::string named =
             "OSTREL: settings file " + settings.string() + " " + fileIs +
             " — left as it is; starting from defaults, and changes last until the application quits";
@@ -91,13 +93,18 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
     };
     const fs::path volume = root / "volume";
     const std::vector<Case> cases = {
-        {"a full disk",
-         [](const fs::path&) {},
+        // No settings yet, and no room to store them: the save that answers whether they can be stored fails, and
+        // the launch is no first launch.
+        {"a full disk", [](const fs::path&) {},
          R"(mount -t tmpfs -o size=512k,mode=0700 tmpfs "$1" || exit 97; dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null;)",
-         {settingsUnwritable(ENOSPC),
-          {"OSTREL: model cache " + cache.string() + " cannot be written (cannot write " + cache.string() + "/",
-           errorText(ENOSPC) + ")"},
-          modelLoadFailed}},
+         [&] {
+             auto lines = settingsUnstorable("cannot write " + settings.string() + ": " + errorText(ENOSPC));
+             lines.push_back(
+                 {"OSTREL: model cache " + cache.string() + " cannot be written (cannot write " + cache.string() + "/",
+                  errorText(ENOSPC) + ")"});
+             lines.push_back(modelLoadFailed);
+             return lines;
+         }()},
         {"a read-only settings folder holding a file Qt cannot parse",
          [&](const fs::path&) {
              fs::create_directories(settingsFolder);
@@ -132,8 +139,9 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
           modelLoadFailed}},
         {"a read-only settings folder without a file", [&](const fs::path&) { fs::create_directories(settingsFolder); },
          R"(S="$1/config/OstrelPosture"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 97;)",
-         settingsUnstorable("folder " + settingsFolder.string() + " takes no new file (" + errorText(EROFS) + ")")},
-        // The file the link points to can be made, but the save needs a second new file beside it.
+         settingsUnstorable("cannot write " + settings.string() + ": " + errorText(EROFS))},
+        // The first save needs one new name where the link points: one free inode takes it, and the launch is a
+        // first launch. Every later save needs a second name beside the file while it replaces it, and says so.
         {"a settings link into a volume with one free inode",
          [&](const fs::path&) {
              fs::create_directories(settingsFolder);
@@ -141,7 +149,7 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
              fs::create_symlink(volume / "settings.ini", settings);
          },
          R"(mount -t tmpfs -o size=64k,nr_inodes=2,mode=0700 tmpfs "$1/volume" || exit 97;)",
-         settingsUnstorable("folder " + volume.string() + " takes no new file (" + errorText(ENOSPC) + ")")},
+         {settingsUnwritable(ENOSPC), realEngine}},
         {"a file in place of the model cache",
          [&](const fs::path&) {
              fs::create_directories(data);
@@ -205,6 +213,116 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
                                 }),
                   1)
             << app.standardError();
+    }
+}
+
+// The settings folder on a volume that has filled up, over three launches in one mount namespace. A save that finds
+// no room leaves the file whole, so what the user chose (keep every day) holds at every launch and the old day stays;
+// with no settings and no room for them, no launch is a first launch, and each leaves the volume as it found it.
+TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepWhatTheUserChose) {
+    const auto unshare = mountNamespace();
+    if (!unshare) GTEST_SKIP() << "no mount namespace can be made here";
+
+    const std::string chosen = "[General]\nostrel.onboardingCompleted=true\nostrel.retention=forever\n";
+    // Fills the volume at $V to its last page.
+    const std::string fill = R"(dd if=/dev/zero of="$V/filler" bs=4k 2>/dev/null;)";
+    struct Case {
+        const char* what;
+        bool seeded;  // the user's settings are on the volume before the first launch
+        int launches;
+        std::string space;  // run by sh once the volume is mounted at $V (and seeded)
+        bool keepsOldDay;
+        // Checks one launch's standard error, the settings file after it (empty when there is none) and the names on
+        // the volume.
+        std::function<void(const std::string& said, const std::string& settings, const std::string& volume)> check;
+    };
+    TempDir dir;
+    const fs::path root = dir / "home";
+    const fs::path settings = root / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    const std::string noRoom = errorText(ENOSPC);
+    const std::vector<Case> cases = {
+        {"the user's settings on a full volume", true, 3, fill, true,
+         [&](const std::string& said, const std::string& stored, const std::string& volume) {
+             EXPECT_EQ(stored, chosen) << "no save could go, and none emptied the file";
+             EXPECT_EQ(countLines(said, "OSTREL: settings file " + settings.string() + " cannot be written (" + noRoom +
+                                            ") — changes last until the application quits"),
+                       1)
+                 << said;
+             EXPECT_EQ(volume, "OstrelPosture\nfiller\n");
+         }},
+        {"the user's settings with one free page beside them", true, 3, fill + R"( truncate -s -4096 "$V/filler";)",
+         true,
+         [&](const std::string& said, const std::string& stored, const std::string& volume) {
+             EXPECT_NE(stored.find("ostrel.retention=forever\n"), std::string::npos) << stored;
+             EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << "the saves went";
+             EXPECT_EQ(said.find(settings.string()), std::string::npos) << said;
+             EXPECT_EQ(volume, "OstrelPosture\nfiller\n");
+         }},
+        {"no settings on a volume with free inodes and no free block", false, 2, fill, true,
+         [&](const std::string& said, const std::string& stored, const std::string& volume) {
+             const std::string fileIs = "cannot be stored (cannot write " + settings.string() + ": " + noRoom + ")";
+             EXPECT_EQ(countLines(said, "OSTREL: settings file " + settings.string() + " " + fileIs +
+                                            " — left as it is; starting from defaults, and changes last until the "
+                                            "application quits"),
+                       1)
+                 << said;
+             EXPECT_EQ(countLines(said, "OSTREL: keeping all days for now — the settings file " + fileIs +
+                                            ", so no keep period is known; deleting old days resumes once the "
+                                            "settings can be stored"),
+                       1)
+                 << said;
+             EXPECT_EQ(stored, "");
+             EXPECT_EQ(volume, "filler\n") << "the folders the save made went with it";
+         }},
+        {"no settings on a volume with room", false, 1, "", false,
+         [&](const std::string& said, const std::string& stored, const std::string&) {
+             EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << stored;
+             EXPECT_EQ(said.find(settings.string()), std::string::npos) << said;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directories(root / "config");
+        fs::permissions(root, fs::perms::owner_all);
+        const fs::path support = root / "data" / "OstrelPosture";
+        const fs::path oldDay = storeDayBefore(support, 200);
+        writeAll(root / "seed.ini", chosen);
+        // Each launch runs until its start-up has run retention (the snapshot writer is composed after it), then
+        // ends on SIGTERM; what it said, the settings file and the names on the volume are copied out after it.
+        const std::string script =
+            R"(V="$1/config"; mount -t tmpfs -o size=256k,mode=0700 tmpfs "$V" || exit 97;)" +
+            std::string(
+                c.seeded
+                    ? R"( mkdir -m 0700 "$V/OstrelPosture" && cp "$1/seed.ini" "$V/OstrelPosture/OstrelPosture.ini";)"
+                    : "") +
+            c.space + R"(
+            S="$1/data/OstrelPosture/mcp/snapshot.json"
+            for n in $(seq "$3"); do
+              rm -f "$S"
+              "$2" 2>"$1/said-$n" & app=$!
+              tries=0
+              while [ ! -e "$S" ] && kill -0 $app 2>/dev/null && [ $tries -lt 1200 ]; do sleep 0.1; tries=$((tries+1)); done
+              kill -TERM $app; wait $app
+              cat "$V/OstrelPosture/OstrelPosture.ini" > "$1/settings-$n" 2>/dev/null
+              ls -A "$V" > "$1/volume-$n"
+            done)";
+        AppProcess app(root);
+        app.process.setProgram("/usr/bin/unshare");
+        app.process.setArguments(*unshare + QStringList{"/bin/sh", "-c", QString::fromStdString(script), "sh",
+                                                        QString::fromStdString(root.string()), OSTREL_APP_BINARY,
+                                                        QString::number(c.launches)});
+        app.start();
+        ASSERT_TRUE(app.process.waitForFinished(300000)) << app.standardError();
+        ASSERT_NE(app.process.exitCode(), arrangementFailed) << app.standardError();
+        for (int n = 1; n <= c.launches; ++n) {
+            SCOPED_TRACE("launch " + std::to_string(n));
+            const std::string tag = "-" + std::to_string(n);
+            const std::string said = readAll(root / ("said" + tag));
+            ASSERT_NE(said.find("model engine ("), std::string::npos) << "the launch started up: " << said;
+            c.check(said, readAll(root / ("settings" + tag)), readAll(root / ("volume" + tag)));
+        }
+        EXPECT_EQ(fs::exists(oldDay), c.keepsOldDay);
     }
 }
 

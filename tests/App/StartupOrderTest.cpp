@@ -19,13 +19,16 @@
 #include "Account/SupabaseAuthService.hpp"
 #include "App/AppDelegate.hpp"
 #include "App/LaunchMode.hpp"
+#include "App/PostureCoordinator.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/StyledLabel.hpp"
 #include "FakeAuthBackend.hpp"
 #include "Foundation/Time.hpp"
 #include "MCP/MCPAuditLog.hpp"
+#include "MCP/MCPInboxWatcher.hpp"
 #include "ScopedOverrides.hpp"
 #include "SeededDays.hpp"
+#include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Settings/SettingsView/SettingsBlocks.hpp"
 #include "Settings/SettingsView/SettingsLines.hpp"
@@ -79,8 +82,7 @@ TEST(StartupOrderTest, AnAccountBackendThatNeverAnswersHoldsBackNeitherObservers
         ASSERT_TRUE(test::waitUntil([&] { return !backend.requests().empty(); }))
             << "the restore never asked the backend";
         EXPECT_TRUE(test::waitUntil([&] {
-            return delegate.nudgeRoutingStarted() && delegate.systemObserversStarted() &&
-                   delegate.onboardingComposed();
+            return delegate.nudgeRoutingStarted() && delegate.systemObserversStarted() && delegate.onboardingComposed();
         }));
         EXPECT_TRUE(delegate.nudgeRoutingStarted());
         EXPECT_TRUE(delegate.systemObserversStarted());
@@ -112,7 +114,7 @@ private:
 // A real launch over a support folder of its own, from a finished onboarding, whose engine waits at the gate.
 class EarlyActionsTest : public ::testing::Test {
 protected:
-    EarlyActionsTest() { SettingsText::store(*openApplicationSettings(), SettingsKey::onboardingCompleted, true); }
+    EarlyActionsTest() { openApplicationSettings()->store(SettingsKey::onboardingCompleted, true); }
 
     void TearDown() override {
         for (QWidget* widget : QApplication::topLevelWidgets()) widget->close();
@@ -292,7 +294,7 @@ TEST_F(EarlyActionsTest, ASlouchRecaptureBeforeTheEngineHoldsItsButtonAndRunsOnc
 // the stored baseline.
 TEST_F(EarlyActionsTest, ASettingsWindowOpenedBeforeTheEngineShowsWhatIsStored) {
     const test::RestoreOnExit retention{[] { openApplicationSettings()->remove(SettingsKey::retention); }};
-    openApplicationSettings()->setValue(SettingsKey::retention, QStringLiteral("y2"));
+    openApplicationSettings()->store(SettingsKey::retention, QStringLiteral("y2"));
     const CalibrationProfile stored{.source = BaselineSource::explicit_,
                                     .baselineNfDeg = 12,
                                     .baselineTorsoPitchDeg = 4,
@@ -366,7 +368,8 @@ TEST_F(EarlyActionsTest, AnMcpPaneOpenedBeforeTheEngineShowsTheStoredAuditAndThe
     engine_.open();
     for (SettingsView* shown : {view, later}) {
         SCOPED_TRACE(shown == view ? "the window that asked" : "the window opened after");
-        ASSERT_TRUE(test::waitUntil([&] { return shownLines(*shown).size() == 3; })) << "the reset's entry never showed";
+        ASSERT_TRUE(test::waitUntil([&] { return shownLines(*shown).size() == 3; }))
+            << "the reset's entry never showed";
         ASSERT_EQ(shown->auditEntries().size(), 3u);
         EXPECT_EQ(shown->auditEntries()[0].key, "all");
         EXPECT_EQ(shown->auditEntries()[0].mode, MCPAuditEntry::modeResetAll);
@@ -403,7 +406,7 @@ TEST_F(EarlyActionsTest, WindowsStillOpenAtQuitAreFreedBeforeWhatTheyReferTo) {
     std::vector<std::string> freed;
     std::vector<std::string> goneFirst;
     const std::pair<QWidget*, std::string> windows[] = {{view->window(), "settings window"},
-                                                         {signIn, "sign-in window"}};
+                                                        {signIn, "sign-in window"}};
     for (const auto& window : windows) {
         QObject::connect(window.first, &QObject::destroyed, [&, name = window.second] {
             freed.push_back(name);

@@ -1,7 +1,7 @@
 #include "Foundation/Files.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -86,6 +86,74 @@ TEST(FilesTest, AStaleSiblingThatCannotBeRemovedStopsAnAtomicWriteOnlyWhenItIsTh
         EXPECT_EQ(result.error(), errorFor(EROFS, "cannot remove stale", stale));
         EXPECT_EQ(test::readAll(path), "old");
     }
+}
+
+// A write through a path lands where an open of it would read: the folder by its real place ("../" taken from where a
+// folder link really points, not by name), then links at the end followed, each taken against its own real folder.
+TEST(FilesTest, WritesLandWhereTheKernelResolvesThePath) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    fs::create_directories(dir / "real" / "deep");
+    fs::create_directory_symlink(dir / "real" / "deep", dir / "alias");
+    fs::create_symlink("../hop", dir / "real" / "deep" / "first");          // relative, taken from real/deep
+    fs::create_symlink(dir / "real" / "target.ini", dir / "real" / "hop");  // absolute
+    fs::create_symlink("loop", dir / "loop");
+    fs::create_symlink(dir / "missing" / "x.ini", dir / "dangling");
+    const struct {
+        fs::path path;
+        std::optional<fs::path> lands;  // nothing: refused with `code`
+        int code;
+    } cases[] = {
+        {dir / "plain.ini", dir / "plain.ini", 0},
+        {dir / "alias" / "first", dir / "real" / "target.ini", 0},
+        {dir / "alias" / ".." / "x.ini", dir / "real" / "x.ini", 0},
+        {dir / "loop", std::nullopt, ELOOP},
+        {dir / "dangling", std::nullopt, ENOENT},
+        {dir / "missing" / "x.ini", std::nullopt, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto lands = whereWritesLand(c.path);
+        if (c.lands) {
+            ASSERT_TRUE(lands) << lands.error().message;
+            EXPECT_EQ(lands.value(), *c.lands);
+            continue;
+        }
+        ASSERT_FALSE(lands);
+        EXPECT_EQ(lands.error().code, c.code);
+    }
+}
+
+// A file the user keeps is replaced whole where its links lead, through a temporary that takes no name of anyone
+// else's: the user's own files beside it, under the names a fixed temporary would take, stay as they are.
+TEST(FilesTest, AUsersFileIsReplacedWhereItsLinkLeadsAndNothingBesideItIsTouched) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    auto& files = FileSystem::real();
+    fs::create_directories(dir / "mine");
+    fs::create_symlink("mine/settings.ini", dir / "settings.ini");
+    const std::vector<std::string> theirs = {".tmp-settings.ini", "settings.ini.tmp", ".tmp-settings.ini.lock"};
+    for (const auto& name : theirs) test::writeAll(dir / "mine" / name, name);
+
+    ASSERT_TRUE(files.replaceUsersFile(dir / "settings.ini", "first"));
+    ASSERT_TRUE(files.replaceUsersFile(dir / "settings.ini", "second"));
+
+    EXPECT_TRUE(fs::is_symlink(dir / "settings.ini"));
+    EXPECT_EQ(test::readAll(dir / "mine" / "settings.ini"), "second");
+    EXPECT_EQ(modeOf(dir / "mine" / "settings.ini"), 0600);
+    for (const auto& name : theirs) EXPECT_EQ(test::readAll(dir / "mine" / name), name);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "mine"), fs::directory_iterator()), 4) << "no temporary left";
+}
+
+TEST(FilesTest, AUsersFileThatIsNotARegularFileIsLeftAsItIs) {
+    test::HangGuard guard(60);
+    test::TempDir dir;
+    const auto fifo = dir / "settings.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto replaced = FileSystem::real().replaceUsersFile(fifo, "text");
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error().code, EINVAL);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(FilesTest, CreateExclusiveRefusesExistingFilesAndLinks) {

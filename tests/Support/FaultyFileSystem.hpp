@@ -21,13 +21,17 @@ public:
     int removeError = EACCES;
     // nameTaken fails with the given errno, as lstat does on a failing network or FUSE mount.
     std::map<std::filesystem::path, int> uninspectable;
-    bool renameFails = false;                     // rename fails with EIO
-    int renameNoReplaceError = 0;                 // renameNoReplace fails with this errno, when set
-    int linkError = 0;                            // link fails with this errno, when set
-    std::vector<std::filesystem::path> created;   // every path given to createExclusive
+    bool renameFails = false;                    // rename fails with EIO
+    int renameNoReplaceError = 0;                // renameNoReplace fails with this errno, when set
+    int linkError = 0;                           // link fails with this errno, when set
+    std::vector<std::filesystem::path> created;  // every path given to createExclusive
     // createExclusive and createDirectories of these paths fail with the given errno, as on a volume with no free
     // inode (ENOSPC) or a read-only one (EROFS).
     std::map<std::filesystem::path, int> uncreatable;
+    // replaceUsersFile of these paths fails with the given errno, as a save fails on a full disk (ENOSPC); every path
+    // given to it is kept.
+    std::map<std::filesystem::path, int> unreplaceable;
+    std::vector<std::filesystem::path> replaced;
 
     Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
                                             Links links = Links::follow) const override {
@@ -52,7 +56,8 @@ public:
         return FileSystem::rename(from, to);
     }
     FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        if (renameNoReplaceError != 0) return failure(FileError{renameNoReplaceError, "cannot rename " + from.string()});
+        if (renameNoReplaceError != 0)
+            return failure(FileError{renameNoReplaceError, "cannot rename " + from.string()});
         return FileSystem::renameNoReplace(from, to);
     }
     FileResult link(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -64,6 +69,12 @@ public:
         if (auto it = uncreatable.find(path); it != uncreatable.end())
             return failure(errorFor(it->second, "cannot create", path));
         return FileSystem::createExclusive(path, bytes);
+    }
+    FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes) override {
+        replaced.push_back(path);
+        if (auto it = unreplaceable.find(path); it != unreplaceable.end())
+            return failure(errorFor(it->second, "cannot write", path));
+        return FileSystem::replaceUsersFile(path, bytes);
     }
     FileResult createDirectories(const std::filesystem::path& path) override {
         if (auto it = uncreatable.find(path); it != uncreatable.end())

@@ -13,4 +13,11 @@ inline std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// How many lines of `text` are exactly `line`.
+inline long countLines(const std::string& text, const std::string& line) {
+    long count = 0;
+    for (const std::string& each : linesOf(text)) count += each == line ? 1 : 0;
+    return count;
+}
+
 }  // namespace ostrel::test
