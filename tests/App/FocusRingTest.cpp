@@ -138,12 +138,6 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-void activate(QWidget& window) {
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
-}
-
 // A click on the window's own background: the mouse is in use, and no control takes the focus.
 void clickBackground(QWidget& window) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(1, 1));

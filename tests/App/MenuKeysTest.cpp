@@ -1,17 +1,23 @@
 // The tray menu's key equivalents in the application's windows: Ctrl+, chooses "Settings…" wherever the keyboard
-// is, as the menu item does.
+// is, as the menu item does, except while a modal dialog holds the keyboard.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
 
+#include "Grab.hpp"
 #include "MenuBar/MenuKeys.hpp"
 #include "MenuBar/StatusItemController.hpp"
 #include "ScopedOverrides.hpp"
+#include "WaitUntil.hpp"
 #include "WindowRigs.hpp"
 
 namespace ostrel::test {
@@ -28,28 +34,83 @@ TEST(MenuKeysTest, CtrlCommaInEveryWindowChoosesSettings) {
         {"dashboard", opener<DashboardWindowRig>()},   {"guide", opener<GuideWindowRig>()},
         {"signIn", opener<SignInWindowRig>()},
     };
+    struct Press {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool choosesSettings;
+    };
+    const Press presses[] = {
+        {"Ctrl+,", Qt::Key_Comma, Qt::ControlModifier, true},
+        // Where the comma is on a shifted key (a Russian layout), Qt reports Ctrl+Shift+, for it.
+        {"Ctrl+, typed with Shift", Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"Ctrl+.", Qt::Key_Period, Qt::ControlModifier, false},
+        {"Ctrl+Shift+Q", Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, false},
+    };
     StatusItemController item;
     int settingsChosen = 0;
     item.setCallbacks(
         {.onRecalibrate = [] {}, .onDashboard = [] {}, .onSettings = [&settingsChosen] { ++settingsChosen; }});
+    int chosen = 0;
+    QObject::connect(&item.menu(), &QMenu::triggered, &item.menu(), [&chosen] { ++chosen; });
     new MenuKeys(item.menu());
     for (const Window& window : windows) {
         SCOPED_TRACE(window.name);
         const std::unique_ptr<OpenWindow> opened = window.open();
         ASSERT_TRUE(opened->window);
-        opened->window->show();
-        QApplication::setActiveWindow(opened->window);
-        QApplication::processEvents();
+        activate(*opened->window);
         QWidget* focused = QApplication::focusWidget();
         QWidget& target = focused ? *focused : *opened->window;
         ASSERT_EQ(target.window(), opened->window.data());
-        const int before = settingsChosen;
-        QTest::keyClick(&target, Qt::Key_Comma, Qt::ControlModifier);
-        EXPECT_EQ(settingsChosen, before + 1);
-        // Another key with Ctrl chooses nothing.
-        QTest::keyClick(&target, Qt::Key_Period, Qt::ControlModifier);
-        EXPECT_EQ(settingsChosen, before + 1);
+        for (const Press& press : presses) {
+            SCOPED_TRACE(press.name);
+            const int settingsBefore = settingsChosen;
+            const int chosenBefore = chosen;
+            QTest::keyClick(&target, press.key, press.modifiers);
+            EXPECT_EQ(settingsChosen, settingsBefore + int(press.choosesSettings));
+            EXPECT_EQ(chosen, chosenBefore + int(press.choosesSettings));
+        }
     }
+}
+
+// Beside the privacy pane's Delete… confirmation, run modally as the application runs it, Ctrl+, chooses nothing: a
+// settings window opened over the confirmation would take no clicks while the keys went on to the confirmation
+// unseen. The confirmation keeps its own keys: Escape answers it. (Quit has no key on this platform; the desktop
+// test types Ctrl+Q too.)
+TEST(MenuKeysTest, BesideAModalDialogTheKeysChooseNothingAndTheDialogKeepsItsKeys) {
+    ScopedReducedMotion still(true);
+    StatusItemController item;
+    int chosen = 0;
+    QObject::connect(&item.menu(), &QMenu::triggered, &item.menu(), [&chosen] { ++chosen; });
+    new MenuKeys(item.menu());
+    const auto opened = opener<SettingsWindowRigOn<SettingsTab::privacy>>()();
+    ASSERT_TRUE(opened->window);
+    activate(*opened->window);
+    auto* deleteButton = findNamed<QAbstractButton>(*opened->window, QStringLiteral("button-delete"));
+    ASSERT_NE(deleteButton, nullptr);
+
+    bool asked = false;
+    bool openAfterCtrlComma = false;
+    bool closedByEscape = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        asked = true;
+        if (waitUntil([&] { return box->isActiveWindow() && box->isAncestorOf(QApplication::focusWidget()); })) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+            QApplication::processEvents();
+            openAfterCtrlComma = box && box->isVisible() && QApplication::activeModalWidget() == box;
+            if (box) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            closedByEscape = box && !box->isVisible();
+        }
+        // However the keys went, the confirmation is answered, so the test goes on.
+        if (box && box->isVisible()) box->reject();
+    });
+    deleteButton->click();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_TRUE(openAfterCtrlComma);
+    EXPECT_TRUE(closedByEscape);
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -28,12 +26,11 @@
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
 #include "WaitUntil.hpp"
+#include "XInput.hpp"
 
 namespace ostrel::test {
 namespace {
 
-// Generous: a loaded two-core machine may take a while to map a window or start a process.
-constexpr int patienceMs = 20000;
 // How far from the icon the popover's near edge may be.
 constexpr int besideIconPx = 12;
 // Long enough for a reopening set off by the closing click to have shown.
@@ -56,31 +53,6 @@ bool iconEmbedded() {
             return window->windowHandle() && window->windowHandle()->isExposed();
     }
     return false;
-}
-
-// A left click at a point of the screen, synthesised by the X server as a mouse's would be. The event loop keeps
-// turning while xdotool runs, so the events it causes are handled as they arrive. Two presses at one place within
-// the double-click interval make a double click, which the tray reports as such and not as the click that toggles
-// the popover; so each click here comes at least that long after the one before, in whichever test that one was.
-// Runs xdotool with `arguments` to its end.
-void xdotool(const QStringList& arguments) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(xdotool.waitForStarted(patienceMs)) << "xdotool: " << xdotool.errorString().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, patienceMs));
-    ASSERT_EQ(xdotool.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-}
-
-// A click of `button` (1 left, 3 right) at a point of the screen.
-void clickAt(const QPoint& point, int button = 1) {
-    static QElapsedTimer sinceLastClick;
-    if (sinceLastClick.isValid()) {
-        ASSERT_TRUE(waitUntil([] { return sinceLastClick.elapsed() > QApplication::doubleClickInterval(); }));
-    }
-    xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-             QStringLiteral("click"), QString::number(button)});
-    sinceLastClick.start();
 }
 
 // Whether the X window of `upper` lies above that of `lower` in the stacking order. Both are children of the root

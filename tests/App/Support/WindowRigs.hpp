@@ -22,6 +22,13 @@
 
 namespace ostrel::test {
 
+// Shows `window` and makes it the active window, as a click on it does.
+inline void activate(QWidget& window) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+}
+
 // A window as its controller opens it.
 struct OpenWindow {
     virtual ~OpenWindow() = default;
@@ -69,16 +76,19 @@ struct GuideWindowRig {
     CalibrationGuideWindowController controller;
 };
 
-struct SettingsWindowRig {
+// Settings opened on `tab`, as the application opens it from the status menu (General) or elsewhere.
+template <SettingsTab tab = SettingsTab::account>
+struct SettingsWindowRigOn {
     QWidget* open() {
         rig.context.session = &session;
-        controller.show(rig.settings, SettingsTab::account, rig.context, true);
+        controller.show(rig.settings, tab, rig.context, true);
         return controller.window();
     }
     SessionModel session{std::make_unique<FakeAuthService>()};
     SettingsRig rig;
     SettingsWindowController controller;
 };
+using SettingsWindowRig = SettingsWindowRigOn<>;
 
 struct SignInWindowRig {
     QWidget* open() {
