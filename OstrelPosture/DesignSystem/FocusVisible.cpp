@@ -101,11 +101,13 @@ bool FocusVisible::keyPressed(const QKeyEvent& key) {
 }
 
 // A press on the control that holds the focus, or on a part of it, points at that control as a press that gives
-// the focus does.
+// the focus does. The focus is that of the press's own window: a press in a window that is not active gives its
+// control the window's focus at once, and the application's focus follows only as the window comes to the front, by
+// a focus event that does not tell the press apart from any other return to the window.
 void FocusVisible::pressed(QObject& watched) {
     if (!watched.isWidgetType()) return;
     auto& widget = static_cast<QWidget&>(watched);
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = widget.window()->focusWidget();
     if (focused && (focused == &widget || focused->isAncestorOf(&widget))) pointed_ = focused;
 }
 

@@ -17,8 +17,8 @@ namespace ostrel {
 // The Tab that switches it on shows first where the focus is, when the user did not put it there: a window that
 // opened with the focus on its first control, or a page that gave the focus to its first control, shows the ring on
 // that control rather than skipping it. A control the user pointed at (a click that gave it the focus, or a click
-// on the control that already held it) is left at once by that Tab. Other keys act as they always do, and the ring
-// shows where they leave the focus.
+// on the control that already held it, also in a window the click brought to the front) is left at once by that
+// Tab. Other keys act as they always do, and the ring shows where they leave the focus.
 //
 // A focused button takes Return and Enter as it takes Space, whether it draws a ring or not.
 class FocusVisible final : public QObject {

@@ -616,17 +616,21 @@ std::function<std::unique_ptr<OpenWindow>()> sceneOpener(Args... args) {
 
 // Any key after the mouse switches keyboard use on, and the ring shows where the key leaves the focus: on the stop
 // an arrow passed it to, on the tab Space acted on, in the field a letter went into. A click on the control that
-// already held the focus points at it as any click does: the next Tab moves on from it.
+// already held the focus points at it as any click does: the next Tab moves on from it. So does a click on a control
+// of a window behind another, which the window system brings to the front after the press gave the control the
+// window's focus.
 TEST(KeyboardUseTest, AKeyAfterAClickShowsTheRingWhereItLeavesTheFocus) {
     ScopedReducedMotion still(true);
     struct KeyAfterClick {
         const char* name;
         std::function<std::unique_ptr<OpenWindow>()> open;
         const char* clicked;
-        // Whether the clicked control holds the focus before the click.
+        // Whether the clicked control holds its window's focus before the click.
         bool focusedBefore;
         Qt::Key key;
         const char* focused;
+        // Whether another window is in front when the click comes.
+        bool behind = false;
     };
     const KeyAfterClick cases[] = {
         {"Down after a click on the Apple button", sceneOpener<SignInScene>(), "appleButton", true, Qt::Key_Down,
@@ -636,6 +640,8 @@ TEST(KeyboardUseTest, AKeyAfterAClickShowsTheRingWhereItLeavesTheFocus) {
         {"a letter after a click in a field", sceneOpener<SignInScene>(), "emailField", false, Qt::Key_A, "emailField"},
         {"Tab after a click on the focused control", opener<SettingsWindowRig>(), "tab-account", true, Qt::Key_Tab,
          "tab-general"},
+        {"Tab after a click on a control of a window behind another", opener<SettingsWindowRig>(), "tab-general", false,
+         Qt::Key_Tab, "tab-nudges", true},
     };
     for (const KeyAfterClick& c : cases) {
         SCOPED_TRACE(c.name);
@@ -643,10 +649,14 @@ TEST(KeyboardUseTest, AKeyAfterAClickShowsTheRingWhereItLeavesTheFocus) {
         ASSERT_TRUE(opened->window);
         QWidget& window = *opened->window;
         activate(window);
+        const std::unique_ptr<OpenWindow> front = c.behind ? opener<SignInWindowRig>()() : nullptr;
+        if (front) activate(*front->window);
         auto* control = findNamed(window, QString::fromLatin1(c.clicked));
         ASSERT_NE(control, nullptr);
-        ASSERT_EQ(control->hasFocus(), c.focusedBefore);
+        ASSERT_EQ(window.focusWidget() == control, c.focusedBefore);
         QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        // The window system brings a window behind to the front in answer to the press.
+        activate(window);
         ASSERT_TRUE(control->hasFocus());
         ASSERT_EQ(ringsShown(window), std::vector<std::string>());
         QTest::keyClick(control, c.key);

@@ -1,5 +1,6 @@
-// Keys in the application's windows on a real X desktop (run under scripts/with-desktop): typed on the X keyboard,
-// they go to the window that holds its focus.
+// Keys and clicks in the application's windows on a real X desktop (run under scripts/with-desktop), which runs no
+// window manager: a click on a window behind another brings it to the front as Qt asks the X server to on the press,
+// and keys go to the window that holds the X keyboard focus.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "DesignSystem/FocusVisible.hpp"
 #include "Grab.hpp"
 #include "MenuBar/MenuKeys.hpp"
 #include "MenuBar/StatusItemController.hpp"
@@ -62,6 +64,35 @@ TEST(WindowKeysTest, BesideAModalDialogTheMenusKeysChooseNothing) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(answeredByEscape);
     EXPECT_EQ(chosen, 0);
+}
+
+// A click on a control of a window behind another brings the window to the front with the focus on that control;
+// the next Tab moves on from it, as in the window that was in front.
+TEST(WindowKeysTest, TabAfterAClickInAWindowBehindAnotherMovesOn) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    SettingsWindowRig settings;
+    QWidget* behind = settings.open();
+    ASSERT_TRUE(waitUntil([behind] { return activeOnScreen(behind); }, patienceMs));
+    auto* control = findNamed(*behind, QStringLiteral("tab-general"));
+    ASSERT_NE(control, nullptr);
+    const QPoint point = control->mapToGlobal(control->rect().center());
+    SignInWindowRig signIn;
+    QWidget* front = signIn.open();
+    ASSERT_NE(front, nullptr);
+    // Over most of the settings window, beside the control.
+    front->move(point + QPoint(40, -40));
+    ASSERT_TRUE(waitUntil([front] { return activeOnScreen(front); }, patienceMs));
+    QGuiApplication::sync();
+
+    clickAt(point);
+    ASSERT_TRUE(waitUntil([&] { return activeOnScreen(behind) && control->hasFocus(); }, patienceMs))
+        << "the click did not bring the window to the front with the focus on the control";
+    ASSERT_FALSE(FocusVisible::instance().on());
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([] { return FocusVisible::instance().on(); }, patienceMs)) << "the Tab never came";
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName().toStdString(), "tab-nudges");
 }
 
 }  // namespace
