@@ -31,6 +31,8 @@
 #include "DesignSystem/StyledLabel.hpp"
 #include "FakeAuthService.hpp"
 #include "Grab.hpp"
+#include "MenuBar/MenuKeys.hpp"
+#include "MenuBar/StatusItemController.hpp"
 #include "Onboarding/OnboardingModel.hpp"
 #include "Onboarding/OnboardingView.hpp"
 #include "Onboarding/OnboardingWindowController.hpp"
@@ -38,6 +40,7 @@
 #include "ScriptedGateway.hpp"
 #include "Settings/SettingsView/SettingsWindowController.hpp"
 #include "SettingsRig.hpp"
+#include "WaitUntil.hpp"
 #include "WindowRigs.hpp"
 
 namespace ostrel::test {
@@ -525,6 +528,7 @@ const WindowCase windowCases[] = {
     {"onboarding", opener<OnboardingWindowRig>(), "footer-continue", false},
     {"guide", opener<GuideWindowRig>(), "guide-cancel", true},
     {"settings", opener<SettingsWindowRig>(), "tab-account", true},
+    {"settingsOnGeneral", opener<SettingsWindowRigOn<SettingsTab::general>>(), "tab-general", true},
     {"signIn", opener<SignInWindowRig>(), "appleButton", true},
 };
 
@@ -562,6 +566,32 @@ TEST_P(KeyboardWindowTest, EscapeClosesTheWindowAsItsCloseButtonDoesButNotTheOnb
 
 INSTANTIATE_TEST_SUITE_P(Windows, KeyboardWindowTest, ::testing::ValuesIn(windowCases),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// Ctrl+, in the onboarding opens Settings on General, as the status menu's item does: the keyboard is on General,
+// showing its ring since the keyboard is in use, and Tab goes on to the next tab.
+TEST(KeyboardUseTest, SettingsOpenedByItsKeyHasTheKeyboardOnTheChosenTab) {
+    ScopedReducedMotion still(true);
+    SettingsWindowRigOn<SettingsTab::general> settings;
+    StatusItemController item;
+    item.setCallbacks({.onRecalibrate = [] {}, .onDashboard = [] {}, .onSettings = [&settings] { settings.open(); }});
+    new MenuKeys(item.menu());
+    const std::unique_ptr<OpenWindow> onboarding = opener<OnboardingWindowRig>()();
+    ASSERT_TRUE(onboarding->window);
+    activate(*onboarding->window);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    QWidget* window = settings.controller.window();
+    ASSERT_NE(window, nullptr) << "Ctrl+, opened no settings window";
+    ASSERT_TRUE(waitUntil([window] { return QApplication::activeWindow() == window; }));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName().toStdString(), "tab-general");
+    EXPECT_EQ(ringsShown(*window), std::vector<std::string>{"tab-general"});
+    QTest::keyClick(focused, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "tab-nudges");
+    EXPECT_EQ(ringsShown(*window), std::vector<std::string>{"tab-nudges"});
+}
 
 // Space, Return and Enter on Continue each turn the page, and the new page's first stop takes the focus, showing its
 // ring while the keyboard is in use.

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/BundleInfo.hpp"
 #include "Copy/Copy.hpp"
@@ -128,9 +129,16 @@ QWidget* SettingsView::makeSidebar() {
         connect(button, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
         connect(this, &SettingsView::tabChanged, button, [this, button] { button->setChecked(button->tab() == tab_); });
         layout->addWidget(button);
+        tabButtons_.emplace_back(tab, button);
     }
     layout->addStretch(1);
     return sidebar;
+}
+
+QAbstractButton* SettingsView::tabButton(SettingsTab tab) const {
+    const auto found =
+        std::find_if(tabButtons_.begin(), tabButtons_.end(), [tab](const auto& entry) { return entry.first == tab; });
+    return found == tabButtons_.end() ? nullptr : found->second;
 }
 
 void SettingsView::selectTab(SettingsTab tab) {

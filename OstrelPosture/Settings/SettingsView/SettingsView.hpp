@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DesignSystem/AfterWork.hpp"
@@ -14,6 +15,8 @@
 #include "MCP/MCPAuditEntry.hpp"
 #include "Settings/SettingsView/SettingsContext.hpp"
 #include "Settings/SettingsView/SettingsTab.hpp"
+
+class QAbstractButton;
 
 namespace ostrel {
 
@@ -54,6 +57,8 @@ public:
     // Shows `tab`'s pane, built afresh, also when it is the tab shown already.
     void selectTab(SettingsTab tab);
     QWidget* pane() const { return pane_; }
+    // The sidebar's button for `tab`.
+    QAbstractButton* tabButton(SettingsTab tab) const;
 
     const std::optional<CalibrationProfile>& profile() const { return profile_; }
     const std::optional<std::string>& calibrationNotice() const { return calibrationNotice_; }
@@ -104,6 +109,7 @@ private:
     int corruptCount_ = 0;
     std::vector<MCPAuditEntry> auditEntries_;
 
+    std::vector<std::pair<SettingsTab, QAbstractButton*>> tabButtons_;
     OverlayScrollArea* scroll_ = nullptr;
     QWidget* pane_ = nullptr;
 };

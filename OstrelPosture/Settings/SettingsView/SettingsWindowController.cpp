@@ -1,5 +1,6 @@
 #include "Settings/SettingsView/SettingsWindowController.hpp"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -33,6 +34,8 @@ void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, Sett
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
     }
+    // The window opens with the keyboard on the selected tab, not on the first tab, where Qt would put it.
+    if (QAbstractButton* selected = view->tabButton(tab)) selected->setFocus(Qt::OtherFocusReason);
     window->show();
     window->raise();
     window->activateWindow();
