@@ -1,8 +1,8 @@
 #include "Foundation/Files.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <stdio.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,12 +100,10 @@ Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struc
 // Creates a new private file (never through a link, never over an existing file) and writes it whole.
 FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool sync) {
     struct stat st {};
-    auto opened = openRegular(path,
-                              {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
-                               .mode = 0600,
-                               .openAction = "cannot create",
-                               .useAction = "cannot write"},
-                              st);
+    auto opened = openRegular(
+        path, {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, .mode = 0600, .openAction = "cannot create",
+               .useAction = "cannot write"},
+        st);
     if (!opened) return failure(opened.error());
     Descriptor fd(opened.value());
     int code = writeAll(fd.get(), bytes);
@@ -120,9 +118,7 @@ FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool syn
 
 }  // namespace
 
-bool FileError::notFound() const {
-    return code == ENOENT;
-}
+bool FileError::notFound() const { return code == ENOENT; }
 
 bool refusedForWhatItIs(const FileError& error) {
     return error.code == EFBIG || error.code == EINVAL || error.code == EISDIR;
@@ -139,9 +135,7 @@ std::string_view refusalReason(const FileError& error) {
     }
 }
 
-fs::path tmpSibling(const fs::path& path) {
-    return path.parent_path() / (".tmp-" + path.filename().string());
-}
+fs::path tmpSibling(const fs::path& path) { return path.parent_path() / (".tmp-" + path.filename().string()); }
 
 namespace {
 
@@ -404,9 +398,7 @@ FileResult FileSystem::link(const fs::path& from, const fs::path& to) {
 namespace {
 
 // The file system does not offer the operation at all (EOPNOTSUPP and ENOTSUP are one value on Linux).
-bool notOffered(int code) {
-    return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP;
-}
+bool notOffered(int code) { return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP; }
 
 }  // namespace
 

@@ -55,6 +55,17 @@ bool holdsBytes(const QString& text) {
            text.startsWith(QLatin1String("@DateTime("));
 }
 
+// The escape a character has a name for ("\n", "\"", ...), or nothing.
+const char* namedEscape(char16_t c) {
+    static constexpr std::pair<char16_t, const char*> named[] = {
+        {'\a', "\\a"}, {'\b', "\\b"}, {'\f', "\\f"}, {'\n', "\\n"},  {'\r', "\\r"},
+        {'\t', "\\t"}, {'\v', "\\v"}, {'"', "\\\""}, {'\\', "\\\\"},
+    };
+    for (const auto& [character, escape] : named)
+        if (character == c) return escape;
+    return nullptr;
+}
+
 // One value's text, escaped: control characters as "\n" and the like or "\x" and hexadecimal digits (a hexadecimal
 // digit right after those is escaped too, so it is not read as part of them), quotes and backslashes behind a
 // backslash, and the whole in quotes when it holds ";", "," or "=" or begins or ends with a space.
@@ -81,38 +92,7 @@ void appendEscaped(const QString& text, std::string& out) {
             continue;
         }
         escapeNextIfHexDigit = false;
-        const char* named = nullptr;
-        switch (c) {
-            case '\a':
-                named = "\\a";
-                break;
-            case '\b':
-                named = "\\b";
-                break;
-            case '\f':
-                named = "\\f";
-                break;
-            case '\n':
-                named = "\\n";
-                break;
-            case '\r':
-                named = "\\r";
-                break;
-            case '\t':
-                named = "\\t";
-                break;
-            case '\v':
-                named = "\\v";
-                break;
-            case '"':
-                named = "\\\"";
-                break;
-            case '\\':
-                named = "\\\\";
-                break;
-            default:
-                break;
-        }
+        const char* named = namedEscape(c);
         if (c == 0) {
             flushPlain();
             out += "\\0";

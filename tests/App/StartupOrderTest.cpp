@@ -82,7 +82,8 @@ TEST(StartupOrderTest, AnAccountBackendThatNeverAnswersHoldsBackNeitherObservers
         ASSERT_TRUE(test::waitUntil([&] { return !backend.requests().empty(); }))
             << "the restore never asked the backend";
         EXPECT_TRUE(test::waitUntil([&] {
-            return delegate.nudgeRoutingStarted() && delegate.systemObserversStarted() && delegate.onboardingComposed();
+            return delegate.nudgeRoutingStarted() && delegate.systemObserversStarted() &&
+                   delegate.onboardingComposed();
         }));
         EXPECT_TRUE(delegate.nudgeRoutingStarted());
         EXPECT_TRUE(delegate.systemObserversStarted());
@@ -368,8 +369,7 @@ TEST_F(EarlyActionsTest, AnMcpPaneOpenedBeforeTheEngineShowsTheStoredAuditAndThe
     engine_.open();
     for (SettingsView* shown : {view, later}) {
         SCOPED_TRACE(shown == view ? "the window that asked" : "the window opened after");
-        ASSERT_TRUE(test::waitUntil([&] { return shownLines(*shown).size() == 3; }))
-            << "the reset's entry never showed";
+        ASSERT_TRUE(test::waitUntil([&] { return shownLines(*shown).size() == 3; })) << "the reset's entry never showed";
         ASSERT_EQ(shown->auditEntries().size(), 3u);
         EXPECT_EQ(shown->auditEntries()[0].key, "all");
         EXPECT_EQ(shown->auditEntries()[0].mode, MCPAuditEntry::modeResetAll);
@@ -406,7 +406,7 @@ TEST_F(EarlyActionsTest, WindowsStillOpenAtQuitAreFreedBeforeWhatTheyReferTo) {
     std::vector<std::string> freed;
     std::vector<std::string> goneFirst;
     const std::pair<QWidget*, std::string> windows[] = {{view->window(), "settings window"},
-                                                        {signIn, "sign-in window"}};
+                                                         {signIn, "sign-in window"}};
     for (const auto& window : windows) {
         QObject::connect(window.first, &QObject::destroyed, [&, name = window.second] {
             freed.push_back(name);

@@ -21,10 +21,10 @@ public:
     int removeError = EACCES;
     // nameTaken fails with the given errno, as lstat does on a failing network or FUSE mount.
     std::map<std::filesystem::path, int> uninspectable;
-    bool renameFails = false;                    // rename fails with EIO
-    int renameNoReplaceError = 0;                // renameNoReplace fails with this errno, when set
-    int linkError = 0;                           // link fails with this errno, when set
-    std::vector<std::filesystem::path> created;  // every path given to createExclusive
+    bool renameFails = false;                     // rename fails with EIO
+    int renameNoReplaceError = 0;                 // renameNoReplace fails with this errno, when set
+    int linkError = 0;                            // link fails with this errno, when set
+    std::vector<std::filesystem::path> created;   // every path given to createExclusive
     // createExclusive and createDirectories of these paths fail with the given errno, as on a volume with no free
     // inode (ENOSPC) or a read-only one (EROFS).
     std::map<std::filesystem::path, int> uncreatable;
@@ -56,8 +56,7 @@ public:
         return FileSystem::rename(from, to);
     }
     FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        if (renameNoReplaceError != 0)
-            return failure(FileError{renameNoReplaceError, "cannot rename " + from.string()});
+        if (renameNoReplaceError != 0) return failure(FileError{renameNoReplaceError, "cannot rename " + from.string()});
         return FileSystem::renameNoReplace(from, to);
     }
     FileResult link(const std::filesystem::path& from, const std::filesystem::path& to) override {

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "App/BundleInfo.hpp"
 #include "Copy/Copy.hpp"
@@ -129,16 +128,13 @@ QWidget* SettingsView::makeSidebar() {
         connect(button, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
         connect(this, &SettingsView::tabChanged, button, [this, button] { button->setChecked(button->tab() == tab_); });
         layout->addWidget(button);
-        tabButtons_.emplace_back(tab, button);
     }
     layout->addStretch(1);
     return sidebar;
 }
 
 QAbstractButton* SettingsView::tabButton(SettingsTab tab) const {
-    const auto found =
-        std::find_if(tabButtons_.begin(), tabButtons_.end(), [tab](const auto& entry) { return entry.first == tab; });
-    return found == tabButtons_.end() ? nullptr : found->second;
+    return findChild<QAbstractButton*>(QStringLiteral("tab-") + qstr(rawValue(tab)));
 }
 
 void SettingsView::selectTab(SettingsTab tab) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "DesignSystem/AfterWork.hpp"
@@ -109,7 +108,6 @@ private:
     int corruptCount_ = 0;
     std::vector<MCPAuditEntry> auditEntries_;
 
-    std::vector<std::pair<SettingsTab, QAbstractButton*>> tabButtons_;
     OverlayScrollArea* scroll_ = nullptr;
     QWidget* pane_ = nullptr;
 };
