@@ -16,42 +16,68 @@ namespace {
 // Enough for any folder a person keeps; past it the file stays where it is.
 constexpr int maxSetAsideCopies = 1000;
 
+// The name of copy number `copy` of `path` with `suffix`: the suffix alone for the first, then "-2", "-3", ...
+std::filesystem::path copyName(const std::filesystem::path& path, std::string_view suffix, int copy) {
+    std::filesystem::path name = path;
+    name += suffix;
+    if (copy > 1) name += fmt::format("-{}", copy);
+    return name;
+}
+
+// Tries `place` on each copy name in turn until one is free: the first result that is not EEXIST.
+template <typename Place>
+Result<std::filesystem::path, FileError> firstFreeCopy(const std::filesystem::path& path, std::string_view suffix,
+                                                       Place place) {
+    FileResult placed = Unit{};
+    for (int copy = 1; copy <= maxSetAsideCopies; ++copy) {
+        const std::filesystem::path name = copyName(path, suffix, copy);
+        placed = place(name);
+        if (placed) return name;
+        if (placed.error().code != EEXIST) break;
+    }
+    return failure(placed.error());
+}
+
 }  // namespace
 
-std::optional<SetAsideName> parseSetAsideName(std::string_view fileName) {
-    if (fileName.ends_with(setAsideSuffix))
-        return SetAsideName{.original = fileName.substr(0, fileName.size() - setAsideSuffix.size()), .copy = 1};
+std::optional<SetAsideName> parseSetAsideName(std::string_view fileName, std::string_view suffix) {
+    if (fileName.ends_with(suffix))
+        return SetAsideName{.original = fileName.substr(0, fileName.size() - suffix.size()), .copy = 1};
     const std::size_t dash = fileName.rfind('-');
     if (dash == std::string_view::npos) return std::nullopt;
     const std::string_view copy = fileName.substr(0, dash);
     const std::string_view digits = fileName.substr(dash + 1);
     // from_chars would also take leading zeros, which setAside never writes.
-    if (!copy.ends_with(setAsideSuffix) || digits.empty() || digits.front() == '0') return std::nullopt;
+    if (!copy.ends_with(suffix) || digits.empty() || digits.front() == '0') return std::nullopt;
     int number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc() || end != digits.data() + digits.size() || number < 2) return std::nullopt;
-    return SetAsideName{.original = copy.substr(0, copy.size() - setAsideSuffix.size()), .copy = number};
+    return SetAsideName{.original = copy.substr(0, copy.size() - suffix.size()), .copy = number};
 }
 
 Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::filesystem::path& path,
                                                   std::string_view why, FolderWriters writers) {
-    FileResult moved = Unit{};
-    for (int copy = 1; copy <= maxSetAsideCopies; ++copy) {
-        std::filesystem::path aside = path;
-        aside += setAsideSuffix;
-        if (copy > 1) aside += fmt::format("-{}", copy);
-        moved = files.moveNoReplace(path, aside, writers);
-        if (moved) {
-            diagnose("OSTREL", fmt::format("set aside {} as {} ({})", path.string(), aside.filename().string(), why));
-            return aside;
-        }
-        if (moved.error().code != EEXIST) break;
-    }
-    return failure(moved.error());
+    auto aside = firstFreeCopy(path, setAsideSuffix,
+                               [&](const std::filesystem::path& name) { return files.moveNoReplace(path, name, writers); });
+    if (aside)
+        diagnose("OSTREL",
+                 fmt::format("set aside {} as {} ({})", path.string(), aside.value().filename().string(), why));
+    return aside;
+}
+
+Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::filesystem::path& path,
+                                                  std::string_view bytes, std::string_view why) {
+    auto kept = firstFreeCopy(path, keptCopySuffix,
+                              [&](const std::filesystem::path& name) { return files.createExclusive(name, bytes); });
+    if (kept)
+        diagnose("OSTREL",
+                 fmt::format("kept a copy of {} as {} ({})", path.string(), kept.value().filename().string(), why));
+    return kept;
 }
 
 Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,
-                                                                           const std::filesystem::path& path) {
+                                                                           const std::filesystem::path& path,
+                                                                           std::string_view suffix) {
     auto names = files.list(path.parent_path());
     if (!names) {
         if (names.error().notFound()) return std::optional<std::filesystem::path>();
@@ -60,7 +86,7 @@ Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const
     const std::string original = path.filename().string();
     std::optional<std::pair<int, std::string>> latest;
     for (const std::string& name : names.value()) {
-        const auto parsed = parseSetAsideName(name);
+        const auto parsed = parseSetAsideName(name, suffix);
         if (!parsed || parsed->original != original) continue;
         if (!latest || parsed->copy > latest->first) latest.emplace(parsed->copy, name);
     }

@@ -10,6 +10,9 @@ namespace ostrel {
 // What a file that can never be read is renamed to: its own name with ".corrupt" appended, or ".corrupt-2",
 // ".corrupt-3", ... when that name is taken, so a later bad file never replaces an earlier copy.
 inline constexpr std::string_view setAsideSuffix = ".corrupt";
+// What a copy of a file kept as it was is named (keepCopy), numbered the same way: a save that would drop lines of the
+// file keeps the user's text under it first.
+inline constexpr std::string_view keptCopySuffix = ".kept";
 
 // A name setAside gives: the original file's name and the suffix (copy 1) or, for every copy after the first,
 // the suffix, "-" and the copy number in decimal (2, 3, ... without leading zeros).
@@ -21,7 +24,8 @@ struct SetAsideName {
 // What `fileName` is as a set-aside name, or nothing when it is none: the one reading of such names, so that
 // whatever counts, finds or removes set-aside copies takes exactly the names setAside makes. "-1", "-02", "-",
 // "-x" and numbers past the range of int make no copy number.
-std::optional<SetAsideName> parseSetAsideName(std::string_view fileName);
+// Copies kept as they were are read the same way with `suffix` keptCopySuffix.
+std::optional<SetAsideName> parseSetAsideName(std::string_view fileName, std::string_view suffix = setAsideSuffix);
 
 // Moves `path` beside itself under the first free set-aside name (by the no-replace move, so a file system
 // that refuses the kernel's no-replace flag still gets its copy, and where it refuses hard links too, one
@@ -31,9 +35,17 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
                                                   std::string_view why,
                                                   FolderWriters writers = FolderWriters::many);
 
+// Writes `bytes`, the text of `path` as it is now, into a new file beside it under the first free kept-copy name
+// (".kept", ".kept-2", ...; created exclusively, so no file is ever replaced) and writes one "OSTREL:" line naming
+// both files and `why`. Returns the copy, or the failure (nothing is left behind).
+Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::filesystem::path& path,
+                                                  std::string_view bytes, std::string_view why);
+
 // The latest set-aside copy of `path` lying beside it (the highest copy number), or nothing when there is none
-// (a missing folder holds none). A folder that is there but cannot be listed may hold one: that is the error.
+// (a missing folder holds none); with `suffix` keptCopySuffix, the latest kept copy. A folder that is there but
+// cannot be listed may hold one: that is the error.
 Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,
-                                                                           const std::filesystem::path& path);
+                                                                           const std::filesystem::path& path,
+                                                                           std::string_view suffix = setAsideSuffix);
 
 }  // namespace ostrel

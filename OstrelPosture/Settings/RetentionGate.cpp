@@ -48,6 +48,17 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
             fmt::format("no keep period has been chosen since the settings were set aside as {}", copy->string()),
             chooseToResume());
     }
+    if (keep.skipsLines) {
+        return waiting(fmt::format("the settings file {} has lines Qt skips, and no keep period is read from the rest",
+                                   keep.file.string()),
+                       chooseToResume());
+    }
+    if (keep.keptCopy) {
+        return waiting(fmt::format("no keep period has been chosen since a copy of the settings with lines Qt skips "
+                                   "was kept as {}",
+                                   keep.keptCopy->string()),
+                       chooseToResume());
+    }
     return std::nullopt;
 }
 
@@ -56,12 +67,16 @@ KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCh
     // Presence, not validity: a value Qt cannot load reads as invalid, like no value, yet someone stored it.
     std::optional<QVariant> stored;
     if (settings.contains(SettingsKey::retention)) stored = settings.value(SettingsKey::retention);
+    const auto kept = latestSetAsideCopy(FileSystem::real(), file, keptCopySuffix);
     return {.outcome = check.outcome,
             .fileIs = check.what,
             .resumesOnce = check.resumesOnce,
             .file = file,
             .stored = stored,
-            .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file)};
+            .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file),
+            .skipsLines = settings.skipsLines(),
+            // A folder that cannot be listed is said of the set-aside copies already.
+            .keptCopy = kept ? kept.value() : std::nullopt};
 }
 
 KeepPeriodOnFile applicationKeepPeriod() {

@@ -22,11 +22,15 @@ struct KeepPeriodOnFile {
     // The latest set-aside copy of the settings file lying beside it; the error when the settings folder cannot be
     // listed, so that one may lie there unseen.
     Result<std::optional<std::filesystem::path>, FileError> setAsideCopy = std::optional<std::filesystem::path>();
+    // The file as last read holds lines Qt skipped, which no save has replaced yet: a keep period may be among them.
+    bool skipsLines = false;
+    // The latest copy kept of the file before a save dropped lines Qt skipped in it (keptCopySuffix).
+    std::optional<std::filesystem::path> keptCopy;
 };
 
 // Whether old days may be deleted by the keep period now. They may on a keep period the user chose (a stored
 // value this version knows), and on the default where no choice can have been lost (nothing stored, no set-aside
-// copy, and a folder that shows there is none). Otherwise the default would stand for a choice the user may never
+// or kept copy, no line Qt skipped, and a folder that shows there is none). Otherwise the default would stand for a choice the user may never
 // have made ("Keep all" lost with a file that was set aside, or a stored value this version does not know or
 // cannot load): nothing is deleted, and the result is the line that says why and how to resume. Stored text in
 // the line is quoted with its control characters escaped. The settings model still reads such a file as the

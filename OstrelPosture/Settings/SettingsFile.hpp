@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "Foundation/Files.hpp"
 #include "Foundation/Result.hpp"
@@ -17,11 +18,17 @@ struct HeldSettings;
 // kit's writer, never by Qt's save (which on this Qt commits a save whose write failed, emptying the file). Every
 // SettingsFile of one path in the process shares what it holds, so what one stores the others read.
 //
-// What is held is what the file held when it was last read or saved, with the changes stored since. Each store saves
-// all of it at once (saveSettingsText). A file that changed on disk since it was last read or saved is read again
-// first, and the changes not saved yet are laid over it. A save that fails leaves the file whole and keeps the changes
-// for the next store, and for the readers of the process until it quits; its first failure is named in one "OSTREL:"
-// line with the system's reason.
+// What is held is what Qt read from the file when it was last read or saved, with the changes stored since. Each store
+// saves all of it at once, under the lock of the file's folder (SettingsFolderLock), so that two processes storing at
+// once lose nothing: a file that changed on disk since it was last read or saved is read again first, as Qt reads it,
+// and the changes not saved yet are laid over it. A file is never replaced by what was held before it changed:
+// - one that changed and cannot be read is not saved over; one from which Qt reads nothing is set aside as the launch
+//   sets it aside, and the changes are saved without it;
+// - the first save over a version from which Qt skipped lines (a "#" comment, a line without "=") keeps a copy of
+//   that version beside it first (keepCopy), for those lines are not saved; where no copy can be made, it is not
+//   saved over.
+// A save that fails leaves the file whole and keeps the changes for the next store, and for the readers of the process
+// until it quits; its first failure is named in one "OSTREL:" line with the reason.
 class SettingsFile {
 public:
     SettingsFile(std::shared_ptr<HeldSettings> held, FileSystem& files);
@@ -36,6 +43,9 @@ public:
     // Sets or removes one key and saves the file at once: a process that is killed later keeps it.
     void store(const char* key, const QVariant& value);
     void remove(const char* key);
+    // Whether the file as last read holds lines Qt skipped, which no save of this process has replaced yet: a value
+    // the user meant to keep may be among them.
+    bool skipsLines() const;
 
     // The file as it was named when opened (links not followed).
     const std::filesystem::path& file() const;
@@ -53,9 +63,28 @@ std::unique_ptr<SettingsFile> openSettingsFile(const std::filesystem::path& file
                                                FileSystem& files = FileSystem::real());
 std::unique_ptr<SettingsFile> openSettingsFile(const QString& file);
 
-// Every key of the settings file at `file` with its value as Qt reads it; Qt's status when it cannot read the file
-// (AccessError) or parse it (FormatError). No file is no settings.
-Result<QVariantMap, QSettings::Status> readSettingsFile(const std::filesystem::path& file);
+// A settings file as Qt reads it.
+struct SettingsRead {
+    // Every key with its value ("section/key" outside [General]).
+    QVariantMap values;
+    // Qt flagged lines it skipped (QSettings::FormatError) but read values from the rest.
+    bool skipsLines = false;
+    // The file's text as it was read.
+    std::string text;
+};
+
+// Why a settings file cannot be read as settings.
+struct SettingsUnreadable {
+    // AccessError: it cannot be read at all; FormatError: Qt reads no value from it, and it is not empty.
+    QSettings::Status status = QSettings::AccessError;
+    // For AccessError, the system's reason when it gave one ("Permission denied").
+    std::string reason;
+};
+
+// The settings file at `file` as Qt reads it. No file is no settings. A file Qt flags but reads values from is read as
+// Qt reads it; only one it reads nothing from, or cannot read, is an error.
+Result<SettingsRead, SettingsUnreadable> readSettingsFile(const std::filesystem::path& file,
+                                                          FileSystem& files = FileSystem::real());
 
 // One line per settings file says what went wrong with it, whichever reader or writer meets it first: true for the
 // first caller about `file` in this process, who says it.

@@ -1,9 +1,12 @@
 #include "Settings/SettingsSave.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,6 +31,23 @@ private:
     std::vector<fs::path> folders_;
 };
 
+// What a link into a missing folder is, for its line: "X links to Y, which is missing", or, through further links, "X
+// links to Y, which links to Z, which is missing", so that only the name that is really missing is called so.
+std::string linkIntoNothing(const fs::path& link) {
+    std::string said = link.string();
+    fs::path at = link;
+    // The kernel's own bound on links followed in one lookup.
+    for (int links = 0; links < 40; ++links) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) break;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+        said += fmt::format(" links to {}, which", at.string());
+        if (!fs::is_symlink(fs::symlink_status(at, error))) break;
+    }
+    return said + " is missing";
+}
+
 // Makes the missing folders of `folder` from the top, recording each in `made`.
 FileResult makeFolders(const fs::path& folder, FileSystem& files, MadeFolders& made) {
     fs::path at;
@@ -35,13 +55,8 @@ FileResult makeFolders(const fs::path& folder, FileSystem& files, MadeFolders& m
         at /= part;
         struct stat st {};
         if (::lstat(at.c_str(), &st) == 0) {
-            if (S_ISLNK(st.st_mode) && ::stat(at.c_str(), &st) != 0 && errno == ENOENT) {
-                std::error_code error;
-                const fs::path target = fs::read_symlink(at, error);
-                return failure(FileError{
-                    ENOENT, fmt::format("{} links to {}, which is missing", at.string(),
-                                        (target.is_absolute() ? target : at.parent_path() / target).string())});
-            }
+            if (S_ISLNK(st.st_mode) && ::stat(at.c_str(), &st) != 0 && errno == ENOENT)
+                return failure(FileError{ENOENT, linkIntoNothing(at)});
             continue;
         }
         if (errno != ENOENT) return failure(errorFor(errno, "cannot inspect", at));
@@ -49,6 +64,14 @@ FileResult makeFolders(const fs::path& folder, FileSystem& files, MadeFolders& m
         made.add(at);
     }
     return Unit{};
+}
+
+// Whether a file stands where a write through `path` lands.
+std::optional<fs::path> standingFile(const fs::path& path) {
+    const auto landing = whereWritesLand(path);
+    struct stat st {};
+    if (!landing || ::lstat(landing.value().c_str(), &st) != 0) return std::nullopt;
+    return landing.value();
 }
 
 }  // namespace
@@ -60,6 +83,52 @@ FileResult saveSettingsText(const fs::path& file, std::string_view text, FileSys
     if (saved) saved = files.replaceUsersFile(path, text);
     if (!saved) made.removeAll();
     return saved;
+}
+
+FileResult saveFirstSettings(const fs::path& file, std::string_view text, FileSystem& files) {
+    const fs::path path = fs::absolute(file);
+    MadeFolders made;
+    std::optional<fs::path> madeFile;
+    FileResult saved = makeFolders(path.parent_path(), files, made);
+    if (saved) {
+        auto lock = SettingsFolderLock::take(path);
+        if (!lock) saved = failure(lock.error());
+        const bool stood = standingFile(path).has_value();
+        if (saved) saved = files.replaceUsersFile(path, text);
+        if (saved && !stood) {
+            madeFile = standingFile(path);
+            saved = files.replaceUsersFile(path, text);
+        }
+        if (!saved && madeFile) (void)files.remove(*madeFile);
+    }
+    if (!saved) made.removeAll();
+    return saved;
+}
+
+Result<SettingsFolderLock, FileError> SettingsFolderLock::take(const fs::path& file) {
+    const auto landing = whereWritesLand(file);
+    if (!landing) return SettingsFolderLock(-1);
+    const fs::path folder = landing.value().parent_path();
+    SettingsFolderLock lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (lock.folder_ < 0) return SettingsFolderLock(-1);
+    // Another process's save holds it for a few milliseconds; a wait of 400 tries 5 ms apart is far past any save.
+    for (int tries = 0;;) {
+        if (::flock(lock.folder_, LOCK_EX | LOCK_NB) == 0) return lock;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return SettingsFolderLock(-1);
+        if (++tries == 400)
+            return failure(FileError{EWOULDBLOCK, fmt::format("another process holds the lock of {}", folder.string())});
+        ::usleep(5000);
+    }
+}
+
+SettingsFolderLock::SettingsFolderLock(SettingsFolderLock&& other) noexcept : folder_(other.folder_) {
+    other.folder_ = -1;
+}
+
+SettingsFolderLock::~SettingsFolderLock() {
+    // Closing the descriptor releases the lock.
+    if (folder_ >= 0) ::close(folder_);
 }
 
 }  // namespace ostrel

@@ -23,17 +23,25 @@ namespace ostrel {
 namespace {
 
 // The one line for a settings file the launch leaves alone: `what` says what is wrong with it, `resumesOnce` what
-// lets a launch use it again.
+// lets a launch use it again. Where no file is there, there is nothing to leave as it is, and the line says only what
+// the launch does.
 SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what,
-                        std::string_view resumesOnce = "the settings can be read") {
+                        std::string_view resumesOnce = "the settings can be read", bool fileThere = true) {
     if (firstSettingsFault(file))
-        diagnose("OSTREL", fmt::format("settings file {} {} — left as it is; starting from defaults, and changes last "
-                                       "until the application quits",
-                                       file.string(), what));
+        diagnose("OSTREL", fmt::format("settings file {} {} — {}starting from defaults, and changes last until the "
+                                       "application quits",
+                                       file.string(), what, fileThere ? "left as it is; " : ""));
     return {.outcome = SettingsCheck::Outcome::unreadable,
             .copy = std::nullopt,
             .what = std::string(what),
             .resumesOnce = std::string(resumesOnce)};
+}
+
+// Why a write failed, for a line that has named `file` already: the system's reason alone where the writer's own
+// message names the same file, else the whole message (a link into a missing folder, the place a link leads).
+std::string reasonAfterNaming(const FileError& error, const std::filesystem::path& file) {
+    if (error.message.find(fmt::format(" {}: ", file.string())) != std::string::npos) return std::strerror(error.code);
+    return error.message;
 }
 
 // What keeps Qt from the file at `path` (links followed), for its line, found without opening it: Qt reads whatever
@@ -48,13 +56,6 @@ std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
     }
     if (S_ISREG(st.st_mode)) return std::nullopt;
     return S_ISDIR(st.st_mode) ? "is a folder where a file should be" : "is not a regular file";
-}
-
-// Whether no settings can be read at `path` (links followed): no file there, or an empty one.
-bool holdsNothing(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    return S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 // The launch's stand-in. It speaks for the user's file, which has had its line: nothing is said about it itself.
@@ -76,22 +77,27 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     // Qt reads the file as it makes a QSettings: a FIFO would hold the launch for good. Only a regular file reaches
     // Qt, and only a regular file is ever replaced by a save.
     if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
-    // With nothing to read, the launch is a first launch only where its settings can be stored: otherwise every
-    // launch would be a first launch, its default keep period deleting days the user may have chosen to keep. The
-    // save itself answers, as no trial can: a full disk may take empty names but no byte.
-    if (holdsNothing(file)) {
-        if (const FileResult saved = saveSettingsText(file, iniText({}), files); !saved)
-            return leftAlone(file, fmt::format("cannot be stored ({})", saved.error().message),
-                             "the settings can be stored");
+    const auto read = readSettingsFile(file, files);
+    if (read) {
+        // What Qt reads is the settings, lines it skipped or not.
+        if (!read.value().values.isEmpty()) return {};
+        // With nothing to read (no file, an empty one, one without a key), the launch is a first launch only where its
+        // settings can be stored: otherwise every launch would be a first launch, its default keep period deleting
+        // days the user may have chosen to keep. The save itself answers, as no trial can: a full disk may take empty
+        // names but no byte, and a volume with room for one small file takes the first save but no later one.
+        struct stat st {};
+        const bool fileThere = ::stat(file.c_str(), &st) == 0;
+        if (const FileResult saved = saveFirstSettings(file, iniText({}), files); !saved)
+            return leftAlone(file, fmt::format("cannot be stored ({})", reasonAfterNaming(saved.error(), file)),
+                             "the settings can be stored", fileThere);
         return {};
     }
-    const auto read = readSettingsFile(file);
-    if (read) return {};
-    if (read.error() == QSettings::AccessError) {
-        const auto text = files.readFile(file, ReadLimit::recordBytes);
-        return leftAlone(file, text ? std::string("cannot be read")
-                                    : fmt::format("cannot be read ({})", std::strerror(text.error().code)));
+    if (read.error().status == QSettings::AccessError) {
+        const std::string& reason = read.error().reason;
+        return leftAlone(file, reason.empty() ? std::string("cannot be read") : fmt::format("cannot be read ({})", reason));
     }
+    // Qt reads no value from it: it would read as all defaults, and the next save would replace it without the user's
+    // settings.
     auto copy = setAside(files, file, "the settings cannot be parsed — starting from defaults");
     if (copy)
         return {.outcome = SettingsCheck::Outcome::setAside,

@@ -47,12 +47,12 @@ struct SettingsKey {
 // What a launch found in the user's settings file before anything read or wrote it.
 struct SettingsCheck {
     enum class Outcome {
-        readable,  // parsed, or no settings yet and a first save stored: what the settings hold is the user's choice
-        setAside,  // Qt could not parse it: it was moved aside and the launch starts from defaults
+        readable,  // Qt reads values from it, or no settings yet and a first save stored: the settings are the user's
+        setAside,  // Qt reads no value from it: it was moved aside and the launch starts from defaults
         // It cannot be used as it stands: not a regular file once links are followed (a FIFO, a device, a folder),
         // a name that cannot be looked up (a loop of links, a folder that cannot be searched), no settings to read
-        // (no file, or an empty one) where the first save failed, no access, or Qt cannot parse it and setting it
-        // aside failed. It is left as it is for the whole launch.
+        // where the first save failed, no access, or Qt reads nothing from it and setting it aside failed. It is left
+        // as it is for the whole launch.
         unreadable,
     };
     Outcome outcome = Outcome::readable;
@@ -67,14 +67,16 @@ struct SettingsCheck {
 };
 
 // Looks at the settings file at `file` before anything reads or writes it, once it has been seen to be a regular file
-// (through links) without opening it: Qt reads whatever it is given, so a FIFO would block it for good.
-// - No settings to read (no file, an empty one, a link to nowhere): whether the settings can be stored is answered by
-//   storing them. The launch saves them at once (saveSettingsText through `files`); only a save that succeeded makes
-//   it a first launch. A failed save is named with the writer's reason, and the file is left as it is (unreadable);
-//   the save removed again whatever it made on its way.
-// - A file Qt cannot parse would read as all defaults, and the next save would replace it without the user's
-//   settings: it is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...; one "OSTREL:" line names both
-//   files).
+// (through links) without opening it: Qt reads whatever it is given, so a FIFO would hold it for good.
+// - The settings are what Qt reads from the file: one it flags but reads values from (a "#" comment line) is readable,
+//   and the first save over it keeps a copy of it first (SettingsFile).
+// - No settings to read (no file, an empty one, one without a key, a link to nowhere): whether the settings can be
+//   stored is answered by storing them. The launch saves them at once (saveFirstSettings through `files`), so that a
+//   later save can follow; only a save that succeeded makes it a first launch. A failed save is named with the
+//   writer's reason (unreadable); the save removed again whatever it made on its way.
+// - A file Qt reads no value from, and that is not empty, would read as all defaults, and the next save would replace
+//   it without the user's settings: it is set aside beside itself (setAside: ".corrupt", ".corrupt-2", ...; one
+//   "OSTREL:" line names both files).
 // A file that cannot be used as it stands (unreadable) is named in one "OSTREL:" line, once per process.
 SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& files = FileSystem::real());
 

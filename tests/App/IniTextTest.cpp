@@ -36,7 +36,9 @@ QVariantMap readBack(const std::string& text, const fs::path& file) {
     test::writeAll(file, text);
     auto read = readSettingsFile(file);
     EXPECT_TRUE(read);
-    return read ? read.value() : QVariantMap();
+    if (!read) return {};
+    EXPECT_FALSE(read.value().skipsLines) << "Qt skipped none of the lines";
+    return read.value().values;
 }
 
 TEST(IniTextTest, WritesWhatQtsOwnSaveWritesForEveryKindOfValue) {

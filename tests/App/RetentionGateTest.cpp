@@ -37,7 +37,11 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         // What the launch's check found wrong with a file it left as it is, and what lets a launch use it.
         std::string fileIs = {};
         std::string resumesOnce = {};
+        // The file as read has lines Qt skips; a copy of it was kept before a save dropped them.
+        bool skipsLines = false;
+        std::optional<fs::path> keptCopy = std::nullopt;
     };
+    const fs::path kept = "/home/someone/.config/OstrelPosture/OstrelPosture.ini.kept";
     const std::string chooseIn = fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
     const std::vector<Case> cases = {
         {"a first launch: nothing stored, nothing set aside", Outcome::readable, std::nullopt, none, {}},
@@ -64,6 +68,13 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
           chooseIn}},
         {"an unknown value holding a line feed", Outcome::readable, QString("y2\nOSTREL: planted"), none,
          {"\"y2\\nOSTREL: planted\"", chooseIn}},
+        // A keep period may be among the lines Qt skips, before and after a save dropped them.
+        {"nothing read beside lines Qt skips", Outcome::readable, std::nullopt, none, {file.string(), chooseIn}, {}, {},
+         true},
+        {"a keep period read beside lines Qt skips", Outcome::readable, QString("forever"), none, {}, {}, {}, true},
+        {"nothing stored since a copy with such lines was kept", Outcome::readable, std::nullopt, none,
+         {kept.string(), chooseIn}, {}, {}, false, kept},
+        {"a keep period chosen after a copy was kept", Outcome::readable, QString("d30"), none, {}, {}, {}, false, kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,7 +83,9 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
                                          .resumesOnce = c.resumesOnce,
                                          .file = file,
                                          .stored = c.stored,
-                                         .setAsideCopy = c.setAsideCopy});
+                                         .setAsideCopy = c.setAsideCopy,
+                                         .skipsLines = c.skipsLines,
+                                         .keptCopy = c.keptCopy});
         ASSERT_EQ(wait.has_value(), !c.named.empty()) << wait.value_or("");
         for (const std::string& name : c.named) EXPECT_NE(wait->find(name), std::string::npos) << *wait;
         if (wait) {
@@ -96,6 +109,10 @@ TEST(RetentionGateTest, AnyKeepPeriodKeyInTheFileCountsAsStoredWhateverQtMakesOf
          "ostrel.retention=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x10NewerKeepPeriod\\0\\0)\n", true},
         {"an empty value", "ostrel.retention=\n", true},
         {"a list", "ostrel.retention=d30, y1\n", true},
+        // Qt reads the rest of a file with lines it skips: a keep period may be among those lines, or read.
+        {"a keep period line without \"=\" beside a setting Qt reads", "ostrel.unit=lb\nostrel.retention forever\n",
+         true},
+        {"a comment beside a chosen keep period", "# keep my days\nostrel.retention=forever\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -49,6 +49,43 @@ TEST(SettingsCheckTest, EachFileQtCannotParseIsSetAsideUnderANameOfItsOwn) {
     for (const auto& [text, copyName] : bad) EXPECT_EQ(readAll(dir / copyName), text);
 }
 
+// The settings are what Qt reads: a file it flags but reads values from is the user's settings, untouched by the check;
+// only one it reads nothing from, and that is not empty, goes aside.
+TEST(SettingsCheckTest, AFileQtFlagsIsReadAsQtReadsItAndOnlyOneItReadsNothingFromGoesAside) {
+    struct Case {
+        const char* what;
+        std::string text;
+        SettingsCheck::Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"a comment line of most INI files",
+         "# mine\n[General]\nostrel.onboardingCompleted=true\nostrel.retention=forever\nostrel.unit=lb\n",
+         SettingsCheck::Outcome::readable},
+        {"a line without \"=\"", "[General]\nostrel.unit=lb\nostrel.retention forever\n",
+         SettingsCheck::Outcome::readable},
+        {"comments alone", "# mine\n# yours\n", SettingsCheck::Outcome::setAside},
+        {"a keep period line without \"=\" alone", "[General]\nostrel.retention forever\n",
+         SettingsCheck::Outcome::setAside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "OstrelPosture.ini";
+        writeAll(file, c.text);
+        testing::internal::CaptureStderr();
+        const SettingsCheck check = checkSettingsFile(file);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(check.outcome, c.outcome);
+        if (c.outcome == SettingsCheck::Outcome::readable) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(readAll(file), c.text) << "the check saved nothing over it";
+            EXPECT_EQ(openSettingsFile(file)->value(SettingsKey::unit).toString(), "lb");
+        } else {
+            EXPECT_EQ(readAll(dir / "OstrelPosture.ini.corrupt"), c.text);
+        }
+    }
+}
+
 // A folder that takes no new names: every move out of the way fails as on a read-only mount.
 class ReadOnlyFolder : public FileSystem {
 public:
@@ -153,8 +190,11 @@ std::vector<std::pair<fs::path, fs::file_type>> treeOf(const fs::path& root) {
 // launch; anywhere else the file is left as it is, with one line giving the writer's reason, and the save leaves the
 // path as it found it. Faults that file modes cannot make for root come through the seam.
 TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchIsOne) {
-    const std::string leftAlone =
-        " — left as it is; starting from defaults, and changes last until the application quits\n";
+    // Where no file stood, there was nothing to leave as it is.
+    const auto leftAlone = [](bool fileThere) {
+        return std::string(" — ") + (fileThere ? "left as it is; " : "") +
+               "starting from defaults, and changes last until the application quits\n";
+    };
     struct Case {
         const char* what;
         // Arranges the paths under `dir` and the seam's faults; the settings file is dir/config/OstrelPosture/...
@@ -165,9 +205,12 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
         std::function<fs::path(const fs::path& dir, const fs::path& file)> landed = {};
     };
     const auto asNamed = [](const fs::path&, const fs::path& file) { return file; };
+    // A failed write of a file elsewhere (where a link leads) names it; the line has named the settings file itself, so a
+    // failed write of that file gives the system's reason alone.
     const auto writeFailed = [](const fs::path& at, int code) {
         return std::optional("cannot write " + at.string() + ": " + std::strerror(code));
     };
+    const auto noRoom = [](const fs::path&, const fs::path&) { return std::optional<std::string>(std::strerror(ENOSPC)); };
     const std::vector<Case> cases = {
         {"a settings folder that links into a missing folder",
          [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem&) {
@@ -186,6 +229,16 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
              return std::optional((dir / "config").string() + " links to " + (dir / "unmounted").string() +
                                   ", which is missing");
          }},
+        // Only the last name is missing: the link between is there.
+        {"a config home that links to a link into a missing folder",
+         [](const fs::path& dir, const fs::path&, test::FaultyFileSystem&) {
+             fs::create_directory_symlink(dir / "hop", dir / "config");
+             fs::create_directory_symlink(dir / "unmounted", dir / "hop");
+         },
+         [](const fs::path& dir, const fs::path&) {
+             return std::optional((dir / "config").string() + " links to " + (dir / "hop").string() +
+                                  ", which links to " + (dir / "unmounted").string() + ", which is missing");
+         }},
         {"a settings folder that cannot be made",
          [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
              fs::create_directories(dir / "config");
@@ -199,14 +252,28 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
          [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
              files.unreplaceable[file] = ENOSPC;
          },
-         [&](const fs::path&, const fs::path& file) { return writeFailed(file, ENOSPC); }},
+         noRoom},
         {"an empty file on a full disk",
          [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
              fs::create_directories(file.parent_path());
              writeAll(file, "");
              files.unreplaceable[file] = ENOSPC;
          },
-         [&](const fs::path&, const fs::path& file) { return writeFailed(file, ENOSPC); }},
+         noRoom},
+        // The file can be made but never replaced: no later save could follow, and the file made goes again.
+        {"a fresh machine whose volume takes one small file",
+         [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
+             files.unreplaceableOnceMade[file] = ENOSPC;
+         },
+         noRoom},
+        {"a link to nowhere on a volume that takes one small file",
+         [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
+             fs::create_directories(file.parent_path());
+             fs::create_directories(dir / "volume");
+             fs::create_symlink(dir / "volume" / "settings.ini", file);
+             files.unreplaceableOnceMade[file] = ENOSPC;
+         },
+         noRoom},
         {"a link into a folder that is missing",
          [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem&) {
              fs::create_directories(file.parent_path());
@@ -219,6 +286,12 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
          [](const fs::path&, const fs::path& file, test::FaultyFileSystem&) {
              fs::create_directories(file.parent_path());
              writeAll(file, "");
+         },
+         [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }, asNamed},
+        {"a file without a key where the save can go",
+         [](const fs::path&, const fs::path& file, test::FaultyFileSystem&) {
+             fs::create_directories(file.parent_path());
+             writeAll(file, "; no settings yet\n[General]\n");
          },
          [](const fs::path&, const fs::path&) { return std::optional<std::string>(); }, asNamed},
         // The user's own files beside where the link points, and beside the link, are theirs: the save's temporary
@@ -247,12 +320,16 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
             if (type == fs::file_type::regular) contents[path] = readAll(path);
         }
         const std::optional<std::string> why = c.why(dir.path(), file);
+        const bool fileThere = fs::exists(file);
+        // A file the user had keeps its mode; one the save made is private.
+        const fs::perms modeBefore =
+            fileThere ? fs::status(file).permissions() : fs::perms::owner_read | fs::perms::owner_write;
         testing::internal::CaptureStderr();
         const SettingsCheck check = checkSettingsFile(file, files);
         const std::string said = testing::internal::GetCapturedStderr();
         if (why) {
             const std::string is = "cannot be stored (" + *why + ")";
-            EXPECT_EQ(said, "OSTREL: settings file " + file.string() + " " + is + leftAlone);
+            EXPECT_EQ(said, "OSTREL: settings file " + file.string() + " " + is + leftAlone(fileThere));
             EXPECT_EQ(check.outcome, SettingsCheck::Outcome::unreadable);
             EXPECT_EQ(check.what, is);
             EXPECT_EQ(check.resumesOnce, "the settings can be stored");
@@ -263,7 +340,7 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
         EXPECT_EQ(check.outcome, SettingsCheck::Outcome::readable);
         const fs::path landed = c.landed(dir.path(), file);
         EXPECT_EQ(readAll(landed), "[General]\n") << "the first save is on disk";
-        EXPECT_EQ(test::modeOf(landed), 0600u);
+        EXPECT_EQ(fs::status(landed).permissions(), modeBefore);
         for (const fs::path& folder : {dir / "config", file.parent_path()}) {
             if (std::find(before.begin(), before.end(), std::pair(folder, fs::file_type::directory)) == before.end()) {
                 EXPECT_EQ(test::modeOf(folder), 0700u) << folder;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,13 +207,14 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
                ", so no keep period is known; deleting old days resumes once " + resumesOnce;
     };
     // The two lines of a settings file that is left as it is: the one that names it, and the keep period's.
-    const auto leftAloneLines = [&](const Paths& p, const std::string& fileIs, const std::string& resumesOnce) {
-        return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs + leftAlone,
-                           unknownKeep(fileIs, resumesOnce)};
-    };
-    // With no settings to read, the first save failed for `why`, as the writer gives it.
-    const auto cannotStore = [&](const Paths& p, const std::string& why) {
-        return leftAloneLines(p, "cannot be stored (" + why + ")", "the settings can be stored");
+    // With no settings to read, the first save failed for `why`, as the writer gives it. Where no file stood, there
+    // was nothing to leave as it is.
+    const auto cannotStore = [&](const Paths& p, const std::string& why, bool fileThere = false) {
+        const std::string fileIs = "cannot be stored (" + why + ")";
+        return std::vector{"OSTREL: settings file " + p.file.string() + " " + fileIs +
+                               (fileThere ? leftAlone
+                                          : " — starting from defaults, and changes last until the application quits"),
+                           unknownKeep(fileIs, "the settings can be stored")};
     };
     const auto cannotWrite = [](const fs::path& file, int code) {
         return "cannot write " + file.string() + ": " + std::strerror(code);
@@ -344,7 +346,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              fs::permissions(p.folder, fs::perms::owner_read | fs::perms::owner_exec);
              return true;
          },
-         [&](const Paths& p) { return cannotStore(p, cannotWrite(p.file, EACCES)); }, true,
+         [&](const Paths& p) { return cannotStore(p, std::strerror(EACCES)); }, true,
          [](const Paths& p) {
              fs::permissions(p.folder, fs::perms::owner_all);
              EXPECT_TRUE(fs::is_empty(p.folder));
@@ -356,7 +358,7 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
              fs::permissions(p.file, fs::perms::owner_read);
              return true;
          },
-         [&](const Paths& p) { return cannotStore(p, cannotWrite(p.file, EACCES)); }, true,
+         [&](const Paths& p) { return cannotStore(p, std::strerror(EACCES), true); }, true,
          [](const Paths& p) {
              EXPECT_EQ(readAll(p.file), "");
              EXPECT_EQ(modeOf(p.file), 0400u);
@@ -562,6 +564,98 @@ TEST(SettingsFileProcessTest, StandInsOfLaunchesThatAreGoneGoWithTheNextLaunch) 
     EXPECT_NE(smoke.standardError().find("OSTREL_SMOKE: statusItem"), std::string::npos) << smoke.standardError();
     EXPECT_EQ(standInsIn(dir.path()), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
+}
+
+// The settings are what Qt reads from the file: a comment line (Qt flags "#", most INI files' comment) keeps none of
+// the user's choices from use, and the user's text is kept beside the file before the first save drops the line. The
+// control: a file Qt reads nothing from is set aside, and the launch starts from defaults.
+TEST(SettingsFileProcessTest, ASettingsFileWithACommentLineIsReadAsQtReadsIt) {
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool readAsIs;
+    };
+    const std::vector<Case> cases = {
+        {"a comment line",
+         "# mine: pounds, and keep my days\n[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\n"
+         "ostrel.retention=forever\nostrel.unit=lb\n",
+         true},
+        {"a stray quote before the section",
+         "\"\n[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=forever\n"
+         "ostrel.unit=lb\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+        const fs::path support = dir / "data" / "OstrelPosture";
+        const fs::path snapshot = support / "mcp" / "snapshot.json";
+        fs::create_directories(file.parent_path());
+        writeAll(file, c.settings);
+        const fs::path oldDay = storeDayBefore(support, 200);
+
+        AppProcess app(dir.path());
+        app.start();
+        // The engine's line comes once the model is open, and the onboarding, where it shows, after it.
+        const bool started = waitUntil(
+            [&] {
+                const std::string said = app.standardError();
+                return fs::exists(snapshot) && said.find("model engine (") != std::string::npos &&
+                       (c.readAsIs || said.find("OSTREL_ONBOARDING: shown") != std::string::npos);
+            },
+            60000);
+        const std::string snapshotText = fs::exists(snapshot) ? readAll(snapshot) : "";
+        app.process.terminate();
+        ASSERT_TRUE(app.process.waitForFinished(10000));
+        ASSERT_TRUE(started) << app.standardError();
+        const std::string said = app.standardError();
+        EXPECT_TRUE(fs::exists(oldDay)) << "kept for good, or kept while no keep period is known";
+        EXPECT_EQ(said.find("OSTREL_ONBOARDING: shown") == std::string::npos, c.readAsIs) << said;
+        EXPECT_EQ(said.find("OSTREL: set aside " + file.string()) == std::string::npos, c.readAsIs) << said;
+        // With the MCP link on, the snapshot carries the unit; the default here is kilograms.
+        EXPECT_EQ(snapshotText.find("\"unit\":\"lb\"") != std::string::npos, c.readAsIs) << snapshotText;
+        if (!c.readAsIs) continue;
+        EXPECT_EQ(said.find("keeping all days"), std::string::npos) << "the keep period was read: " << said;
+        EXPECT_EQ(readAll(file.parent_path() / "OstrelPosture.ini.kept"), c.settings);
+        const std::string stored = readAll(file);
+        for (const char* line : {"ostrel.onboardingCompleted=true\n", "ostrel.retention=forever\n", "ostrel.unit=lb\n",
+                                 "ostrel.launchedBefore=true\n"})
+            EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+    }
+}
+
+// Two processes that store into one settings file at once: each save reads the other's keys again under the folder's
+// lock and lays its own over them, so none is lost.
+TEST(SettingsFileProcessTest, TwoProcessesStoringAtOnceLoseNothing) {
+    TempDir dir;
+    const fs::path file = dir / "OstrelPosture.ini";
+    writeAll(file, "[General]\nostrel.unit=lb\n");
+    constexpr int keysEach = 40;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const char* prefix : {"first", "second"}) {
+        auto& writer = writers.emplace_back(std::make_unique<QProcess>());
+        writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer->start(OSTREL_SETTINGS_WRITER, {QString::fromStdString(file.string()), prefix, QString::number(keysEach)});
+        ASSERT_TRUE(writer->waitForStarted(5000));
+    }
+    // Both are up before either stores; the signal goes out to each at once, not when the other is waited for.
+    for (auto& writer : writers) writer->write("go\n");
+    for (auto& writer : writers) ASSERT_TRUE(writer->waitForBytesWritten(5000));
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(60000));
+        EXPECT_EQ(writer->exitCode(), 0);
+    }
+    const auto read = readSettingsFile(file);
+    ASSERT_TRUE(read);
+    const QVariantMap& values = read.value().values;
+    EXPECT_EQ(values.size(), 2 * keysEach + 1);
+    for (const char* prefix : {"first", "second"}) {
+        for (int n = 0; n < keysEach; ++n) {
+            EXPECT_EQ(values.value(QString("%1.%2").arg(prefix).arg(n)).toString(), QString::number(n)) << prefix << n;
+        }
+    }
+    EXPECT_EQ(values.value("ostrel.unit").toString(), "lb");
 }
 
 }  // namespace

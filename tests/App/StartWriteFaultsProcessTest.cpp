@@ -83,9 +83,9 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
     // period's, which says it again.
     auto settingsUnstorable = [&](const std::string& why) {
         const std::string fileIs = "cannot be stored (" + why + ")";
-        const std::string named =
-            "OSTREL: settings file " + settings.string() + " " + fileIs +
-            " — left as it is; starting from defaults, and changes last until the application quits";
+        // There was no file to leave as it is.
+        const std::string named = "OSTREL: settings file " + settings.string() + " " + fileIs +
+                                  " — starting from defaults, and changes last until the application quits";
         const std::string kept =
             "OSTREL: keeping all days for now — the settings file " + fileIs +
             ", so no keep period is known; deleting old days resumes once the settings can be stored";
@@ -98,7 +98,7 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
         {"a full disk", [](const fs::path&) {},
          R"(mount -t tmpfs -o size=512k,mode=0700 tmpfs "$1" || exit 97; dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null;)",
          [&] {
-             auto lines = settingsUnstorable("cannot write " + settings.string() + ": " + errorText(ENOSPC));
+             auto lines = settingsUnstorable(errorText(ENOSPC));
              lines.push_back(
                  {"OSTREL: model cache " + cache.string() + " cannot be written (cannot write " + cache.string() + "/",
                   errorText(ENOSPC) + ")"});
@@ -139,9 +139,9 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
           modelLoadFailed}},
         {"a read-only settings folder without a file", [&](const fs::path&) { fs::create_directories(settingsFolder); },
          R"(S="$1/config/OstrelPosture"; mount --bind "$S" "$S" && mount -o remount,bind,ro "$S" || exit 97;)",
-         settingsUnstorable("cannot write " + settings.string() + ": " + errorText(EROFS))},
-        // The first save needs one new name where the link points: one free inode takes it, and the launch is a
-        // first launch. Every later save needs a second name beside the file while it replaces it, and says so.
+         settingsUnstorable(errorText(EROFS))},
+        // The first save takes the one free inode where the link points, but no later save could replace the file,
+        // for that needs a second name beside it: no first launch, and the file made goes again.
         {"a settings link into a volume with one free inode",
          [&](const fs::path&) {
              fs::create_directories(settingsFolder);
@@ -149,7 +149,12 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
              fs::create_symlink(volume / "settings.ini", settings);
          },
          R"(mount -t tmpfs -o size=64k,nr_inodes=2,mode=0700 tmpfs "$1/volume" || exit 97;)",
-         {settingsUnwritable(ENOSPC), realEngine}},
+         [&] {
+             auto lines = settingsUnstorable("cannot write " + (volume / "settings.ini").string() + ": " +
+                                             errorText(ENOSPC));
+             lines.push_back(realEngine);
+             return lines;
+         }()},
         {"a file in place of the model cache",
          [&](const fs::path&) {
              fs::create_directories(data);
@@ -235,11 +240,26 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
         // Checks one launch's standard error, the settings file after it (empty when there is none) and the names on
         // the volume.
         std::function<void(const std::string& said, const std::string& settings, const std::string& volume)> check;
+        // Further options of the volume's tmpfs.
+        std::string mountOptions = {};
     };
     TempDir dir;
     const fs::path root = dir / "home";
     const fs::path settings = root / "config" / "OstrelPosture" / "OstrelPosture.ini";
     const std::string noRoom = errorText(ENOSPC);
+    // With no settings and no room for them, a launch says so once, and once again in the keep period's line.
+    const auto unstorable = [&](const std::string& said) {
+        const std::string fileIs = "cannot be stored (" + noRoom + ")";
+        EXPECT_EQ(countLines(said, "OSTREL: settings file " + settings.string() + " " + fileIs +
+                                       " — starting from defaults, and changes last until the application quits"),
+                  1)
+            << said;
+        EXPECT_EQ(countLines(said, "OSTREL: keeping all days for now — the settings file " + fileIs +
+                                       ", so no keep period is known; deleting old days resumes once the settings can "
+                                       "be stored"),
+                  1)
+            << said;
+    };
     const std::vector<Case> cases = {
         {"the user's settings on a full volume", true, 3, fill, true,
          [&](const std::string& said, const std::string& stored, const std::string& volume) {
@@ -260,20 +280,26 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
          }},
         {"no settings on a volume with free inodes and no free block", false, 2, fill, true,
          [&](const std::string& said, const std::string& stored, const std::string& volume) {
-             const std::string fileIs = "cannot be stored (cannot write " + settings.string() + ": " + noRoom + ")";
-             EXPECT_EQ(countLines(said, "OSTREL: settings file " + settings.string() + " " + fileIs +
-                                            " — left as it is; starting from defaults, and changes last until the "
-                                            "application quits"),
-                       1)
-                 << said;
-             EXPECT_EQ(countLines(said, "OSTREL: keeping all days for now — the settings file " + fileIs +
-                                            ", so no keep period is known; deleting old days resumes once the "
-                                            "settings can be stored"),
-                       1)
-                 << said;
+             unstorable(said);
              EXPECT_EQ(stored, "");
              EXPECT_EQ(volume, "filler\n") << "the folders the save made went with it";
          }},
+        // Room for the first save of `[General]`, which a later save could never replace: no first launch either,
+        // and the file made goes again.
+        {"no settings beside one free page", false, 2, fill + R"( truncate -s -4096 "$V/filler";)", true,
+         [&](const std::string& said, const std::string& stored, const std::string& volume) {
+             unstorable(said);
+             EXPECT_EQ(stored, "");
+             EXPECT_EQ(volume, "filler\n");
+         }},
+        {"no settings in a settings folder with one free inode", false, 2, R"(mkdir -m 0700 "$V/OstrelPosture";)", true,
+         [&](const std::string& said, const std::string& stored, const std::string& volume) {
+             unstorable(said);
+             EXPECT_EQ(stored, "");
+             EXPECT_EQ(volume, "OstrelPosture\n");
+         },
+         // The volume's root, the settings folder and one more.
+         ",nr_inodes=3"},
         {"no settings on a volume with room", false, 1, "", false,
          [&](const std::string& said, const std::string& stored, const std::string&) {
              EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << stored;
@@ -291,7 +317,7 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
         // Each launch runs until its start-up has run retention (the snapshot writer is composed after it), then
         // ends on SIGTERM; what it said, the settings file and the names on the volume are copied out after it.
         const std::string script =
-            R"(V="$1/config"; mount -t tmpfs -o size=256k,mode=0700 tmpfs "$V" || exit 97;)" +
+            R"(V="$1/config"; mount -t tmpfs -o size=256k,mode=0700)" + c.mountOptions + R"( tmpfs "$V" || exit 97;)" +
             std::string(
                 c.seeded
                     ? R"( mkdir -m 0700 "$V/OstrelPosture" && cp "$1/seed.ini" "$V/OstrelPosture/OstrelPosture.ini";)"

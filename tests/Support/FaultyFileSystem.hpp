@@ -32,6 +32,9 @@ public:
     // given to it is kept.
     std::map<std::filesystem::path, int> unreplaceable;
     std::vector<std::filesystem::path> replaced;
+    // replaceUsersFile of these paths fails with the given errno while a file stands there, as on a volume with room
+    // for one small file: it can be made, but never replaced, for its replacement needs room beside it.
+    std::map<std::filesystem::path, int> unreplaceableOnceMade;
 
     Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
                                             Links links = Links::follow) const override {
@@ -72,6 +75,9 @@ public:
     FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes) override {
         replaced.push_back(path);
         if (auto it = unreplaceable.find(path); it != unreplaceable.end())
+            return failure(errorFor(it->second, "cannot write", path));
+        if (auto it = unreplaceableOnceMade.find(path); it != unreplaceableOnceMade.end() &&
+            std::filesystem::exists(path))
             return failure(errorFor(it->second, "cannot write", path));
         return FileSystem::replaceUsersFile(path, bytes);
     }
