@@ -39,7 +39,7 @@
 #include "Popover/LivePopoverView.hpp"
 #include "Popover/PeekPreviewController.hpp"
 #include "Settings/AppSettings.hpp"
-#include "Settings/SettingsStandIn.hpp"
+#include "Settings/LaunchSettingsFolder.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
@@ -152,7 +152,7 @@ void AppDelegate::runSmokeCheck() {
     diagnose("OSTREL_SMOKE", installed ? "statusItem OK" : "statusItem MISSING");
     // At once and without destructors: the engine's threads may be busy, and nothing here is worth saving. Only the
     // settings' stand-in, which a destructor would remove, goes first.
-    removeSettingsStandIn();
+    removeLaunchSettingsFolder();
     ::_exit(installed ? 0 : 1);
 }
 

@@ -7,7 +7,7 @@
 #include "Engine/Devices/PresenceDetector.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/RawNames.hpp"
-#include "Settings/SettingsStandIn.hpp"
+#include "Settings/LaunchSettingsFolder.hpp"
 
 namespace ostrel {
 
@@ -118,7 +118,7 @@ void runCameraProbeAndExit() {
                                       diagnose("OSTREL_CAMERA_PROBE", outcome.text);
                                       // At once: the capture thread may still be winding down, and nothing here is
                                       // worth saving. A settings stand-in, which a destructor would remove, goes.
-                                      removeSettingsStandIn();
+                                      removeLaunchSettingsFolder();
                                       ::_exit(outcome.exitCode);
                                   });
     probe->run();

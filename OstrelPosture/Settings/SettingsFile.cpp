@@ -17,7 +17,7 @@
 #include "Foundation/SetAside.hpp"
 #include "Settings/IniText.hpp"
 #include "Settings/SettingsSave.hpp"
-#include "Settings/SettingsStandIn.hpp"
+#include "Settings/LaunchSettingsFolder.hpp"
 
 namespace ostrel {
 
@@ -145,7 +145,7 @@ Result<SettingsRead, SettingsUnreadable> parseWithQt(const fs::path& file, std::
 // A name for a copy of a settings file that no file in this process has had: in the launch's private folder.
 std::optional<fs::path> freshCopyName() {
     static std::atomic<unsigned> copies{0};
-    const fs::path folder = settingsStandIn().parent_path();
+    const fs::path folder = launchSettingsFolder();
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     return folder / fmt::format("read-{}.ini", ++copies);

@@ -16,7 +16,7 @@
 #include "Foundation/SetAside.hpp"
 #include "Settings/IniText.hpp"
 #include "Settings/SettingsSave.hpp"
-#include "Settings/SettingsStandIn.hpp"
+#include "Settings/LaunchSettingsFolder.hpp"
 
 namespace ostrel {
 
@@ -110,8 +110,8 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
 
 const SettingsCheck& applicationSettingsCheck() {
     static const SettingsCheck check = [] {
-        // Launches that were killed left their stand-ins behind.
-        sweepGoneStandIns(standInBase());
+        // Launches that were killed left their private settings folders behind.
+        sweepGoneLaunchFolders(launchFoldersBase());
         return checkSettingsFile(applicationSettingsPath());
     }();
     return check;

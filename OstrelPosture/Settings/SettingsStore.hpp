@@ -87,7 +87,7 @@ std::filesystem::path applicationSettingsPath();
 
 // The check of the user's settings file, made once per process by the first call; openApplicationSettings()
 // makes that call before it opens the file, so the check comes before anything reads or writes a setting. The
-// same call first removes the stand-ins that launches which are gone left behind.
+// same call first removes the private settings folders that launches which are gone left behind.
 const SettingsCheck& applicationSettingsCheck();
 
 // The user's settings file (applicationSettingsPath()), keys in [General]. While the check finds the file unreadable,

@@ -23,7 +23,7 @@
 #include "TextLines.hpp"
 #include "WaitUntil.hpp"
 
-#include "Settings/SettingsStandIn.hpp"
+#include "Settings/LaunchSettingsFolder.hpp"
 #include "Settings/SettingsStore.hpp"
 
 namespace ostrel::test {
@@ -552,7 +552,7 @@ TEST(SettingsFileProcessTest, StandInsOfLaunchesThatAreGoneGoWithTheNextLaunch) 
     const std::vector<std::string> standIns = standInsIn(dir.path());
     ASSERT_EQ(standIns.size(), 1u);
     const std::string killedFolder = standIns.front();
-    EXPECT_EQ(standInOwner(killedFolder), static_cast<pid_t>(killed.process.processId())) << killedFolder;
+    EXPECT_EQ(launchFolderOwner(killedFolder), static_cast<pid_t>(killed.process.processId())) << killedFolder;
     killed.process.kill();
     ASSERT_TRUE(killed.process.waitForFinished(30000));
     ASSERT_TRUE(fs::is_directory(dir / killedFolder)) << "a killed launch removes nothing";

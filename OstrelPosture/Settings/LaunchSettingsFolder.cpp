@@ -1,4 +1,4 @@
-#include "Settings/SettingsStandIn.hpp"
+#include "Settings/LaunchSettingsFolder.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,33 +24,33 @@ namespace {
 
 constexpr std::string_view folderPrefix = "ostrel-settings-";
 
-// Whether `path` is a folder itself, not a link to one, and this user's: the only kind the stand-in code removes.
+// Whether `path` is a folder itself, not a link to one, and this user's: the only kind a sweep removes.
 bool ownFolder(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// This process's stand-in: made on first use, removed by its destructor at the return from main or exit(), or
-// earlier by removeSettingsStandIn().
-class StandInFolder {
+// This process's private settings folder: made on first use, removed by its destructor at the return from main or
+// exit(), or earlier by removeLaunchSettingsFolder().
+class PrivateFolder {
 public:
-    ~StandInFolder() { remove(); }
+    ~PrivateFolder() { remove(); }
 
-    fs::path file() {
+    fs::path folder() {
         const std::lock_guard lock(mutex_);
-        if (!file_.empty()) return file_;
+        if (!folder_.empty()) return folder_;
         // The temporary folder is shared: a name made of the pid alone could be taken first by any local user, so a
         // random part follows it. mkdtemp makes the folder 0700, under a name nobody had.
         std::string folder =
-            (standInBase() / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+            (launchFoldersBase() / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(folder.data())) {
             made_ = folder;
-            file_ = made_ / "OstrelPosture.ini";
+            folder_ = made_;
         } else {
-            // A path whose folder nobody can make: saves fail, and Qt keeps the changes in memory.
-            file_ = "/dev/null/OstrelPosture.ini";
+            // A folder nobody can make: saves into it fail, and the changes are held in memory.
+            folder_ = "/dev/null";
         }
-        return file_;
+        return folder_;
     }
 
     void remove() {
@@ -62,22 +62,24 @@ public:
 
 private:
     std::mutex mutex_;
-    fs::path file_;
+    fs::path folder_;
     fs::path made_;
 };
 
-StandInFolder& standIn() {
-    static StandInFolder folder;
+PrivateFolder& privateFolder() {
+    static PrivateFolder folder;
     return folder;
 }
 
 }  // namespace
 
-fs::path settingsStandIn() { return standIn().file(); }
+fs::path launchSettingsFolder() { return privateFolder().folder(); }
 
-void removeSettingsStandIn() { standIn().remove(); }
+fs::path settingsStandIn() { return launchSettingsFolder() / "OstrelPosture.ini"; }
 
-fs::path standInBase() {
+void removeLaunchSettingsFolder() { privateFolder().remove(); }
+
+fs::path launchFoldersBase() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString base = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
     return fs::path(base.toStdString());
@@ -94,7 +96,7 @@ bool randomPart(std::string_view text) {
 
 }  // namespace
 
-std::optional<pid_t> standInOwner(std::string_view folderName) {
+std::optional<pid_t> launchFolderOwner(std::string_view folderName) {
     if (!folderName.starts_with(folderPrefix)) return std::nullopt;
     const std::string_view rest = folderName.substr(folderPrefix.size());
     if (rest.empty() || rest.front() < '1' || rest.front() > '9') return std::nullopt;
@@ -106,12 +108,12 @@ std::optional<pid_t> standInOwner(std::string_view folderName) {
     return pid;
 }
 
-void sweepGoneStandIns(const fs::path& base) {
+void sweepGoneLaunchFolders(const fs::path& base) {
     FileSystem& files = FileSystem::real();
     const auto names = files.list(base);
     if (!names) return;
     for (const std::string& name : names.value()) {
-        const auto pid = standInOwner(name);
+        const auto pid = launchFolderOwner(name);
         if (!pid || *pid == ::getpid()) continue;
         const fs::path folder = base / name;
         if (!ownFolder(folder)) continue;

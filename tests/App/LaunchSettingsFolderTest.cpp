@@ -1,4 +1,4 @@
-// Which stand-in folders a launch removes: only its own kind, of processes that are gone.
+// Which private settings folders a launch removes: only its own kind, of processes that are gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ScopedOverrides.hpp"
-#include "Settings/SettingsStandIn.hpp"
+#include "Settings/LaunchSettingsFolder.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SettingsStandInTest, AFolderNamesItsOwnerByAPidWithoutLeadingZeros) {
+TEST(LaunchSettingsFolderTest, AFolderNamesItsOwnerByAPidWithoutLeadingZeros) {
     const struct {
         const char* name;
         std::optional<pid_t> owner;
@@ -46,11 +46,11 @@ TEST(SettingsStandInTest, AFolderNamesItsOwnerByAPidWithoutLeadingZeros) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(standInOwner(c.name), c.owner);
+        EXPECT_EQ(launchFolderOwner(c.name), c.owner);
     }
 }
 
-TEST(SettingsStandInTest, OnlyOwnFoldersOfProcessesThatAreGoneAreRemoved) {
+TEST(LaunchSettingsFolderTest, OnlyOwnFoldersOfProcessesThatAreGoneAreRemoved) {
     test::TempDir base;
     test::TempDir elsewhere;
     test::writeAll(elsewhere / "kept", "x");
@@ -86,7 +86,7 @@ TEST(SettingsStandInTest, OnlyOwnFoldersOfProcessesThatAreGoneAreRemoved) {
                          false});
     }
     for (const Case& c : cases) c.make(base / c.name);
-    sweepGoneStandIns(base.path());
+    sweepGoneLaunchFolders(base.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fs::exists(fs::symlink_status(base / c.name)), !c.removed);
@@ -94,27 +94,28 @@ TEST(SettingsStandInTest, OnlyOwnFoldersOfProcessesThatAreGoneAreRemoved) {
     EXPECT_TRUE(fs::exists(elsewhere / "kept"));
 }
 
-// Without a usable runtime folder the stand-in goes to the shared temporary folder, where any local user can make a
+// Without a usable runtime folder the private settings folder goes to the shared temporary folder, where any local user can make a
 // name first: one who took the name of the launch's pid does not keep the launch from a private folder of its own.
-TEST(SettingsStandInTest, ANameTakenFirstInTheSharedTemporaryFolderLeavesTheLaunchItsOwnFolder) {
+TEST(LaunchSettingsFolderTest, ANameTakenFirstInTheSharedTemporaryFolderLeavesTheLaunchItsOwnFolder) {
     test::TempDir shared;
     test::TempDir elsewhere;
-    // The stand-in is made once in a process: a fresh one of its own, which shares this one's temporary folder.
+    // The folder is made once in a process: a fresh one of its own, which shares this one's temporary folder.
     const test::RestoreOnExit style([old = GTEST_FLAG_GET(death_test_style)] { GTEST_FLAG_SET(death_test_style, old); });
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const test::ScopedEnv temporary("TMPDIR", shared.path().string());
     EXPECT_EXIT(
         {
             ::unsetenv("XDG_RUNTIME_DIR");
-            const fs::path base = standInBase();
+            const fs::path base = launchFoldersBase();
             // Taken first by someone else: a link of theirs under the name of this pid.
             const fs::path taken = base / ("ostrel-settings-" + std::to_string(::getpid()));
             fs::create_directory_symlink(elsewhere.path(), taken);
-            const fs::path folder = settingsStandIn().parent_path();
+            const fs::path folder = launchSettingsFolder();
             struct stat st {};
             const bool own = ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
                              (st.st_mode & 07777) == 0700;
-            const bool named = folder.parent_path() == base && standInOwner(folder.filename().string()) == ::getpid();
+            const bool named =
+                folder.parent_path() == base && launchFolderOwner(folder.filename().string()) == ::getpid();
             std::_Exit(own && named && fs::is_symlink(taken) && fs::is_empty(elsewhere.path()) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
