@@ -97,8 +97,14 @@ Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struc
     return fd.release();
 }
 
+// Writes `bytes` into an open new file and syncs them; 0 or an errno.
+int fill(int fd, std::string_view bytes) {
+    if (const int code = writeAll(fd, bytes); code != 0) return code;
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
 // Creates a new private file (never through a link, never over an existing file) and writes it whole.
-FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool sync) {
+FileResult createAndWrite(const fs::path& path, std::string_view bytes) {
     struct stat st {};
     auto opened = openRegular(
         path, {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, .mode = 0600, .openAction = "cannot create",
@@ -106,8 +112,7 @@ FileResult createAndWrite(const fs::path& path, std::string_view bytes, bool syn
         st);
     if (!opened) return failure(opened.error());
     Descriptor fd(opened.value());
-    int code = writeAll(fd.get(), bytes);
-    if (code == 0 && sync && ::fdatasync(fd.get()) != 0) code = errno;
+    int code = fill(fd.get(), bytes);
     if (code == 0 && ::close(fd.release()) != 0) code = errno;
     if (code != 0) {
         ::unlink(path.c_str());
@@ -134,8 +139,6 @@ std::string_view refusalReason(const FileError& error) {
             return "not a regular file";
     }
 }
-
-fs::path tmpSibling(const fs::path& path) { return path.parent_path() / (".tmp-" + path.filename().string()); }
 
 namespace {
 
@@ -213,76 +216,82 @@ FileResult FileSystem::createDirectories(const fs::path& path) {
     return Unit{};
 }
 
-FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view bytes) {
-    if (path.has_parent_path()) {
-        if (auto made = createDirectories(path.parent_path()); !made) return made;
-    }
-    fs::path tmp = tmpSibling(path);
-    if (auto removed = remove(tmp); !removed) {
-        // A read-only mount refuses the removal before it looks for the name: a temporary that is not there is
-        // no obstacle, and the create below names the write that really fails.
-        auto taken = nameTaken(tmp);
-        if (!taken || taken.value()) return fail(removed.error().code, "cannot remove stale", tmp);
-    }
-    if (auto written = createAndWrite(tmp, bytes, true); !written) return written;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(tmp.c_str());
-        return fail(code, "cannot replace", path);
-    }
-    return Unit{};
-}
-
 namespace {
 
-// A name for a temporary beside `target` that nobody has had: ".tmp-<name>." and six random letters or digits.
-fs::path freshTemporaryName(const fs::path& target) {
+// The folder that holds `path`: "." for a bare name.
+fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// Makes a new entry beside `target` under a name nobody has had: ".tmp-<name>." and six random letters or digits, drawn
+// afresh while a name is taken. `take` makes the entry under the name it is given, never over anything, and answers 0
+// or an errno (EEXIST: the name was taken).
+Result<fs::path, int> underFreshName(const fs::path& target, const std::function<int(const fs::path&)>& take) {
     static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device source;
     std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    std::string name = ".tmp-" + target.filename().string() + ".";
-    for (int i = 0; i < 6; ++i) name.push_back(letters[pick(source)]);
-    return target.parent_path() / name;
-}
-
-// Writes `bytes` into an open file and syncs it; 0 or an errno.
-int writeAndSync(int fd, std::string_view bytes) {
-    if (const int code = writeAll(fd, bytes); code != 0) return code;
-    return ::fdatasync(fd) == 0 ? 0 : errno;
+    int code = EEXIST;
+    for (int attempt = 0; attempt < 16 && code == EEXIST; ++attempt) {
+        std::string name = ".tmp-" + target.filename().string() + ".";
+        for (int i = 0; i < 6; ++i) name.push_back(letters[pick(source)]);
+        const fs::path fresh = folderOf(target) / name;
+        code = take(fresh);
+        if (code == 0) return fresh;
+    }
+    return failure(code);
 }
 
 // A temporary beside `target` that holds `bytes`, synced, under a name nobody else had; an errno on failure, with
 // nothing left behind. Written unnamed where the file system allows it, so that a process killed while it writes
-// leaves nothing in the user's folder; named only once it is whole, just before it is renamed.
+// leaves nothing in the folder; named only once it is whole, just before it is renamed.
 Result<fs::path, int> writeFreshTemporary(const fs::path& target, std::string_view bytes) {
-    const int unnamed = ::open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int unnamed = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         Descriptor fd(unnamed);
-        if (const int code = writeAndSync(fd.get(), bytes); code != 0) return failure(code);
+        if (const int code = fill(fd.get(), bytes); code != 0) return failure(code);
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const fs::path name = freshTemporaryName(target);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
-            if (errno != EEXIST) break;  // no /proc to name it through: write a named one instead
-        }
+        auto named = underFreshName(target, [&](const fs::path& name) {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        });
+        if (named) return named;
+        // No /proc to name it through: a named one is written instead.
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         // Unnamed files are known here; what refused this one (no room, no write permission) refuses any file.
         return failure(errno);
     }
-    std::string name = (target.parent_path() / (".tmp-" + target.filename().string() + ".XXXXXX")).string();
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named < 0) return failure(errno);
-    Descriptor fd(named);
-    int code = writeAndSync(fd.get(), bytes);
-    if (code == 0 && ::close(fd.release()) != 0) code = errno;
-    if (code != 0) {
-        ::unlink(name.c_str());
-        return failure(code);
+    return underFreshName(target, [&](const fs::path& name) {
+        const auto written = createAndWrite(name, bytes);
+        return written ? 0 : written.error().code;
+    });
+}
+
+// The one way a file is replaced whole: a temporary under a fresh name beside `target` (whose folder exists), written
+// whole and synced, renamed over whatever has the name `target`. Nothing else in the folder is created, removed or
+// replaced.
+FileResult replaceWhole(const fs::path& target, std::string_view bytes) {
+    const auto temporary = writeFreshTemporary(target, bytes);
+    if (!temporary) return fail(temporary.error(), "cannot write", target);
+    if (::rename(temporary.value().c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.value().c_str());
+        return fail(code, "cannot replace", target);
     }
-    return fs::path(name);
+    return Unit{};
 }
 
 }  // namespace
+
+FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) {
+        if (auto made = createDirectories(path.parent_path()); !made) return made;
+    }
+    return replaceWhole(path, bytes);
+}
+
+Result<fs::path, FileError> FileSystem::createFreshFolder(const fs::path& beside) {
+    const auto made =
+        underFreshName(beside, [](const fs::path& name) { return ::mkdir(name.c_str(), 0700) == 0 ? 0 : errno; });
+    if (!made) return failure(errorFor(made.error(), "cannot create a folder beside", beside));
+    return made.value();
+}
 
 Result<fs::path, FileError> whereWritesLand(const fs::path& path) {
     // The kernel's own bound on links followed in one lookup.
@@ -324,18 +333,11 @@ FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view b
     } else if (errno != ENOENT) {
         return fail(errno, "cannot inspect", target);
     }
-    const auto temporary = writeFreshTemporary(target, bytes);
-    if (!temporary) return fail(temporary.error(), "cannot write", target);
-    if (::rename(temporary.value().c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.value().c_str());
-        return fail(code, "cannot replace", target);
-    }
-    return Unit{};
+    return replaceWhole(target, bytes);
 }
 
 FileResult FileSystem::createExclusive(const fs::path& path, std::string_view bytes) {
-    return createAndWrite(path, bytes, true);
+    return createAndWrite(path, bytes);
 }
 
 FileResult FileSystem::appendLine(const fs::path& path, std::string_view line) {

@@ -64,10 +64,10 @@ enum class FolderWriters {
 // modes and atomic replacement are decided in one place:
 // - folders we create get mode 0700 (existing ones are left as they are);
 // - files we create get mode 0600 from creation (O_CREAT|O_EXCL|O_NOFOLLOW, never a later chmod);
-// - replacements are written to a ".tmp-" sibling (".tmp-" + file name, a stale one removed first),
-//   flushed to disk and renamed over the target. A stale sibling that cannot be removed stops the write only
-//   when it is there: on a read-only mount the removal fails before it looks for the name, and the create
-//   that follows then names the real fault.
+// - a file is replaced whole in one way (writeAtomically, replaceUsersFile): a temporary under a name nobody has had
+//   (".tmp-<file name>." and six random letters or digits; unnamed while it is written where the file system allows
+//   it) is written whole, synced and renamed over the file. Nothing is created, removed or replaced by a fixed name:
+//   whatever else stands beside the file, at a ".tmp-" name too, stays as it is.
 // - every open of a file, to read or to write, is non-blocking and takes only a regular file: a FIFO or a
 //   device in a file's place is refused at once (EINVAL, "not a regular file"; a folder EISDIR) and never holds
 //   the caller, who says what it always says of a file it cannot read or write. A terminal there never becomes the
@@ -89,15 +89,18 @@ public:
     // The identity of the file at `path`, following links as readFile does by default.
     virtual Result<FileIdentity, FileError> identify(const std::filesystem::path& path) const;
     virtual FileResult createDirectories(const std::filesystem::path& path);
+    // Replaces the file at `path` as named (a link there is replaced, not followed) with a new private file (0600)
+    // holding `bytes`, making missing folders (0700). For the files the engine and the server own.
     virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
     // writeAtomically for a file the user keeps, perhaps through links into folders of theirs (the settings file),
     // where every other name is someone else's: the write lands where the kernel resolves `path`, as a read through
-    // it would (whereWritesLand), through a temporary that no other name refers to while it is written (an unnamed
-    // file, given a fresh ".tmp-" name nobody has only to be renamed over the file; a fresh named one where the file
-    // system has no unnamed files), all bytes and a sync before the rename. Nothing else in the folder is removed or
-    // replaced, no folder is made, and a file there that this process may not write (or that is not a regular file)
-    // is left as it is: a file made read-only is the user's way of keeping it. Errors name the file written.
+    // it would (whereWritesLand). No folder is made, and a file there that this process may not write (or that is not
+    // a regular file) is left as it is: a file made read-only is the user's way of keeping it. Errors name the file
+    // written.
     virtual FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes);
+    // Makes a new empty folder (0700) beside `beside` under a name nobody has had, as a replacement's temporary gets
+    // one: for staging what is then renamed into `beside`'s place, or renamed out of it.
+    virtual Result<std::filesystem::path, FileError> createFreshFolder(const std::filesystem::path& beside);
     // Creates a new file that must not exist yet and writes it whole.
     virtual FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes);
     // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor; the file is created 0600,
@@ -150,9 +153,6 @@ bool refusedForWhatItIs(const FileError& error);
 // Why such a file was refused, for a line naming it: "a folder where a file should be", "not a regular
 // file" or "larger than the read limit".
 std::string_view refusalReason(const FileError& error);
-
-// The ".tmp-" sibling used while replacing `path`.
-std::filesystem::path tmpSibling(const std::filesystem::path& path);
 
 // Where a write through `path` lands, resolved as the kernel resolves it for an open: the folder by its real place
 // (links and ".." taken as the kernel takes them, never by name), then a link in the last component followed to where

@@ -15,7 +15,7 @@ namespace ostrel {
 // "mcp/snapshot.json" below the support folder.
 std::filesystem::path mcpSnapshotPath(const std::filesystem::path& supportDir);
 
-// Replaces the file in one step (a ".tmp-" sibling, mode 0600, renamed over the target), creating
+// Replaces the file in one step (the kit's writer: a fresh temporary, mode 0600, renamed over the target), creating
 // missing folders (0700). Every failure, an unencodable snapshot included, is writeFailed; the
 // previous file is then left as it was.
 Result<Unit, StoreError> writeMCPSnapshot(const MCPSnapshot& snapshot, const std::filesystem::path& target,

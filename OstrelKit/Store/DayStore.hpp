@@ -22,7 +22,7 @@ namespace ostrel {
 
 // The day files: one JSON file per calendar day ("2025-03-07.json") in one folder, each holding
 // that day's ledger. The store owns the names, the atomic replacement of a day file (through
-// ".tmp-" + its name), the revision rule, the setting aside of files that can never be read (to
+// the kit's writer), the revision rule, the setting aside of files that can never be read (to
 // their name with ".corrupt" appended, or ".corrupt-2", ".corrupt-3", ... when that name is taken,
 // so no earlier copy is lost), retention and export. The server reads the same files without
 // coordination.

@@ -8,15 +8,13 @@ namespace ostrel {
 
 std::vector<std::string> EndToEndReset::supportEntries() {
     std::vector<std::string> names;
-    for (std::string_view file : {std::string_view("device-id"), CalibrationStore::fileName, AutoPoolStore::fileName}) {
+    // The kit's writer leaves no temporary beside a file; the stores' own are under names of their own.
+    for (std::string_view file : {std::string_view("device-id"), CalibrationStore::fileName, AutoPoolStore::fileName})
         names.emplace_back(file);
-        names.push_back(tmpSibling(file).string());
-    }
     names.emplace_back(CalibrationStore::tmpName);
     names.emplace_back(AutoPoolStore::tmpName);
     for (const char* folder : {"days", "events", "model-cache", "mcp", "diagnostics"}) names.emplace_back(folder);
     std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 

@@ -11,11 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(EndToEndResetTest, KnownEntriesAreTheApplicationsFilesTheirTemporarySiblingsAndFolders) {
-    std::vector<std::string> expected = {".tmp-auto-baseline-pool.json",
-                                         ".tmp-auto-pool.json",
+TEST(EndToEndResetTest, KnownEntriesAreTheApplicationsFilesTheStoresTemporariesAndFolders) {
+    std::vector<std::string> expected = {".tmp-auto-pool.json",
                                          ".tmp-calibration.json",
-                                         ".tmp-device-id",
                                          "auto-baseline-pool.json",
                                          "calibration.json",
                                          "days",

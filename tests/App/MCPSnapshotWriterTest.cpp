@@ -195,7 +195,8 @@ TEST(MCPSnapshotWriterTest, LaunchWithMcpOffRewritesTheMarkerPrivately) {
     ASSERT_EQ(rig.files.writes.size(), 1u);
     EXPECT_EQ(readAll(rig.snapshotPath), R"({"disabled":true})");
     EXPECT_EQ(modeOf(rig.snapshotPath), 0600u);
-    EXPECT_FALSE(std::filesystem::exists(tmpSibling(rig.snapshotPath)));
+    for (const auto& entry : std::filesystem::directory_iterator(rig.snapshotPath.parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp-")) << "a temporary left: " << entry.path();
 }
 
 // Two qualifying days before today: a streak of 2 once loaded.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,10 @@ TEST(ModelCacheProcessTest, AFifoInACacheEntryIsRefusedAndTheEntryBuiltAgain) {
 }
 
 // A cache that takes no writes keeps a damaged entry's name, which would pass for a built entry: the entry's line
-// says why it is not built again, and the fallback carries the cache's reason, as for any cache that cannot be
-// written. Whichever of the cache's folder and the entry's own folder takes no writes, nothing of the entry goes: the
-// next launch finds the entry as the line left it and says the same.
+// says why it is not built again, naming the entry, and the fallback carries the cache's reason, as for any cache that
+// cannot be written. Whichever of the cache's folder and the entry's own folder takes no writes, nothing of the entry
+// goes: the next launch finds the entry as the line left it and says the same. Nothing else in the cache is touched,
+// what a build cut short left under a fixed name beside the entry included, and nothing is left there.
 TEST(ModelCacheProcessTest, ADamagedEntryOfAReadOnlyCacheSaysWhyItIsNotBuiltAgain) {
     if (!modesCanBite()) GTEST_SKIP() << "root's power over file modes cannot be dropped here (setpriv)";
     for (const bool entryFolderReadOnly : {false, true}) {
@@ -92,6 +94,9 @@ TEST(ModelCacheProcessTest, ADamagedEntryOfAReadOnlyCacheSaysWhyItIsNotBuiltAgai
         const fs::path network = sealed->entry / ModelCache::modelFileName;
         fs::create_directories(sealed->entry);
         writeAll(network, "damaged");
+        const std::string leftover = ".tmp-" + sealed->entry.filename().string();
+        fs::create_directories(sealed->cache / leftover);
+        writeAll(sealed->cache / leftover / ModelCache::modelFileName, "half built");
         const fs::path readOnly = entryFolderReadOnly ? sealed->entry : sealed->cache;
         fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
 
@@ -118,6 +123,12 @@ TEST(ModelCacheProcessTest, ADamagedEntryOfAReadOnlyCacheSaysWhyItIsNotBuiltAgai
             }
         }
         fs::permissions(readOnly, fs::perms::owner_all);
+        std::set<std::string> inCache;
+        for (const auto& entry : fs::directory_iterator(sealed->cache)) inCache.insert(entry.path().filename());
+        EXPECT_EQ(inCache, (std::set<std::string>{sealed->entry.filename(), leftover}));
+        if (fs::is_regular_file(sealed->cache / leftover / ModelCache::modelFileName)) {
+            EXPECT_EQ(readAll(sealed->cache / leftover / ModelCache::modelFileName), "half built");
+        }
 
         ASSERT_EQ(entryLines[0].size(), 1u);
         const std::string& first = entryLines[0][0];

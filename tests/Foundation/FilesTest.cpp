@@ -1,13 +1,17 @@
 #include "Foundation/Files.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -36,55 +40,61 @@ TEST(FilesTest, AtomicWriteCreatesPrivateFileAndFoldersAndReplacesContent) {
     EXPECT_EQ(modeOf(dir / "a/b"), 0700);
     ASSERT_TRUE(fs.writeAtomically(path, "second"));
     EXPECT_EQ(fs.readFile(path, ReadLimit::smallFileBytes).value(), "second");
-    EXPECT_FALSE(fs.exists(tmpSibling(path)));
-    EXPECT_EQ(tmpSibling(path).filename(), ".tmp-day.json");
+    EXPECT_EQ(fs.list(dir / "a/b").value(), std::vector<std::string>{"day.json"}) << "no temporary left";
 }
 
-TEST(FilesTest, AtomicWriteRemovesAStaleSiblingEvenWhenItIsALink) {
-    test::TempDir dir;
-    auto path = dir / "snapshot.json";
-    auto victim = dir / "victim";
-    test::writeAll(victim, "keep");
-    std::filesystem::create_symlink(victim, tmpSibling(path));
-    ASSERT_TRUE(FileSystem::real().writeAtomically(path, "new"));
-    EXPECT_EQ(test::readAll(victim), "keep");
-    EXPECT_EQ(test::readAll(path), "new");
-}
+// The two ways a file is replaced whole, and where a write through `path` lands.
+struct Writer {
+    const char* name;
+    FileResult (FileSystem::*write)(const std::filesystem::path&, std::string_view);
+};
+const Writer writers[] = {
+    {"writeAtomically", &FileSystem::writeAtomically},
+    {"replaceUsersFile", &FileSystem::replaceUsersFile},
+};
 
-TEST(FilesTest, AStaleSiblingThatCannotBeRemovedStopsAnAtomicWriteOnlyWhenItIsThere) {
-    struct Case {
+// Nothing is created, removed or replaced by a fixed name: whatever stands beside the file under the name a fixed
+// temporary would take stays as it was, and no temporary is left behind.
+TEST(FilesTest, NeitherWriterTouchesWhatStandsAtATemporarysNameBesideTheFile) {
+    namespace fs = std::filesystem;
+    const struct {
         const char* what;
-        bool stalePresent;
-        int lstatError;
-        bool written;  // else stopped with "cannot remove stale" and the removal's error
+        std::function<void(const fs::path& name, const fs::path& theirs)> make;
+        std::function<void(const fs::path& name, const fs::path& theirs)> check;
+    } standing[] = {
+        {"a file", [](const auto& name, const auto&) { test::writeAll(name, "stale"); },
+         [](const auto& name, const auto&) { EXPECT_EQ(test::readAll(name), "stale"); }},
+        {"a link to someone's file", [](const auto& name, const auto& theirs) { fs::create_symlink(theirs, name); },
+         [](const auto& name, const auto& theirs) {
+             EXPECT_EQ(fs::read_symlink(name), theirs);
+             EXPECT_EQ(test::readAll(theirs), "theirs");
+         }},
+        {"a folder", [](const auto& name, const auto&) { fs::create_directory(name); },
+         [](const auto& name, const auto&) { EXPECT_TRUE(fs::is_empty(name)); }},
     };
-    const Case cases[] = {
-        {"no stale sibling: the removal's refusal is no obstacle", false, 0, true},
-        {"a stale sibling that is there", true, 0, false},
-        {"a sibling that cannot be looked for either", false, EIO, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        test::TempDir dir;
-        const auto path = dir / "day.json";
-        const auto stale = tmpSibling(path);
-        test::writeAll(path, "old");
-        if (c.stalePresent) test::writeAll(stale, "stale");
-        // As on a read-only mount, where unlink answers EROFS before it would find no file.
-        FaultyFileSystem fs;
-        fs.unremovable = {stale};
-        fs.removeError = EROFS;
-        if (c.lstatError != 0) fs.uninspectable[stale] = c.lstatError;
+    for (const Writer& writer : writers) {
+        for (const auto& thing : standing) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + thing.what);
+            test::TempDir dir;
+            const auto path = dir / "day.json";
+            const auto name = dir / ".tmp-day.json";
+            const auto theirs = dir / "theirs";
+            test::writeAll(path, "old");
+            test::writeAll(theirs, "theirs");
+            thing.make(name, theirs);
 
-        auto result = fs.writeAtomically(path, "new");
-        if (c.written) {
-            ASSERT_TRUE(result) << result.error().message;
+            auto& files = FileSystem::real();
+            const auto written = (files.*writer.write)(path, "new");
+            ASSERT_TRUE(written) << written.error().message;
             EXPECT_EQ(test::readAll(path), "new");
-            continue;
+            if (!fs::exists(fs::symlink_status(name))) {
+                ADD_FAILURE() << "what stood there was removed";
+                continue;
+            }
+            thing.check(name, theirs);
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
+                << "no temporary left";
         }
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), errorFor(EROFS, "cannot remove stale", stale));
-        EXPECT_EQ(test::readAll(path), "old");
     }
 }
 

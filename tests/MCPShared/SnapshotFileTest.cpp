@@ -35,12 +35,12 @@ TEST_F(SnapshotFileTest, FirstWriteCreatesThePrivateFolderAndFileWithTheEncodedB
     EXPECT_FALSE(fs::exists(target.parent_path() / ".tmp-snapshot.json"));
 }
 
-TEST_F(SnapshotFileTest, LeftoverTemporaryFileDoesNotDisturbTheNextWrite) {
+TEST_F(SnapshotFileTest, AFileAtAFixedTemporaryNameNeitherDisturbsTheNextWriteNorIsTouched) {
     fs::create_directories(target.parent_path());
     writeAll(target.parent_path() / ".tmp-snapshot.json", "half a snaps");
     ASSERT_TRUE(writeMCPSnapshot(monitoringExample(), target));
     EXPECT_EQ(readAll(target), monitoringExampleText);
-    EXPECT_FALSE(fs::exists(target.parent_path() / ".tmp-snapshot.json"));
+    EXPECT_EQ(readAll(target.parent_path() / ".tmp-snapshot.json"), "half a snaps");
 }
 
 TEST_F(SnapshotFileTest, UnencodableSnapshotFailsAndLeavesThePreviousFile) {

@@ -20,17 +20,13 @@ int main(int argc, char** argv) {
         auto files = ostrel::sealing::packageFiles(package);
         if (files.empty()) throw std::runtime_error(package.string() + " holds no files");
         std::string sealed = ostrel::sealing::sealContainer(ostrel::sealing::packagePlaintext(files));
-        ostrel::FileSystem& fileSystem = ostrel::FileSystem::real();
-        const std::filesystem::path staging = ostrel::tmpSibling(container);
-        fileSystem.remove(staging);
-        if (auto written = fileSystem.createExclusive(staging, sealed); !written) {
+        if (auto written = ostrel::FileSystem::real().writeAtomically(container, sealed); !written) {
             throw std::runtime_error(written.error().message);
         }
-        // An installed resource that every user of the machine may read.
-        std::filesystem::permissions(staging, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                  std::filesystem::perms::group_read |
-                                                  std::filesystem::perms::others_read);
-        if (auto moved = fileSystem.rename(staging, container); !moved) throw std::runtime_error(moved.error().message);
+        // An installed resource that every user of the machine may read: opened up once it is whole.
+        using std::filesystem::perms;
+        std::filesystem::permissions(container,
+                                     perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
     } catch (const std::exception& e) {
         fmt::print(stderr, "ostrel-model-seal: cannot seal {}: {}\n", package.string(), e.what());
         return 1;

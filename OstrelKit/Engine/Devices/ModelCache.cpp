@@ -44,17 +44,25 @@ void ModelCache::createFolder(const fs::path& path) {
 
 void ModelCache::removeEntry(const fs::path& entry) {
     FileSystem& files = FileSystem::real();
-    // The entry's name goes first, by a rename within the cache folder: the one step that needs the cache folder
-    // writable, and one that takes nothing out of the entry. The name it takes is the staging name of the entry's
-    // build, which clears whatever a removal cut short leaves there.
-    const fs::path aside = tmpSibling(entry);
     auto refused = [&](const FileError& error) {
         throw ModelCacheWriteError(errorFor(error.code, "cannot remove", entry), false);
     };
-    if (auto stale = files.removeAll(aside); !stale) throw ModelCacheWriteError(stale.error(), false);
-    if (auto moved = files.rename(entry, aside); !moved) refused(moved.error());
-    if (auto removed = files.removeAll(aside); !removed) {
-        files.rename(aside, entry);  // its files stay, under their name again
+    // Anything but a folder goes in one step, or not at all.
+    std::error_code unknown;  // an entry that cannot be looked at is refused by its removal
+    if (!fs::is_directory(fs::symlink_status(entry, unknown))) {
+        if (auto removed = files.remove(entry); !removed) refused(removed.error());
+        return;
+    }
+    // A folder's name goes first, by a rename within the cache folder onto a fresh empty folder: the one step that
+    // needs the cache folder writable, and one that takes nothing out of the entry. No other name is touched.
+    const auto aside = files.createFreshFolder(entry);
+    if (!aside) refused(aside.error());
+    if (auto moved = files.rename(entry, aside.value()); !moved) {
+        (void)files.removeAll(aside.value());
+        refused(moved.error());
+    }
+    if (auto removed = files.removeAll(aside.value()); !removed) {
+        (void)files.rename(aside.value(), entry);  // its files stay, under their name again
         refused(removed.error());
     }
 }
@@ -70,13 +78,13 @@ void ModelCache::compileInto(const fs::path& package, const fs::path& destinatio
     auto trial = network.value()->predict(PostureNetworkShape::makeInput());
     if (!trial) throw ModelCompileError("trial prediction of " + modelFile.string() + " failed: " + trial.error());
 
-    const fs::path staging = tmpSibling(destination);
+    const auto made = files.createFreshFolder(destination);
+    if (!made) throw ModelCacheWriteError(made.error(), false);
+    const fs::path& staging = made.value();
     auto fail = [&](const FileError& error) {
-        files.removeAll(staging);
+        (void)files.removeAll(staging);
         throw ModelCacheWriteError(error, false);
     };
-    if (auto removed = files.removeAll(staging); !removed) fail(removed.error());
-    if (auto made = files.createDirectories(staging); !made) fail(made.error());
     if (auto written = files.createExclusive(staging / modelFileName, bytes.value()); !written) fail(written.error());
     files.removeAll(destination);  // a failure shows in the rename below
     if (auto moved = files.rename(staging, destination); !moved) fail(moved.error());

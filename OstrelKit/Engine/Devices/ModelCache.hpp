@@ -10,8 +10,8 @@
 #include "Foundation/Files.hpp"
 
 // The compiled-model cache shared by model packages and sealed containers. A compiled model is a
-// folder ending in ".mlmodelc" that holds the checked "model.onnx"; an entry is built under a
-// ".tmp-" name in the cache folder and renamed into place, so a reader never sees half of one.
+// folder ending in ".mlmodelc" that holds the checked "model.onnx"; an entry is built in a fresh
+// folder beside it (FileSystem::createFreshFolder) and renamed into place, so a reader never sees half of one.
 namespace ostrel {
 
 // A model file or folder could not be read, created or written; carries the file system's error.
