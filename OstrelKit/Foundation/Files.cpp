@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include <fmt/format.h>
@@ -97,14 +98,25 @@ Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struc
     return fd.release();
 }
 
-// Writes `bytes` into an open new file and syncs them; 0 or an errno.
-int fill(int fd, std::string_view bytes) {
+// What a new file takes before its bytes go in, set on its descriptor: its permission bits and, where this process may
+// give it, a group. A replacement of the user's file keeps the replaced file's; anything else is private.
+struct Keeping {
+    mode_t mode = 0600;
+    std::optional<gid_t> group;
+};
+
+// Gives an open new file what it keeps, writes `bytes` and syncs them; 0 or an errno. A group this process may not give
+// (one it is not in) is left to the file system: the file keeps the mode and the save goes on.
+int fill(int fd, std::string_view bytes, const Keeping& keeping) {
+    if (keeping.group) (void)::fchown(fd, static_cast<uid_t>(-1), *keeping.group);
+    if (::fchmod(fd, keeping.mode) != 0) return errno;
     if (const int code = writeAll(fd, bytes); code != 0) return code;
-    return ::fdatasync(fd) == 0 ? 0 : errno;
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Creates a new private file (never through a link, never over an existing file) and writes it whole.
-FileResult createAndWrite(const fs::path& path, std::string_view bytes) {
+// Creates a new file (never through a link, never over an existing file) and writes it whole; private unless `keeping`
+// says otherwise.
+FileResult createAndWrite(const fs::path& path, std::string_view bytes, const Keeping& keeping = {}) {
     struct stat st {};
     auto opened = openRegular(
         path, {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, .mode = 0600, .openAction = "cannot create",
@@ -112,7 +124,7 @@ FileResult createAndWrite(const fs::path& path, std::string_view bytes) {
         st);
     if (!opened) return failure(opened.error());
     Descriptor fd(opened.value());
-    int code = fill(fd.get(), bytes);
+    int code = fill(fd.get(), bytes, keeping);
     if (code == 0 && ::close(fd.release()) != 0) code = errno;
     if (code != 0) {
         ::unlink(path.c_str());
@@ -239,14 +251,14 @@ Result<fs::path, int> underFreshName(const fs::path& target, const std::function
     return failure(code);
 }
 
-// A temporary beside `target` that holds `bytes`, synced, under a name nobody else had; an errno on failure, with
-// nothing left behind. Written unnamed where the file system allows it, so that a process killed while it writes
-// leaves nothing in the folder; named only once it is whole, just before it is renamed.
-Result<fs::path, int> writeFreshTemporary(const fs::path& target, std::string_view bytes) {
+// A temporary beside `target` that holds `bytes`, synced, with what it keeps, under a name nobody else had; an errno on
+// failure, with nothing left behind. Written unnamed where the file system allows it, so that a process killed while it
+// writes leaves nothing in the folder; named only once it is whole, just before it is renamed.
+Result<fs::path, int> writeFreshTemporary(const fs::path& target, std::string_view bytes, const Keeping& keeping) {
     const int unnamed = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         Descriptor fd(unnamed);
-        if (const int code = fill(fd.get(), bytes); code != 0) return failure(code);
+        if (const int code = fill(fd.get(), bytes, keeping); code != 0) return failure(code);
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
         auto named = underFreshName(target, [&](const fs::path& name) {
             return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
@@ -258,16 +270,16 @@ Result<fs::path, int> writeFreshTemporary(const fs::path& target, std::string_vi
         return failure(errno);
     }
     return underFreshName(target, [&](const fs::path& name) {
-        const auto written = createAndWrite(name, bytes);
+        const auto written = createAndWrite(name, bytes, keeping);
         return written ? 0 : written.error().code;
     });
 }
 
 // The one way a file is replaced whole: a temporary under a fresh name beside `target` (whose folder exists), written
-// whole and synced, renamed over whatever has the name `target`. Nothing else in the folder is created, removed or
-// replaced.
-FileResult replaceWhole(const fs::path& target, std::string_view bytes) {
-    const auto temporary = writeFreshTemporary(target, bytes);
+// whole and synced with what it keeps, renamed over whatever has the name `target`. Nothing else in the folder is
+// created, removed or replaced.
+FileResult replaceWhole(const fs::path& target, std::string_view bytes, const Keeping& keeping) {
+    const auto temporary = writeFreshTemporary(target, bytes, keeping);
     if (!temporary) return fail(temporary.error(), "cannot write", target);
     if (::rename(temporary.value().c_str(), target.c_str()) != 0) {
         const int code = errno;
@@ -283,7 +295,7 @@ FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view by
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
-    return replaceWhole(path, bytes);
+    return replaceWhole(path, bytes, Keeping{});
 }
 
 Result<fs::path, FileError> FileSystem::createFreshFolder(const fs::path& beside) {
@@ -323,6 +335,7 @@ FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view b
     const auto landing = whereWritesLand(path);
     if (!landing) return failure(landing.error());
     const fs::path& target = landing.value();
+    Keeping keeping;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(EISDIR, "cannot write", target);
@@ -330,10 +343,12 @@ FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view b
             return failure(FileError{EINVAL, "cannot write " + target.string() + ": not a regular file"});
         // The rename below would replace a file its folder lets us replace, write permission or not.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, "cannot write", target);
+        // What the user gave the file stays: its permission bits (a backup tool's read, a group's) and its group.
+        keeping = {st.st_mode & 0777, st.st_gid};
     } else if (errno != ENOENT) {
         return fail(errno, "cannot inspect", target);
     }
-    return replaceWhole(target, bytes);
+    return replaceWhole(target, bytes, keeping);
 }
 
 FileResult FileSystem::createExclusive(const fs::path& path, std::string_view bytes) {

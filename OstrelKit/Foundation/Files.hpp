@@ -66,8 +66,8 @@ enum class FolderWriters {
 // - files we create get mode 0600 from creation (O_CREAT|O_EXCL|O_NOFOLLOW, never a later chmod);
 // - a file is replaced whole in one way (writeAtomically, replaceUsersFile): a temporary under a name nobody has had
 //   (".tmp-<file name>." and six random letters or digits; unnamed while it is written where the file system allows
-//   it) is written whole, synced and renamed over the file. Nothing is created, removed or replaced by a fixed name:
-//   whatever else stands beside the file, at a ".tmp-" name too, stays as it is.
+//   it) is given its mode on its descriptor, written whole, synced and renamed over the file. Nothing is created,
+//   removed or replaced by a fixed name: whatever else stands beside the file, at a ".tmp-" name too, stays as it is.
 // - every open of a file, to read or to write, is non-blocking and takes only a regular file: a FIFO or a
 //   device in a file's place is refused at once (EINVAL, "not a regular file"; a folder EISDIR) and never holds
 //   the caller, who says what it always says of a file it cannot read or write. A terminal there never becomes the
@@ -89,14 +89,16 @@ public:
     // The identity of the file at `path`, following links as readFile does by default.
     virtual Result<FileIdentity, FileError> identify(const std::filesystem::path& path) const;
     virtual FileResult createDirectories(const std::filesystem::path& path);
-    // Replaces the file at `path` as named (a link there is replaced, not followed) with a new private file (0600)
-    // holding `bytes`, making missing folders (0700). For the files the engine and the server own.
+    // Replaces the file at `path` as named (a link there is replaced, not followed) with a new private file (0600,
+    // whatever mode the file it replaces had) holding `bytes`, making missing folders (0700). For the files the engine
+    // and the server own.
     virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
     // writeAtomically for a file the user keeps, perhaps through links into folders of theirs (the settings file),
     // where every other name is someone else's: the write lands where the kernel resolves `path`, as a read through
-    // it would (whereWritesLand). No folder is made, and a file there that this process may not write (or that is not
-    // a regular file) is left as it is: a file made read-only is the user's way of keeping it. Errors name the file
-    // written.
+    // it would (whereWritesLand). The new file keeps the permission bits and, where this process may give it, the
+    // group of the file it replaces (a group it is not in stays behind, the save goes on); a new file is 0600. No
+    // folder is made, and a file there that this process may not write (or that is not a regular file) is left as it
+    // is: a file made read-only is the user's way of keeping it. Errors name the file written.
     virtual FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes);
     // Makes a new empty folder (0700) beside `beside` under a name nobody has had, as a replacement's temporary gets
     // one: for staging what is then renamed into `beside`'s place, or renamed out of it.

@@ -47,11 +47,20 @@ TEST(FilesTest, AtomicWriteCreatesPrivateFileAndFoldersAndReplacesContent) {
 struct Writer {
     const char* name;
     FileResult (FileSystem::*write)(const std::filesystem::path&, std::string_view);
+    // Whether the new file keeps the mode and group of the file it replaces (the user's file), or is private.
+    bool keepsTheFilesOwn;
 };
 const Writer writers[] = {
-    {"writeAtomically", &FileSystem::writeAtomically},
-    {"replaceUsersFile", &FileSystem::replaceUsersFile},
+    {"writeAtomically", &FileSystem::writeAtomically, false},
+    {"replaceUsersFile", &FileSystem::replaceUsersFile, true},
 };
+
+// The permission bits and group of a file itself.
+std::pair<unsigned, gid_t> modeAndGroupOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {0, static_cast<gid_t>(-1)};
+    return {st.st_mode & 07777, st.st_gid};
+}
 
 // Nothing is created, removed or replaced by a fixed name: whatever stands beside the file under the name a fixed
 // temporary would take stays as it was, and no temporary is left behind.
@@ -96,6 +105,87 @@ TEST(FilesTest, NeitherWriterTouchesWhatStandsAtATemporarysNameBesideTheFile) {
                 << "no temporary left";
         }
     }
+}
+
+// The file the user keeps keeps what they gave it, as far as the process may give it: its permission bits and its
+// group (a group the process is not in stays behind, and the save goes on). The files the engine owns are private
+// whatever stood there, and a new file is private from its creation.
+TEST(FilesTest, AReplacementKeepsTheModeAndGroupOfAUsersFileAndMakesEveryOtherFilePrivate) {
+    // The user a test that runs as root becomes where the file's group must not be one of the process's.
+    constexpr uid_t nobody = 65534;
+    enum class Group { processes, anotherOfTheUsers, notTheUsers };
+    const struct {
+        const char* what;
+        std::optional<unsigned> mode;  // of the file there; nothing: no file
+        Group group;
+    } cases[] = {
+        {"no file", std::nullopt, Group::processes},
+        {"0644 in the process's group", 0644, Group::processes},
+        {"0640 in another group of the user's", 0640, Group::anotherOfTheUsers},
+        {"0664 in a group the user is not in", 0664, Group::notTheUsers},
+    };
+    // Another group of this user's: root may give any; any other user one it is in besides its own, if it has one.
+    std::optional<gid_t> another;
+    if (::geteuid() == 0) {
+        another = ::getegid() + 4242;
+    } else {
+        std::vector<gid_t> groups(NGROUPS_MAX);
+        groups.resize(static_cast<std::size_t>(std::max(::getgroups(NGROUPS_MAX, groups.data()), 0)));
+        for (gid_t group : groups)
+            if (group != ::getegid()) another = group;
+    }
+    std::vector<std::string> notRun;
+    for (const Writer& writer : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
+            const bool asNobody = c.group == Group::notTheUsers;
+            if ((asNobody && ::geteuid() != 0) || (c.group == Group::anotherOfTheUsers && !another)) {
+                notRun.push_back(c.what);
+                continue;
+            }
+            test::TempDir dir;
+            const auto path = dir / "settings.ini";
+            // What the process writing is in: root's own, or nobody's where root writes as nobody.
+            gid_t processGroup = ::getegid();
+            if (asNobody) {
+                ASSERT_EQ(::chown(dir.path().c_str(), nobody, nobody), 0);
+                processGroup = nobody;
+            }
+            gid_t expectedGroup = processGroup;
+            if (c.mode) {
+                test::writeAll(path, "old");
+                const gid_t group = c.group == Group::anotherOfTheUsers ? *another : asNobody ? 0 : processGroup;
+                ASSERT_EQ(::chown(path.c_str(), asNobody ? nobody : static_cast<uid_t>(-1), group), 0);
+                ASSERT_EQ(::chmod(path.c_str(), *c.mode), 0);
+                if (writer.keepsTheFilesOwn && !asNobody) expectedGroup = group;
+            }
+            const unsigned expectedMode = c.mode && writer.keepsTheFilesOwn ? *c.mode : 0600;
+
+            auto write = [&] { return (FileSystem::real().*writer.write)(path, "new"); };
+            if (asNobody) {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) std::_Exit(2);
+                    std::_Exit(write() ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status));
+                if (WEXITSTATUS(status) == 2) {
+                    notRun.push_back(c.what);
+                    continue;
+                }
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the save did not go on";
+            } else {
+                const auto written = write();
+                ASSERT_TRUE(written) << written.error().message;
+            }
+            EXPECT_EQ(test::readAll(path), "new");
+            EXPECT_EQ(modeAndGroupOf(path), std::make_pair(expectedMode, expectedGroup));
+        }
+    }
+    if (!notRun.empty()) GTEST_SKIP() << "not run here: " << notRun.front();
 }
 
 // A write through a path lands where an open of it would read: the folder by its real place ("../" taken from where a
