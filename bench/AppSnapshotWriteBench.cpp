@@ -1,5 +1,6 @@
 // One snapshot write of the application's MCP side: build the snapshot from a monitoring update with a known frame,
-// encode it and replace the file atomically (a fresh temporary, flushed, renamed) in a temporary folder.
+// encode it and replace the file atomically (a fresh temporary, flushed, renamed, the folder synced) in a temporary
+// folder.
 // Target: under 2 ms mean. The flush makes the whole write slower than that on ordinary disks, so the writer
 // leaves the file work to the application worker; the second benchmark is what stays on the GUI thread.
 #include <benchmark/benchmark.h>

@@ -49,6 +49,9 @@ private:
     int fd_;
 };
 
+// The file system does not offer the operation at all (EOPNOTSUPP and ENOTSUP are one value on Linux).
+bool notOffered(int code) { return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP; }
+
 // Writes all bytes, continuing after partial writes and interrupted calls; returns 0 or an errno.
 int writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -275,10 +278,19 @@ Result<fs::path, int> writeFreshTemporary(const fs::path& target, std::string_vi
     });
 }
 
+// A folder that cannot be synced at all rather than one whose sync failed: a file system without folder syncs (EINVAL,
+// EROFS and the like) or a folder this process may not open to read (a mode of 0300). A save there is as lasting as
+// the file system makes it.
+bool folderSyncUnavailable(int code) {
+    return code == EINVAL || code == EROFS || code == EACCES || code == EPERM || notOffered(code);
+}
+
 // The one way a file is replaced whole: a temporary under a fresh name beside `target` (whose folder exists), written
-// whole and synced with what it keeps, renamed over whatever has the name `target`. Nothing else in the folder is
-// created, removed or replaced.
-FileResult replaceWhole(const fs::path& target, std::string_view bytes, const Keeping& keeping) {
+// whole and synced with what it keeps, renamed over whatever has the name `target`, then the folder synced so that the
+// rename outlasts a crash. Nothing else in the folder is created, removed or replaced. A sync that fails after the
+// rename is reported, though the file holds the new bytes and stays so (the old file is gone): they may not outlast a
+// crash.
+FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes, const Keeping& keeping) {
     const auto temporary = writeFreshTemporary(target, bytes, keeping);
     if (!temporary) return fail(temporary.error(), "cannot write", target);
     if (::rename(temporary.value().c_str(), target.c_str()) != 0) {
@@ -286,6 +298,8 @@ FileResult replaceWhole(const fs::path& target, std::string_view bytes, const Ke
         ::unlink(temporary.value().c_str());
         return fail(code, "cannot replace", target);
     }
+    if (auto synced = files.syncFolder(folderOf(target)); !synced && !folderSyncUnavailable(synced.error().code))
+        return fail(synced.error().code, "cannot sync the folder of", target);
     return Unit{};
 }
 
@@ -295,7 +309,15 @@ FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view by
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
-    return replaceWhole(path, bytes, Keeping{});
+    return replaceWhole(*this, path, bytes, Keeping{});
+}
+
+FileResult FileSystem::syncFolder(const fs::path& folder) {
+    const int raw = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (raw < 0) return fail(errno, "cannot open", folder);
+    Descriptor fd(raw);
+    if (::fsync(fd.get()) != 0) return fail(errno, "cannot sync", folder);
+    return Unit{};
 }
 
 Result<fs::path, FileError> FileSystem::createFreshFolder(const fs::path& beside) {
@@ -348,7 +370,7 @@ FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view b
     } else if (errno != ENOENT) {
         return fail(errno, "cannot inspect", target);
     }
-    return replaceWhole(target, bytes, keeping);
+    return replaceWhole(*this, target, bytes, keeping);
 }
 
 FileResult FileSystem::createExclusive(const fs::path& path, std::string_view bytes) {
@@ -411,13 +433,6 @@ FileResult FileSystem::link(const fs::path& from, const fs::path& to) {
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return fail(errno, "cannot link", from);
     return Unit{};
 }
-
-namespace {
-
-// The file system does not offer the operation at all (EOPNOTSUPP and ENOTSUP are one value on Linux).
-bool notOffered(int code) { return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP; }
-
-}  // namespace
 
 FileResult FileSystem::moveNoReplace(const fs::path& from, const fs::path& to, FolderWriters writers) {
     auto renamed = renameNoReplace(from, to);

@@ -66,8 +66,11 @@ enum class FolderWriters {
 // - files we create get mode 0600 from creation (O_CREAT|O_EXCL|O_NOFOLLOW, never a later chmod);
 // - a file is replaced whole in one way (writeAtomically, replaceUsersFile): a temporary under a name nobody has had
 //   (".tmp-<file name>." and six random letters or digits; unnamed while it is written where the file system allows
-//   it) is given its mode on its descriptor, written whole, synced and renamed over the file. Nothing is created,
-//   removed or replaced by a fixed name: whatever else stands beside the file, at a ".tmp-" name too, stays as it is.
+//   it) is given its mode on its descriptor, written whole, synced and renamed over the file, then the folder is synced
+//   so that the rename outlasts a crash. Nothing is created, removed or replaced by a fixed name: whatever else stands
+//   beside the file, at a ".tmp-" name too, stays as it is. A folder that cannot be synced at all (a file system
+//   without folder syncs) is no failure; a sync that fails after the rename is, though the file then holds the new
+//   bytes: the old file is gone, and the new one may not outlast a crash.
 // - every open of a file, to read or to write, is non-blocking and takes only a regular file: a FIFO or a
 //   device in a file's place is refused at once (EINVAL, "not a regular file"; a folder EISDIR) and never holds
 //   the caller, who says what it always says of a file it cannot read or write. A terminal there never becomes the
@@ -100,6 +103,9 @@ public:
     // folder is made, and a file there that this process may not write (or that is not a regular file) is left as it
     // is: a file made read-only is the user's way of keeping it. Errors name the file written.
     virtual FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes);
+    // Syncs a folder, so that the names made, renamed and removed in it outlast a crash; errors as the system gives
+    // them (a file system without folder syncs answers EINVAL or EROFS).
+    virtual FileResult syncFolder(const std::filesystem::path& folder);
     // Makes a new empty folder (0700) beside `beside` under a name nobody has had, as a replacement's temporary gets
     // one: for staging what is then renamed into `beside`'s place, or renamed out of it.
     virtual Result<std::filesystem::path, FileError> createFreshFolder(const std::filesystem::path& beside);

@@ -188,6 +188,54 @@ TEST(FilesTest, AReplacementKeepsTheModeAndGroupOfAUsersFileAndMakesEveryOtherFi
     if (!notRun.empty()) GTEST_SKIP() << "not run here: " << notRun.front();
 }
 
+// A file the real file system writes, whose folder syncs a test sees and may fail.
+class SyncSeen : public FileSystem {
+public:
+    int syncError = 0;
+    std::function<void(const std::filesystem::path& folder)> onSync;
+    FileResult syncFolder(const std::filesystem::path& folder) override {
+        onSync(folder);
+        if (syncError != 0) return failure(errorFor(syncError, "cannot sync", folder));
+        return FileSystem::syncFolder(folder);
+    }
+};
+
+// A replacement lasts: once the file is in place, the folder that holds it (where a link led) is synced. A file system
+// without folder syncs is no failure; a sync that fails is, though the new file stays: the old one is gone.
+TEST(FilesTest, TheFolderIsSyncedOnceTheNewFileIsInPlace) {
+    namespace fs = std::filesystem;
+    const struct {
+        int syncError;
+        bool written;
+    } cases[] = {{0, true}, {EINVAL, true}, {EROFS, true}, {EIO, false}};
+    for (const Writer& writer : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << writer.name << ", sync errno " << c.syncError);
+            test::TempDir dir;
+            fs::create_directories(dir / "mine");
+            fs::create_symlink("mine/settings.ini", dir / "settings.ini");
+            test::writeAll(dir / "mine" / "settings.ini", "old");
+            // The path as named for the engine's files, where its link leads for the user's.
+            const fs::path lands = writer.keepsTheFilesOwn ? fs::canonical(dir / "mine") / "settings.ini"
+                                                           : dir / "settings.ini";
+            SyncSeen files;
+            files.syncError = c.syncError;
+            std::vector<std::pair<fs::path, std::string>> synced;  // each folder synced, and what the file held then
+            files.onSync = [&](const fs::path& folder) { synced.emplace_back(folder, test::readAll(lands)); };
+
+            const auto written = (files.*writer.write)(dir / "settings.ini", "new");
+            EXPECT_EQ(synced, (std::vector<std::pair<fs::path, std::string>>{{lands.parent_path(), "new"}}));
+            EXPECT_EQ(test::readAll(lands), "new");
+            if (c.written) {
+                EXPECT_TRUE(written) << written.error().message;
+                continue;
+            }
+            ASSERT_FALSE(written);
+            EXPECT_EQ(written.error(), errorFor(c.syncError, "cannot sync the folder of", lands));
+        }
+    }
+}
+
 // A write through a path lands where an open of it would read: the folder by its real place ("../" taken from where a
 // folder link really points, not by name), then links at the end followed, each taken against its own real folder.
 TEST(FilesTest, WritesLandWhereTheKernelResolvesThePath) {
