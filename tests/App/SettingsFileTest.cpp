@@ -73,6 +73,18 @@ TEST(SettingsFileTest, SavesLandWhereTheKernelResolvesTheLinks) {
     EXPECT_EQ(read.value().values.value(SettingsKey::unit).toString(), "lb");
 }
 
+// A mode the user gave the file (a backup tool that reads it, a group setting) stays through every store.
+TEST(SettingsFileTest, AStoreKeepsTheModeOfTheFileItReplaces) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    writeAll(file, "[General]\nostrel.unit=kg\n");
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    openSettingsFile(file)->store(SettingsKey::unit, QStringLiteral("lb"));
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=lb\n");
+    EXPECT_EQ(test::modeOf(file), 0644u);
+}
+
 // Qt reads the values of a file with a line it skips (a "#" comment, a line without "="); saves write only what Qt
 // read, so the first save over such a version keeps a copy of it as it was, once.
 TEST(SettingsFileTest, TheFirstSaveOverLinesQtSkipsKeepsACopyOfTheFileAsItWas) {
