@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEvent>
@@ -46,7 +48,12 @@ bool statusNotifierWatcherListsOurItem() {
     const QDBusMessage reply = bus.call(get, QDBus::Block, watcherTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
     const QStringList entries = reply.arguments().first().value<QDBusVariant>().variant().toStringList();
-    return watcherEntriesListProcess(entries, QCoreApplication::applicationPid(), bus.baseService());
+    return watcherEntriesListProcess(entries, QCoreApplication::applicationPid(),
+                                     [&bus](const QString& busName) -> std::optional<qint64> {
+                                         const QDBusReply<uint> owner = bus.interface()->servicePid(busName);
+                                         if (!owner.isValid()) return std::nullopt;
+                                         return owner.value();
+                                     });
 }
 
 // Glyph and number of the template style take the desktop's text colour.

@@ -37,11 +37,13 @@ bool trayIconInstalled(bool trayExists, bool iconVisible, const QRect& iconGeome
                        [&](const QRect& screen) { return screen.intersects(iconGeometry); });
 }
 
-bool watcherEntriesListProcess(const QStringList& entries, qint64 pid, const QString& uniqueBusName) {
+bool watcherEntriesListProcess(const QStringList& entries, qint64 pid,
+                               const std::function<std::optional<qint64>(const QString&)>& ownerPid) {
     const QString ourPrefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(pid);
     return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
         const QString busName = entry.section(QLatin1Char('/'), 0, 0);
-        return busName.startsWith(ourPrefix) || (!uniqueBusName.isEmpty() && busName == uniqueBusName);
+        if (busName.isEmpty()) return false;
+        return busName.startsWith(ourPrefix) || (ownerPid && ownerPid(busName) == pid);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Where the status item's windows go and whether the item is really in a tray: pure rules over rectangles in Qt's
@@ -22,9 +23,12 @@ QPoint popupOrigin(const QRect& anchor, const QSize& size, const QRect& screenAr
 bool trayIconInstalled(bool trayExists, bool iconVisible, const QRect& iconGeometry, const QList<QRect>& screens,
                        const std::function<bool()>& watcherListsOurItem);
 
-// Whether one of the status-notifier watcher's entries ("<bus name>[/<path>]") is an item of this process: Qt names
-// its items "org.kde.StatusNotifierItem-<pid>-<n>"; some watchers list the connection's unique name instead.
-bool watcherEntriesListProcess(const QStringList& entries, qint64 pid, const QString& uniqueBusName);
+// Whether one of the status-notifier watcher's entries ("<bus name>[/<path>]") is an item of process `pid`: Qt names
+// its items "org.kde.StatusNotifierItem-<pid>-<n>", but registers them under the unique name of the connection it
+// makes for each item, which some watchers list. Such a name is the process's when `ownerPid` (the bus's answer for
+// the process that owns a name; none when it has none) says so.
+bool watcherEntriesListProcess(const QStringList& entries, qint64 pid,
+                               const std::function<std::optional<qint64>(const QString& busName)>& ownerPid);
 
 // The geometry of every screen Qt knows, the first one first.
 QList<QRect> screenGeometries();

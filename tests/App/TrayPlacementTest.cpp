@@ -64,13 +64,30 @@ TEST(TrayPlacementTest, InstalledNeedsTrayVisibleIconAndAScreenOrTheWatcher) {
 }
 
 TEST(TrayPlacementTest, WatcherEntriesMatchOurProcessOnly) {
-    EXPECT_TRUE(watcherEntriesListProcess({"org.kde.StatusNotifierItem-4242-1"}, 4242, ":1.7"));
-    EXPECT_TRUE(watcherEntriesListProcess({"x/y", "org.kde.StatusNotifierItem-4242-3/StatusNotifierItem"}, 4242, ""));
-    EXPECT_TRUE(watcherEntriesListProcess({":1.7/org/ayatana/NotificationItem/x"}, 4242, ":1.7"));
-    EXPECT_FALSE(watcherEntriesListProcess({"org.kde.StatusNotifierItem-42420-1"}, 4242, ":1.7"));
-    EXPECT_FALSE(watcherEntriesListProcess({":1.70/StatusNotifierItem"}, 4242, ":1.7"));
-    EXPECT_FALSE(watcherEntriesListProcess({}, 4242, ":1.7"));
-    EXPECT_FALSE(watcherEntriesListProcess({"/StatusNotifierItem"}, 4242, ""));
+    // The bus's owners: ":1.7" is a connection of process 4242, ":1.70" of another; other names have none.
+    const auto ownerPid = [](const QString& busName) -> std::optional<qint64> {
+        if (busName == ":1.7") return 4242;
+        if (busName == ":1.70") return 77;
+        return std::nullopt;
+    };
+    const struct {
+        QStringList entries;
+        bool ours;
+    } cases[] = {
+        {{"org.kde.StatusNotifierItem-4242-1"}, true},
+        {{"x/y", "org.kde.StatusNotifierItem-4242-3/StatusNotifierItem"}, true},
+        {{":1.7/StatusNotifierItem"}, true},
+        {{":1.7/org/ayatana/NotificationItem/x"}, true},
+        {{"org.kde.StatusNotifierItem-42420-1"}, false},
+        {{":1.70/StatusNotifierItem"}, false},
+        {{":1.8/StatusNotifierItem"}, false},
+        {{}, false},
+        {{"/StatusNotifierItem"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries.join(", ").toStdString());
+        EXPECT_EQ(watcherEntriesListProcess(c.entries, 4242, ownerPid), c.ours);
+    }
 }
 
 TEST(TrayPlacementTest, FixtureWindowSitsBelowTheFirstScreensTopAndPrintsItsGeometry) {
