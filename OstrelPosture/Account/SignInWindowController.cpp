@@ -37,9 +37,7 @@ void SignInWindowController::show(SessionModel& session, bool creating, bool fix
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(widthPx / 2, heightPx / 2));
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    presentWindow(*window);
     open_.add(*window);
 }
 

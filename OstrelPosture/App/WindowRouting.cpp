@@ -6,6 +6,7 @@
 
 #include "App/PostureCoordinator.hpp"
 #include "Calibration/ContextHintModel.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
 #include "MCP/MCPAuditLog.hpp"
@@ -193,9 +194,7 @@ void WindowRouter::followEngine() {
 
 void WindowRouter::reopen() {
     if (QWidget* onboarding = presenters_.onboardingWindow()) {
-        onboarding->show();
-        onboarding->raise();
-        onboarding->activateWindow();
+        presentWindow(*onboarding);
         return;
     }
     openDashboard();

@@ -72,9 +72,7 @@ void CalibrationGuideWindowController::show(PostureGateway& gateway, std::functi
 void CalibrationGuideWindowController::show(PostureGateway* gateway, std::function<void()> onCalibrated,
                                             Inputs inputs) {
     if (window_) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
+        presentWindow(*window_);
         return;
     }
     auto* model = new CalibrationGuideModel(gateway, inputs.preview ? inputs.preview->makeSibling() : nullptr,

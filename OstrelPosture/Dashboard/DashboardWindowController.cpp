@@ -53,9 +53,7 @@ void DashboardWindowController::show(const EngineUpdate& update, const std::opti
     window->move(placement(size, fixtureAnchor, first, primary));
     closeOnEscape(*window);
 
-    window->show();
-    window->raise();
-    window->activateWindow();
+    presentWindow(*window);
     window_ = window;
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -47,9 +49,87 @@ private:
     QWidget& window_;
 };
 
+// Sets or clears one of the window's flags where it stands. A change through QWidget::setWindowFlags would hide a
+// shown window and show it again; the window system takes the flags of the window as it is.
+void setWindowFlagInPlace(QWidget& window, Qt::WindowType flag, bool on) {
+    Qt::WindowFlags flags = window.windowFlags();
+    flags.setFlag(flag, on);
+    if (flags == window.windowFlags()) return;
+    window.overrideWindowFlags(flags);
+    if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
+}
+
+// Keeps the window it belongs to above the floating windows it was presented beside while one of them is shown,
+// then lets it go back among the ordinary windows and goes.
+class AboveFloatingWindows final : public QObject {
+public:
+    // The window's child of this kind, if any; found by its name, as the class has no meta-object of its own.
+    static AboveFloatingWindows* of(const QWidget& window) {
+        return static_cast<AboveFloatingWindows*>(window.findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+    AboveFloatingWindows(QWidget& window, const std::vector<QWidget*>& floating) : QObject(&window), window_(window) {
+        setObjectName(name());
+        for (QWidget* above : floating) {
+            floating_.emplace_back(above);
+            above->installEventFilter(this);
+            connect(above, &QObject::destroyed, this, &AboveFloatingWindows::releaseOnceGone);
+        }
+        setWindowFlagInPlace(window_, Qt::WindowStaysOnTopHint, true);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) releaseOnceGone();
+        return false;
+    }
+
+private:
+    static QString name() { return QStringLiteral("ostrel-above-floating-windows"); }
+
+    void releaseOnceGone() {
+        for (const QPointer<QWidget>& above : floating_)
+            if (above && above->isVisible()) return;
+        for (const QPointer<QWidget>& above : floating_)
+            if (above) above->removeEventFilter(this);
+        floating_.clear();
+        setWindowFlagInPlace(window_, Qt::WindowStaysOnTopHint, false);
+        deleteLater();
+    }
+
+    QWidget& window_;
+    std::vector<QPointer<QWidget>> floating_;
+};
+
+// The application's windows other than `window` that float above ordinary windows and take the keyboard, as shown
+// now; windows held above them only for a while do not count.
+std::vector<QWidget*> floatingWindowsBeside(const QWidget& window) {
+    std::vector<QWidget*> floating;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        const Qt::WindowFlags flags = other->windowFlags();
+        const bool titled = other->windowType() == Qt::Window || other->windowType() == Qt::Dialog;
+        if (other != &window && other->isVisible() && titled && flags.testFlag(Qt::WindowStaysOnTopHint) &&
+            !flags.testFlag(Qt::WindowDoesNotAcceptFocus) &&
+            !AboveFloatingWindows::of(*other))
+            floating.push_back(other);
+    }
+    return floating;
+}
+
+// Keeps `window` above the floating windows shown now while they are up; nothing for a window that floats itself.
+void keepAboveFloatingWindows(QWidget& window) {
+    AboveFloatingWindows* held = AboveFloatingWindows::of(window);
+    if (!held && window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+    const std::vector<QWidget*> floating = floatingWindowsBeside(window);
+    if (floating.empty()) return;
+    // Held again: over the floating windows of this moment.
+    delete held;
+    new AboveFloatingWindows(window, floating);
+}
+
 }  // namespace
 
 void presentWindow(QWidget& window) {
+    keepAboveFloatingWindows(window);
     window.show();
     window.raise();
     window.activateWindow();

@@ -5,7 +5,12 @@ namespace ostrel {
 
 // Shows `window`, brings it to the front and gives it the keyboard. Qt closes an open popup (the status popover, a
 // menu) on the way, as it should for a window the user opened from that popup.
+//
+// The application's floating windows (the onboarding, the recalibration guide: above other windows, taking the
+// keyboard) would cover any other window: one presented while they are up stays above them until they have all
+// gone, then it is an ordinary window again.
 void presentWindow(QWidget& window);
+
 
 // Escape closes `window` as its close button does, wherever the focus is in it (a popup open above it takes its
 // own Escape first).

@@ -36,9 +36,7 @@ void SettingsWindowController::show(AppSettings& settings, SettingsTab tab, Sett
     }
     // The window opens with the keyboard on the selected tab, not on the first tab, where Qt would put it.
     if (QAbstractButton* selected = view->tabButton(tab)) selected->setFocus(Qt::OtherFocusReason);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    presentWindow(*window);
     open_.add(*window);
 }
 
