@@ -193,6 +193,8 @@ void WindowRouter::followEngine() {
 }
 
 void WindowRouter::reopen() {
+    // Asked for by another copy, past the dialog that waits for its answer here: that dialog comes forward instead.
+    if (bringModalDialogForward()) return;
     if (QWidget* onboarding = presenters_.onboardingWindow()) {
         presentWindow(*onboarding);
         return;

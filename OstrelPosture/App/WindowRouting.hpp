@@ -106,7 +106,8 @@ public:
     // The application quits: one line on standard error names the held actions that will not be carried out;
     // nothing when none is held.
     void reportHeldOnQuit() const;
-    // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens.
+    // Another copy asked this one to re-open: an open onboarding window comes forward, else a dashboard opens; while
+    // a modal dialog is open, that dialog comes forward instead.
     void reopen();
 
     // Reads the stored calibration profile and the MCP audit log's newest entries once, off the GUI thread, so that

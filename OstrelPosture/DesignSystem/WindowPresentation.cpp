@@ -135,6 +135,14 @@ void presentWindow(QWidget& window) {
     window.activateWindow();
 }
 
+bool bringModalDialogForward() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return false;
+    dialog->raise();
+    dialog->activateWindow();
+    return true;
+}
+
 void closeOnEscape(QWidget& window) {
     new QShortcut(QKeySequence(Qt::Key_Escape), &window, &window, &QWidget::close);
 }

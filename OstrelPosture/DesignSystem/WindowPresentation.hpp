@@ -11,6 +11,10 @@ namespace ostrel {
 // gone, then it is an ordinary window again.
 void presentWindow(QWidget& window);
 
+// While a modal dialog is open, brings it to the front with the keyboard and answers true; false when none is open.
+// For a window asked for from outside the dialog's reach, such as the tray's menu, whose items a StatusNotifier tray
+// triggers over D-Bus past Qt's modal handling: that window does not open, the dialog to answer comes forward.
+bool bringModalDialogForward();
 
 // Escape closes `window` as its close button does, wherever the focus is in it (a popup open above it takes its
 // own Escape first).

@@ -18,6 +18,7 @@
 #include "App/PostureCoordinator.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/StyledLabel.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "MenuBar/BurstMarkRenderer.hpp"
 #include "MenuBar/TrayPlacement.hpp"
@@ -69,8 +70,9 @@ StatusItemController::StatusItemController(TimerFactory& timers, const Clock& cl
     connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItemController::rebuildMenu);
     rebuildMenu();
     tray_.setContextMenu(menu_.get());
+    // A StatusNotifier tray reports the click past Qt's modal handling, as it triggers the menu's items.
     connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) togglePopover();
+        if (reason == QSystemTrayIcon::Trigger && !bringModalDialogForward()) togglePopover();
     });
     render(MenuBarPresentation::neutral());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -185,6 +187,13 @@ void StatusItemController::rebuildMenu() {
         QObject::connect(item, &QAction::triggered, &menu, action);
         return item;
     };
+    // A StatusNotifier tray triggers the items over D-Bus, also while a modal dialog is open: an item that opens a
+    // window then opens none, and the dialog waiting for its answer comes forward instead.
+    const auto addWindow = [this, &add](std::string_view title, std::function<void()> Callbacks::*open) {
+        return add(title, [this, open] {
+            if (!bringModalDialogForward() && callbacks_.*open) (callbacks_.*open)();
+        });
+    };
     if (paused) {
         add(Copy::pausedResumeNow, [this] { resumeNow(); });
     } else {
@@ -197,18 +206,12 @@ void StatusItemController::rebuildMenu() {
             [this] { pause(EngineAction::pauseTomorrow, PauseEnd{PauseEnd::UntilTomorrow{}}); });
     }
     menu.addSeparator();
-    add(Copy::recalibrate, [this] {
-        if (callbacks_.onRecalibrate) callbacks_.onRecalibrate();
-    });
+    addWindow(Copy::recalibrate, &Callbacks::onRecalibrate);
     QAction* relief = menu.addAction(qstr(fmt::format("{}  {}", Copy::menuRelief, Copy::proSoonBadge)));
     relief->setEnabled(false);
     menu.addSeparator();
-    add(Copy::menuDashboard, [this] {
-        if (callbacks_.onDashboard) callbacks_.onDashboard();
-    });
-    add(Copy::menuSettings, [this] {
-        if (callbacks_.onSettings) callbacks_.onSettings();
-    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addWindow(Copy::menuDashboard, &Callbacks::onDashboard);
+    addWindow(Copy::menuSettings, &Callbacks::onSettings)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menu.addSeparator();
     add(Copy::menuQuit, [] { QCoreApplication::quit(); })->setShortcut(QKeySequence::Quit);
 }

@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QScreen>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -228,6 +230,39 @@ TEST(StatusItemControllerTest, MenuFollowsPauseAndItsItemsReachTheEngineAndCallb
     EXPECT_EQ(recalibrations, 1);
     EXPECT_EQ(dashboards, 1);
     EXPECT_EQ(settingsOpened, 1);
+}
+
+// A StatusNotifier tray triggers the menu's items and reports a click on the icon over D-Bus, past Qt's handling of
+// modal dialogs. While a modal dialog is open, the items that open a window, and the click, open nothing (the dialog
+// comes forward instead, as the desktop tests show). Pausing still works; once the dialog is answered, the items
+// open their windows.
+TEST(StatusItemControllerTest, BesideAModalDialogTheWindowItemsBringTheDialogForward) {
+    WiredItem w(false);
+    std::vector<std::string> opened;
+    w.item.setCallbacks({.onRecalibrate = [&] { opened.push_back("guide"); },
+                         .onDashboard = [&] { opened.push_back("dashboard"); },
+                         .onSettings = [&] { opened.push_back("settings"); }});
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    const std::function<void()> asks[] = {
+        [&] { menuAction(w.item.menu(), "Recalibrate · 10 s")->trigger(); },
+        [&] { menuAction(w.item.menu(), "Open dashboard")->trigger(); },
+        [&] { menuAction(w.item.menu(), "Settings…")->trigger(); },
+        [&] { emit w.item.trayIcon().activated(QSystemTrayIcon::Trigger); },
+    };
+    for (const auto& ask : asks) ask();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(w.item.popover(), nullptr);
+
+    menuAction(w.item.menu(), "Pause 15 min")->trigger();
+    w.settle();
+    EXPECT_TRUE(w.coordinator->latest().runState.is<RunState::Paused>());
+
+    dialog.close();
+    for (const auto& ask : asks) ask();
+    EXPECT_THAT(opened, ElementsAre("guide", "dashboard", "settings"));
+    EXPECT_NE(w.item.popover(), nullptr);
 }
 
 TEST(StatusItemControllerTest, LeftClickTogglesAFreshPopoverOnTheScreen) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -225,6 +226,23 @@ TEST(WindowRoutingTest, ReopenBringsTheOnboardingForwardOrElseOpensADashboard) {
     rig.router.reopen();
     rig.settle();
     EXPECT_EQ(rig.shown.dashboards.size(), 2u) << "before the composition there is nothing to show";
+}
+
+// Another copy asks this one to re-open while a modal dialog waits for its answer: neither the onboarding nor a
+// dashboard opens beside it (the dialog comes forward instead).
+TEST(WindowRoutingTest, ReopenBesideAModalDialogBringsTheDialogForward) {
+    RouterRig rig;
+    QWidget onboarding;
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    for (QWidget* open : {&onboarding, static_cast<QWidget*>(nullptr)}) {
+        rig.onboarding = open;
+        rig.router.reopen();
+        rig.settle();
+    }
+    EXPECT_FALSE(onboarding.isVisible());
+    EXPECT_TRUE(rig.shown.dashboards.empty());
 }
 
 TEST(WindowRoutingTest, BeforeTheEngineTheDashboardOpensOnTheStartingDay) {

@@ -130,5 +130,45 @@ TEST(FrontWindowsTest, SettingsAskedForBesideAFloatingWindowComesInFrontWithTheK
     }
 }
 
+// While a dialog holds the application until it is answered, the tray's "Settings…" (which the tray host triggers
+// past the dialog) opens no window: the dialog comes to the front with the keyboard, and Escape, typed next,
+// answers it. The Delete… confirmation stays above its settings window.
+TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Tray tray;
+    // Works the dialog open on the screen, with the application's windows it must stay above.
+    const auto bringForward = [&tray](QWidget* dialog, const std::vector<const QWidget*>& behind) {
+        ASSERT_TRUE(waitUntil([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); },
+                              patienceMs));
+        const int shown = Tray::settingsWindowsShown();
+        ASSERT_NO_FATAL_FAILURE(tray.chooseSettings());
+        EXPECT_EQ(Tray::settingsWindowsShown(), shown) << "a settings window opened beside the dialog";
+        EXPECT_TRUE(waitUntil([&] { return frontWithKeyboard(dialog, behind); }, patienceMs))
+            << "the dialog is not in front with the keyboard";
+        const QPointer<QWidget> open = dialog;
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        EXPECT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, patienceMs)) << "Escape did not answer it";
+    };
+
+    {
+        SCOPED_TRACE("the Delete… confirmation over its settings window");
+        QWidget* privacy = tray.openSettings(SettingsTab::privacy);
+        ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(privacy); }, patienceMs));
+        auto* deleteButton = findNamed<QAbstractButton>(*privacy, QStringLiteral("button-delete"));
+        ASSERT_NE(deleteButton, nullptr);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            const QPointer<QWidget> box = QApplication::activeModalWidget();
+            if (!box) return;
+            asked = true;
+            bringForward(box, {privacy});
+            // However it went, the confirmation is answered, so the test goes on.
+            if (box && box->isVisible()) box->close();
+        });
+        deleteButton->click();
+        EXPECT_TRUE(asked);
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::test
