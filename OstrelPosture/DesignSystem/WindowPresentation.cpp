@@ -59,6 +59,25 @@ void setWindowFlagInPlace(QWidget& window, Qt::WindowType flag, bool on) {
     if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
 }
 
+// Lets the window it belongs to take the keyboard once it is on the screen, then goes.
+class FocusOnceExposed final : public QObject {
+public:
+    explicit FocusOnceExposed(QWidget& window) : QObject(&window), window_(window) {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !window_.windowHandle()->isExposed()) return false;
+        watched->removeEventFilter(this);
+        setWindowFlagInPlace(window_, Qt::WindowDoesNotAcceptFocus, false);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 // Keeps the window it belongs to above the floating windows it was presented beside while one of them is shown,
 // then lets it go back among the ordinary windows and goes.
 class AboveFloatingWindows final : public QObject {
@@ -126,6 +145,14 @@ void keepAboveFloatingWindows(QWidget& window) {
     new AboveFloatingWindows(window, floating);
 }
 
+// Shows `window` where the window system puts it without giving it the keyboard.
+void showWithoutActivating(QWidget& window) {
+    const bool showedQuietly = window.testAttribute(Qt::WA_ShowWithoutActivating);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, showedQuietly);
+}
+
 }  // namespace
 
 void presentWindow(QWidget& window) {
@@ -135,9 +162,23 @@ void presentWindow(QWidget& window) {
     window.activateWindow();
 }
 
+void showWithoutTakingTheKeyboard(QWidget& window) {
+    // Qt's X11 platform asks the window manager to activate a modal dialog as it maps it; a window that takes no
+    // focus while it is mapped is not given it. It accepts the keyboard again once it is on the screen.
+    if (!window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        window.winId();  // made now, so its window system events can be watched
+        new FocusOnceExposed(window);
+    }
+    showWithoutActivating(window);
+    window.raise();
+}
+
 bool bringModalDialogForward() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog) return false;
+    // One that arrived without the keyboard may not be on the screen yet.
+    setWindowFlagInPlace(*dialog, Qt::WindowDoesNotAcceptFocus, false);
     dialog->raise();
     dialog->activateWindow();
     return true;
@@ -153,16 +194,13 @@ void presentWindowBesideOpenPopup(QWidget& window) {
         presentWindow(window);
         return;
     }
-    const bool showedQuietly = window.testAttribute(Qt::WA_ShowWithoutActivating);
-    window.setAttribute(Qt::WA_ShowWithoutActivating);
     {
         CloseRefusal refusal;
         popup->installEventFilter(&refusal);
-        window.show();
+        showWithoutActivating(window);
         window.raise();
         if (popup) popup->removeEventFilter(&refusal);
     }
-    window.setAttribute(Qt::WA_ShowWithoutActivating, showedQuietly);
     if (!popup) {
         window.activateWindow();
         return;

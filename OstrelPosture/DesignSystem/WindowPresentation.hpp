@@ -11,6 +11,12 @@ namespace ostrel {
 // gone, then it is an ordinary window again.
 void presentWindow(QWidget& window);
 
+// Shows `window` in front without taking the keyboard from where it is, another program's window included, also
+// when it is a modal dialog (which Qt would activate as it maps it). Once it is on the screen, it takes the keyboard
+// when the user turns to it: a click on it, or bringModalDialogForward. For a window that arrives by itself while the
+// application does not have the keyboard, so that no key meant for another program answers it.
+void showWithoutTakingTheKeyboard(QWidget& window);
+
 // While a modal dialog is open, brings it to the front with the keyboard and answers true; false when none is open.
 // For a window asked for from outside the dialog's reach, such as the tray's menu, whose items a StatusNotifier tray
 // triggers over D-Bus past Qt's modal handling: that window does not open, the dialog to answer comes forward.

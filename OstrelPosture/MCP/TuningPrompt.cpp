@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "DesignSystem/StyledLabel.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 
 namespace ostrel {
 
@@ -36,7 +38,19 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     QObject::connect(box, &QMessageBox::finished, box, [box, allow, answer = std::move(answer)] {
         if (answer) answer(box->clickedButton() == allow);
     });
-    box->open();
+    // An alert of the whole application: every other window of it waits for the answer, and none covers it.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // It arrives by itself. The keyboard stays with another program the user is working in, where a Return meant for
+    // that program would answer it unseen; a click on it, or a window of the application asked for, brings it
+    // forward with the keyboard.
+    if (QApplication::activeWindow()) {
+        box->show();
+        box->raise();
+        box->activateWindow();
+    } else {
+        showWithoutTakingTheKeyboard(*box);
+    }
 }
 
 MessageBoxTuningPrompt& MessageBoxTuningPrompt::shared() {

@@ -20,8 +20,9 @@ public:
     virtual void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) = 0;
 };
 
-// A window-modal message box (opened with open()): the title as window title and message, "Allow" as the
-// default button, then "Deny". Closing it any other way denies. Deletes itself when answered.
+// An application-modal message box above the application's windows: the title as window title and message,
+// "Allow" as the default button, then "Deny". Closing it any other way denies. It takes the keyboard only when the
+// application has it already. Deletes itself when answered.
 class MessageBoxTuningPrompt final : public TuningPrompt {
 public:
     void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) override;

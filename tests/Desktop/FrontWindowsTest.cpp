@@ -132,7 +132,8 @@ TEST(FrontWindowsTest, SettingsAskedForBesideAFloatingWindowComesInFrontWithTheK
 
 // While a dialog holds the application until it is answered, the tray's "Settings…" (which the tray host triggers
 // past the dialog) opens no window: the dialog comes to the front with the keyboard, and Escape, typed next,
-// answers it. The Delete… confirmation stays above its settings window.
+// answers it. The tuning prompt over the onboarding, which floats, stays above it; the Delete… confirmation above
+// its settings window.
 TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
     Tray tray;
@@ -151,6 +152,18 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
     };
 
     {
+        SCOPED_TRACE("the tuning prompt over the onboarding");
+        Opened<OnboardingWindowRig> onboarding;
+        ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(onboarding.window); }, patienceMs));
+        std::optional<bool> allowed;
+        MessageBoxTuningPrompt::shared().ask(tuningPromptText("heavy_enter_s", 8.0, 12.0),
+                                             [&allowed](bool answer) { allowed = answer; });
+        auto* prompt = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_NO_FATAL_FAILURE(bringForward(prompt, {onboarding.window}));
+        EXPECT_EQ(allowed, std::optional(false));
+    }
+    {
         SCOPED_TRACE("the Delete… confirmation over its settings window");
         QWidget* privacy = tray.openSettings(SettingsTab::privacy);
         ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(privacy); }, patienceMs));
@@ -168,6 +181,42 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
         deleteButton->click();
         EXPECT_TRUE(asked);
     }
+}
+
+// An agent's tuning request arrives while the user types in another program: the prompt shows, above that
+// program's window, but the keyboard stays where it is, so a Return typed there never answers the prompt.
+TEST(FrontWindowsTest, ThePromptArrivesWithoutTakingTheKeyboardFromAnotherProgram) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    QProcess other;
+    other.start(QStringLiteral(OSTREL_FOREIGN_WINDOW), QStringList());
+    QByteArray said;
+    const auto says = [&](const QByteArray& line) {
+        said += other.readAllStandardOutput();
+        return said.contains(line);
+    };
+    ASSERT_TRUE(waitUntil([&] { return says("window "); }, patienceMs)) << "the other program showed no window";
+    const xcb_window_t otherWindow = said.mid(said.indexOf("window ") + 7).split('\n').first().toUInt();
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), QString::number(otherWindow)}));
+    ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == otherWindow; }, patienceMs));
+
+    std::optional<bool> allowed;
+    MessageBoxTuningPrompt::shared().ask(tuningPromptText("heavy_enter_s", 8.0, 12.0),
+                                         [&allowed](bool answer) { allowed = answer; });
+    const QPointer<QWidget> prompt = QApplication::activeModalWidget();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->windowHandle()->isExposed(); }, patienceMs));
+    EXPECT_TRUE(waitUntil([&] { return stackedAbove(windowOf(*prompt), otherWindow); }, patienceMs))
+        << "the prompt arrived behind the other program";
+
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(waitUntil([&] { return says("return\n") || allowed; }, patienceMs)) << "the Return went nowhere";
+    EXPECT_TRUE(says("return\n")) << "the other program lost the keyboard";
+    EXPECT_EQ(allowed, std::nullopt) << "a Return typed in another program answered the prompt";
+    EXPECT_EQ(keyboardFocus(), otherWindow);
+
+    if (prompt) prompt->close();
+    other.kill();
+    other.waitForFinished();
 }
 
 }  // namespace
