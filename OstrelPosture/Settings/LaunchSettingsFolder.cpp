@@ -34,6 +34,9 @@ bool ownFolder(const fs::path& path) {
 // exit(), or earlier by removeLaunchSettingsFolder().
 class PrivateFolder {
 public:
+    // The file system is taken first, so that it outlives this folder, whose removal at exit uses it: statics go in
+    // the reverse order of their making.
+    PrivateFolder() : files_(FileSystem::real()) {}
     ~PrivateFolder() { remove(); }
 
     fs::path folder() {
@@ -56,11 +59,12 @@ public:
     void remove() {
         const std::lock_guard lock(mutex_);
         if (made_.empty()) return;
-        (void)FileSystem::real().removeAll(made_);
+        (void)files_.removeAll(made_);
         made_.clear();
     }
 
 private:
+    FileSystem& files_;
     std::mutex mutex_;
     fs::path folder_;
     fs::path made_;

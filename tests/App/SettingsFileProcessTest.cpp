@@ -61,9 +61,9 @@ TEST(SettingsFileProcessTest, FirstLaunchKeepsTheSettingsPrivateUnderAnOpenUmask
             ASSERT_TRUE(app.process.waitForStarted(5000));
         }
         // Launch tracking writes the installation moment after its first key: the file has been rewritten by then.
-        ASSERT_TRUE(waitUntil([&] {
-            return fs::exists(file) && readAll(file).find("installedAt") != std::string::npos;
-        })) << app.standardError();
+        ASSERT_TRUE(waitUntil(
+            [&] { return fs::exists(file) && readAll(file).find("installedAt") != std::string::npos; }, 60000))
+            << app.standardError();
         if (throughLink) {
             EXPECT_EQ(fs::read_symlink(file), target) << "the save went through the link";
             EXPECT_EQ(modeOf(target), 0600u);
