@@ -70,33 +70,34 @@ void take(HeldSettings& held, SettingsRead read, std::optional<FileIdentity> ide
     held.uncopiedText = read.skipsLines ? std::optional(std::move(read.text)) : std::nullopt;
 }
 
-// On opening: reads the file when nothing was read of it yet, or when it is not the one last read or saved, so that
-// a new opening sees what the file holds now. A file that cannot be read leaves what is held as it is.
-void readOnOpening(HeldSettings& held, FileSystem& files) {
-    const std::optional<FileIdentity> now = identityOf(held.file, files);
-    if (held.loaded && now == held.identity) return;
-    auto read = readSettingsFile(held.file, files);
-    if (read) return take(held, std::move(read).value(), now);
-    if (firstSettingsFault(held.file))
-        diagnose("OSTREL", fmt::format("settings file {} cannot be {} — starting from defaults", held.file.string(),
-                                       read.error().status == QSettings::FormatError ? "parsed" : "read"));
-}
-
-// Before a save: reads the file again when it is not the one last read or saved (another process, or the user,
-// changed it), so that the changes of this process are laid over what it holds now. What keeps the save from replacing
-// the file, as its line says it after the file's name; nothing when it may go on.
-std::optional<std::string> readAgainIfChanged(HeldSettings& held, FileSystem& files) {
+// Reads the file when nothing was read of it yet, or when it is not the one last read or saved (another process, or
+// the user, changed it), and takes what Qt read. Why it could not be read; nothing when it was read or unchanged.
+std::optional<SettingsUnreadable> readIfChanged(HeldSettings& held, FileSystem& files) {
     const std::optional<FileIdentity> now = identityOf(held.file, files);
     if (held.loaded && now == held.identity) return std::nullopt;
     auto read = readSettingsFile(held.file, files);
-    if (read) {
-        take(held, std::move(read).value(), now);
-        return std::nullopt;
-    }
-    if (read.error().status != QSettings::FormatError) {
-        const std::string& reason = read.error().reason;
-        return reason.empty() ? std::string("changed and cannot be read")
-                              : fmt::format("changed and cannot be read ({})", reason);
+    if (!read) return read.error();
+    take(held, std::move(read).value(), now);
+    return std::nullopt;
+}
+
+// On opening, so that a new opening sees what the file holds now. A file that cannot be read leaves what is held as
+// it is.
+void readOnOpening(HeldSettings& held, FileSystem& files) {
+    const auto failed = readIfChanged(held, files);
+    if (failed && firstSettingsFault(held.file))
+        diagnose("OSTREL", fmt::format("settings file {} cannot be {} — starting from defaults", held.file.string(),
+                                       failed->status == QSettings::FormatError ? "parsed" : "read"));
+}
+
+// Before a save, so that the changes of this process are laid over what the file holds now. What keeps the save from
+// replacing the file, as its line says it after the file's name; nothing when it may go on.
+std::optional<std::string> readAgainIfChanged(HeldSettings& held, FileSystem& files) {
+    const auto failed = readIfChanged(held, files);
+    if (!failed) return std::nullopt;
+    if (failed->status != QSettings::FormatError) {
+        return failed->reason.empty() ? std::string("changed and cannot be read")
+                                      : fmt::format("changed and cannot be read ({})", failed->reason);
     }
     // Nothing can be read from it: as at launch, it goes aside under a name of its own, and the changes are saved
     // without it.

@@ -74,35 +74,36 @@ std::optional<fs::path> standingFile(const fs::path& path) {
     return landing.value();
 }
 
-}  // namespace
-
-FileResult saveSettingsText(const fs::path& file, std::string_view text, FileSystem& files) {
+// Makes the missing folders of `file`'s path, then runs `save`; a save that fails removes again the folders it made.
+template <typename Save>
+FileResult inMadeFolders(const fs::path& file, FileSystem& files, Save save) {
     const fs::path path = fs::absolute(file);
     MadeFolders made;
     FileResult saved = makeFolders(path.parent_path(), files, made);
-    if (saved) saved = files.replaceUsersFile(path, text);
+    if (saved) saved = save(path);
     if (!saved) made.removeAll();
     return saved;
 }
 
+}  // namespace
+
+FileResult saveSettingsText(const fs::path& file, std::string_view text, FileSystem& files) {
+    return inMadeFolders(file, files, [&](const fs::path& path) { return files.replaceUsersFile(path, text); });
+}
+
 FileResult saveFirstSettings(const fs::path& file, std::string_view text, FileSystem& files) {
-    const fs::path path = fs::absolute(file);
-    MadeFolders made;
-    std::optional<fs::path> madeFile;
-    FileResult saved = makeFolders(path.parent_path(), files, made);
-    if (saved) {
+    return inMadeFolders(file, files, [&](const fs::path& path) -> FileResult {
         auto lock = SettingsFolderLock::take(path);
-        if (!lock) saved = failure(lock.error());
+        if (!lock) return failure(lock.error());
         const bool stood = standingFile(path).has_value();
-        if (saved) saved = files.replaceUsersFile(path, text);
-        if (saved && !stood) {
-            madeFile = standingFile(path);
-            saved = files.replaceUsersFile(path, text);
-        }
-        if (!saved && madeFile) (void)files.remove(*madeFile);
-    }
-    if (!saved) made.removeAll();
-    return saved;
+        FileResult saved = files.replaceUsersFile(path, text);
+        if (!saved || stood) return saved;
+        // Made by this save: replaced once as every later save replaces it, or removed again.
+        const std::optional<fs::path> made = standingFile(path);
+        saved = files.replaceUsersFile(path, text);
+        if (!saved && made) (void)files.remove(*made);
+        return saved;
+    });
 }
 
 Result<SettingsFolderLock, FileError> SettingsFolderLock::take(const fs::path& file) {
