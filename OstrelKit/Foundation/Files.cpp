@@ -102,16 +102,21 @@ Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struc
 }
 
 // What a new file takes before its bytes go in, set on its descriptor: its permission bits and, where this process may
-// give it, a group. A replacement of the user's file keeps the replaced file's; anything else is private.
+// give them, an owner and a group. A replacement of the user's file keeps the replaced file's; anything else is private.
 struct Keeping {
     mode_t mode = 0600;
+    std::optional<uid_t> owner;
     std::optional<gid_t> group;
 };
 
-// Gives an open new file what it keeps, writes `bytes` and syncs them; 0 or an errno. A group this process may not give
-// (one it is not in) is left to the file system: the file keeps the mode and the save goes on.
+// Gives an open new file what it keeps, writes `bytes` and syncs them; 0 or an errno. An owner or group this process
+// may not give (only root gives a file away; a group must be one of the process's) is left to the file system: the file
+// keeps the mode and the save goes on. The mode comes last, as a change of owner may clear some of its bits.
 int fill(int fd, std::string_view bytes, const Keeping& keeping) {
-    if (keeping.group) (void)::fchown(fd, static_cast<uid_t>(-1), *keeping.group);
+    const uid_t owner = keeping.owner.value_or(static_cast<uid_t>(-1));
+    const gid_t group = keeping.group.value_or(static_cast<gid_t>(-1));
+    if ((keeping.owner || keeping.group) && ::fchown(fd, owner, group) != 0 && keeping.owner && keeping.group)
+        (void)::fchown(fd, static_cast<uid_t>(-1), group);
     if (::fchmod(fd, keeping.mode) != 0) return errno;
     if (const int code = writeAll(fd, bytes); code != 0) return code;
     return ::fsync(fd) == 0 ? 0 : errno;
@@ -290,9 +295,16 @@ bool folderSyncUnavailable(int code) {
 // rename outlasts a crash. Nothing else in the folder is created, removed or replaced. A sync that fails after the
 // rename is reported, though the file holds the new bytes and stays so (the old file is gone): they may not outlast a
 // crash.
-FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes, const Keeping& keeping) {
+FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes, const Keeping& keeping,
+                        const FileSystem::BeforeReplacing& beforeReplacing = {}) {
     const auto temporary = writeFreshTemporary(target, bytes, keeping);
     if (!temporary) return fail(temporary.error(), "cannot write", target);
+    if (beforeReplacing) {
+        if (FileResult ready = beforeReplacing(); !ready) {
+            ::unlink(temporary.value().c_str());
+            return ready;
+        }
+    }
     if (::rename(temporary.value().c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.value().c_str());
@@ -327,7 +339,7 @@ Result<fs::path, FileError> FileSystem::createFreshFolder(const fs::path& beside
     return made.value();
 }
 
-Result<fs::path, FileError> whereWritesLand(const fs::path& path) {
+Result<fs::path, FileError> whereWritesLand(const fs::path& path, std::vector<fs::path>* linksFollowed) {
     // The kernel's own bound on links followed in one lookup.
     constexpr int maxLinks = 40;
     fs::path at = fs::absolute(path);
@@ -349,11 +361,13 @@ Result<fs::path, FileError> whereWritesLand(const fs::path& path) {
         const fs::path target = fs::read_symlink(at, error);
         if (error) return failure(errorFor(error.value(), "cannot inspect", at));
         at = target.is_absolute() ? target : folder / target;
+        if (linksFollowed) linksFollowed->push_back(at);
     }
     return failure(errorFor(ELOOP, "cannot write", path));
 }
 
-FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view bytes) {
+FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view bytes,
+                                        const BeforeReplacing& beforeReplacing) {
     const auto landing = whereWritesLand(path);
     if (!landing) return failure(landing.error());
     const fs::path& target = landing.value();
@@ -363,14 +377,17 @@ FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view b
         if (S_ISDIR(st.st_mode)) return fail(EISDIR, "cannot write", target);
         if (!S_ISREG(st.st_mode))
             return failure(FileError{EINVAL, "cannot write " + target.string() + ": not a regular file"});
-        // The rename below would replace a file its folder lets us replace, write permission or not.
+        // The rename below would replace a file its folder lets us replace, write permission or not. Root may write
+        // any file: one without a write bit for anyone is still the user's way of keeping it.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno, "cannot write", target);
-        // What the user gave the file stays: its permission bits (a backup tool's read, a group's) and its group.
-        keeping = {st.st_mode & 0777, st.st_gid};
+        if ((st.st_mode & 0222) == 0) return fail(EACCES, "cannot write", target);
+        // What the user gave the file stays: its permission bits (a backup tool's read, a group's), its owner (a
+        // process run as root over it, by a sudo that keeps HOME) and its group.
+        keeping = {.mode = st.st_mode & 0777, .owner = st.st_uid, .group = st.st_gid};
     } else if (errno != ENOENT) {
         return fail(errno, "cannot inspect", target);
     }
-    return replaceWhole(*this, target, bytes, keeping);
+    return replaceWhole(*this, target, bytes, keeping, beforeReplacing);
 }
 
 FileResult FileSystem::createExclusive(const fs::path& path, std::string_view bytes) {

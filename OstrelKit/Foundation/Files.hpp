@@ -96,13 +96,23 @@ public:
     // whatever mode the file it replaces had) holding `bytes`, making missing folders (0700). For the files the engine
     // and the server own.
     virtual FileResult writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+    // A step run once a replacement's new file is whole and synced, just before it replaces the old one: for what
+    // must happen only when the replacement goes ahead. When it fails, the old file stays and the replacement fails
+    // with its error.
+    using BeforeReplacing = std::function<FileResult()>;
     // writeAtomically for a file the user keeps, perhaps through links into folders of theirs (the settings file),
     // where every other name is someone else's: the write lands where the kernel resolves `path`, as a read through
-    // it would (whereWritesLand). The new file keeps the permission bits and, where this process may give it, the
-    // group of the file it replaces (a group it is not in stays behind, the save goes on); a new file is 0600. No
-    // folder is made, and a file there that this process may not write (or that is not a regular file) is left as it
-    // is: a file made read-only is the user's way of keeping it. Errors name the file written.
-    virtual FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes);
+    // it would (whereWritesLand). The new file keeps the permission bits and, where this process may give them, the
+    // owner and group of the file it replaces (a process run as root over a user's file leaves it the user's; a group
+    // this process is not in stays behind, the save goes on); a new file is 0600. No folder is made, and a file there
+    // that this process may not write, that has no write permission for anyone (root included), or that is not a
+    // regular file is left as it is: a file made read-only is the user's way of keeping it. Errors name the file
+    // written.
+    virtual FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes,
+                                        const BeforeReplacing& beforeReplacing);
+    FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes) {
+        return replaceUsersFile(path, bytes, {});
+    }
     // Syncs a folder, so that the names made, renamed and removed in it outlast a crash; errors as the system gives
     // them (a file system without folder syncs answers EINVAL or EROFS).
     virtual FileResult syncFolder(const std::filesystem::path& folder);
@@ -165,7 +175,9 @@ std::string_view refusalReason(const FileError& error);
 // Where a write through `path` lands, resolved as the kernel resolves it for an open: the folder by its real place
 // (links and ".." taken as the kernel takes them, never by name), then a link in the last component followed to where
 // it points, its target taken against the real folder of the link, however many links follow (up to the kernel's
-// bound, else ELOOP). The file itself need not exist; its folder must.
-Result<std::filesystem::path, FileError> whereWritesLand(const std::filesystem::path& path);
+// bound, else ELOOP). The file itself need not exist; its folder must. Each link's target, taken as the kernel takes it,
+// is added to `linksFollowed` when given, also when the walk ends in a failure (a link into a missing folder).
+Result<std::filesystem::path, FileError> whereWritesLand(const std::filesystem::path& path,
+                                                         std::vector<std::filesystem::path>* linksFollowed = nullptr);
 
 }  // namespace ostrel

@@ -67,6 +67,11 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
 
 Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::filesystem::path& path,
                                                   std::string_view bytes, std::string_view why) {
+    // The same text kept again would only pile up copies: the newest copy holding these bytes already keeps them.
+    if (const auto latest = latestSetAsideCopy(files, path, keptCopySuffix); latest && latest.value()) {
+        const auto text = files.readFile(*latest.value(), bytes.size(), Links::refuse);
+        if (text && text.value() == bytes) return *latest.value();
+    }
     auto kept = firstFreeCopy(path, keptCopySuffix,
                               [&](const std::filesystem::path& name) { return files.createExclusive(name, bytes); });
     if (kept)

@@ -37,7 +37,8 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
 
 // Writes `bytes`, the text of `path` as it is now, into a new file beside it under the first free kept-copy name
 // (".kept", ".kept-2", ...; created exclusively, so no file is ever replaced) and writes one "OSTREL:" line naming
-// both files and `why`. Returns the copy, or the failure (nothing is left behind).
+// both files and `why`. Returns the copy, or the failure (nothing is left behind). Where the newest kept copy holds
+// these very bytes, it is that copy, and nothing is made or said.
 Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::filesystem::path& path,
                                                   std::string_view bytes, std::string_view why);
 

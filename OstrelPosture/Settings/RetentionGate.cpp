@@ -49,13 +49,14 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
             chooseToResume());
     }
     if (keep.skipsLines) {
-        return waiting(fmt::format("the settings file {} has lines Qt skips, and no keep period is read from the rest",
-                                   keep.file.string()),
+        return waiting(fmt::format("the settings file {} has lines that are not settings ({}), and no keep period is "
+                                   "read from the rest",
+                                   keep.file.string(), notSettingsLines),
                        chooseToResume());
     }
     if (keep.keptCopy) {
-        return waiting(fmt::format("no keep period has been chosen since a copy of the settings with lines Qt skips "
-                                   "was kept as {}",
+        return waiting(fmt::format("no keep period has been chosen since a copy of the settings file, with lines that "
+                                   "are not settings, was kept as {}",
                                    keep.keptCopy->string()),
                        chooseToResume());
     }

@@ -2,22 +2,29 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/SetAside.hpp"
 #include "Settings/IniText.hpp"
-#include "Settings/SettingsSave.hpp"
 #include "Settings/LaunchSettingsFolder.hpp"
+#include "Settings/SettingsFolderLock.hpp"
+#include "Settings/SettingsSave.hpp"
 
 namespace ostrel {
 
@@ -40,15 +47,39 @@ struct HeldSettings {
     bool skipsLines = false;
     // The text of that version while no copy of it has been kept: the next save keeps one first.
     std::optional<std::string> uncopiedText;
+    // The seam of the last store, through which a save that waits is tried again.
+    FileSystem* files = nullptr;
+    // A save waits to be tried again: another process's save held the folder's lock, or the file had just been
+    // emptied by a writer that may still be at work.
+    bool waiting = false;
+    // A try of the waiting save is due from the event loop.
+    bool retryDue = false;
+    // The file as it was first read empty after it held settings, and when: what is held stays over it until it has
+    // stayed so for a while.
+    struct Emptied {
+        std::optional<FileIdentity> identity;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::optional<Emptied> emptied;
 };
 
 namespace {
 
+// Every settings file the process holds, by its absolute path.
+struct HeldFiles {
+    std::mutex mutex;
+    std::map<fs::path, std::shared_ptr<HeldSettings>> byPath;
+};
+
+HeldFiles& heldFiles() {
+    static HeldFiles held;
+    return held;
+}
+
 std::shared_ptr<HeldSettings> heldFor(const fs::path& file) {
-    static std::mutex mutex;
-    static std::map<fs::path, std::shared_ptr<HeldSettings>> held;
-    const std::lock_guard lock(mutex);
-    auto& entry = held[fs::absolute(file).lexically_normal()];
+    HeldFiles& all = heldFiles();
+    const std::lock_guard lock(all.mutex);
+    auto& entry = all.byPath[fs::absolute(file).lexically_normal()];
     if (!entry) {
         entry = std::make_shared<HeldSettings>();
         entry->file = file;
@@ -61,50 +92,52 @@ std::optional<FileIdentity> identityOf(const fs::path& file, FileSystem& files) 
     return identity ? std::optional(identity.value()) : std::nullopt;
 }
 
-// Takes what Qt read as the file's settings.
-void take(HeldSettings& held, SettingsRead read, std::optional<FileIdentity> identity) {
+// A file that held settings and reads empty now may be in the middle of a rewrite in place (an editor truncates it, then
+// writes): what is held stays over it until it has read empty for this long.
+constexpr std::chrono::milliseconds emptiedPause{500};
+
+// Holds what Qt read as the file's settings.
+void holdAsRead(HeldSettings& held, SettingsRead read, std::optional<FileIdentity> identity) {
     held.loaded = true;
     held.identity = identity;
     held.read = std::move(read.values);
     held.skipsLines = read.skipsLines;
     held.uncopiedText = read.skipsLines ? std::optional(std::move(read.text)) : std::nullopt;
+    held.emptied.reset();
 }
+
+// What a new read of the file came to.
+struct ReadAgain {
+    // Why it could not be read.
+    std::optional<SettingsUnreadable> failed;
+    // It has just been emptied, after it held settings: what is held stays for now.
+    bool justEmptied = false;
+};
 
 // Reads the file when nothing was read of it yet, or when it is not the one last read or saved (another process, or
-// the user, changed it), and takes what Qt read. Why it could not be read; nothing when it was read or unchanged.
-std::optional<SettingsUnreadable> readIfChanged(HeldSettings& held, FileSystem& files) {
+// the user, changed it), and holds what Qt read.
+ReadAgain readIfChanged(HeldSettings& held, FileSystem& files) {
     const std::optional<FileIdentity> now = identityOf(held.file, files);
-    if (held.loaded && now == held.identity) return std::nullopt;
+    if (held.loaded && now == held.identity) return {};
     auto read = readSettingsFile(held.file, files);
-    if (!read) return read.error();
-    take(held, std::move(read).value(), now);
-    return std::nullopt;
-}
-
-// On opening, so that a new opening sees what the file holds now. A file that cannot be read leaves what is held as
-// it is.
-void readOnOpening(HeldSettings& held, FileSystem& files) {
-    const auto failed = readIfChanged(held, files);
-    if (failed && firstSettingsFault(held.file))
-        diagnose("OSTREL", fmt::format("settings file {} cannot be {} — starting from defaults", held.file.string(),
-                                       failed->status == QSettings::FormatError ? "parsed" : "read"));
-}
-
-// Before a save, so that the changes of this process are laid over what the file holds now. What keeps the save from
-// replacing the file, as its line says it after the file's name; nothing when it may go on.
-std::optional<std::string> readAgainIfChanged(HeldSettings& held, FileSystem& files) {
-    const auto failed = readIfChanged(held, files);
-    if (!failed) return std::nullopt;
-    if (failed->status != QSettings::FormatError) {
-        return failed->reason.empty() ? std::string("changed and cannot be read")
-                                      : fmt::format("changed and cannot be read ({})", failed->reason);
+    if (!read) return {.failed = read.error(), .justEmptied = false};
+    if (held.loaded && !held.read.isEmpty() && read.value().text.empty()) {
+        const auto at = std::chrono::steady_clock::now();
+        if (!held.emptied || held.emptied->identity != now) held.emptied = HeldSettings::Emptied{now, at};
+        if (at - held.emptied->since < emptiedPause) return {.failed = std::nullopt, .justEmptied = true};
     }
-    // Nothing can be read from it: as at launch, it goes aside under a name of its own, and the changes are saved
-    // without it.
-    auto copy = setAside(files, held.file, "the settings cannot be parsed");
-    if (!copy) return fmt::format("changed and can neither be parsed nor set aside ({})", copy.error().message);
-    take(held, {}, std::nullopt);
-    return std::nullopt;
+    holdAsRead(held, std::move(read).value(), now);
+    return {};
+}
+
+// On opening, so that a new opening sees what the file holds now. A file that cannot be read, or has just been
+// emptied, leaves what is held as it is.
+void readOnOpening(HeldSettings& held, FileSystem& files) {
+    const auto read = readIfChanged(held, files);
+    if (read.failed)
+        saySettingsFault(held.file,
+                         fmt::format("settings file {} cannot be {} — starting from defaults", held.file.string(),
+                                     read.failed->status == QSettings::FormatError ? "parsed" : "read"));
 }
 
 QString keyText(const char* key) {
@@ -113,11 +146,36 @@ QString keyText(const char* key) {
 
 }  // namespace
 
-bool firstSettingsFault(const fs::path& file) {
-    static std::mutex mutex;
-    static std::set<fs::path> said;
-    const std::lock_guard lock(mutex);
-    return said.insert(file).second;
+namespace {
+
+// The faults said of each settings file, and the files none is said of: both live until the process ends, as saves
+// tried at its exit may speak of them.
+struct SaidFaults {
+    std::mutex mutex;
+    std::set<std::pair<fs::path, std::string>> said;
+    std::set<fs::path> silenced;
+};
+
+SaidFaults& saidFaults() {
+    static auto* said = new SaidFaults;
+    return *said;
+}
+
+}  // namespace
+
+void saySettingsFault(const fs::path& file, const std::string& line) {
+    SaidFaults& faults = saidFaults();
+    {
+        const std::lock_guard lock(faults.mutex);
+        if (faults.silenced.count(file) || !faults.said.emplace(file, line).second) return;
+    }
+    diagnose("OSTREL", line);
+}
+
+void silenceSettingsFaults(const fs::path& file) {
+    SaidFaults& faults = saidFaults();
+    const std::lock_guard lock(faults.mutex);
+    faults.silenced.insert(file);
 }
 
 namespace {
@@ -221,41 +279,165 @@ const fs::path& SettingsFile::file() const {
 
 namespace {
 
-// What keeps a save from going: the line's words after the file's name; it is said once per file.
+// Why the first save over a version with lines that are not settings keeps a copy of it, as the copy's line says it.
+constexpr std::string_view notSettingsDropped =
+    "it has lines that are not settings, such as comments and lines without \"=\", which a save drops";
+
+// What keeps a save from going, as its line says it after the file's name.
 void notSaved(const fs::path& file, std::string_view why) {
-    if (firstSettingsFault(file))
-        diagnose("OSTREL", fmt::format("settings file {} {} — changes last until the application quits",
-                                       file.string(), why));
+    saySettingsFault(file, fmt::format("settings file {} {} — changes last until the application quits", file.string(),
+                                       why));
+}
+
+// What a try to save the held settings came to.
+enum class SaveTry { saved, failed, waits };
+
+// Before the save, so that the changes of this process are laid over what the file holds now. A file that changed and
+// cannot be read is not saved over; one Qt reads nothing from goes aside as at launch, and the changes are saved without
+// it.
+SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files) {
+    const bool loaded = held.loaded;
+    const ReadAgain read = readIfChanged(held, files);
+    if (read.justEmptied) return SaveTry::waits;
+    if (!read.failed) return SaveTry::saved;
+    if (read.failed->status != QSettings::FormatError) {
+        const std::string& reason = read.failed->reason;
+        notSaved(held.file, fmt::format("{}cannot be read{}, so it is not saved over", loaded ? "changed and " : "",
+                                        reason.empty() ? std::string() : fmt::format(" ({})", reason)));
+        return SaveTry::failed;
+    }
+    auto copy = setAside(files, held.file, "the settings cannot be parsed");
+    if (!copy) {
+        notSaved(held.file, fmt::format("changed and can neither be parsed nor set aside ({}), so it is not saved over",
+                                        copy.error().message));
+        return SaveTry::failed;
+    }
+    holdAsRead(held, {}, std::nullopt);
+    return SaveTry::saved;
+}
+
+// Saves what is held with the changes laid over it, under the folder's lock, waiting for another process's save no
+// longer than `patience`.
+SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
+    FileSystem& files = *held.files;
+    // From the re-read to the rename, no other process's save comes between. A path whose landing cannot be found
+    // holds nothing to lock; the save below names why it cannot be written.
+    std::optional<SettingsFolderLock> folderLock;
+    if (const auto landing = whereWritesLand(held.file)) {
+        auto lock = SettingsFolderLock::take(landing.value().parent_path(), patience);
+        if (!lock) {
+            saySettingsFault(held.file, fmt::format("settings file {} waits for another process's save to end ({}) — "
+                                                    "changes are saved once it has",
+                                                    held.file.string(), lock.error().message));
+            return SaveTry::waits;
+        }
+        folderLock.emplace(std::move(lock).value());
+    }
+    if (const SaveTry read = readAgainBeforeSaving(held, files); read != SaveTry::saved) return read;
+    QVariantMap whole = held.read;
+    for (const QString& key : held.removed) whole.remove(key);
+    for (auto it = held.added.constBegin(); it != held.added.constEnd(); ++it) whole.insert(it.key(), it.value());
+    // The save writes only what Qt read: before it replaces a version with lines that are not settings, and only
+    // then, a copy of that version is kept, or it is not replaced.
+    std::optional<FileError> copyRefused;
+    FileSystem::BeforeReplacing keepCopyFirst;
+    if (held.uncopiedText) {
+        keepCopyFirst = [&]() -> FileResult {
+            auto kept = keepCopy(files, held.file, *held.uncopiedText, notSettingsDropped);
+            if (!kept) {
+                copyRefused = kept.error();
+                return failure(kept.error());
+            }
+            held.uncopiedText.reset();
+            return Unit{};
+        };
+    }
+    const FileResult saved = saveSettingsText(held.file, iniText(whole), files, keepCopyFirst);
+    if (copyRefused) {
+        notSaved(held.file, fmt::format("has lines that are not settings ({}) and no copy of it can be kept ({}), so it "
+                                        "is not saved over",
+                                        notSettingsLines, copyRefused->message));
+        return SaveTry::failed;
+    }
+    if (!saved) {
+        notSaved(held.file, fmt::format("cannot be written ({})", std::strerror(saved.error().code)));
+        return SaveTry::failed;
+    }
+    held.read = std::move(whole);
+    held.added.clear();
+    held.removed.clear();
+    held.skipsLines = false;
+    held.identity = identityOf(held.file, files);
+    return SaveTry::saved;
+}
+
+// How often a save that waits is tried again from the event loop.
+constexpr std::chrono::milliseconds retryInterval{200};
+// How long the last try at exit waits for another process's save: as long as any save takes.
+constexpr std::chrono::milliseconds patienceAtExit{2000};
+
+void tryAgainLater(const std::shared_ptr<HeldSettings>& held);
+
+void tryAgain(const std::weak_ptr<HeldSettings>& weak) {
+    const auto held = weak.lock();
+    if (!held) return;
+    const std::lock_guard lock(held->mutex);
+    held->retryDue = false;
+    if (!held->waiting) return;
+    if (saveHeld(*held, std::chrono::milliseconds(0)) == SaveTry::waits) return tryAgainLater(held);
+    held->waiting = false;
+}
+
+// The saves still waiting get a last try as the process exits (the return from main, exit()), each waiting up to
+// patienceAtExit for another process's save and for a file just emptied to be written. Made at the first save that
+// waits, after everything it uses, so that it goes before them.
+class LastTryAtExit {
+public:
+    ~LastTryAtExit() {
+        HeldFiles& all = heldFiles();
+        const std::lock_guard lockAll(all.mutex);
+        for (const auto& [path, held] : all.byPath) {
+            const std::lock_guard lock(held->mutex);
+            if (!held->waiting) continue;
+            SaveTry tried = saveHeld(*held, patienceAtExit);
+            if (tried == SaveTry::waits && held->emptied) {
+                std::this_thread::sleep_for(emptiedPause);
+                tried = saveHeld(*held, patienceAtExit);
+            }
+            if (tried == SaveTry::waits)
+                saySettingsFault(held->file, fmt::format("settings file {} is not saved: another process's save had "
+                                                         "not ended as the application quit",
+                                                         held->file.string()));
+        }
+    }
+};
+
+// Tries a save that waits again from the event loop until it lands, and once more at exit. Without an event loop the
+// next store or the exit tries it.
+void tryAgainLater(const std::shared_ptr<HeldSettings>& held) {
+    static LastTryAtExit lastTry;
+    held->waiting = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (held->retryDue || !app) return;
+    held->retryDue = true;
+    const std::weak_ptr<HeldSettings> weak = held;
+    const auto arm = [weak] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QTimer::singleShot(retryInterval, app, [weak] { tryAgain(weak); });
+    };
+    // Timers run on the thread of the event loop.
+    if (QThread::currentThread() == app->thread())
+        arm();
+    else
+        QMetaObject::invokeMethod(app, arm, Qt::QueuedConnection);
 }
 
 }  // namespace
 
 void SettingsFile::save() {
-    HeldSettings& held = *held_;
-    // From the re-read to the rename, no other process's save comes between.
-    const auto folderLock = SettingsFolderLock::take(held.file);
-    if (!folderLock) return notSaved(held.file, fmt::format("cannot be written ({})", folderLock.error().message));
-    if (const auto refused = readAgainIfChanged(held, files_)) return notSaved(held.file, *refused + ", so it is not "
-                                                                                                    "saved over");
-    if (held.uncopiedText) {
-        // The save writes only what Qt read: the lines it skipped would be gone for good.
-        const auto kept = keepCopy(files_, held.file, *held.uncopiedText, "Qt skips lines of it, which a save drops");
-        if (!kept)
-            return notSaved(held.file, fmt::format("has lines Qt skips and no copy of it can be kept ({}), so it is not "
-                                                   "saved over",
-                                                   kept.error().message));
-        held.uncopiedText.reset();
-    }
-    QVariantMap whole = held.read;
-    for (const QString& key : held.removed) whole.remove(key);
-    for (auto it = held.added.constBegin(); it != held.added.constEnd(); ++it) whole.insert(it.key(), it.value());
-    const FileResult saved = saveSettingsText(held.file, iniText(whole), files_);
-    if (!saved) return notSaved(held.file, fmt::format("cannot be written ({})", std::strerror(saved.error().code)));
-    held.read = std::move(whole);
-    held.added.clear();
-    held.removed.clear();
-    held.skipsLines = false;
-    held.identity = identityOf(held.file, files_);
+    held_->files = &files_;
+    if (saveHeld(*held_, std::chrono::milliseconds(0)) == SaveTry::waits) return tryAgainLater(held_);
+    held_->waiting = false;
 }
 
 std::unique_ptr<SettingsFile> openSettingsFile(const fs::path& file, FileSystem& files) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Foundation/Files.hpp"
 #include "Foundation/Result.hpp"
@@ -24,11 +25,15 @@ struct HeldSettings;
 // and the changes not saved yet are laid over it. A file is never replaced by what was held before it changed:
 // - one that changed and cannot be read is not saved over; one from which Qt reads nothing is set aside as the launch
 //   sets it aside, and the changes are saved without it;
-// - the first save over a version from which Qt skipped lines (a "#" comment, a line without "=") keeps a copy of
-//   that version beside it first (keepCopy), for those lines are not saved; where no copy can be made, it is not
-//   saved over.
-// A save that fails leaves the file whole and keeps the changes for the next store, and for the readers of the process
-// until it quits; its first failure is named in one "OSTREL:" line with the reason.
+// - one that held settings and reads empty may be in the middle of a rewrite in place (an editor truncates, then
+//   writes): the save waits until it holds text again, or has stayed empty for a moment;
+// - the save over a version with lines that are not settings (a "#" comment, a line without "=") keeps a copy of that
+//   version beside it first, once the new file is whole and only then (keepCopy; never a second copy of the same
+//   text), for those lines are not saved; where no copy can be made, it is not saved over.
+// A store never waits for another process on the caller's thread (the window's): a save that finds the folder's lock
+// held waits, and is tried again from the event loop until it lands, and once more, for a bounded time, as the process
+// exits. A save that fails leaves the file whole and keeps the changes for the next store, and for the readers of the
+// process until it quits. Each distinct fault is named once in an "OSTREL:" line with the reason.
 class SettingsFile {
 public:
     SettingsFile(std::shared_ptr<HeldSettings> held, FileSystem& files);
@@ -43,7 +48,7 @@ public:
     // Sets or removes one key and saves the file at once: a process that is killed later keeps it.
     void store(const char* key, const QVariant& value);
     void remove(const char* key);
-    // Whether the file as last read holds lines Qt skipped, which no save of this process has replaced yet: a value
+    // Whether the file as last read holds lines that are not settings, which no save of this process has replaced yet: a value
     // the user meant to keep may be among them.
     bool skipsLines() const;
 
@@ -86,8 +91,14 @@ struct SettingsUnreadable {
 Result<SettingsRead, SettingsUnreadable> readSettingsFile(const std::filesystem::path& file,
                                                           FileSystem& files = FileSystem::real());
 
-// One line per settings file says what went wrong with it, whichever reader or writer meets it first: true for the
-// first caller about `file` in this process, who says it.
-bool firstSettingsFault(const std::filesystem::path& file);
+// Says `line` about the settings file `file` in one "OSTREL:" line, once per process for each distinct fault, whichever
+// reader or writer meets it; nothing for a file whose faults are silenced.
+void saySettingsFault(const std::filesystem::path& file, const std::string& line);
+// Silences what would be said of `file`: the launch's stand-in speaks for the user's file, which has had its line.
+void silenceSettingsFaults(const std::filesystem::path& file);
+
+// What the lines of a settings file that hold no setting are, as the program's lines name them: Qt skips them, and a
+// save, which writes only what Qt read, drops them.
+inline constexpr std::string_view notSettingsLines = "comments, lines without \"=\"";
 
 }  // namespace ostrel

@@ -1,7 +1,5 @@
 #include "Settings/SettingsSave.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "Settings/SettingsFolderLock.hpp"
 
 namespace ostrel {
 
@@ -34,17 +34,10 @@ private:
 // What a link into a missing folder is, for its line: "X links to Y, which is missing", or, through further links, "X
 // links to Y, which links to Z, which is missing", so that only the name that is really missing is called so.
 std::string linkIntoNothing(const fs::path& link) {
+    std::vector<fs::path> followed;
+    (void)whereWritesLand(link, &followed);
     std::string said = link.string();
-    fs::path at = link;
-    // The kernel's own bound on links followed in one lookup.
-    for (int links = 0; links < 40; ++links) {
-        std::error_code error;
-        const fs::path target = fs::read_symlink(at, error);
-        if (error) break;
-        at = target.is_absolute() ? target : at.parent_path() / target;
-        said += fmt::format(" links to {}, which", at.string());
-        if (!fs::is_symlink(fs::symlink_status(at, error))) break;
-    }
+    for (const fs::path& target : followed) said += fmt::format(" links to {}, which", target.string());
     return said + " is missing";
 }
 
@@ -66,14 +59,6 @@ FileResult makeFolders(const fs::path& folder, FileSystem& files, MadeFolders& m
     return Unit{};
 }
 
-// Whether a file stands where a write through `path` lands.
-std::optional<fs::path> standingFile(const fs::path& path) {
-    const auto landing = whereWritesLand(path);
-    struct stat st {};
-    if (!landing || ::lstat(landing.value().c_str(), &st) != 0) return std::nullopt;
-    return landing.value();
-}
-
 // Makes the missing folders of `file`'s path, then runs `save`; a save that fails removes again the folders it made.
 template <typename Save>
 FileResult inMadeFolders(const fs::path& file, FileSystem& files, Save save) {
@@ -87,49 +72,32 @@ FileResult inMadeFolders(const fs::path& file, FileSystem& files, Save save) {
 
 }  // namespace
 
-FileResult saveSettingsText(const fs::path& file, std::string_view text, FileSystem& files) {
-    return inMadeFolders(file, files, [&](const fs::path& path) { return files.replaceUsersFile(path, text); });
+FileResult saveSettingsText(const fs::path& file, std::string_view text, FileSystem& files,
+                            const FileSystem::BeforeReplacing& beforeReplacing) {
+    return inMadeFolders(file, files,
+                         [&](const fs::path& path) { return files.replaceUsersFile(path, text, beforeReplacing); });
 }
 
 FileResult saveFirstSettings(const fs::path& file, std::string_view text, FileSystem& files) {
     return inMadeFolders(file, files, [&](const fs::path& path) -> FileResult {
-        auto lock = SettingsFolderLock::take(path);
+        // Resolved once: the lock, both saves and the removal of what they made go where writes through the path land.
+        const auto landing = whereWritesLand(path);
+        if (!landing) return failure(landing.error());
+        const fs::path& target = landing.value();
+        // At launch, before any window: another process's save is waited for as long as any save takes.
+        auto lock = SettingsFolderLock::take(target.parent_path(), std::chrono::seconds(2));
         if (!lock) return failure(lock.error());
-        const bool stood = standingFile(path).has_value();
-        FileResult saved = files.replaceUsersFile(path, text);
-        if (!saved || stood) return saved;
-        // Made by this save: replaced once as every later save replaces it, or removed again.
-        const std::optional<fs::path> made = standingFile(path);
-        saved = files.replaceUsersFile(path, text);
-        if (!saved && made) (void)files.remove(*made);
+        const auto taken = files.nameTaken(target);
+        const bool stood = !taken || taken.value();
+        // Two saves, the second one's new file written before the first one's replaces what stands, then renamed over
+        // it: the file stands beside a replacement's new file, as at every later save. Where that finds no room, the
+        // first save fails before its rename, and what stood (nothing, or an empty file) stays as it was.
+        const FileResult saved =
+            files.replaceUsersFile(target, text, [&] { return files.replaceUsersFile(target, text); });
+        // The second save failed after the first one made the file (its folder could not be synced): gone again.
+        if (!saved && !stood) (void)files.remove(target);
         return saved;
     });
-}
-
-Result<SettingsFolderLock, FileError> SettingsFolderLock::take(const fs::path& file) {
-    const auto landing = whereWritesLand(file);
-    if (!landing) return SettingsFolderLock(-1);
-    const fs::path folder = landing.value().parent_path();
-    SettingsFolderLock lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (lock.folder_ < 0) return SettingsFolderLock(-1);
-    // Another process's save holds it for a few milliseconds; a wait of 400 tries 5 ms apart is far past any save.
-    for (int tries = 0;;) {
-        if (::flock(lock.folder_, LOCK_EX | LOCK_NB) == 0) return lock;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return SettingsFolderLock(-1);
-        if (++tries == 400)
-            return failure(FileError{EWOULDBLOCK, fmt::format("another process holds the lock of {}", folder.string())});
-        ::usleep(5000);
-    }
-}
-
-SettingsFolderLock::SettingsFolderLock(SettingsFolderLock&& other) noexcept : folder_(other.folder_) {
-    other.folder_ = -1;
-}
-
-SettingsFolderLock::~SettingsFolderLock() {
-    // Closing the descriptor releases the lock.
-    if (folder_ >= 0) ::close(folder_);
 }
 
 }  // namespace ostrel

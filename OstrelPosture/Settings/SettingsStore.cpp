@@ -27,8 +27,7 @@ namespace {
 // the launch does.
 SettingsCheck leftAlone(const std::filesystem::path& file, std::string_view what,
                         std::string_view resumesOnce = "the settings can be read", bool fileThere = true) {
-    if (firstSettingsFault(file))
-        diagnose("OSTREL", fmt::format("settings file {} {} — {}starting from defaults, and changes last until the "
+    saySettingsFault(file, fmt::format("settings file {} {} — {}starting from defaults, and changes last until the "
                                        "application quits",
                                        file.string(), what, fileThere ? "left as it is; " : ""));
     return {.outcome = SettingsCheck::Outcome::unreadable,
@@ -61,7 +60,7 @@ std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
 // The launch's stand-in. It speaks for the user's file, which has had its line: nothing is said about it itself.
 std::filesystem::path standInFile() {
     static const std::filesystem::path file = settingsStandIn();
-    static const bool silenced = firstSettingsFault(file);
+    static const bool silenced = (silenceSettingsFaults(file), true);
     (void)silenced;
     return file;
 }

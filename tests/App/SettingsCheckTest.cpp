@@ -266,14 +266,23 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
              files.unreplaceableOnceMade[file] = ENOSPC;
          },
          noRoom},
+        // The empty file holds no room, so the first save's new file can replace it; the save that should follow
+        // cannot, and the empty file stays as it stood.
+        {"an empty file on a volume that takes one small file",
+         [](const fs::path&, const fs::path& file, test::FaultyFileSystem& files) {
+             fs::create_directories(file.parent_path());
+             writeAll(file, "");
+             files.unreplaceableOnceMade[file] = ENOSPC;
+         },
+         noRoom},
         {"a link to nowhere on a volume that takes one small file",
          [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem& files) {
              fs::create_directories(file.parent_path());
              fs::create_directories(dir / "volume");
              fs::create_symlink(dir / "volume" / "settings.ini", file);
-             files.unreplaceableOnceMade[file] = ENOSPC;
+             files.unreplaceableOnceMade[dir / "volume" / "settings.ini"] = ENOSPC;
          },
-         noRoom},
+         [&](const fs::path& dir, const fs::path&) { return writeFailed(dir / "volume" / "settings.ini", ENOSPC); }},
         {"a link into a folder that is missing",
          [](const fs::path& dir, const fs::path& file, test::FaultyFileSystem&) {
              fs::create_directories(file.parent_path());
@@ -334,6 +343,7 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
             EXPECT_EQ(check.what, is);
             EXPECT_EQ(check.resumesOnce, "the settings can be stored");
             EXPECT_EQ(treeOf(dir.path()), before) << "nothing in the path changed";
+            for (const auto& [path, text] : contents) EXPECT_EQ(readAll(path), text) << path;
             continue;
         }
         EXPECT_EQ(said, "");

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "WaitUntil.hpp"
 
 #include "Settings/LaunchSettingsFolder.hpp"
+#include "Settings/SettingsFolderLock.hpp"
 #include "Settings/SettingsStore.hpp"
 
 namespace ostrel::test {
@@ -656,6 +659,83 @@ TEST(SettingsFileProcessTest, TwoProcessesStoringAtOnceLoseNothing) {
         }
     }
     EXPECT_EQ(values.value("ostrel.unit").toString(), "lb");
+}
+
+// A store made while another process holds the settings folder's lock waits for it; a process that exits before any
+// later try (no event loop ran) tries once more as it exits, and the change lands.
+TEST(SettingsFileProcessTest, AStoreThatWaitsForTheLockLandsAsTheProcessExits) {
+    TempDir dir;
+    const fs::path file = dir / "OstrelPosture.ini";
+    writeAll(file, "[General]\nostrel.unit=lb\n");
+    std::optional<SettingsFolderLock> held;
+    auto lock = SettingsFolderLock::take(dir.path(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock);
+    held.emplace(std::move(lock).value());
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::SeparateChannels);
+    writer.start(OSTREL_SETTINGS_WRITER, {QString::fromStdString(file.string()), "late", "1", "--exit-on-signal"});
+    ASSERT_TRUE(writer.waitForStarted(5000));
+    writer.write("go\n");
+    ASSERT_TRUE(waitUntil([&] { return writer.canReadLine() || writer.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(writer.readLine().toStdString(), "stored\n");
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=lb\n") << "nothing saved past the lock";
+
+    held.reset();
+    writer.write("exit\n");
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitCode(), 0);
+    EXPECT_EQ(readAll(file), "[General]\nlate.0=0\nostrel.unit=lb\n");
+    EXPECT_EQ(writer.readAllStandardError().toStdString(),
+              "OSTREL: settings file " + file.string() + " waits for another process's save to end (another process "
+              "holds the lock of " + dir.path().string() + ") — changes are saved once it has\n");
+}
+
+// A settings file the user made read-only, with a comment line, through three launches of the user's own: no save
+// replaces it, so no copy of it is kept, and nothing piles up beside it.
+TEST(SettingsFileProcessTest, AReadOnlySettingsFileGetsNoCopiesThroughLaunches) {
+    TempDir dir;
+    const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    const fs::path snapshot = dir / "data" / "OstrelPosture" / "mcp" / "snapshot.json";
+    fs::create_directories(file.parent_path());
+    const std::string users = "# mine\n[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\n"
+                              "ostrel.retention=forever\n";
+    writeAll(file, users);
+    ::chmod(file.c_str(), 0444);
+    // Run as an unprivileged user where the tests run as root, as the user who made the file read-only, when that user
+    // may run the build's program (a checkout in root's home is closed to others); root keeps the file as it is too.
+    constexpr uid_t unprivileged = 65534;
+    const auto unprivilegedMayRun = [] {
+        QProcess probe;
+        probe.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/test", "-x",
+                                         OSTREL_APP_BINARY});
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    };
+    const bool asRoot = ::geteuid() == 0 && unprivilegedMayRun();
+    if (asRoot) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), unprivileged, unprivileged), 0);
+        ASSERT_EQ(::chown(dir.path().c_str(), unprivileged, unprivileged), 0);
+    }
+    for (int launch = 1; launch <= 3; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        fs::remove(snapshot);
+        AppProcess app(dir.path());
+        if (asRoot) {
+            app.process.setProgram("/usr/bin/setpriv");
+            app.process.setArguments({"--reuid=65534", "--regid=65534", "--clear-groups", OSTREL_APP_BINARY});
+        }
+        app.start();
+        const bool started = waitUntil([&] { return fs::exists(snapshot); }, 60000);
+        app.process.terminate();
+        ASSERT_TRUE(app.process.waitForFinished(10000));
+        ASSERT_TRUE(started) << app.standardError();
+        EXPECT_EQ(app.standardError().find("kept a copy"), std::string::npos) << app.standardError();
+    }
+    EXPECT_EQ(readAll(file), users);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"OstrelPosture.ini"});
 }
 
 }  // namespace

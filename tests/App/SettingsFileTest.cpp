@@ -1,16 +1,24 @@
 // The settings a process holds of one file, and how they are saved.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FaultyFileSystem.hpp"
+#include "Settings/SettingsFolderLock.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
+#include "WaitUntil.hpp"
 
 namespace ostrel {
 namespace {
@@ -18,6 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::readAll;
 using test::writeAll;
+
+// Why a copy of the user's text is kept, as its line says.
+const std::string dropped = "it has lines that are not settings, such as comments and lines without \"=\", which a save drops";
 
 TEST(SettingsFileTest, EveryOpeningOfAFileSharesWhatIsHeld) {
     test::TempDir dir;
@@ -102,7 +113,7 @@ TEST(SettingsFileTest, TheFirstSaveOverLinesQtSkipsKeepsACopyOfTheFileAsItWas) {
     settings->store(SettingsKey::nudgeStyle, QStringLiteral("standard"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "OSTREL: kept a copy of " + file.string() +
-                  " as settings.ini.kept (Qt skips lines of it, which a save drops)\n");
+                  " as settings.ini.kept (" + dropped + ")\n");
     EXPECT_EQ(readAll(dir / "settings.ini.kept"), users);
     EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=standard\nostrel.retention=forever\nostrel.unit=lb\n");
     EXPECT_FALSE(settings->skipsLines());
@@ -126,7 +137,7 @@ TEST(SettingsFileTest, AnEditMadeWhileTheFileIsHeldIsReadAgainAndNeverSavedOver)
         {"a comment and a keep period", "# keep my days\n[General]\nostrel.retention=forever\nostrel.unit=kg\n", false,
          [](const fs::path& file) {
              return "OSTREL: kept a copy of " + file.string() +
-                    " as settings.ini.kept (Qt skips lines of it, which a save drops)\n";
+                    " as settings.ini.kept (" + dropped + ")\n";
          },
          "[General]\nostrel.nudgeStyle=gentle\nostrel.retention=forever\nostrel.unit=kg\n", "settings.ini.kept"},
         // Nothing can be read from it: set aside as a launch would, and the store saved without it.
@@ -175,7 +186,7 @@ TEST(SettingsFileTest, AFileWithLinesQtSkipsIsNotSavedOverWhileNoCopyOfItCanBeKe
     testing::internal::CaptureStderr();
     settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "OSTREL: settings file " + file.string() + " has lines Qt skips and no copy of it can be kept (cannot "
+              "OSTREL: settings file " + file.string() + " has lines that are not settings (comments, lines without \"=\") and no copy of it can be kept (cannot "
                   "create " + (dir / "settings.ini.kept").string() + ": " + std::strerror(ENOSPC) +
                   "), so it is not saved over — changes last until the application quits\n");
     EXPECT_EQ(readAll(file), users);
@@ -186,6 +197,166 @@ TEST(SettingsFileTest, AFileWithLinesQtSkipsIsNotSavedOverWhileNoCopyOfItCanBeKe
     (void)testing::internal::GetCapturedStderr();
     EXPECT_EQ(readAll(dir / "settings.ini.kept"), users);
     EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=gentle\nostrel.unit=kg\n");
+}
+
+// The same text kept again would only pile up copies: a version the newest copy already holds is not copied again.
+TEST(SettingsFileTest, AVersionAlreadyKeptIsNotCopiedAgain) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    const std::string users = "# pounds\n[General]\nostrel.unit=lb\n";
+    writeAll(file, users);
+    const auto settings = openSettingsFile(file);
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_EQ(readAll(dir / "settings.ini.kept"), users);
+
+    // The user puts the kept version back, then writes another one.
+    writeAll(file, users);
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("standard"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(dir / "settings.ini.kept-2"));
+    EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=standard\nostrel.unit=lb\n");
+
+    const std::string other = "# kilograms\n[General]\nostrel.unit=kg\n";
+    writeAll(file, other);
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readAll(dir / "settings.ini.kept-2"), other);
+}
+
+// A file the user made read-only is kept as it is, by root too (a sudo that keeps HOME): no save replaces it, so no
+// copy of it is kept either, however often the program stores.
+TEST(SettingsFileTest, AReadOnlyFileIsLeftAsItIsWithNoCopyKept) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    const std::string users = "# mine\n[General]\nostrel.unit=lb\n";
+    writeAll(file, users);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto settings = openSettingsFile(file);
+    testing::internal::CaptureStderr();
+    for (const char* style : {"gentle", "standard", "gentle"})
+        settings->store(SettingsKey::nudgeStyle, QString::fromUtf8(style));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OSTREL: settings file " + file.string() + " cannot be written (" + std::strerror(EACCES) +
+                  ") — changes last until the application quits\n");
+    EXPECT_EQ(readAll(file), users);
+    EXPECT_EQ(test::modeOf(file), 0444u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+}
+
+// Run as root over a user's settings file, a store leaves the file the user's: the user's next launch reads it.
+TEST(SettingsFileTest, AStoreAsRootKeepsTheOwnerOfTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    writeAll(file, "[General]\nostrel.unit=kg\n");
+    constexpr uid_t user = 65534;
+    constexpr gid_t group = 65534;
+    ASSERT_EQ(::chown(file.c_str(), user, group), 0);
+    const unsigned mode = test::modeOf(file);
+    openSettingsFile(file)->store(SettingsKey::unit, QStringLiteral("lb"));
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=lb\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, user);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+}
+
+// Each distinct fault of the file is said once, the first and every later one, however often it recurs.
+TEST(SettingsFileTest, EachDistinctFaultIsSaidOnce) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    writeAll(file, "[General]\nostrel.unit=kg\n");
+    test::FaultyFileSystem files;
+    const auto settings = openSettingsFile(file, files);
+    const auto cannotWrite = [&](int code) {
+        return "OSTREL: settings file " + file.string() + " cannot be written (" + std::strerror(code) +
+               ") — changes last until the application quits\n";
+    };
+    const struct {
+        int fault;
+        std::string said;
+    } stores[] = {{ENOSPC, cannotWrite(ENOSPC)}, {ENOSPC, ""}, {EROFS, cannotWrite(EROFS)}, {ENOSPC, ""}, {EROFS, ""}};
+    for (const auto& store : stores) {
+        files.unreplaceable[file] = store.fault;
+        testing::internal::CaptureStderr();
+        settings->store(SettingsKey::unit, QStringLiteral("lb"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), store.said);
+    }
+    files.unreplaceable.clear();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+    EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=gentle\nostrel.unit=lb\n");
+}
+
+// An editor rewrites the file in place: it truncates it, then writes. A store between the two would read no settings
+// and save the program's keys alone, the editor's text landing in the file it replaced. The store waits instead, and
+// lands over what the editor wrote; a file that stays empty for a while is what the file holds.
+TEST(SettingsFileTest, AStoreAmidARewriteInPlaceLandsOverTheUsersText) {
+    const struct {
+        const char* what;
+        std::optional<std::string> written;
+        std::string after;
+    } cases[] = {
+        {"the editor writes its text", "[General]\nostrel.retention=forever\nostrel.unit=kg\n",
+         "[General]\nostrel.nudgeStyle=gentle\nostrel.retention=forever\nostrel.unit=kg\n"},
+        {"the file stays empty", std::nullopt, "[General]\nostrel.nudgeStyle=gentle\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "settings.ini";
+        writeAll(file, "[General]\nostrel.retention=forever\nostrel.unit=lb\n");
+        test::FaultyFileSystem files;
+        const auto settings = openSettingsFile(file, files);
+        bool truncated = false;
+        files.whileIdentifying = [&](const fs::path& at) {
+            if (truncated || at != file) return;
+            truncated = true;
+            fs::resize_file(file, 0);
+        };
+        settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+        ASSERT_TRUE(truncated);
+        EXPECT_EQ(readAll(file), "") << "nothing saved over a file its writer may still be writing";
+        if (c.written) writeAll(file, *c.written);
+        EXPECT_TRUE(test::waitUntil([&] { return readAll(file) == c.after; })) << readAll(file);
+    }
+}
+
+// Another process's save holds the settings folder's lock: a store does not wait for it on the caller's thread (the
+// window's) and does not call the file unwritable; the change lands by itself once the lock is free.
+TEST(SettingsFileTest, AStoreThatFindsTheLockHeldLandsOnceItIsFreeWithNoFurtherStore) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    writeAll(file, "[General]\nostrel.unit=kg\n");
+    const auto settings = openSettingsFile(file);
+    QProcess holder;
+    holder.start("/usr/bin/flock", {QString::fromStdString(dir.path().string()), "/bin/cat"});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    const auto heldElsewhere = [&] { return !SettingsFolderLock::take(dir.path(), std::chrono::milliseconds(0)); };
+    ASSERT_TRUE(test::waitUntil(heldElsewhere, 30000));
+
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::unit, QStringLiteral("lb"));
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=kg\n");
+    EXPECT_EQ(settings->value(SettingsKey::unit).toString(), "lb") << "the change is held";
+    // The event loop turns while the save waits, and its tries from there find the lock still held.
+    bool turned = false;
+    QTimer::singleShot(1000, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=kg\n");
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_TRUE(test::waitUntil([&] { return readAll(file) == "[General]\nostrel.unit=lb\n"; })) << readAll(file);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OSTREL: settings file " + file.string() + " waits for another process's save to end (another process "
+              "holds the lock of " + dir.path().string() + ") — changes are saved once it has\n");
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
     const std::string fill = R"(dd if=/dev/zero of="$V/filler" bs=4k 2>/dev/null;)";
     struct Case {
         const char* what;
-        bool seeded;  // the user's settings are on the volume before the first launch
+        // The settings file on the volume before the first launch: the user's settings, an empty file, or none.
+        std::optional<std::string> seed;
         int launches;
         std::string space;  // run by sh once the volume is mounted at $V (and seeded)
         bool keepsOldDay;
@@ -247,11 +248,13 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
     const fs::path root = dir / "home";
     const fs::path settings = root / "config" / "OstrelPosture" / "OstrelPosture.ini";
     const std::string noRoom = errorText(ENOSPC);
-    // With no settings and no room for them, a launch says so once, and once again in the keep period's line.
-    const auto unstorable = [&](const std::string& said) {
+    // With no settings and no room for them, a launch says so once, and once again in the keep period's line; a file
+    // that stood is left as it is.
+    const auto unstorable = [&](const std::string& said, bool fileThere = false) {
         const std::string fileIs = "cannot be stored (" + noRoom + ")";
-        EXPECT_EQ(countLines(said, "OSTREL: settings file " + settings.string() + " " + fileIs +
-                                       " — starting from defaults, and changes last until the application quits"),
+        EXPECT_EQ(countLines(said, "OSTREL: settings file " + settings.string() + " " + fileIs + " — " +
+                                       (fileThere ? "left as it is; " : "") +
+                                       "starting from defaults, and changes last until the application quits"),
                   1)
             << said;
         EXPECT_EQ(countLines(said, "OSTREL: keeping all days for now — the settings file " + fileIs +
@@ -261,7 +264,7 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
             << said;
     };
     const std::vector<Case> cases = {
-        {"the user's settings on a full volume", true, 3, fill, true,
+        {"the user's settings on a full volume", chosen, 3, fill, true,
          [&](const std::string& said, const std::string& stored, const std::string& volume) {
              EXPECT_EQ(stored, chosen) << "no save could go, and none emptied the file";
              EXPECT_EQ(countLines(said, "OSTREL: settings file " + settings.string() + " cannot be written (" + noRoom +
@@ -270,7 +273,7 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
                  << said;
              EXPECT_EQ(volume, "OstrelPosture\nfiller\n");
          }},
-        {"the user's settings with one free page beside them", true, 3, fill + R"( truncate -s -4096 "$V/filler";)",
+        {"the user's settings with one free page beside them", chosen, 3, fill + R"( truncate -s -4096 "$V/filler";)",
          true,
          [&](const std::string& said, const std::string& stored, const std::string& volume) {
              EXPECT_NE(stored.find("ostrel.retention=forever\n"), std::string::npos) << stored;
@@ -278,7 +281,7 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
              EXPECT_EQ(said.find(settings.string()), std::string::npos) << said;
              EXPECT_EQ(volume, "OstrelPosture\nfiller\n");
          }},
-        {"no settings on a volume with free inodes and no free block", false, 2, fill, true,
+        {"no settings on a volume with free inodes and no free block", std::nullopt, 2, fill, true,
          [&](const std::string& said, const std::string& stored, const std::string& volume) {
              unstorable(said);
              EXPECT_EQ(stored, "");
@@ -286,13 +289,13 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
          }},
         // Room for the first save of `[General]`, which a later save could never replace: no first launch either,
         // and the file made goes again.
-        {"no settings beside one free page", false, 2, fill + R"( truncate -s -4096 "$V/filler";)", true,
+        {"no settings beside one free page", std::nullopt, 2, fill + R"( truncate -s -4096 "$V/filler";)", true,
          [&](const std::string& said, const std::string& stored, const std::string& volume) {
              unstorable(said);
              EXPECT_EQ(stored, "");
              EXPECT_EQ(volume, "filler\n");
          }},
-        {"no settings in a settings folder with one free inode", false, 2, R"(mkdir -m 0700 "$V/OstrelPosture";)", true,
+        {"no settings in a settings folder with one free inode", std::nullopt, 2, R"(mkdir -m 0700 "$V/OstrelPosture";)", true,
          [&](const std::string& said, const std::string& stored, const std::string& volume) {
              unstorable(said);
              EXPECT_EQ(stored, "");
@@ -300,7 +303,20 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
          },
          // The volume's root, the settings folder and one more.
          ",nr_inodes=3"},
-        {"no settings on a volume with room", false, 1, "", false,
+        // An empty file holds no page: the first save's new file takes the one free page, and the save that should
+        // follow finds none. The empty file stays as it was.
+        {"an empty settings file beside one free page", "", 2, fill + R"( truncate -s -4096 "$V/filler";)", true,
+         [&](const std::string& said, const std::string& stored, const std::string& volume) {
+             unstorable(said, true);
+             EXPECT_EQ(stored, "");
+             EXPECT_EQ(volume, "OstrelPosture\nfiller\n");
+         }},
+        {"no settings on a volume with room", std::nullopt, 1, "", false,
+         [&](const std::string& said, const std::string& stored, const std::string&) {
+             EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << stored;
+             EXPECT_EQ(said.find(settings.string()), std::string::npos) << said;
+         }},
+        {"an empty settings file on a volume with room", "", 1, "", false,
          [&](const std::string& said, const std::string& stored, const std::string&) {
              EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << stored;
              EXPECT_EQ(said.find(settings.string()), std::string::npos) << said;
@@ -313,13 +329,13 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
         fs::permissions(root, fs::perms::owner_all);
         const fs::path support = root / "data" / "OstrelPosture";
         const fs::path oldDay = storeDayBefore(support, 200);
-        writeAll(root / "seed.ini", chosen);
+        if (c.seed) writeAll(root / "seed.ini", *c.seed);
         // Each launch runs until its start-up has run retention (the snapshot writer is composed after it), then
         // ends on SIGTERM; what it said, the settings file and the names on the volume are copied out after it.
         const std::string script =
             R"(V="$1/config"; mount -t tmpfs -o size=256k,mode=0700)" + c.mountOptions + R"( tmpfs "$V" || exit 97;)" +
             std::string(
-                c.seeded
+                c.seed
                     ? R"( mkdir -m 0700 "$V/OstrelPosture" && cp "$1/seed.ini" "$V/OstrelPosture/OstrelPosture.ini";)"
                     : "") +
             c.space + R"(

@@ -2,6 +2,7 @@
 // A file system seam whose chosen operations fail, for faults that permission bits cannot make for root.
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,14 +33,23 @@ public:
     // given to it is kept.
     std::map<std::filesystem::path, int> unreplaceable;
     std::vector<std::filesystem::path> replaced;
-    // replaceUsersFile of these paths fails with the given errno while a file stands there, as on a volume with room
-    // for one small file: it can be made, but never replaced, for its replacement needs room beside it.
+    // replaceUsersFile of these paths fails with the given errno while a file with bytes stands there, or another
+    // replacement of it is under way, as on a volume with room for one small file: it can be made, but never replaced,
+    // for its replacement needs room beside it.
     std::map<std::filesystem::path, int> unreplaceableOnceMade;
+    std::multiset<std::filesystem::path> replacing;  // replacements under way
 
     Result<std::string, FileError> readFile(const std::filesystem::path& path, std::size_t maxBytes,
                                             Links links = Links::follow) const override {
         if (unreadable.count(path)) return failure(FileError{EIO, "cannot read " + path.string()});
         return FileSystem::readFile(path, maxBytes, links);
+    }
+    // Runs as the identity of a file is taken, before anything reads it: for a writer at work beside the program (an
+    // editor that truncates the file, then writes it).
+    std::function<void(const std::filesystem::path&)> whileIdentifying;
+    Result<FileIdentity, FileError> identify(const std::filesystem::path& path) const override {
+        if (whileIdentifying) whileIdentifying(path);
+        return FileSystem::identify(path);
     }
     Result<std::vector<std::string>, FileError> list(const std::filesystem::path& dir) const override {
         if (unlistable.count(dir)) return failure(errorFor(EACCES, "cannot list", dir));
@@ -72,14 +82,26 @@ public:
             return failure(errorFor(it->second, "cannot create", path));
         return FileSystem::createExclusive(path, bytes);
     }
-    FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes) override {
+    using FileSystem::replaceUsersFile;
+    FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes,
+                                const BeforeReplacing& beforeReplacing) override {
         replaced.push_back(path);
         if (auto it = unreplaceable.find(path); it != unreplaceable.end())
             return failure(errorFor(it->second, "cannot write", path));
-        if (auto it = unreplaceableOnceMade.find(path); it != unreplaceableOnceMade.end() &&
-            std::filesystem::exists(path))
+        // Room for one small file: the file standing there (an empty one holds none), or the new file of a
+        // replacement under way, takes it.
+        const auto holdsBytes = [&] {
+            std::error_code missing;
+            const auto size = std::filesystem::file_size(path, missing);
+            return !missing && size > 0;
+        };
+        if (auto it = unreplaceableOnceMade.find(path);
+            it != unreplaceableOnceMade.end() && (holdsBytes() || replacing.count(path)))
             return failure(errorFor(it->second, "cannot write", path));
-        return FileSystem::replaceUsersFile(path, bytes);
+        replacing.insert(path);
+        FileResult replacedNow = FileSystem::replaceUsersFile(path, bytes, beforeReplacing);
+        replacing.erase(path);
+        return replacedNow;
     }
     FileResult createDirectories(const std::filesystem::path& path) override {
         if (auto it = uncreatable.find(path); it != uncreatable.end())
