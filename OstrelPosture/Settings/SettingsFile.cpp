@@ -235,7 +235,11 @@ SettingsFile::SettingsFile(std::shared_ptr<HeldSettings> held, FileSystem& files
     readOnOpening(*held_, files_);
 }
 
-SettingsFile::~SettingsFile() = default;
+SettingsFile::~SettingsFile() {
+    // A save that still waits is tried later through the real file system, which outlives every opening.
+    const std::lock_guard lock(held_->mutex);
+    if (held_->files == &files_) held_->files = &FileSystem::real();
+}
 
 QVariant SettingsFile::value(const char* key) const {
     const QString name = keyText(key);
