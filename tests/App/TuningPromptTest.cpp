@@ -150,7 +150,9 @@ TEST(TuningPromptTest, AKeyHeldFromWithinTheFirstSecondAnswersNothing) {
     send(QEvent::KeyPress, 1650, false);
     EXPECT_EQ(arrived.answer, std::nullopt) << "a repeat of the held Return answered";
     send(QEvent::KeyRelease, 1700, false);
+    // Typed anew, pressed and let go: a focused button takes Return as Space, and acts as it is let go.
     send(QEvent::KeyPress, 1900, false);
+    send(QEvent::KeyRelease, 1950, false);
     EXPECT_EQ(arrived.answer, std::optional(true));
 }
 
