@@ -26,9 +26,6 @@ public:
     AnswerGuard(QDialog& dialog, double guardS, TimerFactory& timers);
     ~AnswerGuard() override;
 
-    // The dialog answers nothing yet.
-    bool guarding() const { return !open_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -16,18 +16,13 @@ HeldKeys::HeldKeys(QObject& application) : QObject(&application) {
     application.installEventFilter(this);
 }
 
-bool HeldKeys::repeats(const QKeyEvent& event) {
-    return follow(event);
-}
-
 bool HeldKeys::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        follow(static_cast<const QKeyEvent&>(*event));
+        repeats(static_cast<const QKeyEvent&>(*event));
     return false;
 }
 
-bool HeldKeys::follow(const QKeyEvent& event) {
-    // Qt shows one event to the window, the widget and each parent the widget passes it on to.
+bool HeldKeys::repeats(const QKeyEvent& event) {
     const Seen seen{event.type(),           event.key(),       event.modifiers().toInt(),
                     event.nativeScanCode(), event.timestamp(), event.isAutoRepeat()};
     if (last_ == seen) return lastRepeats_;

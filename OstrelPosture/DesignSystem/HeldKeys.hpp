@@ -18,8 +18,9 @@ public:
     static HeldKeys& shared();
 
     // Whether `event`, a key's press or release seen anywhere in the application, comes of the autorepeat of a key
-    // held since an earlier press. Asked any number of times for one event, before or after this follows it, so a
-    // watcher that keeps an event from the others asks first.
+    // held since an earlier press. Asked any number of times for one event (Qt shows one event to the window, the
+    // widget and each parent the widget passes it on to), before or after this follows it, so a watcher that keeps
+    // an event from the others asks first.
     bool repeats(const QKeyEvent& event);
 
 protected:
@@ -28,7 +29,7 @@ protected:
 private:
     explicit HeldKeys(QObject& application);
 
-    // One key event as it passes: a press or release of a key at `time`.
+    // One key event as it passes, told apart from the next: a press or release of a key at `time`.
     struct Seen {
         int type = 0;
         int key = 0;
@@ -38,9 +39,6 @@ private:
         bool autoRepeat = false;
         bool operator==(const Seen&) const = default;
     };
-
-    // Takes `event` into account once, however often it is shown around; answers whether it comes of a repeat.
-    bool follow(const QKeyEvent& event);
 
     // The time of each key's last release that Qt did not report as a repeat's, as the window system stamped it.
     std::map<quint32, quint64> releasedAt_;
