@@ -6,7 +6,10 @@
 #include <QShortcut>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace ostrel {
 namespace {
@@ -119,15 +122,61 @@ private:
     std::vector<QPointer<QWidget>> floating_;
 };
 
+// Presents the window it belongs to once the modal dialog it waited for has gone, then goes; nothing once the window
+// has been closed meanwhile.
+class PresentAfterDialog final : public QObject {
+public:
+    static PresentAfterDialog* of(const QWidget& window) {
+        return static_cast<PresentAfterDialog*>(window.findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+    PresentAfterDialog(QWidget& window, QWidget& dialog) : QObject(&window), window_(window), dialog_(&dialog) {
+        setObjectName(name());
+        window.installEventFilter(this);
+        dialog.installEventFilter(this);
+        connect(&dialog, &QObject::destroyed, this, &PresentAfterDialog::presentOnce);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Close) deleteLater();
+        if (watched == dialog_ && event->type() == QEvent::Hide) presentOnce();
+        return false;
+    }
+
+private:
+    static QString name() { return QStringLiteral("ostrel-present-after-dialog"); }
+
+    void presentOnce() {
+        if (dialog_) {
+            dialog_->removeEventFilter(this);
+            disconnect(dialog_, nullptr, this, nullptr);
+        }
+        dialog_.clear();
+        // Once Qt has let the dialog go, so that the window is not counted beside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setObjectName(QString());  // a dialog open again makes the window wait anew
+                deleteLater();
+                presentWindow(window_);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QWidget& window_;
+    QPointer<QWidget> dialog_;
+};
+
 // The application's windows other than `window` that float above ordinary windows and take the keyboard, as shown
-// now; windows held above them only for a while do not count.
+// now; windows held above them only for a while do not count, nor do modal dialogs, which keep the application's
+// other windows waiting rather than float beside them.
 std::vector<QWidget*> floatingWindowsBeside(const QWidget& window) {
     std::vector<QWidget*> floating;
     for (QWidget* other : QApplication::topLevelWidgets()) {
         const Qt::WindowFlags flags = other->windowFlags();
         const bool titled = other->windowType() == Qt::Window || other->windowType() == Qt::Dialog;
-        if (other != &window && other->isVisible() && titled && flags.testFlag(Qt::WindowStaysOnTopHint) &&
-            !flags.testFlag(Qt::WindowDoesNotAcceptFocus) &&
+        if (other != &window && other->isVisible() && titled && !other->isModal() &&
+            flags.testFlag(Qt::WindowStaysOnTopHint) && !flags.testFlag(Qt::WindowDoesNotAcceptFocus) &&
             !AboveFloatingWindows::of(*other))
             floating.push_back(other);
     }
@@ -156,6 +205,14 @@ void showWithoutActivating(QWidget& window) {
 }  // namespace
 
 void presentWindow(QWidget& window) {
+    // While a dialog holds the application until it is answered, a window asked for would open under it or, held
+    // above floating windows, above every other program, taking no clicks: the dialog comes forward instead, and
+    // the window shows once the dialog has gone.
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != &window) {
+        bringModalDialogForward();
+        if (!PresentAfterDialog::of(window)) new PresentAfterDialog(window, *dialog);
+        return;
+    }
     keepAboveFloatingWindows(window);
     window.show();
     window.raise();
@@ -182,6 +239,17 @@ bool bringModalDialogForward() {
     dialog->raise();
     dialog->activateWindow();
     return true;
+}
+
+bool holdsTheKeyboard(const QWidget& window) {
+    if (!window.isActiveWindow() || !window.windowHandle() || !window.windowHandle()->isExposed()) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return true;
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr);
+    const bool held = focus && focus->focus == xcb_window_t(window.winId());
+    std::free(focus);
+    return held;
 }
 
 void closeOnEscape(QWidget& window) {

@@ -8,7 +8,9 @@ namespace ostrel {
 //
 // The application's floating windows (the onboarding, the recalibration guide: above other windows, taking the
 // keyboard) would cover any other window: one presented while they are up stays above them until they have all
-// gone, then it is an ordinary window again.
+// gone, then it is an ordinary window again. Asked for while a modal dialog is open, the window waits: the dialog
+// comes forward with the keyboard, and the window is presented once the dialog has gone (not at all when it was
+// closed meanwhile).
 void presentWindow(QWidget& window);
 
 // Shows `window` in front without taking the keyboard from where it is, another program's window included, also
@@ -21,6 +23,10 @@ void showWithoutTakingTheKeyboard(QWidget& window);
 // For a window asked for from outside the dialog's reach, such as the tray's menu, whose items a StatusNotifier tray
 // triggers over D-Bus past Qt's modal handling: that window does not open, the dialog to answer comes forward.
 bool bringModalDialogForward();
+
+// Whether `window` is on the screen and holds the keyboard, as the window system has it: on X11 the application may
+// count a window active while the X server sends the keys to another one.
+bool holdsTheKeyboard(const QWidget& window);
 
 // Escape closes `window` as its close button does, wherever the focus is in it (a popup open above it takes its
 // own Escape first).

@@ -41,6 +41,8 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     // An alert of the whole application: every other window of it waits for the answer, and none covers it.
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A key or click aimed at the window it came in front of, this application's included, answers nothing.
+    new AnswerGuard(*box, guardS_, timers_);
     // It arrives by itself. The keyboard stays with another program the user is working in, where a Return meant for
     // that program would answer it unseen; a click on it, or a window of the application asked for, brings it
     // forward with the keyboard.

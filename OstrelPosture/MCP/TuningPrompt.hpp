@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "DesignSystem/AnswerGuard.hpp"
+#include "DesignSystem/Timer.hpp"
+
 namespace ostrel {
 
 // Asks the user whether an agent's tuning request may be applied. A seam: the program shows a message box,
@@ -22,11 +25,19 @@ public:
 
 // An application-modal message box above the application's windows: the title as window title and message,
 // "Allow" as the default button, then "Deny". Closing it any other way denies. It takes the keyboard only when the
-// application has it already. Deletes itself when answered.
+// application has it already, and answers no key or click until it has been on the screen with the keyboard for
+// `guardS` seconds, again each time it gets the keyboard back. Deletes itself when answered.
 class MessageBoxTuningPrompt final : public TuningPrompt {
 public:
+    explicit MessageBoxTuningPrompt(double guardS = AnswerGuard::defaultGuardS,
+                                    TimerFactory& timers = QtTimerFactory::shared())
+        : guardS_(guardS), timers_(timers) {}
     void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) override;
     static MessageBoxTuningPrompt& shared();
+
+private:
+    double guardS_;
+    TimerFactory& timers_;
 };
 
 // "An agent asks to change <key>: <old> → <new>. Applies instantly; revert anytime in Settings → MCP.", the

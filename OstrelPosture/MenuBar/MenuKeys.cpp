@@ -6,6 +6,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include "DesignSystem/HeldKeys.hpp"
+
 namespace ostrel {
 namespace {
 
@@ -44,13 +46,14 @@ QAction* chosenItem(const QMenu& menu, const QList<QKeySequence>& pressed) {
 
 MenuKeys::MenuKeys(QMenu& menu) : QObject(&menu), menu_(menu) {
     QCoreApplication::instance()->installEventFilter(this);
+    HeldKeys::shared();
 }
 
 bool MenuKeys::eventFilter(QObject*, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    // A held key chooses once.
-    if (key.isAutoRepeat()) return false;
+    // A held key chooses once, also when its repeats arrive in the window that its press opened.
+    if (HeldKeys::shared().repeats(key)) return false;
     // A modal dialog holds the keyboard until it is answered: a window opened over it would take no clicks, while
     // the keys went on to the dialog unseen. The dialog gets the key as any other. The open menu is a popup, not
     // modal, and keeps its keys.

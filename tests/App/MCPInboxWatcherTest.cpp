@@ -17,6 +17,7 @@
 #include "Settings/AppSettings.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
+#include "WindowRigs.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -475,8 +476,26 @@ QAbstractButton* buttonLabelled(QMessageBox& box, const QString& text) {
     return nullptr;
 }
 
+// The message box on a clock of its own, which the test moves past its guard once the box has the keyboard.
+struct GuardedMessageBox {
+    // Clicks the button labelled `text` once the box answers clicks.
+    void click(QMessageBox& box, const QString& text) {
+        activate(box);
+        timers.advance(AnswerGuard::defaultGuardS);
+        if (QAbstractButton* button = buttonLabelled(box, text)) {
+            EXPECT_TRUE(button->isEnabled()) << "the box answers no click after its guard";
+            button->click();
+        }
+    }
+
+    FakeClock clock;
+    ManualTimerFactory timers{clock};
+    MessageBoxTuningPrompt prompt{AnswerGuard::defaultGuardS, timers};
+};
+
 TEST(MCPInboxWatcherTest, TheMessageBoxAsksAndItsAnswerContinuesTheSweep) {
-    WatcherRig rig(&MessageBoxTuningPrompt::shared());
+    GuardedMessageBox asked;
+    WatcherRig rig(&asked.prompt);
     // Out of range, so the engine refuses it after "Allow": the entry still says approved.
     rig.put("A.json", request(R"("personal_threshold_kg")", "2.5", rig.nowText()));
     rig.tick();
@@ -489,7 +508,7 @@ TEST(MCPInboxWatcherTest, TheMessageBoxAsksAndItsAnswerContinuesTheSweep) {
     ASSERT_NE(box->defaultButton(), nullptr);
     EXPECT_EQ(box->defaultButton()->text(), "Allow");
     EXPECT_TRUE(box->isModal());
-    buttonLabelled(*box, "Allow")->click();
+    asked.click(*box, "Allow");
     rig.engine.settle();
     EXPECT_EQ(openBox(), nullptr);
     ASSERT_EQ(rig.auditLines().size(), 1u);
@@ -500,7 +519,7 @@ TEST(MCPInboxWatcherTest, TheMessageBoxAsksAndItsAnswerContinuesTheSweep) {
     box = openBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->informativeText(), QString::fromStdString(askedText("all: — → default")));
-    buttonLabelled(*box, "Deny")->click();
+    asked.click(*box, "Deny");
     rig.engine.settle();
     EXPECT_EQ(openBox(), nullptr);
     ASSERT_EQ(rig.auditLines().size(), 2u);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Grab.hpp"
 #include "MenuBar/MenuKeys.hpp"
@@ -70,6 +72,45 @@ TEST(MenuKeysTest, CtrlCommaInEveryWindowChoosesSettings) {
             EXPECT_EQ(settingsChosen, settingsBefore + int(press.choosesSettings));
             EXPECT_EQ(chosen, chosenBefore + int(press.choosesSettings));
         }
+    }
+}
+
+// A held Ctrl+, chooses "Settings…" once: its repeats, which reach the window it opened once that has the
+// keyboard, choose nothing, whether Qt reports them as repeats or as a release and a press of one time; pressed
+// anew after its release, it chooses again.
+TEST(MenuKeysTest, AHeldKeyChoosesOnce) {
+    StatusItemController item;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    const auto openWindow = [&windows] {
+        windows.push_back(std::make_unique<QWidget>());
+        activate(*windows.back());
+    };
+    item.setCallbacks({.onRecalibrate = [] {}, .onDashboard = [] {}, .onSettings = openWindow});
+    new MenuKeys(item.menu());
+    openWindow();
+    const struct {
+        const char* name;
+        QEvent::Type type;
+        ulong time;
+        bool autoRepeat;
+        size_t windowsAfter;
+    } steps[] = {
+        {"the press", QEvent::KeyPress, 100, false, 2},
+        {"a repeat's release", QEvent::KeyRelease, 150, true, 2},
+        {"a repeat's press", QEvent::KeyPress, 150, true, 2},
+        {"a repeat's release, not told", QEvent::KeyRelease, 200, false, 2},
+        {"a repeat's press, not told", QEvent::KeyPress, 200, false, 2},
+        {"the release", QEvent::KeyRelease, 300, false, 2},
+        {"a new press", QEvent::KeyPress, 400, false, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QKeyEvent key(step.type, Qt::Key_Comma, Qt::ControlModifier, 59, 0x2c, 0x4, QStringLiteral(","),
+                      step.autoRepeat);
+        key.setTimestamp(step.time);
+        // The window in front has the keyboard: after the press, the one it opened.
+        QApplication::sendEvent(windows.back().get(), &key);
+        EXPECT_EQ(windows.size(), step.windowsAfter);
     }
 }
 

@@ -2,11 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QtTest/QTest>
 #include <optional>
 
+#include "DesignSystem/ManualTimers.hpp"
+#include "DesignSystem/StyledLabel.hpp"
 #include "Grab.hpp"
 #include "MCP/TuningPrompt.hpp"
+#include "WaitUntil.hpp"
+#include "WindowRigs.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -34,17 +41,130 @@ QMessageBox* openBox() {
     return nullptr;
 }
 
-TEST(TuningPromptTest, PromptScreen) {
+QAbstractButton* buttonNamed(QMessageBox& box, std::string_view text) {
+    for (QAbstractButton* button : box.buttons())
+        if (button->text() == qstr(text)) return button;
+    return nullptr;
+}
+
+// A prompt arrived while a window of the application had the keyboard, so it has the keyboard itself; its guard
+// runs on a fake clock that moves only when the test says.
+struct ArrivedPrompt {
+    ArrivedPrompt() {
+        activate(behind);
+        prompt.ask(tuningPromptText("personal_threshold_kg", 12, 14), [this](bool allowed) { answer = allowed; });
+        box = openBox();
+    }
+    ~ArrivedPrompt() {
+        if (box) box->reject();
+    }
+
+    // Types `key` where the keyboard is in the prompt, as pressed and let go.
+    void type(Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box.data(), key);
+    }
+    bool answerable() const { return buttonNamed(*box, TuningPrompt::allowButton)->isEnabled(); }
+    // Moves the clock to `s` seconds after the prompt had the keyboard.
+    void at(double s) { timers.advance(s - secondsSince()); }
+    double secondsSince() const { return secondsBetween(start, clock.now()); }
+
+    FakeClock clock;
+    ManualTimerFactory timers{clock};
+    MessageBoxTuningPrompt prompt{AnswerGuard::defaultGuardS, timers};
+    QWidget behind;
+    const Instant start = clock.now();
     std::optional<bool> answer;
-    MessageBoxTuningPrompt prompt;
-    prompt.ask(tuningPromptText("personal_threshold_kg", 12, 14), [&](bool allowed) { answer = allowed; });
-    QMessageBox* box = openBox();
-    ASSERT_NE(box, nullptr);
-    writeScreen(*box, "mcp-tuning-prompt");
-    EXPECT_FALSE(answer.has_value());  // open() returns at once
-    box->reject();                     // closed without a button: denied
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_FALSE(*answer);
+    QPointer<QMessageBox> box;
+};
+
+// Keys typed within the prompt's first second with the keyboard, aimed at the window it came in front of, answer
+// nothing, and its buttons look unavailable; once the second has passed the same key answers it, "Allow" being the
+// default button with the keyboard.
+TEST(TuningPromptTest, KeysWithinTheFirstSecondWithTheKeyboardAnswerNothing) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        bool allows;
+    } cases[] = {{"Return", Qt::Key_Return, true}, {"Space", Qt::Key_Space, true}, {"Escape", Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrivedPrompt arrived;
+        ASSERT_NE(arrived.box, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return arrived.box->isActiveWindow(); }));
+        for (const double s : {0.2, 0.4, 0.6, 0.99}) {
+            arrived.at(s);
+            arrived.type(c.key);
+            EXPECT_EQ(arrived.answer, std::nullopt) << "answered " << s << " s after it had the keyboard";
+            EXPECT_FALSE(arrived.answerable());
+        }
+        arrived.at(1.0);
+        ASSERT_TRUE(arrived.answerable());
+        EXPECT_EQ(QApplication::focusWidget(), buttonNamed(*arrived.box, TuningPrompt::allowButton));
+        arrived.type(c.key);
+        EXPECT_EQ(arrived.answer, std::optional(c.allows));
+    }
+}
+
+// The keyboard leaves the prompt and comes back: its second starts again, and keys answer nothing meanwhile.
+TEST(TuningPromptTest, TheGuardStartsAgainWhenTheKeyboardComesBack) {
+    ArrivedPrompt arrived;
+    ASSERT_NE(arrived.box, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return arrived.box->isActiveWindow(); }));
+    arrived.at(1.0);
+    ASSERT_TRUE(arrived.answerable());
+    QEvent left(QEvent::WindowDeactivate);
+    QApplication::sendEvent(arrived.box, &left);
+    EXPECT_FALSE(arrived.answerable());
+    arrived.at(3.0);
+    EXPECT_FALSE(arrived.answerable()) << "answerable without the keyboard";
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(arrived.box, &back);
+    arrived.at(3.5);
+    arrived.type(Qt::Key_Return);
+    EXPECT_EQ(arrived.answer, std::nullopt);
+    arrived.at(4.0);
+    arrived.type(Qt::Key_Return);
+    EXPECT_EQ(arrived.answer, std::optional(true));
+}
+
+// A Return pressed within the first second and held answers nothing once the second has passed, however its
+// repeats come (reported as repeats, or as a release and a press of one time); pressed anew, it answers.
+TEST(TuningPromptTest, AKeyHeldFromWithinTheFirstSecondAnswersNothing) {
+    ArrivedPrompt arrived;
+    ASSERT_NE(arrived.box, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return arrived.box->isActiveWindow(); }));
+    const auto send = [&](QEvent::Type type, ulong time, bool autoRepeat) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, 36, 0xff0d, 0, QStringLiteral("\r"), autoRepeat);
+        key.setTimestamp(time);
+        QWidget* focus = QApplication::focusWidget();
+        QApplication::sendEvent(focus && arrived.box->isAncestorOf(focus) ? focus : arrived.box.data(), &key);
+    };
+    arrived.at(0.5);
+    send(QEvent::KeyPress, 1000, false);
+    arrived.at(1.5);
+    ASSERT_TRUE(arrived.answerable());
+    send(QEvent::KeyRelease, 1600, true);
+    send(QEvent::KeyPress, 1600, true);
+    send(QEvent::KeyRelease, 1650, false);
+    send(QEvent::KeyPress, 1650, false);
+    EXPECT_EQ(arrived.answer, std::nullopt) << "a repeat of the held Return answered";
+    send(QEvent::KeyRelease, 1700, false);
+    // Typed anew, pressed and let go: a focused button takes Return as Space, and acts as it is let go.
+    send(QEvent::KeyPress, 1900, false);
+    send(QEvent::KeyRelease, 1950, false);
+    EXPECT_EQ(arrived.answer, std::optional(true));
+}
+
+// As it arrives: its buttons wait.
+TEST(TuningPromptTest, PromptScreen) {
+    ArrivedPrompt arrived;
+    ASSERT_NE(arrived.box, nullptr);
+    writeScreen(*arrived.box, "mcp-tuning-prompt");
+    EXPECT_FALSE(arrived.answer.has_value());  // open() returns at once
+    arrived.box->reject();                     // closed without a button: denied
+    ASSERT_TRUE(arrived.answer.has_value());
+    EXPECT_FALSE(*arrived.answer);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -14,11 +15,15 @@
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "Copy/Copy.hpp"
+#include "DesignSystem/AnswerGuard.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/StyledLabel.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Grab.hpp"
 #include "MCP/TuningPrompt.hpp"
 #include "ManagedWindows.hpp"
@@ -91,6 +96,79 @@ bool frontWithKeyboard(const QWidget* window, const std::vector<const QWidget*>&
     return inFrontWithTheKeyboard(windowOf(*window), below);
 }
 
+// An agent's tuning request as the application asks it, its guard on a clock that moves only when the test says:
+// whatever the machine's speed, a key typed before that is typed within the guard.
+struct Prompt {
+    void ask() {
+        allowed.reset();
+        prompt.ask(tuningPromptText("heavy_enter_s", 8.0, 12.0), [this](bool answer) { allowed = answer; });
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    }
+
+    QAbstractButton* allow() const {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == qstr(TuningPrompt::allowButton)) return button;
+        return nullptr;
+    }
+    bool answerable() const { return box && allow() && allow()->isEnabled(); }
+
+    // Moves the clock on, a guard's length at a time, until the prompt answers keys: once it has had the keyboard
+    // for the whole of one, as the window system has it.
+    bool passGuard() {
+        return waitUntil(
+            [this] {
+                timers.advance(AnswerGuard::defaultGuardS);
+                return answerable();
+            },
+            patienceMs);
+    }
+
+    // Types `key` once the guard has passed, and waits until it has answered the prompt.
+    void answerWith(const QString& key) {
+        ASSERT_TRUE(passGuard()) << "the prompt never answered keys";
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), key}));
+        ASSERT_TRUE(waitUntil([this] { return allowed.has_value(); }, patienceMs))
+            << key.toStdString() << " did not answer it";
+    }
+
+    FakeClock clock;
+    ManualTimerFactory timers{clock};
+    MessageBoxTuningPrompt prompt{AnswerGuard::defaultGuardS, timers};
+    std::optional<bool> allowed;
+    QPointer<QMessageBox> box;
+};
+
+// Counts the presses of one key in each of the application's windows, and its releases other than those of the
+// autorepeat, as far as Qt tells them.
+class KeyCount final : public QObject {
+public:
+    explicit KeyCount(Qt::Key key) : key_(key) { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (key.key() != key_) return false;
+        if (event->type() == QEvent::KeyPress) pressedIn[watched]++;
+        if (event->type() == QEvent::KeyRelease && !key.isAutoRepeat()) ++releases;
+        return false;
+    }
+
+    std::map<QObject*, int> pressedIn;
+    int releases = 0;
+
+private:
+    Qt::Key key_;
+};
+
+// Types `key`, or clicks with `arguments`, and returns once the application has handled what the X server made of
+// it, in whichever of its windows the input went.
+void inputHandled(const QStringList& arguments) {
+    ASSERT_NO_FATAL_FAILURE(xdotool(arguments));
+    // A round trip to the server: the input, sent before, has come, and Qt hands it on before returning.
+    QGuiApplication::sync();
+}
+
 // The onboarding and the recalibration guide float above other windows. Settings asked for while one of them is
 // open, by Ctrl+, or by the tray's "Settings…", comes in front of it with the keyboard, and is an ordinary window
 // again once the floating one has gone.
@@ -137,8 +215,10 @@ TEST(FrontWindowsTest, SettingsAskedForBesideAFloatingWindowComesInFrontWithTheK
 TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
     Tray tray;
-    // Works the dialog open on the screen, with the application's windows it must stay above.
-    const auto bringForward = [&tray](QWidget* dialog, const std::vector<const QWidget*>& behind) {
+    // Works the dialog open on the screen, with the application's windows it must stay above; `letItAnswer` runs
+    // once it is in front with the keyboard.
+    const auto bringForward = [&tray](QWidget* dialog, const std::vector<const QWidget*>& behind,
+                                      const std::function<void()>& letItAnswer) {
         ASSERT_TRUE(waitUntil([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); },
                               patienceMs));
         const int shown = Tray::settingsWindowsShown();
@@ -146,6 +226,7 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
         EXPECT_EQ(Tray::settingsWindowsShown(), shown) << "a settings window opened beside the dialog";
         EXPECT_TRUE(waitUntil([&] { return frontWithKeyboard(dialog, behind); }, patienceMs))
             << "the dialog is not in front with the keyboard";
+        letItAnswer();
         const QPointer<QWidget> open = dialog;
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         EXPECT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, patienceMs)) << "Escape did not answer it";
@@ -155,13 +236,13 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
         SCOPED_TRACE("the tuning prompt over the onboarding");
         Opened<OnboardingWindowRig> onboarding;
         ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(onboarding.window); }, patienceMs));
-        std::optional<bool> allowed;
-        MessageBoxTuningPrompt::shared().ask(tuningPromptText("heavy_enter_s", 8.0, 12.0),
-                                             [&allowed](bool answer) { allowed = answer; });
-        auto* prompt = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(prompt, nullptr);
-        ASSERT_NO_FATAL_FAILURE(bringForward(prompt, {onboarding.window}));
-        EXPECT_EQ(allowed, std::optional(false));
+        Prompt prompt;
+        prompt.ask();
+        ASSERT_NE(prompt.box, nullptr);
+        ASSERT_NO_FATAL_FAILURE(bringForward(prompt.box, {onboarding.window}, [&prompt] {
+            EXPECT_TRUE(prompt.passGuard()) << "the prompt never answered keys";
+        }));
+        EXPECT_EQ(prompt.allowed, std::optional(false));
     }
     {
         SCOPED_TRACE("the Delete… confirmation over its settings window");
@@ -174,7 +255,7 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
             const QPointer<QWidget> box = QApplication::activeModalWidget();
             if (!box) return;
             asked = true;
-            bringForward(box, {privacy});
+            bringForward(box, {privacy}, [] {});
             // However it went, the confirmation is answered, so the test goes on.
             if (box && box->isVisible()) box->close();
         });
@@ -199,10 +280,10 @@ TEST(FrontWindowsTest, ThePromptArrivesWithoutTakingTheKeyboardFromAnotherProgra
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), QString::number(otherWindow)}));
     ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == otherWindow; }, patienceMs));
 
-    std::optional<bool> allowed;
-    MessageBoxTuningPrompt::shared().ask(tuningPromptText("heavy_enter_s", 8.0, 12.0),
-                                         [&allowed](bool answer) { allowed = answer; });
-    const QPointer<QWidget> prompt = QApplication::activeModalWidget();
+    Prompt asked;
+    asked.ask();
+    const std::optional<bool>& allowed = asked.allowed;
+    const QPointer<QWidget> prompt = asked.box.data();
     ASSERT_NE(prompt, nullptr);
     ASSERT_TRUE(waitUntil([&] { return prompt->windowHandle()->isExposed(); }, patienceMs));
     EXPECT_TRUE(waitUntil([&] { return stackedAbove(windowOf(*prompt), otherWindow); }, patienceMs))
@@ -217,6 +298,133 @@ TEST(FrontWindowsTest, ThePromptArrivesWithoutTakingTheKeyboardFromAnotherProgra
     if (prompt) prompt->close();
     other.kill();
     other.waitForFinished();
+}
+
+// Settings has the keyboard when an agent's request arrives: the prompt comes in front of it with the keyboard, and
+// Returns typed for Settings 0.2, 0.4 and 0.6 s later answer nothing, nor does a click on its "Allow"; once it has
+// had the keyboard for its second, Escape denies it.
+TEST(FrontWindowsTest, KeysAndClicksWithinThePromptsFirstSecondAnswerNothing) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Tray tray;
+    const QPointer<QWidget> settings = tray.openSettings(SettingsTab::general);
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(settings); }, patienceMs));
+
+    Prompt prompt;
+    prompt.ask();
+    ASSERT_NE(prompt.box, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(prompt.box, {settings}); }, patienceMs))
+        << "the prompt is not in front with the keyboard";
+    for (const double s : {0.2, 0.2, 0.2}) {
+        prompt.timers.advance(s);
+        ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
+        EXPECT_EQ(prompt.allowed, std::nullopt) << "a Return answered the prompt within its first second";
+    }
+    EXPECT_FALSE(prompt.answerable());
+
+    QAbstractButton* allow = prompt.allow();
+    ASSERT_NE(allow, nullptr);
+    int pressed = 0;
+    QObject::connect(allow, &QAbstractButton::pressed, allow, [&pressed] { ++pressed; });
+    const QPoint onAllow = allow->mapToGlobal(allow->rect().center());
+    ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("mousemove"), QString::number(onAllow.x()),
+                                          QString::number(onAllow.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_EQ(prompt.allowed, std::nullopt) << "a click answered the prompt within its first second";
+    EXPECT_EQ(pressed, 0);
+
+    ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
+    EXPECT_EQ(prompt.allowed, std::optional(false));
+    if (settings) settings->close();
+}
+
+// Two requests in a row over Settings: the first, answered by a Return once its second has passed, is allowed; the
+// second arrives as the keyboard goes back to Settings, and a Return typed 0.2 s after it shows answers nothing.
+TEST(FrontWindowsTest, APromptRightAfterAnotherAnswersNoReturnWithinItsFirstSecond) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Tray tray;
+    const QPointer<QWidget> settings = tray.openSettings(SettingsTab::general);
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(settings); }, patienceMs));
+
+    Prompt first;
+    first.ask();
+    ASSERT_NE(first.box, nullptr);
+    ASSERT_NO_FATAL_FAILURE(first.answerWith(QStringLiteral("Return")));
+    EXPECT_EQ(first.allowed, std::optional(true));
+
+    Prompt second;
+    second.ask();
+    ASSERT_NE(second.box, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return second.box->windowHandle()->isExposed(); }, patienceMs));
+    // The window manager may leave the keyboard with Settings, which Qt counts as the prompt's.
+    second.timers.advance(0.2);
+    ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(second.allowed, std::nullopt) << "a Return typed 0.2 s after it showed answered the second prompt";
+
+    // Brought forward, as a window asked for or a click on it does, it answers once its guard has passed.
+    ASSERT_TRUE(bringModalDialogForward());
+    ASSERT_NO_FATAL_FAILURE(second.answerWith(QStringLiteral("Escape")));
+    EXPECT_EQ(second.allowed, std::optional(false));
+    if (settings) settings->close();
+}
+
+// A window asked for while the prompt is up, by the application itself (the dashboard once its days are read),
+// does not open under or over it: the prompt comes forward with the keyboard, and the window opens once the prompt
+// is answered, in front with the keyboard and as an ordinary window, never above other programs.
+TEST(FrontWindowsTest, AWindowAskedForBesideThePromptOpensOnceItIsAnswered) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Tray tray;
+    Prompt prompt;
+    prompt.ask();
+    ASSERT_NE(prompt.box, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt.box->windowHandle() && prompt.box->windowHandle()->isExposed(); },
+                          patienceMs));
+
+    const QPointer<QWidget> asked = tray.openSettings(SettingsTab::general);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return frontWithKeyboard(prompt.box); }, patienceMs))
+        << "the prompt did not come forward with the keyboard";
+    EXPECT_FALSE(asked->isVisible()) << "the window opened beside the prompt";
+    EXPECT_FALSE(keptAbove(windowOf(*asked)));
+
+    ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil([&] { return frontWithKeyboard(asked); }, patienceMs))
+        << "the window asked for did not open once the prompt was answered";
+    EXPECT_FALSE(keptAbove(windowOf(*asked))) << "the window asked for stays above other programs";
+    if (asked) asked->close();
+}
+
+// Ctrl+, held in Settings: the Settings window it opens takes the keyboard while the key is still down, and the
+// key's repeats arrive there; they open no further window, and the key, let go, has opened one.
+TEST(FrontWindowsTest, AHeldCtrlCommaOpensOneWindow) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Tray tray;
+    const QPointer<QWidget> first = tray.openSettings(SettingsTab::general);
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(first); }, patienceMs));
+    const int shown = Tray::settingsWindowsShown();
+    KeyCount commas(Qt::Key_Comma);
+
+    // The key goes up however the test ends.
+    struct Held {
+        Held() { xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+comma")}); }
+        ~Held() { xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+comma")}); }
+    };
+    {
+        const Held held;
+        QPointer<QWidget> opened;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                opened = tray.settings.window();
+                return opened != first && frontWithKeyboard(opened);
+            },
+            patienceMs))
+            << "Ctrl+, opened no window that took the keyboard";
+        // Several of the key's repeats have reached the window it opened.
+        EXPECT_TRUE(waitUntil([&] { return commas.pressedIn[opened->windowHandle()] >= 3; }, patienceMs))
+            << "the key's repeats never reached the window it opened";
+    }
+    ASSERT_TRUE(waitUntil([&] { return commas.releases > 0; }, patienceMs)) << "the key was never let go";
+    EXPECT_EQ(Tray::settingsWindowsShown(), shown + 1);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("settings-window")) window->close();
 }
 
 }  // namespace
