@@ -100,7 +100,8 @@ struct LeftoverForm {
 //   (".tmp-<file name>." and six random letters or digits; unnamed while it is written where the file system allows
 //   it) is given its mode on its descriptor, written whole, synced and renamed over the file, then the folder is synced
 //   so that the rename outlasts a crash. Nothing is created, removed or replaced by a fixed name: whatever else stands
-//   beside the file, at a ".tmp-" name too, stays as it is. A folder that cannot be synced at all (a file system
+//   beside the file, at a ".tmp-" name too, stays as it is, but for the temporaries of the same file that killed
+//   writers left (below). A folder that cannot be synced at all (a file system
 //   without folder syncs) is no failure; a sync that fails after the rename is, though the file then holds the new
 //   bytes: the old file is gone, and the new one may not outlast a crash. The temporary is held (TemporaryHold) until
 //   after its rename or removal; one left behind by a writer that was killed between naming it and its rename (or

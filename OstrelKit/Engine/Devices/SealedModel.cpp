@@ -1,10 +1,7 @@
 #include "Engine/Devices/SealedModel.hpp"
 
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <nlohmann/json.hpp>
