@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -102,37 +104,45 @@ Result<int, FileError> openRegular(const fs::path& path, const OpenAs& as, struc
 }
 
 // What a new file takes before its bytes go in, set on its descriptor: its permission bits and, where this process may
-// give them, an owner and a group. A replacement of the user's file keeps the replaced file's; anything else is private.
-struct Keeping {
+// give them, an owner and a group. A replacement of the user's file keeps the replaced file's; anything else is
+// private.
+struct NewFileAttributes {
     mode_t mode = 0600;
     std::optional<uid_t> owner;
     std::optional<gid_t> group;
 };
 
-// Gives an open new file what it keeps, writes `bytes` and syncs them; 0 or an errno. An owner or group this process
+// Gives an open new file its attributes, writes `bytes` and syncs them; 0 or an errno. An owner or group this process
 // may not give (only root gives a file away; a group must be one of the process's) is left to the file system: the file
 // keeps the mode and the save goes on. The mode comes last, as a change of owner may clear some of its bits.
-int fill(int fd, std::string_view bytes, const Keeping& keeping) {
-    const uid_t owner = keeping.owner.value_or(static_cast<uid_t>(-1));
-    const gid_t group = keeping.group.value_or(static_cast<gid_t>(-1));
-    if ((keeping.owner || keeping.group) && ::fchown(fd, owner, group) != 0 && keeping.owner && keeping.group)
+int writeNewFile(int fd, std::string_view bytes, const NewFileAttributes& attributes) {
+    const uid_t owner = attributes.owner.value_or(static_cast<uid_t>(-1));
+    const gid_t group = attributes.group.value_or(static_cast<gid_t>(-1));
+    const bool given = attributes.owner || attributes.group;
+    if (given && ::fchown(fd, owner, group) != 0 && attributes.owner && attributes.group)
         (void)::fchown(fd, static_cast<uid_t>(-1), group);
-    if (::fchmod(fd, keeping.mode) != 0) return errno;
+    if (::fchmod(fd, attributes.mode) != 0) return errno;
     if (const int code = writeAll(fd, bytes); code != 0) return code;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Creates a new file (never through a link, never over an existing file) and writes it whole; private unless `keeping`
-// says otherwise.
-FileResult createAndWrite(const fs::path& path, std::string_view bytes, const Keeping& keeping = {}) {
+// Creates a new private file, never through a link, never over an existing file; its descriptor.
+Result<int, FileError> createNew(const fs::path& path) {
     struct stat st {};
-    auto opened = openRegular(
-        path, {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, .mode = 0600, .openAction = "cannot create",
-               .useAction = "cannot write"},
-        st);
+    return openRegular(path,
+                       {.flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                        .mode = 0600,
+                        .openAction = "cannot create",
+                        .useAction = "cannot write"},
+                       st);
+}
+
+// Creates a new private file and writes it whole.
+FileResult createAndWrite(const fs::path& path, std::string_view bytes) {
+    auto opened = createNew(path);
     if (!opened) return failure(opened.error());
     Descriptor fd(opened.value());
-    int code = fill(fd.get(), bytes, keeping);
+    int code = writeNewFile(fd.get(), bytes, NewFileAttributes{});
     if (code == 0 && ::close(fd.release()) != 0) code = errno;
     if (code != 0) {
         ::unlink(path.c_str());
@@ -241,45 +251,99 @@ namespace {
 // The folder that holds `path`: "." for a bare name.
 fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
+// A temporary's name: this prefix, the name of what it was made beside, "." and six of these letters or digits.
+constexpr std::string_view temporaryPrefix = ".tmp-";
+constexpr std::string_view freshLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t freshLetterCount = 6;
+// How often a fresh name is drawn again while the names drawn are taken.
+constexpr int freshNameAttempts = 16;
+
+// Whether `name` is a temporary's name made beside `beside` (beside any name when `beside` is empty).
+bool namedAsTemporary(std::string_view name, std::string_view beside) {
+    const std::size_t suffixLength = 1 + freshLetterCount;
+    if (!name.starts_with(temporaryPrefix) || name.size() <= temporaryPrefix.size() + suffixLength) return false;
+    const std::string_view suffix = name.substr(name.size() - suffixLength);
+    const bool fresh = suffix.front() == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+                           return freshLetters.find(c) != std::string_view::npos;
+                       });
+    const std::string_view between =
+        name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - suffixLength);
+    return fresh && (beside.empty() || between == beside);
+}
+
+// Whether `name` still leads (without following a link) to the file or folder open at `fd`.
+bool stillNamed(int fd, const fs::path& name) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Takes the hold of what is open at `fd` under `name`: 0, EWOULDBLOCK while another holds it, or ENOENT when the name
+// no longer leads to it. A temporary just made is refused either way only when a removal of leftovers took the name
+// for one meanwhile (it holds the temporary, or has removed it): then another name is drawn, and the removal, not its
+// maker, takes away what it holds. On a file system without locks (the lock refused, not held by another) nothing is
+// held, and nothing there is ever taken for a leftover.
+int takeHold(int fd, const fs::path& name) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EWOULDBLOCK;
+    return stillNamed(fd, name) ? 0 : ENOENT;
+}
+
 // Makes a new entry beside `target` under a name nobody has had: ".tmp-<name>." and six random letters or digits, drawn
-// afresh while a name is taken. `take` makes the entry under the name it is given, never over anything, and answers 0
-// or an errno (EEXIST: the name was taken).
-Result<fs::path, int> underFreshName(const fs::path& target, const std::function<int(const fs::path&)>& take) {
-    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// afresh while a name is taken. `take` makes the entry under the name it is given, never over anything, and answers
+// its hold (empty for an entry not held) or an errno (EEXIST: the name was taken).
+Result<HeldTemporary, int> underFreshName(const fs::path& target,
+                                          const std::function<Result<TemporaryHold, int>(const fs::path&)>& take) {
     std::random_device source;
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, freshLetters.size() - 1);
     int code = EEXIST;
-    for (int attempt = 0; attempt < 16 && code == EEXIST; ++attempt) {
-        std::string name = ".tmp-" + target.filename().string() + ".";
-        for (int i = 0; i < 6; ++i) name.push_back(letters[pick(source)]);
+    for (int attempt = 0; attempt < freshNameAttempts && code == EEXIST; ++attempt) {
+        std::string name = std::string(temporaryPrefix) + target.filename().string() + ".";
+        for (std::size_t i = 0; i < freshLetterCount; ++i) name.push_back(freshLetters[pick(source)]);
         const fs::path fresh = folderOf(target) / name;
-        code = take(fresh);
-        if (code == 0) return fresh;
+        auto taken = take(fresh);
+        if (taken) return HeldTemporary{fresh, std::move(taken).value()};
+        code = taken.error();
     }
     return failure(code);
 }
 
-// A temporary beside `target` that holds `bytes`, synced, with what it keeps, under a name nobody else had; an errno on
-// failure, with nothing left behind. Written unnamed where the file system allows it, so that a process killed while it
-// writes leaves nothing in the folder; named only once it is whole, just before it is renamed.
-Result<fs::path, int> writeFreshTemporary(const fs::path& target, std::string_view bytes, const Keeping& keeping) {
+// A temporary beside `target` that holds `bytes`, synced, with its attributes, under a name nobody else had, held until
+// the result goes; an errno on failure, with nothing left behind. Written unnamed where the file system allows it, so
+// that a process killed while it writes leaves nothing in the folder; named only once it is whole, just before it is
+// renamed. A named temporary that a killed writer left is a leftover (removeLeftoverTemporaries).
+Result<HeldTemporary, int> writeFreshTemporary(const fs::path& target, std::string_view bytes,
+                                               const NewFileAttributes& attributes) {
     const int unnamed = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         Descriptor fd(unnamed);
-        if (const int code = fill(fd.get(), bytes, keeping); code != 0) return failure(code);
+        // Held before it has a name, so that no removal of leftovers ever takes it for one (nobody else can hold it).
+        (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
+        if (const int code = writeNewFile(fd.get(), bytes, attributes); code != 0) return failure(code);
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-        auto named = underFreshName(target, [&](const fs::path& name) {
-            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        auto named = underFreshName(target, [&](const fs::path& name) -> Result<TemporaryHold, int> {
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return failure(errno);
+            return TemporaryHold{};
         });
-        if (named) return named;
+        if (named) {
+            named.value().hold = TemporaryHold(fd.release());
+            return named;
+        }
         // No /proc to name it through: a named one is written instead.
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         // Unnamed files are known here; what refused this one (no room, no write permission) refuses any file.
         return failure(errno);
     }
-    return underFreshName(target, [&](const fs::path& name) {
-        const auto written = createAndWrite(name, bytes, keeping);
-        return written ? 0 : written.error().code;
+    return underFreshName(target, [&](const fs::path& name) -> Result<TemporaryHold, int> {
+        auto opened = createNew(name);
+        if (!opened) return failure(opened.error().code);
+        Descriptor fd(opened.value());
+        if (takeHold(fd.get(), name) != 0) return failure(EEXIST);
+        if (const int code = writeNewFile(fd.get(), bytes, attributes); code != 0) {
+            ::unlink(name.c_str());  // while still held
+            return failure(code);
+        }
+        return TemporaryHold(fd.release());
     });
 }
 
@@ -291,23 +355,28 @@ bool folderSyncUnavailable(int code) {
 }
 
 // The one way a file is replaced whole: a temporary under a fresh name beside `target` (whose folder exists), written
-// whole and synced with what it keeps, renamed over whatever has the name `target`, then the folder synced so that the
-// rename outlasts a crash. Nothing else in the folder is created, removed or replaced. A sync that fails after the
+// whole and synced with its attributes, renamed over whatever has the name `target`, then the folder synced so that the
+// rename outlasts a crash. Nothing else in the folder is created, removed or replaced, but for the leftovers of
+// earlier temporaries of `target` that their writer left when it was killed. A sync that fails after the
 // rename is reported, though the file holds the new bytes and stays so (the old file is gone): they may not outlast a
 // crash.
-FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes, const Keeping& keeping,
-                        const FileSystem::BeforeReplacing& beforeReplacing = {}) {
-    const auto temporary = writeFreshTemporary(target, bytes, keeping);
+FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes,
+                        const NewFileAttributes& attributes, const FileSystem::BeforeReplacing& beforeReplacing = {}) {
+    const std::string name = target.filename().string();
+    files.removeLeftoverTemporaries(folderOf(target), {LeftoverForm::Kind::file, name});
+    const auto temporary = writeFreshTemporary(target, bytes, attributes);
     if (!temporary) return fail(temporary.error(), "cannot write", target);
+    // Held until it is renamed or removed.
+    const fs::path& written = temporary.value().path;
     if (beforeReplacing) {
         if (FileResult ready = beforeReplacing(); !ready) {
-            ::unlink(temporary.value().c_str());
+            ::unlink(written.c_str());
             return ready;
         }
     }
-    if (::rename(temporary.value().c_str(), target.c_str()) != 0) {
+    if (::rename(written.c_str(), target.c_str()) != 0) {
         const int code = errno;
-        ::unlink(temporary.value().c_str());
+        ::unlink(written.c_str());
         return fail(code, "cannot replace", target);
     }
     if (auto synced = files.syncFolder(folderOf(target)); !synced && !folderSyncUnavailable(synced.error().code))
@@ -321,7 +390,7 @@ FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view by
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
-    return replaceWhole(*this, path, bytes, Keeping{});
+    return replaceWhole(*this, path, bytes, NewFileAttributes{});
 }
 
 FileResult FileSystem::syncFolder(const fs::path& folder) {
@@ -333,10 +402,68 @@ FileResult FileSystem::syncFolder(const fs::path& folder) {
 }
 
 Result<fs::path, FileError> FileSystem::createFreshFolder(const fs::path& beside) {
-    const auto made =
-        underFreshName(beside, [](const fs::path& name) { return ::mkdir(name.c_str(), 0700) == 0 ? 0 : errno; });
+    const auto made = underFreshName(beside, [](const fs::path& name) -> Result<TemporaryHold, int> {
+        if (::mkdir(name.c_str(), 0700) != 0) return failure(errno);
+        return TemporaryHold{};
+    });
     if (!made) return failure(errorFor(made.error(), "cannot create a folder beside", beside));
-    return made.value();
+    return made.value().path;
+}
+
+Result<HeldTemporary, FileError> FileSystem::createHeldFolder(const fs::path& beside) {
+    for (int attempt = 0; attempt < freshNameAttempts; ++attempt) {
+        auto made = createFreshFolder(beside);
+        if (!made) return failure(made.error());
+        auto held = holdFolder(made.value());
+        if (held) return HeldTemporary{std::move(made).value(), std::move(held).value()};
+        const int code = held.error().code;
+        // A removal of leftovers took it between its making and its hold; that removal takes it away.
+        if (code == EWOULDBLOCK || code == ENOENT) continue;
+        ::rmdir(made.value().c_str());
+        return failure(errorFor(code, "cannot create a folder beside", beside));
+    }
+    return failure(errorFor(EEXIST, "cannot create a folder beside", beside));
+}
+
+Result<TemporaryHold, FileError> FileSystem::holdFolder(const fs::path& path) {
+    const int raw = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (raw < 0) return failure(errorFor(errno, "cannot open", path));
+    Descriptor fd(raw);
+    if (const int code = takeHold(fd.get(), path); code != 0) return failure(errorFor(code, "cannot hold", path));
+    return TemporaryHold(fd.release());
+}
+
+void FileSystem::removeLeftoverTemporaries(const fs::path& folder, const LeftoverForm& form) {
+    const auto names = list(folder);
+    if (!names) return;
+    const bool folders = form.kind == LeftoverForm::Kind::folder;
+    for (const std::string& name : names.value()) {
+        if (!namedAsTemporary(name, form.beside)) continue;
+        const fs::path path = folder / name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !(folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) continue;
+        // Opened as what lstat saw, never through a link and never waiting; its writer is gone when its lock is taken
+        // at once (a file system without locks keeps everything), and the name must still lead to what was locked.
+        const int raw = ::open(path.c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (folders ? O_DIRECTORY : 0));
+        if (raw < 0) continue;
+        Descriptor fd(raw);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd.get(), path)) continue;
+        // Removed while held, so that a writer that made the name just now draws another.
+        (void)(folders ? removeAll(path) : remove(path));
+    }
+}
+
+TemporaryHold::~TemporaryHold() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+TemporaryHold& TemporaryHold::operator=(TemporaryHold&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
 }
 
 Result<fs::path, FileError> whereWritesLand(const fs::path& path, std::vector<fs::path>* linksFollowed) {
@@ -371,7 +498,7 @@ FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view b
     const auto landing = whereWritesLand(path);
     if (!landing) return failure(landing.error());
     const fs::path& target = landing.value();
-    Keeping keeping;
+    NewFileAttributes attributes;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(EISDIR, "cannot write", target);
@@ -383,11 +510,11 @@ FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view b
         if ((st.st_mode & 0222) == 0) return fail(EACCES, "cannot write", target);
         // What the user gave the file stays: its permission bits (a backup tool's read, a group's), its owner (a
         // process run as root over it, by a sudo that keeps HOME) and its group.
-        keeping = {.mode = st.st_mode & 0777, .owner = st.st_uid, .group = st.st_gid};
+        attributes = {.mode = st.st_mode & 0777, .owner = st.st_uid, .group = st.st_gid};
     } else if (errno != ENOENT) {
         return fail(errno, "cannot inspect", target);
     }
-    return replaceWhole(*this, target, bytes, keeping, beforeReplacing);
+    return replaceWhole(*this, target, bytes, attributes, beforeReplacing);
 }
 
 FileResult FileSystem::createExclusive(const fs::path& path, std::string_view bytes) {

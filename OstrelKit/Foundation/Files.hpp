@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Result.hpp"
@@ -60,6 +61,37 @@ enum class FolderWriters {
     thisProcessOnly,
 };
 
+// A lock (flock) a writer holds on its temporary, a file or a folder, from its making until after it is renamed or
+// removed, so that what a writer that is gone (killed, crashed) left can be told from a temporary still being written:
+// the lock of a leftover can be taken at once (removeLeftoverTemporaries). Released when destroyed.
+class TemporaryHold {
+public:
+    TemporaryHold() = default;
+    explicit TemporaryHold(int fd) : fd_(fd) {}
+    ~TemporaryHold();
+    TemporaryHold(TemporaryHold&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TemporaryHold& operator=(TemporaryHold&& other) noexcept;
+    TemporaryHold(const TemporaryHold&) = delete;
+    TemporaryHold& operator=(const TemporaryHold&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// A temporary under a name nobody has had, held by its maker until this is destroyed.
+struct HeldTemporary {
+    std::filesystem::path path;
+    TemporaryHold hold;
+};
+
+// What removeLeftoverTemporaries takes for a leftover: the kind of entry its writer makes, and the name it was made
+// beside.
+struct LeftoverForm {
+    enum class Kind { file, folder } kind;
+    // The file or entry the temporaries were made beside (".tmp-<beside>." and six letters or digits); empty: any.
+    std::string_view beside;
+};
+
 // The one seam for the files the engine and the server own. Every write goes through here, so
 // modes and atomic replacement are decided in one place:
 // - folders we create get mode 0700 (existing ones are left as they are);
@@ -68,9 +100,12 @@ enum class FolderWriters {
 //   (".tmp-<file name>." and six random letters or digits; unnamed while it is written where the file system allows
 //   it) is given its mode on its descriptor, written whole, synced and renamed over the file, then the folder is synced
 //   so that the rename outlasts a crash. Nothing is created, removed or replaced by a fixed name: whatever else stands
-//   beside the file, at a ".tmp-" name too, stays as it is. A folder that cannot be synced at all (a file system
+//   beside the file, at a ".tmp-" name too, stays as it is, but for the temporaries of the same file that killed
+//   writers left (below). A folder that cannot be synced at all (a file system
 //   without folder syncs) is no failure; a sync that fails after the rename is, though the file then holds the new
-//   bytes: the old file is gone, and the new one may not outlast a crash.
+//   bytes: the old file is gone, and the new one may not outlast a crash. The temporary is held (TemporaryHold) until
+//   after its rename or removal; one left behind by a writer that was killed between naming it and its rename (or
+//   that wrote it named, on a file system without unnamed files) is removed at the next save of the same file.
 // - every open of a file, to read or to write, is non-blocking and takes only a regular file: a FIFO or a
 //   device in a file's place is refused at once (EINVAL, "not a regular file"; a folder EISDIR) and never holds
 //   the caller, who says what it always says of a file it cannot read or write. A terminal there never becomes the
@@ -117,8 +152,21 @@ public:
     // them (a file system without folder syncs answers EINVAL or EROFS).
     virtual FileResult syncFolder(const std::filesystem::path& folder);
     // Makes a new empty folder (0700) beside `beside` under a name nobody has had, as a replacement's temporary gets
-    // one: for staging what is then renamed into `beside`'s place, or renamed out of it.
+    // one. Not held: a folder meant to live under that name goes through createHeldFolder.
     virtual Result<std::filesystem::path, FileError> createFreshFolder(const std::filesystem::path& beside);
+    // createFreshFolder, held until the result goes: for staging what is then renamed into `beside`'s place, or
+    // renamed out of it. A folder that a removal of leftovers took between its making and its hold is made afresh.
+    Result<HeldTemporary, FileError> createHeldFolder(const std::filesystem::path& beside);
+    // Holds the folder at `path` (never through a link) as a temporary is held, for a folder that is to be renamed to
+    // a temporary's name (set aside before its removal). EWOULDBLOCK while another holds it; ENOENT when the name no
+    // longer leads to the folder that was locked.
+    Result<TemporaryHold, FileError> holdFolder(const std::filesystem::path& path);
+    // Removes the leftovers of this program's temporaries in `folder` and nothing else: entries named ".tmp-" and
+    // `form.beside` (any name when empty), "." and six letters or digits, that are what the writer makes (a regular
+    // file or a real folder, looked at without following a link) and whose hold can be taken at once, for their writer
+    // is gone. A temporary that a live writer holds, a link, anything of another kind and every other name stay.
+    // Best effort: what cannot be looked at or removed stays as it is.
+    void removeLeftoverTemporaries(const std::filesystem::path& folder, const LeftoverForm& form);
     // Creates a new file that must not exist yet and writes it whole.
     virtual FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes);
     // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor; the file is created 0600,

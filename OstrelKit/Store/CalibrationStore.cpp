@@ -24,7 +24,7 @@ std::optional<T> decodeStored(const StoredFile& file, ReadFn read) {
 }  // namespace
 
 CalibrationStore::CalibrationStore(std::filesystem::path fileURL, FileSystem& files)
-    : file_(std::move(fileURL), std::string(tmpName), ReadLimit::smallFileBytes, files) {}
+    : file_(std::move(fileURL), ReadLimit::smallFileBytes, files) {}
 
 std::optional<CalibrationProfile> CalibrationStore::load() const {
     return decodeStored<CalibrationProfile>(file_, CalibrationProfile::fromJson);
@@ -39,7 +39,7 @@ Result<Unit, StoreError> CalibrationStore::clear() {
 }
 
 AutoPoolStore::AutoPoolStore(std::filesystem::path fileURL, FileSystem& files)
-    : file_(std::move(fileURL), std::string(tmpName), ReadLimit::recordBytes, files) {}
+    : file_(std::move(fileURL), ReadLimit::recordBytes, files) {}
 
 std::vector<BaselineWindow> AutoPoolStore::load() const {
     return decodeStored<std::vector<BaselineWindow>>(file_, autoPoolFromJson)

@@ -17,8 +17,6 @@ namespace ostrel {
 class CalibrationStore {
 public:
     static constexpr std::string_view fileName = "calibration.json";
-    // The temporary file of a save, in the folder of the profile file whatever that file is named.
-    static constexpr std::string_view tmpName = ".tmp-calibration.json";
 
     explicit CalibrationStore(std::filesystem::path fileURL, FileSystem& files = FileSystem::real());
 
@@ -41,7 +39,6 @@ private:
 class AutoPoolStore {
 public:
     static constexpr std::string_view fileName = "auto-baseline-pool.json";
-    static constexpr std::string_view tmpName = ".tmp-auto-pool.json";
 
     explicit AutoPoolStore(std::filesystem::path fileURL, FileSystem& files = FileSystem::real());
 

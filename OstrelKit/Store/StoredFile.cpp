@@ -10,8 +10,8 @@
 
 namespace ostrel {
 
-StoredFile::StoredFile(std::filesystem::path path, std::string tmpName, std::size_t maxBytes, FileSystem& files)
-    : path_(std::move(path)), tmpName_(std::move(tmpName)), maxBytes_(maxBytes), files_(files) {}
+StoredFile::StoredFile(std::filesystem::path path, std::size_t maxBytes, FileSystem& files)
+    : path_(std::move(path)), maxBytes_(maxBytes), files_(files) {}
 
 std::optional<std::string> StoredFile::read() const {
     std::lock_guard lock(mutex_);
@@ -35,14 +35,7 @@ Result<Unit, StoreError> StoredFile::replace(const OstrelJSON::Json& value) {
     auto text = OstrelJSON::serialize(value);
     if (!text) return failure(StoreError::writeFailed());
     std::lock_guard lock(mutex_);
-    std::filesystem::path tmp = tmpPath();
-    if (path_.has_parent_path() && !files_.createDirectories(path_.parent_path()))
-        return failure(StoreError::writeFailed());
-    if (!files_.remove(tmp) || !files_.createExclusive(tmp, text.value())) return failure(StoreError::writeFailed());
-    if (!files_.rename(tmp, path_)) {
-        files_.remove(tmp);
-        return failure(StoreError::writeFailed());
-    }
+    if (!files_.writeAtomically(path_, text.value())) return failure(StoreError::writeFailed());
     return Unit{};
 }
 

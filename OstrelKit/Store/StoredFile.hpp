@@ -13,16 +13,16 @@
 
 namespace ostrel {
 
-// One JSON value kept in one file of the support folder, replaced in one step through a temporary
-// file of a fixed name in the same folder, so a reader never sees a partly written file. The file
-// and any folder made for it are private to the user (0600 and 0700 from creation).
+// One JSON value kept in one file of the support folder, replaced in one step by the kit's writer
+// (FileSystem::writeAtomically), so a reader never sees a partly written file and nothing else beside
+// it is touched. The file and any folder made for it are private to the user (0600 and 0700 from creation).
 //
 // Every operation holds this file's own mutex while it touches the file, so the callers (the
 // engine's jobs and the application's worker) never overlap on it.
 class StoredFile {
 public:
     // Files larger than `maxBytes` (a ReadLimit) are not read.
-    StoredFile(std::filesystem::path path, std::string tmpName, std::size_t maxBytes, FileSystem& files);
+    StoredFile(std::filesystem::path path, std::size_t maxBytes, FileSystem& files);
 
     // The file's content; nothing when it is missing or cannot be read (no regular file, too large, no access).
     // A file that is there but cannot be read is named once, as sayIgnored does.
@@ -38,11 +38,9 @@ public:
     Result<Unit, StoreError> clear();
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path tmpPath() const { return path_.parent_path() / tmpName_; }
 
 private:
     std::filesystem::path path_;
-    std::string tmpName_;
     std::size_t maxBytes_;
     FileSystem& files_;
     mutable std::mutex mutex_;

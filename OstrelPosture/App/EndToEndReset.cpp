@@ -8,11 +8,9 @@ namespace ostrel {
 
 std::vector<std::string> EndToEndReset::supportEntries() {
     std::vector<std::string> names;
-    // The kit's writer leaves no temporary beside a file; the stores' own are under names of their own.
+    // What the kit's writer leaves beside a file only when it is killed goes at the next save of that file.
     for (std::string_view file : {std::string_view("device-id"), CalibrationStore::fileName, AutoPoolStore::fileName})
         names.emplace_back(file);
-    names.emplace_back(CalibrationStore::tmpName);
-    names.emplace_back(AutoPoolStore::tmpName);
     for (const char* folder : {"days", "events", "model-cache", "mcp", "diagnostics"}) names.emplace_back(folder);
     std::sort(names.begin(), names.end());
     return names;

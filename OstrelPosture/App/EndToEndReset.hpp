@@ -15,8 +15,7 @@ struct EndToEndReset {
     static constexpr std::array<const char*, 4> keys = {SettingsKey::onboardingCompleted, SettingsKey::unit,
                                                         SettingsKey::nudgesEnabled, SettingsKey::teachingCardShown};
 
-    // The names the application keeps directly in the support folder: its files, the temporaries its stores write
-    // them through, and its folders.
+    // The names the application keeps directly in the support folder: its files and its folders.
     static std::vector<std::string> supportEntries();
 };
 

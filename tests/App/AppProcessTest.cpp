@@ -111,9 +111,7 @@ struct SeededSupport {
             fs::create_directories(folder / sub);
         writeAll(folder / "device-id", "SEEDED-DEVICE");
         writeAll(folder / "calibration.json", "{}");
-        writeAll(folder / ".tmp-calibration.json", "{");
         writeAll(folder / "auto-baseline-pool.json", "[]");
-        writeAll(folder / ".tmp-auto-pool.json", "[");
         writeAll(folder / "days" / "2020-01-01.json", "{}");
         writeAll(folder / "events" / "events.jsonl", "seeded event\n");
         writeAll(folder / "model-cache" / "seeded.mlmodelc", "cache");
@@ -160,9 +158,8 @@ TEST(AppProcessTest, EndToEndLaunchForgetsWhatTheApplicationKeptAndNothingElse) 
     const fs::path events = support / "events" / "events.jsonl";
     EXPECT_TRUE(waitUntil([&] { return fs::exists(events) && fs::file_size(events) > 0; })) << "no event log";
     EXPECT_FALSE(contains(readAll(events), "seeded event"));
-    for (const char* gone :
-         {"calibration.json", ".tmp-calibration.json", "auto-baseline-pool.json", ".tmp-auto-pool.json",
-          "days/2020-01-01.json", "model-cache/seeded.mlmodelc", "mcp/audit.jsonl", "diagnostics/seeded-notes.txt"}) {
+    for (const char* gone : {"calibration.json", "auto-baseline-pool.json", "days/2020-01-01.json",
+                             "model-cache/seeded.mlmodelc", "mcp/audit.jsonl", "diagnostics/seeded-notes.txt"}) {
         EXPECT_FALSE(fs::exists(support / gone)) << gone;
     }
     EXPECT_EQ(readAll(support / "notes.txt"), "the user's own");

@@ -11,10 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(EndToEndResetTest, KnownEntriesAreTheApplicationsFilesTheStoresTemporariesAndFolders) {
-    std::vector<std::string> expected = {".tmp-auto-pool.json",
-                                         ".tmp-calibration.json",
-                                         "auto-baseline-pool.json",
+TEST(EndToEndResetTest, KnownEntriesAreTheApplicationsFilesAndFolders) {
+    std::vector<std::string> expected = {"auto-baseline-pool.json",
                                          "calibration.json",
                                          "days",
                                          "device-id",
@@ -31,7 +29,7 @@ TEST(EndToEndResetTest, OnlyKnownEntriesGoAndLinksAreNotFollowed) {
     fs::create_directories(support / "days");
     test::writeAll(support / "days" / "2020-01-01.json", "{}");
     test::writeAll(support / "device-id", "ID");
-    test::writeAll(support / ".tmp-calibration.json", "{");
+    test::writeAll(support / ".tmp-calibration.json", "the user's own");
     test::writeAll(support / "notes.txt", "mine");
     fs::create_directories(support / "run");
     // A link in place of a known folder points at the user's own files.
@@ -44,7 +42,7 @@ TEST(EndToEndResetTest, OnlyKnownEntriesGoAndLinksAreNotFollowed) {
     EXPECT_TRUE(fs::is_directory(support));
     EXPECT_FALSE(fs::exists(support / "days"));
     EXPECT_FALSE(fs::exists(support / "device-id"));
-    EXPECT_FALSE(fs::exists(support / ".tmp-calibration.json"));
+    EXPECT_EQ(test::readAll(support / ".tmp-calibration.json"), "the user's own");
     EXPECT_FALSE(fs::exists(fs::symlink_status(support / "events")));
     EXPECT_EQ(test::readAll(support / "notes.txt"), "mine");
     EXPECT_TRUE(fs::is_directory(support / "run"));

@@ -1,5 +1,6 @@
-// The compiled-model cache as the launched application meets it: an entry whose network file is not a regular file
-// neither holds the engine's start nor the quit, and one a read-only cache cannot lose says so and is left as it said.
+// The compiled-model cache as the launched application meets it: what a build that was killed left is removed and
+// nothing else, an entry whose network file is not a regular file neither holds the engine's start nor the quit, and
+// one a read-only cache cannot lose says so and is left as it said.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,8 @@
 #include "App/ModelLocation.hpp"
 #include "AppProcess.hpp"
 #include "Engine/Devices/ModelCache.hpp"
+#include "Engine/Devices/SealedModel.hpp"
+#include "Foundation/Files.hpp"
 #include "ModesBite.hpp"
 #include "TempDir.hpp"
 #include "TextLines.hpp"
@@ -77,6 +80,52 @@ TEST(ModelCacheProcessTest, AFifoInACacheEntryIsRefusedAndTheEntryBuiltAgain) {
     EXPECT_EQ(std::count(said.begin(), said.end(), refused), 1) << app.standardError();
     EXPECT_EQ(std::count(said.begin(), said.end(), engine), 1) << app.standardError();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(network))) << "the entry was built again";
+}
+
+// What a build or a removal that was killed left in the cache (a staging folder whose holder is gone, made here as a
+// build makes it) is gone once a launch has opened the cache, whether the entry is still to be built or is built
+// already; a live build's staging (held here), a link and a file under a staging folder's name and the user's own
+// ".tmp-" file stay as they are.
+TEST(ModelCacheProcessTest, ALaunchRemovesWhatAKilledBuildStagedAndNothingElse) {
+    for (const bool builtAlready : {false, true}) {
+        SCOPED_TRACE(builtAlready ? "the entry is built already" : "the entry is still to be built");
+        TempDir dir;
+        const auto sealed = sealedEntry(dir.path());
+        if (!sealed) GTEST_SKIP() << "this build has no sealed model";
+        if (builtAlready) {
+            ASSERT_EQ(SealedModel::open(sealed->model, sealed->cache), sealed->entry);
+        }
+        FileSystem& files = FileSystem::real();
+        ASSERT_TRUE(files.createDirectories(sealed->cache));
+        auto killed = files.createHeldFolder(sealed->entry);
+        auto live = files.createHeldFolder(sealed->entry);
+        ASSERT_TRUE(killed && live);
+        writeAll(killed.value().path / ModelCache::modelFileName, "half built");
+        killed.value().hold = TemporaryHold{};  // its writer is gone
+        writeAll(live.value().path / ModelCache::modelFileName, "being built");
+        const fs::path outside = dir / "outside";
+        fs::create_directories(outside);
+        writeAll(outside / "theirs", "theirs");
+        const std::string stagingName = ".tmp-" + sealed->entry.filename().string();
+        fs::create_directory_symlink(outside, sealed->cache / (stagingName + ".L1nk00"));
+        writeAll(sealed->cache / (stagingName + ".F1le00"), "a file");
+        writeAll(sealed->cache / ".tmp-x", "the user's own");
+
+        AppProcess app(dir.path());
+        const std::vector<std::string> said = linesUntilTheEngine(app);
+        const std::string engine = "OSTREL: real model engine (" + sealed->model.filename().string() + ")";
+        EXPECT_EQ(std::count(said.begin(), said.end(), engine), 1) << app.standardError();
+
+        EXPECT_EQ(namesIn(sealed->cache),
+                  (std::set<std::string>{sealed->entry.filename(), live.value().path.filename(),
+                                         stagingName + ".L1nk00", stagingName + ".F1le00", ".tmp-x"}));
+        if (fs::is_regular_file(live.value().path / ModelCache::modelFileName)) {
+            EXPECT_EQ(readAll(live.value().path / ModelCache::modelFileName), "being built");
+        }
+        EXPECT_TRUE(fs::is_symlink(sealed->cache / (stagingName + ".L1nk00")));
+        EXPECT_EQ(readAll(outside / "theirs"), "theirs");
+        EXPECT_TRUE(fs::is_regular_file(sealed->entry / ModelCache::modelFileName)) << "the entry is built";
+    }
 }
 
 // A cache that takes no writes keeps a damaged entry's name, which would pass for a built entry: the entry's line

@@ -190,10 +190,17 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
     }
 }
 
+// The table below is long (two launches a case): each of its parts runs the cases whose place in it is the part's
+// number, counting in steps of the number of parts, so that the parts spread over the runner's shards.
+class StoredFileCasesTest : public testing::TestWithParam<int> {
+public:
+    static constexpr int parts = 4;
+};
+
 // Stored files a launch cannot use as they stand. Each is named in its own lines, once a launch, beside one engine
 // line; the launch goes on, ends on SIGTERM, keeps the 200-day-old day where the keep period is unknown, and leaves
 // the file as it was.
-TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKeepsTheDaysItMustKeep) {
+TEST_P(StoredFileCasesTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKeepsTheDaysItMustKeep) {
     struct Paths {
         fs::path folder;  // the settings folder
         fs::path file;    // the settings file
@@ -476,7 +483,9 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
     };
     const bool modesBite = modesCanBite();
     std::vector<std::string> skipped;
-    for (const Case& c : cases) {
+    for (std::size_t place = static_cast<std::size_t>(GetParam()); place < cases.size();
+         place += StoredFileCasesTest::parts) {
+        const Case& c = cases[place];
         SCOPED_TRACE(c.what);
         if (c.modesBite && !modesBite) {
             skipped.push_back(c.what);
@@ -529,6 +538,8 @@ TEST(SettingsFileProcessTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndK
                      << names;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SettingsFileProcessTest, StoredFileCasesTest, testing::Range(0, StoredFileCasesTest::parts));
 
 // The stand-in folders in the runtime folder `root`.
 std::vector<std::string> standInsIn(const fs::path& root) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
+
+#include <set>
+#include <string>
 
 #include "DevicesSupport.hpp"
 #include "Engine/Devices/ModelCache.hpp"
@@ -174,16 +180,78 @@ TEST_F(SealedModelTest, FailedTrialPredictionIsCompileFailed) {
     expectCacheEmpty();
 }
 
-TEST_F(SealedModelTest, PlantedStagingLinkIsNotFollowed) {
+// Links planted where an opening stages the package, at the fixed name an opening once took and at a name of the form
+// its staging folders have, are neither followed nor removed.
+TEST_F(SealedModelTest, PlantedStagingLinksAreNeitherFollowedNorRemoved) {
     std::string container = sealContainer(packagePlaintext({{"model.onnx", model}}));
     fs::path outside = dir / "outside";
     fs::create_directories(outside);
     fs::create_directories(cache);
-    fs::create_directory_symlink(outside, cache / ("staging-" + expectedPrefix(container) + ".mlpackage"));
+    const std::string package = "sealed-" + expectedPrefix(container) + ".mlpackage";
+    const std::vector<fs::path> planted = {cache / ("staging-" + expectedPrefix(container) + ".mlpackage"),
+                                           cache / (".tmp-" + package + ".aB3dE9")};
+    for (const fs::path& link : planted) fs::create_directory_symlink(outside, link);
 
     fs::path compiled = SealedModel::open(write(container), cache, networks);
     EXPECT_TRUE(fs::exists(compiled / "model.onnx"));
     EXPECT_TRUE(fs::is_empty(outside));
+    for (const fs::path& link : planted) EXPECT_TRUE(fs::is_symlink(link)) << link;
+}
+
+// The names in the cache of what openings are staging.
+std::set<std::string> stagingIn(const fs::path& cache) {
+    std::set<std::string> names = test::namesIn(cache);
+    std::erase_if(names, [](const std::string& name) { return !name.starts_with(".tmp-"); });
+    return names;
+}
+
+// A real opening killed with SIGKILL while it stages: a process opening the container is stopped in the network's
+// trial, its package staged in the cache. While it lives, another opening leaves its staging alone; once it is gone,
+// the next opening removes what it staged and builds the entry.
+TEST_F(SealedModelTest, WhatAKilledOpeningStagedGoesAtTheNextOpeningAndALiveOnesStays) {
+    const fs::path file = write(sealContainer(packagePlaintext({{"model.onnx", model}})));
+    int staged[2];
+    ASSERT_EQ(::pipe(staged), 0);
+    const pid_t opening = ::fork();
+    ASSERT_GE(opening, 0);
+    if (opening == 0) {
+        ::close(staged[0]);
+        networks.answer = [&](ComputeUnits) -> Result<std::optional<std::vector<float>>, std::string> {
+            (void)!::write(staged[1], "s", 1);
+            for (;;) ::pause();
+        };
+        try {
+            SealedModel::open(file, cache, networks);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(staged[1]);
+    // Killed and reaped however the test ends.
+    struct Reaped {
+        pid_t pid;
+        int kill() {
+            int status = 0;
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0 && ::waitpid(pid, &status, 0) == pid) pid = 0;
+            return status;
+        }
+        ~Reaped() { kill(); }
+    } reaped{opening};
+    char byte = 0;
+    ASSERT_EQ(::read(staged[0], &byte, 1), 1) << "the opening never reached the network's trial";
+    ::close(staged[0]);
+    const std::set<std::string> live = stagingIn(cache);
+    ASSERT_EQ(live.size(), 1u);
+
+    ModelCache::removeLeftovers(cache);
+    EXPECT_EQ(stagingIn(cache), live) << "a live opening's staging stays";
+    const int status = reaped.kill();
+    ASSERT_EQ(reaped.pid, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(stagingIn(cache), live) << "the killed opening left its staging";
+
+    const fs::path compiled = SealedModel::open(file, cache, networks);
+    EXPECT_EQ(test::namesIn(cache), std::set<std::string>{compiled.filename().string()});
 }
 
 TEST_F(SealedModelTest, UnreadableContainerIsFileError) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -105,6 +108,97 @@ TEST(FilesTest, NeitherWriterTouchesWhatStandsAtATemporarysNameBesideTheFile) {
                 << "no temporary left";
         }
     }
+}
+
+// What a writer that was killed left beside a file (a temporary named as the writer names it, whose writer holds it no
+// more) goes at the next save of that file, and nothing else does: a live writer's temporary, a link or a folder under
+// such a name, another file's, names of another form and the user's own ".tmp-" files stay as they are.
+TEST(FilesTest, ASaveRemovesOnlyWhatKilledSavesOfTheSameFileLeft) {
+    namespace fs = std::filesystem;
+    enum class Made { file, heldFile, link, folder };
+    const struct {
+        const char* name;
+        Made made;
+        bool goes;
+    } entries[] = {
+        {".tmp-day.json.abc123", Made::file, true},
+        {".tmp-day.json.Z0z9Q1", Made::file, true},
+        {".tmp-day.json.live01", Made::heldFile, false},
+        {".tmp-day.json.link01", Made::link, false},
+        {".tmp-day.json.fold01", Made::folder, false},
+        {".tmp-day.json.abc12", Made::file, false},
+        {".tmp-day.json.abc1234", Made::file, false},
+        {".tmp-day.json.abc-12", Made::file, false},
+        {".tmp-day.json", Made::file, false},
+        {".tmp-other.json.abc123", Made::file, false},
+        {".tmp-x", Made::file, false},
+        {"day.json.abc123", Made::file, false},
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        test::TempDir dir;
+        const auto path = dir / "day.json";
+        const auto theirs = dir / "theirs";
+        test::writeAll(path, "old");
+        test::writeAll(theirs, "theirs");
+        std::vector<int> liveWriters;  // descriptors that hold temporaries as their writer does
+        for (const auto& entry : entries) {
+            const auto at = dir / entry.name;
+            if (entry.made == Made::link) {
+                fs::create_symlink(theirs, at);
+            } else if (entry.made == Made::folder) {
+                fs::create_directory(at);
+                test::writeAll(at / "inside", entry.name);
+            } else {
+                test::writeAll(at, entry.name);
+            }
+            if (entry.made == Made::heldFile) {
+                const int fd = ::open(at.c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+                liveWriters.push_back(fd);
+            }
+        }
+
+        const auto written = (FileSystem::real().*writer.write)(path, "new");
+        for (int fd : liveWriters) ::close(fd);
+        ASSERT_TRUE(written) << written.error().message;
+        EXPECT_EQ(test::readAll(path), "new");
+        std::set<std::string> expected = {"day.json", "theirs"};
+        for (const auto& entry : entries) {
+            if (!entry.goes) expected.insert(entry.name);
+        }
+        EXPECT_EQ(test::namesIn(dir.path()), expected);
+        for (const auto& entry : entries) {
+            const auto at = dir / entry.name;
+            if (entry.goes || !fs::exists(fs::symlink_status(at))) continue;
+            if (entry.made == Made::link) {
+                EXPECT_EQ(fs::read_symlink(at), theirs) << entry.name;
+            }
+            const auto content = entry.made == Made::folder ? at / "inside" : at;
+            EXPECT_EQ(test::readAll(content), entry.made == Made::link ? "theirs" : entry.name) << entry.name;
+        }
+    }
+}
+
+// Saves of one file side by side (threads here, as two processes would be) never take each other's temporary for a
+// leftover: every save succeeds, the file is one of them whole, and no temporary is left.
+TEST(FilesTest, SavesOfOneFileSideBySideNeverTakeEachOthersTemporary) {
+    test::TempDir dir;
+    const auto path = dir / "day.json";
+    std::atomic<int> failed{0};
+    auto save = [&](char mark) {
+        for (int i = 0; i < 300; ++i) {
+            if (!FileSystem::real().writeAtomically(path, std::string(512, mark))) ++failed;
+        }
+    };
+    std::thread first(save, 'a');
+    std::thread second(save, 'b');
+    first.join();
+    second.join();
+    EXPECT_EQ(failed.load(), 0);
+    const std::string text = test::readAll(path);
+    EXPECT_TRUE(text == std::string(512, 'a') || text == std::string(512, 'b')) << text;
+    EXPECT_EQ(test::namesIn(dir.path()), std::set<std::string>{"day.json"});
 }
 
 // The file the user keeps keeps what they gave it, as far as the process may give it: its permission bits and its

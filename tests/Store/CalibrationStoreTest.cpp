@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "FaultyFileSystem.hpp"
 #include "Foundation/OstrelJSON.hpp"
 #include "OddFiles.hpp"
 #include "Store/CalibrationStore.hpp"
-#include "StoreFixtures.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -136,19 +137,39 @@ TEST_F(CalibrationStoreTest, AFileThatIsThereButCannotBeReadIsNamedOnceWithItsEr
     EXPECT_EQ(calibration.load(), profile(10)) << "the file stays";
 }
 
-TEST_F(CalibrationStoreTest, SavesGoThroughTheirFixedTemporaryNames) {
-    CalibrationStore renamed{tmp / "elsewhere" / "profile-under-test.json", files};
-    AutoPoolStore renamedPool{tmp / "elsewhere" / "pool-under-test.json", files};
-    ASSERT_TRUE(renamed.save(profile(10)));
-    ASSERT_TRUE(renamedPool.save(pool()));
-    EXPECT_EQ(files.created, (std::vector<std::filesystem::path>{tmp / "elsewhere" / ".tmp-calibration.json",
-                                                                 tmp / "elsewhere" / ".tmp-auto-pool.json"}));
-    EXPECT_EQ(namesIn(tmp / "elsewhere"), (std::set<std::string>{"pool-under-test.json", "profile-under-test.json"}));
+// A save goes through the kit's writer: whatever stands at the name a save once took for its temporary (the user's
+// now) stays as it is, and what a writer that was killed left beside the same file goes.
+TEST_F(CalibrationStoreTest, ASaveLeavesTheUsersFilesAtTheOldTemporaryNameAndTakesAKilledSavesLeftover) {
+    const struct {
+        const char* oldTemporary;
+        std::function<Result<Unit, StoreError>()> save;
+        std::function<bool()> loadsWhatWasSaved;
+        const char* file;
+    } cases[] = {
+        {".tmp-calibration.json", [&] { return calibration.save(profile(10)); },
+         [&] { return calibration.load() == profile(10); }, "calibration.json"},
+        {".tmp-auto-pool.json", [&] { return autoPool.save(pool()); }, [&] { return autoPool.load() == pool(); },
+         "auto-baseline-pool.json"},
+    };
+    std::filesystem::create_directories(support);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeAll(support / c.oldTemporary, "the user's own");
+        const std::string leftover = std::string(".tmp-") + c.file + ".k1LLed";
+        writeAll(support / leftover, "half a sa");
+        ASSERT_TRUE(c.save());
+        EXPECT_TRUE(c.loadsWhatWasSaved()) << "the saved file is whole";
+        EXPECT_EQ(readAll(support / c.oldTemporary), "the user's own");
+        EXPECT_FALSE(std::filesystem::exists(support / leftover));
+    }
+    EXPECT_EQ(namesIn(support), (std::set<std::string>{".tmp-auto-pool.json", ".tmp-calibration.json",
+                                                       "auto-baseline-pool.json", "calibration.json"}));
 }
 
 TEST_F(CalibrationStoreTest, FailedReplaceLeavesThePreviousFile) {
     ASSERT_TRUE(calibration.save(profile(10)));
-    files.renameFails = true;
+    // A full disk: nothing of the save can be made.
+    files.uncreatable[support] = ENOSPC;
     auto saved = calibration.save(profile(12));
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), StoreError::writeFailed());

@@ -5,12 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "FaultyFileSystem.hpp"
 #include "Foundation/Calendar.hpp"
 #include "Foundation/OstrelJSON.hpp"
 #include "GeneratedDays.hpp"
 #include "OddFiles.hpp"
 #include "Store/DayStore.hpp"
-#include "StoreFixtures.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {

@@ -42,6 +42,10 @@ void ModelCache::createFolder(const fs::path& path) {
     if (auto made = FileSystem::real().createDirectories(path); !made) throw ModelCacheWriteError(made.error(), false);
 }
 
+void ModelCache::removeLeftovers(const fs::path& cacheDir) {
+    FileSystem::real().removeLeftoverTemporaries(cacheDir, {LeftoverForm::Kind::folder, {}});
+}
+
 void ModelCache::removeEntry(const fs::path& entry) {
     FileSystem& files = FileSystem::real();
     auto refused = [&](const FileError& error) {
@@ -54,15 +58,20 @@ void ModelCache::removeEntry(const fs::path& entry) {
         return;
     }
     // A folder's name goes first, by a rename within the cache folder onto a fresh empty folder: the one step that
-    // needs the cache folder writable, and one that takes nothing out of the entry. No other name is touched.
-    const auto aside = files.createFreshFolder(entry);
+    // needs the cache folder writable, and one that takes nothing out of the entry. No other name is touched. The entry
+    // is held from before the rename, so that under the temporary's name it is what a removal that was killed left
+    // only once this one is gone.
+    const auto held = files.holdFolder(entry);
+    if (!held) refused(held.error());
+    const auto aside = files.createHeldFolder(entry);
     if (!aside) refused(aside.error());
-    if (auto moved = files.rename(entry, aside.value()); !moved) {
-        (void)files.removeAll(aside.value());
+    const fs::path& asidePath = aside.value().path;
+    if (auto moved = files.rename(entry, asidePath); !moved) {
+        (void)files.removeAll(asidePath);
         refused(moved.error());
     }
-    if (auto removed = files.removeAll(aside.value()); !removed) {
-        (void)files.rename(aside.value(), entry);  // its files stay, under their name again
+    if (auto removed = files.removeAll(asidePath); !removed) {
+        (void)files.rename(asidePath, entry);  // its files stay, under their name again
         refused(removed.error());
     }
 }
@@ -78,9 +87,10 @@ void ModelCache::compileInto(const fs::path& package, const fs::path& destinatio
     auto trial = network.value()->predict(PostureNetworkShape::makeInput());
     if (!trial) throw ModelCompileError("trial prediction of " + modelFile.string() + " failed: " + trial.error());
 
-    const auto made = files.createFreshFolder(destination);
+    // Held until it is renamed into place or removed: a build that was killed leaves it for the next opening to remove.
+    const auto made = files.createHeldFolder(destination);
     if (!made) throw ModelCacheWriteError(made.error(), false);
-    const fs::path& staging = made.value();
+    const fs::path& staging = made.value().path;
     auto fail = [&](const FileError& error) {
         (void)files.removeAll(staging);
         throw ModelCacheWriteError(error, false);

@@ -11,7 +11,8 @@
 
 // The compiled-model cache shared by model packages and sealed containers. A compiled model is a
 // folder ending in ".mlmodelc" that holds the checked "model.onnx"; an entry is built in a fresh
-// folder beside it (FileSystem::createFreshFolder) and renamed into place, so a reader never sees half of one.
+// folder beside it (FileSystem::createHeldFolder) and renamed into place, so a reader never sees half of one. What a
+// build or a removal that was killed left in such a folder is removed at the cache's next opening.
 namespace ostrel {
 
 // A model file or folder could not be read, created or written; carries the file system's error.
@@ -51,6 +52,10 @@ struct ModelCache {
 
     // Reads a file whole; throws ModelFileError.
     static std::string readWhole(const std::filesystem::path& path);
+    // Opening the cache: removes the staging folders that builds and removals which were killed left in it (their
+    // holder gone), and nothing else: a live build's, the user's own ".tmp-" names, links and files stay. Silent; what
+    // cannot be removed stays for a later opening.
+    static void removeLeftovers(const std::filesystem::path& cacheDir);
     // Creates the cache folder with its parents, mode 0700; throws ModelCacheWriteError (makingCache).
     static void createCacheFolder(const std::filesystem::path& cacheDir);
     // Creates a folder inside the cache with its parents, mode 0700; throws ModelCacheWriteError.

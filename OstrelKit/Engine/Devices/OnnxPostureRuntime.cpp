@@ -41,6 +41,7 @@ fs::path OnnxPostureRuntime::compile(const fs::path& package, const fs::path& ca
         package.filename().empty() ? package.parent_path().stem().string() : package.stem().string();
     const fs::path destination =
         cacheDir / (name + "-" + ModelCache::shortHex(ModelCache::sha256(model)) + ModelCache::compiledExtension);
+    ModelCache::removeLeftovers(cacheDir);
     if (FileSystem::real().exists(destination)) return destination;
     ModelCache::createCacheFolder(cacheDir);
     ModelCache::compileInto(package, destination, factory);

@@ -1,10 +1,7 @@
 #include "Engine/Devices/SealedModel.hpp"
 
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -131,27 +128,22 @@ void writeFiles(std::string_view plain, const fs::path& package) {
     }
 }
 
-// Removes the staging package however the opening ends.
+// The package rebuilt in a fresh folder of the cache, held while it is there and removed however the opening ends; one
+// that an opening which was killed left is removed by the next (ModelCache::removeLeftovers).
 class StagingFolder {
 public:
-    explicit StagingFolder(fs::path path) : path_(std::move(path)) {
-        FileSystem& files = FileSystem::real();
-        // A leftover of an interrupted opening is never reused: the files go into a fresh folder,
-        // made here; whatever appears in its place meanwhile (a link among others) is refused.
-        if (auto removed = files.removeAll(path_); !removed) throw ModelCacheWriteError(removed.error(), false);
-        if (::mkdir(path_.c_str(), 0700) != 0) {
-            int code = errno;
-            throw ModelCacheWriteError(
-                FileError{code, "cannot create folder " + path_.string() + ": " + std::strerror(code)}, false);
-        }
+    explicit StagingFolder(const fs::path& beside) {
+        auto made = FileSystem::real().createHeldFolder(beside);
+        if (!made) throw ModelCacheWriteError(made.error(), false);
+        held_ = std::move(made).value();
     }
-    ~StagingFolder() { FileSystem::real().removeAll(path_); }
+    ~StagingFolder() { FileSystem::real().removeAll(held_.path); }
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return held_.path; }
 
 private:
-    fs::path path_;
+    HeldTemporary held_;
 };
 
 }  // namespace
@@ -177,6 +169,7 @@ fs::path SealedModel::open(const fs::path& sealed, const fs::path& cacheDir, Pos
     const std::string container = ModelCache::readWhole(sealed);
     const std::string prefix = ModelCache::shortHex(ModelCache::sha256(container));
     const fs::path destination = cacheDir / ("sealed-" + prefix + ModelCache::compiledExtension);
+    ModelCache::removeLeftovers(cacheDir);
     if (FileSystem::real().exists(destination)) return destination;
 
     if (container.size() < 6 ||
@@ -188,7 +181,7 @@ fs::path SealedModel::open(const fs::path& sealed, const fs::path& cacheDir, Pos
     const std::string plain = decrypt(std::string_view(container).substr(5));
 
     ModelCache::createCacheFolder(cacheDir);
-    StagingFolder staging(cacheDir / ("staging-" + prefix + ".mlpackage"));
+    StagingFolder staging(cacheDir / ("sealed-" + prefix + ".mlpackage"));
     writeFiles(plain, staging.path());
     try {
         ModelCache::compileInto(staging.path(), destination, factory);
