@@ -55,8 +55,11 @@ struct ArrivedPrompt {
         prompt.ask(tuningPromptText("personal_threshold_kg", 12, 14), [this](bool allowed) { answer = allowed; });
         box = openBox();
     }
+    // Denied if it is still open, and gone with the test: a dialog closed from the test's own body would wait for an
+    // event loop to delete it, and this program never runs one.
     ~ArrivedPrompt() {
         if (box) box->reject();
+        delete box.data();
     }
 
     // Types `key` where the keyboard is in the prompt, as pressed and let go.

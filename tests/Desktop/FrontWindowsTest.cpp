@@ -99,6 +99,9 @@ bool frontWithKeyboard(const QWidget* window, const std::vector<const QWidget*>&
 // An agent's tuning request as the application asks it, its guard on a clock that moves only when the test says:
 // whatever the machine's speed, a key typed before that is typed within the guard.
 struct Prompt {
+    // Gone with the test: a dialog closed from the test's own body would wait for an event loop to delete it.
+    ~Prompt() { delete box.data(); }
+
     void ask() {
         allowed.reset();
         prompt.ask(tuningPromptText("heavy_enter_s", 8.0, 12.0), [this](bool answer) { allowed = answer; });
