@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -126,12 +127,17 @@ struct Prompt {
             patienceMs);
     }
 
-    // Types `key` once the guard has passed, and waits until it has answered the prompt.
+    // Types `key` once the guard has passed, and waits until it has answered the prompt. A window manager that takes
+    // the keyboard from the prompt and gives it back after the guard has passed guards it anew, and the key typed
+    // meanwhile answers nothing: it is typed again once the prompt answers keys.
     void answerWith(const QString& key) {
-        ASSERT_TRUE(passGuard()) << "the prompt never answered keys";
-        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), key}));
-        ASSERT_TRUE(waitUntil([this] { return allowed.has_value(); }, patienceMs))
-            << key.toStdString() << " did not answer it";
+        const QDeadlineTimer deadline(patienceMs);
+        while (!allowed.has_value()) {
+            ASSERT_FALSE(deadline.hasExpired()) << key.toStdString() << " did not answer it";
+            ASSERT_TRUE(passGuard()) << "the prompt never answered keys";
+            ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), key}));
+            waitUntil([this] { return allowed.has_value() || !answerable(); }, patienceMs);
+        }
     }
 
     FakeClock clock;
