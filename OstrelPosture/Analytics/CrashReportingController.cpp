@@ -10,6 +10,8 @@
 #include "Analytics/CaptureFile.hpp"
 #include "Analytics/CrashCapture.hpp"
 #include "Analytics/CrashSanitiser.hpp"
+#include "DesignSystem/AnswerGuard.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
 #include "Foundation/RawNames.hpp"
 #include "Foundation/Files.hpp"
 
@@ -159,6 +161,12 @@ CrashReportingController::CrashPromptChoice CrashReportingController::askWithMes
     QPushButton* neverButton = box.addButton(QStringLiteral("Never"), QMessageBox::ActionRole);
     box.setDefaultButton(sendButton);
     box.setEscapeButton(neverButton);
+    // It arrives by itself at a launch and sends data away: a key typed for the program the user works in, or held
+    // from before, never answers it. Above the application's windows, which wait for it.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    new AnswerGuard(box);
+    showArrivedQuestion(box);
     box.exec();
     if (box.clickedButton() == sendButton) return CrashPromptChoice::send;
     if (box.clickedButton() == alwaysButton) return CrashPromptChoice::alwaysSend;

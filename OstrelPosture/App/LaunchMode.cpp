@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+
 extern char** environ;
 
 namespace ostrel {
@@ -66,6 +69,17 @@ std::string fixtureName(const Environment& env) {
 bool prefersX11(const Environment& env) {
     const auto display = env.find(std::string_view("DISPLAY"));
     return display != env.end() && !display->second.empty() && !present(env, "QT_QPA_PLATFORM");
+}
+
+std::optional<double> lengthenedAnswerGuardS(const Environment& env, double defaultS) {
+    const auto found = env.find(LaunchEnv::answerGuard);
+    if (found == env.end() || !liftsSingleInstanceRule(env)) return std::nullopt;
+    const std::string& text = found->second;
+    double guardS = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), guardS);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(guardS) || guardS <= defaultS)
+        return std::nullopt;
+    return guardS;
 }
 
 }  // namespace ostrel

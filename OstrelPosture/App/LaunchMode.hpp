@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ struct LaunchEnv {
     static constexpr std::string_view testSession = "XCTestSessionIdentifier";
     static constexpr std::string_view debugState = "OSTREL_DEBUG_STATE";
     static constexpr std::string_view calibrationProbe = "OSTREL_CAL_PROBE";
+    static constexpr std::string_view answerGuard = "OSTREL_ANSWER_GUARD_S";
 };
 
 // Mode switches count only with the exact value "1".
@@ -63,6 +65,11 @@ enum class DataFolderLockNeed {
 // What this launch needs of the data folder's lock: every engine wants it, except a copy that lifts the
 // single-instance rule; the end-to-end run, which lifts the rule too, requires it.
 DataFolderLockNeed dataFolderLockNeed(const Environment& env, LaunchPath path);
+
+// How long the questions that delete or send the user's data wait, in seconds, when a test run lengthens it
+// (OSTREL_ANSWER_GUARD_S beside a test runner's variable or a diagnostic switch), so that no machine's speed decides a desktop test: a
+// number above `defaultS`. Nothing otherwise; the guard is never shortened.
+std::optional<double> lengthenedAnswerGuardS(const Environment& env, double defaultS);
 
 // The canned screen a fixture launch shows: the value of OSTREL_FIXTURE (empty when it is absent).
 std::string fixtureName(const Environment& env);

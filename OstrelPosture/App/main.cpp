@@ -12,6 +12,7 @@
 #include "App/LaunchMode.hpp"
 #include "App/QuitSignals.hpp"
 #include "App/SingleInstance.hpp"
+#include "DesignSystem/AnswerGuard.hpp"
 #include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/Resources.hpp"
 #include "MCPShared/SupportFolder.hpp"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     // One copy per user. Every copy tries the lock, so an exempt copy that starts first still serves re-opens;
     // only a copy without a diagnostic switch or test-runner variable yields to the one holding it.
     const ostrel::Environment env = ostrel::processEnvironment();
+    if (const auto guardS = ostrel::lengthenedAnswerGuardS(env, ostrel::AnswerTiming::defaultGuardS))
+        ostrel::AnswerTiming::process().guardS = *guardS;
     std::optional<ostrel::SingleInstance> instance;
     std::optional<pid_t> runningCopy;
     if (const auto folder = ostrel::singleInstanceFolder(ostrel::lookupIn(env))) {

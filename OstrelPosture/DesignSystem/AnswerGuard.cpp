@@ -14,14 +14,35 @@
 
 namespace ostrel {
 
-AnswerGuard::AnswerGuard(QDialog& dialog, double guardS, TimerFactory& timers)
-    : QObject(&dialog), dialog_(dialog), guardS_(guardS), timer_(timers.makeTimer()) {
+AnswerTiming& AnswerTiming::process() {
+    static AnswerTiming timing;
+    return timing;
+}
+
+TimerFactory& AnswerTiming::timerFactory() const {
+    return timers ? *timers : QtTimerFactory::shared();
+}
+
+bool AnswerTiming::holds(const QWidget& question) const {
+    return holdsKeyboard ? holdsKeyboard(question) : holdsTheKeyboard(question);
+}
+
+AnswerGuard::AnswerGuard(QDialog& dialog, const AnswerTiming& timing)
+    : QObject(&dialog),
+      dialog_(dialog),
+      timing_(timing),
+      checks_(timing.timerFactory().makeTimer()),
+      second_(timing.timerFactory().makeTimer()) {
     for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) buttons_.emplace_back(button);
-    // Keys come to the dialog through the application, also those that Qt passes on from a window the dialog blocks.
+    // Keys come to the dialog through the application, also those that Qt passes on from a window the dialog blocks;
+    // and the application's quit passes there first.
     QCoreApplication::instance()->installEventFilter(this);
     HeldKeys::shared();
     guard();
-    arm();
+    if (dialog.isVisible()) {
+        checks_->start(AnswerTiming::checkIntervalS, true, [this] { check(); });
+        check();
+    }
 }
 
 AnswerGuard::~AnswerGuard() = default;
@@ -33,25 +54,43 @@ bool AnswerGuard::belongsToDialog(const QObject& watched) const {
 }
 
 bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        // Qt closes every window before it quits, and refuses to quit while one stays: the dialog goes. Until the
+        // next turn of the event loop, in case something else held the quit back.
+        quitting_ = true;
+        QMetaObject::invokeMethod(this, [this] { quitting_ = false; }, Qt::QueuedConnection);
+        return false;
+    }
     if (!belongsToDialog(*watched)) return false;
     // The dialog's own window; each of its widgets is told of the activation too.
     const bool window = watched == &dialog_ || watched == dialog_.windowHandle();
     switch (event->type()) {
+        case QEvent::Show:
+            if (watched == &dialog_) checks_->start(AnswerTiming::checkIntervalS, true, [this] { check(); });
+            [[fallthrough]];
         case QEvent::WindowActivate:
-        case QEvent::Expose:
-            if (window) arm();
-            return false;
         case QEvent::WindowDeactivate:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Expose:
+            // Where the window system tells of the keyboard; asked at once rather than at the next check.
+            if (window) check();
+            return false;
         case QEvent::Hide:
-            if (window) guard();
+            if (watched == &dialog_) {
+                checks_->stop();
+                second_->stop();
+                guard();
+            }
             return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             // Asked first, so the held keys follow also the keys kept from the dialog here.
             return HeldKeys::shared().repeats(static_cast<const QKeyEvent&>(*event)) || !open_;
         case QEvent::Close:
-            // The window manager's close is an answer too; the application's own closing is not held back.
-            if (window && !open_ && event->spontaneous()) {
+            // The window manager's close is an answer too; the application's own closing is not held back. On this
+            // Qt every close of a window reaches it as the window system's, so a quit is told by its event.
+            if (window && !open_ && event->spontaneous() && !quitting_) {
                 event->ignore();
                 return true;
             }
@@ -61,22 +100,25 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void AnswerGuard::arm() {
-    if (open_ || timer_->isActive() || !dialog_.isVisible() || !dialog_.isActiveWindow()) return;
-    timer_->start(guardS_, false, [this] {
-        // Qt may count the dialog active while the window system keeps the keyboard at a window it blocks: the
-        // wait goes on until the keyboard is really here.
-        if (holdsTheKeyboard(dialog_)) {
+void AnswerGuard::check() {
+    if (!dialog_.isVisible() || !timing_.holds(dialog_)) {
+        second_->stop();
+        if (open_) guard();
+        return;
+    }
+    if (open_ || second_->isActive()) return;
+    // The keyboard has arrived: it has to stay for the whole second, which a check that misses it starts over.
+    second_->start(timing_.guardS, false, [this] {
+        if (dialog_.isVisible() && timing_.holds(dialog_)) {
             open();
         } else {
-            timer_->stop();
-            arm();
+            check();
         }
     });
 }
 
 void AnswerGuard::guard() {
-    timer_->stop();
+    second_->stop();
     if (auto* button = qobject_cast<QAbstractButton*>(dialog_.focusWidget()); button && button->isEnabled())
         focused_ = button;
     open_ = false;

@@ -1,47 +1,75 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAbstractButton;
 class QDialog;
+class QWidget;
 
 namespace ostrel {
 
 class Timer;
 class TimerFactory;
 
-// Holds a question's answer back until the user has had it in front of them: the dialog's buttons are unavailable,
-// and every key meant for it does nothing, until it has been on the screen with the keyboard for `guardS` seconds,
-// and again each time it gets the keyboard back. A key pressed before then and still held answers nothing either,
-// nor does the window manager's close. For a question that arrives by itself, so that a key or click aimed at the
-// window it came in front of does not answer it, whichever way the key reaches it: its own focus, the window
-// manager's, or Qt's passing on of keys from the windows it blocks. The guard belongs to the dialog.
-class AnswerGuard final : public QObject {
-public:
+// How long a guarded question waits, the timers that count it, and who tells whether the question holds the
+// keyboard. The application's questions share one; a test gives a question its own, on a clock it moves itself.
+struct AnswerTiming {
     // About a second, as browsers hold their permission prompts.
     static constexpr double defaultGuardS = 1.0;
+    // How often the keyboard's holder is asked between the window system's own reports.
+    static constexpr double checkIntervalS = 0.1;
 
-    AnswerGuard(QDialog& dialog, double guardS, TimerFactory& timers);
+    double guardS = defaultGuardS;
+    TimerFactory* timers = nullptr;  // none: Qt's
+    // Whether the question holds the keyboard as the window system has it; none: holdsTheKeyboard.
+    std::function<bool(const QWidget&)> holdsKeyboard = {};
+
+    TimerFactory& timerFactory() const;
+    bool holds(const QWidget& question) const;
+
+    // The application's questions' timing; the application may lengthen the guard at start-up.
+    static AnswerTiming& process();
+};
+
+// Holds a question's answer back until the user has had it in front of them: the dialog's buttons are unavailable,
+// and every key meant for it does nothing, until it has held the keyboard for `guardS` seconds without a break,
+// counted from the keyboard's arrival by whatever route (a click, the window manager, a window asked for) and again
+// each time the keyboard comes back. A key pressed before then and still held answers nothing either, nor does the
+// window manager's close. For a question that arrives by itself, or whose answer deletes or sends the user's data,
+// so that a key or click aimed at another window does not answer it, whichever way the key reaches it: its own
+// focus, the window manager's, or Qt's passing on of keys from the windows it blocks. The application's own quit is
+// never held back: the question closes as the application quits. The guard belongs to the dialog.
+class AnswerGuard final : public QObject {
+public:
+    explicit AnswerGuard(QDialog& dialog, const AnswerTiming& timing = AnswerTiming::process());
     ~AnswerGuard() override;
+
+    // Whether the dialog answers keys and clicks now.
+    bool isOpen() const { return open_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Starts the wait once the dialog is on the screen with the keyboard.
-    void arm();
+    // Asks where the keyboard is: the second starts as it arrives and over again as it leaves.
+    void check();
     // The keyboard has gone: the buttons wait again.
     void guard();
-    // The wait is over.
+    // The keyboard has been here for the whole second.
     void open();
     bool belongsToDialog(const QObject& watched) const;
 
     QDialog& dialog_;
-    double guardS_;
-    std::unique_ptr<Timer> timer_;
+    const AnswerTiming timing_;
+    // Asks the holder while the dialog is up; counts the second from the keyboard's arrival.
+    std::unique_ptr<Timer> checks_;
+    std::unique_ptr<Timer> second_;
     bool open_ = false;
+    // The application is quitting: its closing of the dialog is not held back.
+    bool quitting_ = false;
     // The buttons it keeps unavailable, and the one that had the focus before they waited.
     std::vector<QPointer<QAbstractButton>> buttons_;
     QPointer<QAbstractButton> focused_;

@@ -231,6 +231,16 @@ void showWithoutTakingTheKeyboard(QWidget& window) {
     window.raise();
 }
 
+void showArrivedQuestion(QWidget& question, bool keyboardHandedOver) {
+    if (!keyboardHandedOver && !QApplication::activeWindow()) {
+        showWithoutTakingTheKeyboard(question);
+        return;
+    }
+    question.show();
+    question.raise();
+    question.activateWindow();
+}
+
 bool bringModalDialogForward() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog) return false;

@@ -19,6 +19,11 @@ void presentWindow(QWidget& window);
 // application does not have the keyboard, so that no key meant for another program answers it.
 void showWithoutTakingTheKeyboard(QWidget& window);
 
+// Shows a question that arrived by itself rather than at the user's request (an agent's request, the crash report
+// question): in front with the keyboard when the application has the keyboard already or `keyboardHandedOver` (it
+// follows at once a question answered with the keyboard), else without taking the keyboard from another program.
+void showArrivedQuestion(QWidget& question, bool keyboardHandedOver = false);
+
 // While a modal dialog is open, brings it to the front with the keyboard and answers true; false when none is open.
 // For a window asked for from outside the dialog's reach, such as the tray's menu, whose items a StatusNotifier tray
 // triggers over D-Bus past Qt's modal handling: that window does not open, the dialog to answer comes forward.

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +14,11 @@ namespace ostrel {
 namespace {
 constexpr int questionWidthPx = 360;
 }  // namespace
+
+MessageBoxTuningPrompt::MessageBoxTuningPrompt(const AnswerTiming& timing)
+    : timing_(timing), handOver_(timing.timerFactory().makeTimer()) {}
+
+MessageBoxTuningPrompt::~MessageBoxTuningPrompt() = default;
 
 void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::function<void(bool allowed)> answer) {
     auto* box = new QMessageBox();
@@ -35,24 +39,28 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     }
     box->setDefaultButton(allow);
     box->setEscapeButton(deny);
-    QObject::connect(box, &QMessageBox::finished, box, [box, allow, answer = std::move(answer)] {
-        if (answer) answer(box->clickedButton() == allow);
+    // Answered with the keyboard, it hands the keyboard on to a prompt that follows at once.
+    auto answeredWithKeyboard = std::make_shared<bool>(false);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box, answeredWithKeyboard] {
+        *answeredWithKeyboard = timing_.holds(*box);
     });
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [this, box, allow, answeredWithKeyboard, answer = std::move(answer)] {
+                         if (*answeredWithKeyboard) {
+                             handOver_->start(handOverS, false, [] {});
+                         } else {
+                             handOver_->stop();
+                         }
+                         if (answer) answer(box->clickedButton() == allow);
+                     });
     // An alert of the whole application: every other window of it waits for the answer, and none covers it.
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     // A key or click aimed at the window it came in front of, this application's included, answers nothing.
-    new AnswerGuard(*box, guardS_, timers_);
-    // It arrives by itself. The keyboard stays with another program the user is working in, where a Return meant for
-    // that program would answer it unseen; a click on it, or a window of the application asked for, brings it
-    // forward with the keyboard.
-    if (QApplication::activeWindow()) {
-        box->show();
-        box->raise();
-        box->activateWindow();
-    } else {
-        showWithoutTakingTheKeyboard(*box);
-    }
+    new AnswerGuard(*box, timing_);
+    const bool handedOver = handOver_->isActive();
+    handOver_->stop();
+    showArrivedQuestion(*box, handedOver);
 }
 
 MessageBoxTuningPrompt& MessageBoxTuningPrompt::shared() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,20 +25,24 @@ public:
 };
 
 // An application-modal message box above the application's windows: the title as window title and message,
-// "Allow" as the default button, then "Deny". Closing it any other way denies. It takes the keyboard only when the
-// application has it already, and answers no key or click until it has been on the screen with the keyboard for
-// `guardS` seconds, again each time it gets the keyboard back. Deletes itself when answered.
+// "Allow" as the default button, then "Deny". Closing it any other way denies, the application's quit included. It
+// takes the keyboard only when the application has it already, or when it follows within `handOverS` a prompt
+// answered with the keyboard (the user answering a queue of requests by keyboard reaches each in turn), and answers
+// no key or click until it has held the keyboard for the timing's guard, again each time it gets the keyboard back.
+// Deletes itself when answered.
 class MessageBoxTuningPrompt final : public TuningPrompt {
 public:
-    explicit MessageBoxTuningPrompt(double guardS = AnswerGuard::defaultGuardS,
-                                    TimerFactory& timers = QtTimerFactory::shared())
-        : guardS_(guardS), timers_(timers) {}
+    static constexpr double handOverS = 2.0;
+
+    explicit MessageBoxTuningPrompt(const AnswerTiming& timing = AnswerTiming::process());
+    ~MessageBoxTuningPrompt() override;
     void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) override;
     static MessageBoxTuningPrompt& shared();
 
 private:
-    double guardS_;
-    TimerFactory& timers_;
+    const AnswerTiming& timing_;
+    // Runs from the answer of a prompt that held the keyboard: the next one asked meanwhile takes it over.
+    std::unique_ptr<Timer> handOver_;
 };
 
 // "An agent asks to change <key>: <old> → <new>. Applies instantly; revert anytime in Settings → MCP.", the

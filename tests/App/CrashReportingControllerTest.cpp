@@ -15,6 +15,7 @@
 #include "CrashChild.hpp"
 #include "DesignSystem/ManualTimers.hpp"
 #include "Foundation/Sha256.hpp"
+#include "QuestionClock.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -176,7 +177,11 @@ TEST(CrashReportingController, CaptureFilesOfTheLastRunAreDeliveredOnceAndDelete
     }
 }
 
+// The question arrives by itself: nothing answers it within its first second with the keyboard, a click on "Send"
+// included; after that each button gives its answer, and closing the box means "Never".
 TEST(CrashReportingController, PromptAsksWithThreeButtonsAndClosingMeansNever) {
+    test::QuestionsOnTheTestsClock questions;
+    AnswerTiming::process().holdsKeyboard = [](const QWidget&) { return true; };
     struct Case {
         const char* button;  // nullptr: the box is closed
         Choice answer;
@@ -188,18 +193,24 @@ TEST(CrashReportingController, PromptAsksWithThreeButtonsAndClosingMeansNever) {
         SCOPED_TRACE(c.button ? c.button : "closed");
         QStringList buttons;
         QString message, informative;
+        bool answeredEarly = true;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             message = box->text();
             informative = box->informativeText();
             for (QAbstractButton* button : box->buttons()) buttons << button->text();
+            questions.timers.advance(0.9);
+            box->buttons().first()->click();
+            answeredEarly = !box->isVisible();
+            if (!questions.passGuard(*box)) ADD_FAILURE() << "the question never answered clicks";
             for (QAbstractButton* button : box->buttons()) {
                 if (c.button && button->text() == QString::fromUtf8(c.button)) return button->click();
             }
             box->close();
         });
         EXPECT_EQ(CrashReportingController::askWithMessageBox(), c.answer);
+        EXPECT_FALSE(answeredEarly) << "a click within its first second answered it";
         EXPECT_EQ(message.toStdString(), "Ostrel quit unexpectedly last time. Send the crash report?");
         EXPECT_EQ(informative.toStdString(),
                   "It contains the stack trace and system version \xE2\x80\x94 never your camera view, posture data "

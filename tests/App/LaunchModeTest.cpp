@@ -110,5 +110,25 @@ TEST(LaunchModeTest, EnvironmentIsReadAfreshAtEachCall) {
     EXPECT_EQ(after.at("OSTREL_TEST"), "1");
 }
 
+// Test runs may lengthen the guard of the questions that delete or send data; nothing shortens it, and a user's
+// launch ignores the variable.
+TEST(LaunchModeTest, OnlyATestRunLengthensTheAnswerGuard) {
+    const struct {
+        const char* name;
+        Environment env;
+        std::optional<double> guardS;
+    } cases[] = {
+        {"test run, longer", {{"OSTREL_TEST", "1"}, {"OSTREL_ANSWER_GUARD_S", "30"}}, 30.0},
+        {"test run, fraction", {{"OSTREL_TEST", ""}, {"OSTREL_ANSWER_GUARD_S", "2.5"}}, 2.5},
+        {"test run, shorter", {{"OSTREL_TEST", "1"}, {"OSTREL_ANSWER_GUARD_S", "0.1"}}, std::nullopt},
+        {"test run, the default", {{"OSTREL_TEST", "1"}, {"OSTREL_ANSWER_GUARD_S", "1"}}, std::nullopt},
+        {"test run, not a number", {{"OSTREL_TEST", "1"}, {"OSTREL_ANSWER_GUARD_S", "30s"}}, std::nullopt},
+        {"test run, infinite", {{"OSTREL_TEST", "1"}, {"OSTREL_ANSWER_GUARD_S", "inf"}}, std::nullopt},
+        {"user's launch", {{"OSTREL_ANSWER_GUARD_S", "30"}}, std::nullopt},
+        {"test run without it", {{"OSTREL_TEST", "1"}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lengthenedAnswerGuardS(c.env, 1.0), c.guardS) << c.name;
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -481,7 +481,7 @@ struct GuardedMessageBox {
     // Clicks the button labelled `text` once the box answers clicks.
     void click(QMessageBox& box, const QString& text) {
         activate(box);
-        timers.advance(AnswerGuard::defaultGuardS);
+        timers.advance(AnswerTiming::defaultGuardS);
         if (QAbstractButton* button = buttonLabelled(box, text)) {
             EXPECT_TRUE(button->isEnabled()) << "the box answers no click after its guard";
             button->click();
@@ -490,7 +490,8 @@ struct GuardedMessageBox {
 
     FakeClock clock;
     ManualTimerFactory timers{clock};
-    MessageBoxTuningPrompt prompt{AnswerGuard::defaultGuardS, timers};
+    AnswerTiming timing{.timers = &timers};
+    MessageBoxTuningPrompt prompt{timing};
 };
 
 TEST(MCPInboxWatcherTest, TheMessageBoxAsksAndItsAnswerContinuesTheSweep) {

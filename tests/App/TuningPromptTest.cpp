@@ -48,7 +48,7 @@ QAbstractButton* buttonNamed(QMessageBox& box, std::string_view text) {
 }
 
 // A prompt arrived while a window of the application had the keyboard, so it has the keyboard itself; its guard
-// runs on a fake clock that moves only when the test says.
+// runs on a fake clock that moves only when the test says, and the window system's keyboard is where the test says.
 struct ArrivedPrompt {
     ArrivedPrompt() {
         activate(behind);
@@ -68,13 +68,20 @@ struct ArrivedPrompt {
         QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box.data(), key);
     }
     bool answerable() const { return buttonNamed(*box, TuningPrompt::allowButton)->isEnabled(); }
-    // Moves the clock to `s` seconds after the prompt had the keyboard.
-    void at(double s) { timers.advance(s - secondsSince()); }
-    double secondsSince() const { return secondsBetween(start, clock.now()); }
+    // Moves the clock to `s` seconds after the prompt showed.
+    void at(double s) { timers.advance(s - secondsBetween(start, clock.now())); }
+    // The window system moves the keyboard to the prompt or away from it, and tells the application so.
+    void keyboardHere(bool here) {
+        keyboard = here;
+        QEvent told(here ? QEvent::WindowActivate : QEvent::WindowDeactivate);
+        QApplication::sendEvent(box, &told);
+    }
 
     FakeClock clock;
     ManualTimerFactory timers{clock};
-    MessageBoxTuningPrompt prompt{AnswerGuard::defaultGuardS, timers};
+    bool keyboard = true;
+    AnswerTiming timing{.timers = &timers, .holdsKeyboard = [this](const QWidget&) { return keyboard; }};
+    MessageBoxTuningPrompt prompt{timing};
     QWidget behind;
     const Instant start = clock.now();
     std::optional<bool> answer;
@@ -109,24 +116,37 @@ TEST(TuningPromptTest, KeysWithinTheFirstSecondWithTheKeyboardAnswerNothing) {
     }
 }
 
-// The keyboard leaves the prompt and comes back: its second starts again, and keys answer nothing meanwhile.
-TEST(TuningPromptTest, TheGuardStartsAgainWhenTheKeyboardComesBack) {
+// The second is one of holding the keyboard without a break: it starts as the keyboard arrives, whenever that is,
+// and over again each time it leaves, whether the window system tells the application or a check finds it gone.
+TEST(TuningPromptTest, TheSecondCountsFromTheKeyboardsArrivalAndStartsOverWhenItLeaves) {
     ArrivedPrompt arrived;
     ASSERT_NE(arrived.box, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return arrived.box->isActiveWindow(); }));
-    arrived.at(1.0);
-    ASSERT_TRUE(arrived.answerable());
-    QEvent left(QEvent::WindowDeactivate);
-    QApplication::sendEvent(arrived.box, &left);
-    EXPECT_FALSE(arrived.answerable());
+    arrived.keyboardHere(false);
     arrived.at(3.0);
-    EXPECT_FALSE(arrived.answerable()) << "answerable without the keyboard";
-    QEvent back(QEvent::WindowActivate);
-    QApplication::sendEvent(arrived.box, &back);
-    arrived.at(3.5);
+    EXPECT_FALSE(arrived.answerable()) << "answerable without ever having the keyboard";
+
+    arrived.keyboardHere(true);  // a click on it, 3 s after it showed
+    arrived.at(3.8);
     arrived.type(Qt::Key_Return);
-    EXPECT_EQ(arrived.answer, std::nullopt);
+    EXPECT_EQ(arrived.answer, std::nullopt) << "answered 0.8 s after the keyboard arrived";
+    EXPECT_FALSE(arrived.answerable());
     arrived.at(4.0);
+    ASSERT_TRUE(arrived.answerable());
+
+    arrived.keyboardHere(false);
+    EXPECT_FALSE(arrived.answerable());
+    arrived.at(6.0);
+    EXPECT_FALSE(arrived.answerable()) << "answerable without the keyboard";
+    arrived.keyboardHere(true);
+    // Gone again unannounced, and back: the checks between the window system's reports start the second over.
+    arrived.at(6.5);
+    arrived.keyboard = false;
+    arrived.at(6.6);
+    arrived.keyboard = true;
+    arrived.at(7.5);
+    arrived.type(Qt::Key_Return);
+    EXPECT_EQ(arrived.answer, std::nullopt) << "the second went on across a moment without the keyboard";
+    arrived.at(7.7);
     arrived.type(Qt::Key_Return);
     EXPECT_EQ(arrived.answer, std::optional(true));
 }

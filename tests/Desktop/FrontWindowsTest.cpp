@@ -26,6 +26,7 @@
 #include "DesignSystem/StyledLabel.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
 #include "Grab.hpp"
+#include "FrontWindowRigs.hpp"
 #include "MCP/TuningPrompt.hpp"
 #include "ManagedWindows.hpp"
 #include "MenuBar/MenuKeys.hpp"
@@ -37,115 +38,6 @@
 
 namespace ostrel::test {
 namespace {
-
-// `window` on the screen, holding the application's keyboard.
-bool activeOnScreen(const QWidget* window) {
-    return window && QApplication::activeWindow() == window && window->windowHandle() &&
-           window->windowHandle()->isExposed();
-}
-
-// The tray item as the composition wires it, with its menu's keys watched in every window: "Settings…" opens
-// Settings on General, a new window at each choice, as the window routes do. Records the texts of the menu's items
-// as they are chosen, once each item has done its work.
-struct Tray {
-    Tray() {
-        item.setCallbacks(
-            {.onRecalibrate = [] {}, .onDashboard = [] {}, .onSettings = [this] { openSettings(SettingsTab::general); }});
-        new MenuKeys(item.menu());
-        // After the item's own rebuild of the menu, so each item's work comes before the record.
-        QObject::connect(&item.menu(), &QMenu::aboutToShow, &item.menu(), [this] {
-            for (QAction* action : item.menu().actions())
-                QObject::connect(action, &QAction::triggered, action, [this, action] { chosen.push_back(action->text()); });
-        });
-        rig.context.session = &session;
-    }
-
-    QWidget* openSettings(SettingsTab tab) {
-        settings.show(rig.settings, tab, rig.context);
-        return settings.window();
-    }
-
-    // The settings windows on the screen.
-    static int settingsWindowsShown() {
-        int shown = 0;
-        for (const QWidget* window : QApplication::topLevelWidgets())
-            if (window->objectName() == QStringLiteral("settings-window") && window->isVisible()) ++shown;
-        return shown;
-    }
-
-    // The tray's "Settings…", chosen as a host does; returns once the item has done its work.
-    void chooseSettings() {
-        const size_t before = chosen.size();
-        ASSERT_NO_FATAL_FAILURE(host.clickMenuEntry(qstr(Copy::menuSettings)));
-        ASSERT_TRUE(waitUntil([&] { return chosen.size() > before; }, patienceMs)) << "the click chose nothing";
-        ASSERT_EQ(chosen.back(), qstr(Copy::menuSettings));
-    }
-
-    StatusItemController item;
-    SessionModel session{std::make_unique<FakeAuthService>()};
-    SettingsRig rig;
-    SettingsWindowController settings;
-    StatusNotifierHost host;
-    std::vector<QString> chosen;
-};
-
-// A window of the application, on the screen with the keyboard as the window manager has it.
-bool frontWithKeyboard(const QWidget* window, const std::vector<const QWidget*>& others = {}) {
-    if (!activeOnScreen(window)) return false;
-    std::vector<xcb_window_t> below;
-    for (const QWidget* other : others) below.push_back(windowOf(*other));
-    return inFrontWithTheKeyboard(windowOf(*window), below);
-}
-
-// An agent's tuning request as the application asks it, its guard on a clock that moves only when the test says:
-// whatever the machine's speed, a key typed before that is typed within the guard.
-struct Prompt {
-    // Gone with the test: a dialog closed from the test's own body would wait for an event loop to delete it.
-    ~Prompt() { delete box.data(); }
-
-    void ask() {
-        allowed.reset();
-        prompt.ask(tuningPromptText("heavy_enter_s", 8.0, 12.0), [this](bool answer) { allowed = answer; });
-        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    }
-
-    QAbstractButton* allow() const {
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == qstr(TuningPrompt::allowButton)) return button;
-        return nullptr;
-    }
-    bool answerable() const { return box && allow() && allow()->isEnabled(); }
-
-    // Moves the clock on, a guard's length at a time, until the prompt answers keys: once it has had the keyboard
-    // for the whole of one, as the window system has it.
-    bool passGuard() {
-        return waitUntil(
-            [this] {
-                timers.advance(AnswerGuard::defaultGuardS);
-                return answerable();
-            },
-            patienceMs);
-    }
-
-    // Types `key` once the guard has passed, and waits until it has answered the prompt. A window manager that takes
-    // the keyboard from the prompt and gives it back after the guard has passed guards it anew, and the key typed
-    // meanwhile answers nothing: it is typed again once the prompt answers keys.
-    void answerWith(const QString& key) {
-        const QDeadlineTimer deadline(patienceMs);
-        while (!allowed.has_value()) {
-            ASSERT_FALSE(deadline.hasExpired()) << key.toStdString() << " did not answer it";
-            ASSERT_TRUE(passGuard()) << "the prompt never answered keys";
-            ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), key}));
-            waitUntil([this] { return allowed.has_value() || !answerable(); }, patienceMs);
-        }
-    }
-
-    FakeClock clock;
-    ManualTimerFactory timers{clock};
-    MessageBoxTuningPrompt prompt{AnswerGuard::defaultGuardS, timers};
-    std::optional<bool> allowed;
-    QPointer<QMessageBox> box;
-};
 
 // Counts the presses of one key in each of the application's windows, and its releases other than those of the
 // autorepeat, as far as Qt tells them.
@@ -169,14 +61,6 @@ public:
 private:
     Qt::Key key_;
 };
-
-// Types `key`, or clicks with `arguments`, and returns once the application has handled what the X server made of
-// it, in whichever of its windows the input went.
-void inputHandled(const QStringList& arguments) {
-    ASSERT_NO_FATAL_FAILURE(xdotool(arguments));
-    // A round trip to the server: the input, sent before, has come, and Qt hands it on before returning.
-    QGuiApplication::sync();
-}
 
 // The onboarding and the recalibration guide float above other windows. Settings asked for while one of them is
 // open, by Ctrl+, or by the tray's "Settings…", comes in front of it with the keyboard, and is an ordinary window
@@ -255,6 +139,7 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
     }
     {
         SCOPED_TRACE("the Delete… confirmation over its settings window");
+        QuestionsOnTheTestsClock questions;
         QWidget* privacy = tray.openSettings(SettingsTab::privacy);
         ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(privacy); }, patienceMs));
         auto* deleteButton = findNamed<QAbstractButton>(*privacy, QStringLiteral("button-delete"));
@@ -264,7 +149,7 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
             const QPointer<QWidget> box = QApplication::activeModalWidget();
             if (!box) return;
             asked = true;
-            bringForward(box, {privacy}, [] {});
+            bringForward(box, {privacy}, [&] { EXPECT_TRUE(questions.passGuard(*box)) << "it never answered keys"; });
             // However it went, the confirmation is answered, so the test goes on.
             if (box && box->isVisible()) box->close();
         });
@@ -277,36 +162,19 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
 // program's window, but the keyboard stays where it is, so a Return typed there never answers the prompt.
 TEST(FrontWindowsTest, ThePromptArrivesWithoutTakingTheKeyboardFromAnotherProgram) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
-    QProcess other;
-    other.start(QStringLiteral(OSTREL_FOREIGN_WINDOW), QStringList());
-    QByteArray said;
-    const auto says = [&](const QByteArray& line) {
-        said += other.readAllStandardOutput();
-        return said.contains(line);
-    };
-    ASSERT_TRUE(waitUntil([&] { return says("window "); }, patienceMs)) << "the other program showed no window";
-    const xcb_window_t otherWindow = said.mid(said.indexOf("window ") + 7).split('\n').first().toUInt();
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), QString::number(otherWindow)}));
-    ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == otherWindow; }, patienceMs));
+    ForeignProgram other;
+    ASSERT_NO_FATAL_FAILURE(other.start());
 
     Prompt asked;
-    asked.ask();
+    ASSERT_NO_FATAL_FAILURE(asked.askOnScreen());
     const std::optional<bool>& allowed = asked.allowed;
     const QPointer<QWidget> prompt = asked.box.data();
-    ASSERT_NE(prompt, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return prompt->windowHandle()->isExposed(); }, patienceMs));
-    EXPECT_TRUE(waitUntil([&] { return stackedAbove(windowOf(*prompt), otherWindow); }, patienceMs))
+    EXPECT_TRUE(waitUntil([&] { return stackedAbove(windowOf(*prompt), other.window); }, patienceMs))
         << "the prompt arrived behind the other program";
 
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    EXPECT_TRUE(waitUntil([&] { return says("return\n") || allowed; }, patienceMs)) << "the Return went nowhere";
-    EXPECT_TRUE(says("return\n")) << "the other program lost the keyboard";
+    ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return allowed.has_value(); }));
     EXPECT_EQ(allowed, std::nullopt) << "a Return typed in another program answered the prompt";
-    EXPECT_EQ(keyboardFocus(), otherWindow);
-
-    if (prompt) prompt->close();
-    other.kill();
-    other.waitForFinished();
+    EXPECT_EQ(keyboardFocus(), other.window);
 }
 
 // Settings has the keyboard when an agent's request arrives: the prompt comes in front of it with the keyboard, and
@@ -360,9 +228,7 @@ TEST(FrontWindowsTest, APromptRightAfterAnotherAnswersNoReturnWithinItsFirstSeco
     EXPECT_EQ(first.allowed, std::optional(true));
 
     Prompt second;
-    second.ask();
-    ASSERT_NE(second.box, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return second.box->windowHandle()->isExposed(); }, patienceMs));
+    ASSERT_NO_FATAL_FAILURE(second.askOnScreen());
     // The window manager may leave the keyboard with Settings, which Qt counts as the prompt's.
     second.timers.advance(0.2);
     ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -382,10 +248,7 @@ TEST(FrontWindowsTest, AWindowAskedForBesideThePromptOpensOnceItIsAnswered) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
     Tray tray;
     Prompt prompt;
-    prompt.ask();
-    ASSERT_NE(prompt.box, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return prompt.box->windowHandle() && prompt.box->windowHandle()->isExposed(); },
-                          patienceMs));
+    ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
 
     const QPointer<QWidget> asked = tray.openSettings(SettingsTab::general);
     ASSERT_NE(asked, nullptr);

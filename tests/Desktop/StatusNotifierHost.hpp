@@ -31,9 +31,10 @@ public:
     StatusNotifierHost(const StatusNotifierHost&) = delete;
     StatusNotifierHost& operator=(const StatusNotifierHost&) = delete;
 
-    // The bus name and object path of this process's item while the watcher lists it and its bus name is owned
-    // (an item of an earlier test may still be listed for a moment after its name went); none otherwise.
-    std::optional<std::pair<QString, QString>> ownItem() {
+    // The bus name and object path of the item of the process `pid` (this one's by default) while the watcher lists
+    // it and its bus name is owned (an item of an earlier test may still be listed for a moment after its name
+    // went); none otherwise.
+    std::optional<std::pair<QString, QString>> itemOf(qint64 pid = QCoreApplication::applicationPid()) {
         QDBusMessage get = QDBusMessage::createMethodCall(
             QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -43,18 +44,18 @@ public:
         for (const QString& entry : reply.arguments().first().value<QDBusVariant>().variant().toStringList()) {
             const QString service = entry.section(QLatin1Char('/'), 0, 0);
             const QDBusReply<uint> owner = bus_.interface()->servicePid(service);
-            if (owner.isValid() && owner.value() == QCoreApplication::applicationPid())
+            if (owner.isValid() && owner.value() == pid)
                 return std::pair{service, entry.mid(service.size())};
         }
         return std::nullopt;
     }
 
-    // Opens the menu of this process's item as a host shows it and clicks its entry labelled `label`. Fails the
-    // test when there is no item or no such entry.
-    void clickMenuEntry(const QString& label) {
+    // Opens the menu of the item of the process `pid` (this one's by default) as a host shows it and clicks its
+    // entry labelled `label`. Fails the test when there is no item or no such entry.
+    void clickMenuEntry(const QString& label, qint64 pid = QCoreApplication::applicationPid()) {
         std::optional<std::pair<QString, QString>> item;
-        ASSERT_TRUE(waitUntil([&] { return (item = ownItem()).has_value(); }, patienceMs))
-            << "the watcher lists no item of this process";
+        ASSERT_TRUE(waitUntil([&] { return (item = itemOf(pid)).has_value(); }, patienceMs))
+            << "the watcher lists no item of the process";
         QDBusMessage get = QDBusMessage::createMethodCall(item->first, item->second,
                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));

@@ -17,6 +17,7 @@
 #include "Grab.hpp"
 #include "MenuBar/MenuKeys.hpp"
 #include "MenuBar/StatusItemController.hpp"
+#include "QuestionClock.hpp"
 #include "WaitUntil.hpp"
 #include "WindowRigs.hpp"
 #include "XInput.hpp"
@@ -45,13 +46,15 @@ TEST(WindowKeysTest, BesideAModalDialogTheMenusKeysChooseNothing) {
     auto* deleteButton = findNamed<QAbstractButton>(*window, QStringLiteral("button-delete"));
     ASSERT_NE(deleteButton, nullptr);
 
+    QuestionsOnTheTestsClock questions;
     bool asked = false;
     bool answeredByEscape = false;
     QTimer::singleShot(0, [&] {
         const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         asked = true;
-        if (waitUntil([&] { return activeOnScreen(box); }, patienceMs)) {
+        // Once it answers keys: it answers none within its first second with the keyboard.
+        if (waitUntil([&] { return activeOnScreen(box); }, patienceMs) && questions.passGuard(*box)) {
             // In one go, as typed: Escape comes to the confirmation after the others were handled.
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma"), QStringLiteral("ctrl+q"),
                      QStringLiteral("Escape")});

@@ -27,7 +27,8 @@ class SessionModel;
 struct SettingsDialogs {
     // Runs the export's save dialog; QDialog::Accepted with a selected file means "write there".
     std::function<int(QFileDialog&)> runSave;
-    // Runs an alert; the caller reads the clicked button afterwards.
+    // Runs a question whose answer deletes the user's data ("Delete all data?", "Delete account?"); the caller reads
+    // the clicked button afterwards. The default answers no key or click until it has held the keyboard a while.
     std::function<void(QMessageBox&)> runAlert;
 
     static SettingsDialogs modal();

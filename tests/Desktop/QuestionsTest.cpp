@@ -1,0 +1,253 @@
+// The questions that arrive by themselves or delete or send the user's data, on a desktop as users have it (run under
+// scripts/with-desktop --window-manager --status-watcher): they answer only keys typed once they have held the
+// keyboard for their second, counted from its arrival, and they never hold back the application's own quit.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QLabel>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+
+#include "AppProcess.hpp"
+#include "DesignSystem/WindowPresentation.hpp"
+#include "FrontWindowRigs.hpp"
+#include "Grab.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What xdotool prints for `arguments`, one entry a line; none when it finds nothing.
+QStringList xdotoolLines(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(patienceMs)) return {};
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The application as a process on this desktop over folders of its own, its onboarding done and its settings seeded,
+// its questions' guard lengthened beyond any test when `guardS` says so, so that no key typed here passes it.
+struct DesktopApp {
+    DesktopApp(const std::string& settingsText, const QString& guardS) : app(dir.path()) {
+        fs::create_directories(settingsFile.parent_path());
+        writeAll(settingsFile, "[General]\nostrel.onboardingCompleted=true\n" + settingsText);
+        const QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
+            app.env.insert(name, desktop.value(name));
+        app.env.insert("QT_QPA_PLATFORM", "xcb");
+        app.env.insert("OSTREL_TEST", "1");
+        app.env.insert("OSTREL_SUPPORT_DIR", QString::fromStdString(support.string()));
+        if (!guardS.isEmpty()) app.env.insert("OSTREL_ANSWER_GUARD_S", guardS);
+    }
+
+    qint64 pid() const { return app.process.processId(); }
+    // The application's windows on the screen: only its questions, as it shows no other window by itself here.
+    QStringList windows() const {
+        return xdotoolLines({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(pid())});
+    }
+    // Waits until it has ended by itself, and says how.
+    void expectEndsWithStatusZero(const char* after) {
+        ASSERT_TRUE(waitUntil([&] { return app.process.state() == QProcess::NotRunning; }, patienceMs))
+            << after << " did not end the application";
+        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit) << app.standardError();
+        EXPECT_EQ(app.process.exitCode(), 0) << app.standardError();
+    }
+
+    TempDir dir;
+    fs::path support = dir / "support";
+    fs::path settingsFile = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    AppProcess app;
+};
+
+// An agent's request as the server files it, for the default of every key.
+void fileRequest(const fs::path& support, const std::string& name) {
+    const fs::path inbox = support / "mcp" / "inbox";
+    fs::create_directories(inbox);
+    writeAll(inbox / (name + ".json"), R"({"key":"all"})");
+}
+
+// Another program has the keyboard as an agent's request arrives. A click on the prompt's text gives it the keyboard
+// 0.3 s after it showed; a Return typed 0.8 s after the click answers nothing; Escape typed more than a second after
+// the click denies it.
+TEST(QuestionsTest, ThePromptsSecondCountsFromTheClickThatGaveItTheKeyboard) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    ForeignProgram other;
+    ASSERT_NO_FATAL_FAILURE(other.start());
+    Prompt prompt;
+    ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+    EXPECT_EQ(keyboardFocus(), other.window);
+
+    prompt.timers.advance(0.3);
+    const auto* text = prompt.box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickAt(text->mapToGlobal(text->rect().center())));
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(prompt.box); }, patienceMs)) << "the click gave it no keyboard";
+    prompt.timers.advance(0.8);
+    ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(prompt.allowed, std::nullopt) << "a Return 0.8 s after the click answered it";
+    EXPECT_FALSE(prompt.answerable());
+
+    ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
+    EXPECT_EQ(prompt.allowed, std::optional(false));
+}
+
+// A request that follows one answered by keyboard takes the keyboard that one had, though another program had it
+// before: the user answering a queue of requests reaches each in turn, and each starts its second then.
+TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesItsKeyboard) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    ForeignProgram other;
+    ASSERT_NO_FATAL_FAILURE(other.start());
+    Prompt prompt;
+    ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+    ASSERT_TRUE(bringModalDialogForward());
+    ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Return")));
+    EXPECT_EQ(prompt.allowed, std::optional(true));
+
+    prompt.ask();
+    ASSERT_NE(prompt.box, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return frontWithKeyboard(prompt.box); }, patienceMs))
+        << "the following prompt did not take the keyboard";
+    prompt.timers.advance(0.2);
+    ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_EQ(prompt.allowed, std::nullopt) << "a Return 0.2 s after it took the keyboard answered it";
+    ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
+    EXPECT_EQ(prompt.allowed, std::optional(false));
+}
+
+// The Delete… confirmation waits while the user works in another program; the tray's "Open dashboard" brings it
+// forward with the keyboard, and a Return typed 0.3 s later, meant for the dashboard, deletes nothing. Escape, once
+// it has held the keyboard for its second, closes it without deleting.
+TEST(QuestionsTest, TheDeleteConfirmationBroughtForwardAnswersNoReturnWithinItsSecond) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Tray tray;
+    QuestionsOnTheTestsClock questions;
+    ForeignProgram other;
+    QWidget* privacy = tray.openSettings(SettingsTab::privacy);
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(privacy); }, patienceMs));
+    auto* deleteButton = findNamed<QAbstractButton>(*privacy, QStringLiteral("button-delete"));
+    ASSERT_NE(deleteButton, nullptr);
+    std::optional<QString> answer;
+    bool returnAnswered = true;
+    QTimer::singleShot(0, [&] {
+        const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        QObject::connect(box, &QMessageBox::buttonClicked, box, [&](QAbstractButton* button) { answer = button->text(); });
+        const auto finish = [&] {
+            if (box && box->isVisible()) box->close();  // however it went, the test goes on
+        };
+        other.start();
+        if (::testing::Test::HasFatalFailure()) return finish();
+        tray.choose(Copy::menuDashboard);
+        if (!waitUntil([&] { return frontWithKeyboard(box); }, patienceMs)) {
+            ADD_FAILURE() << "the tray's Open dashboard did not bring the confirmation forward";
+            return finish();
+        }
+        questions.timers.advance(0.3);
+        inputHandled({QStringLiteral("key"), QStringLiteral("Return")});
+        returnAnswered = answer.has_value() || !box || !box->isVisible();
+        if (!questions.passGuard(*box)) {
+            ADD_FAILURE() << "it never answered keys";
+            return finish();
+        }
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        if (!waitUntil([&] { return !box || !box->isVisible(); }, patienceMs)) ADD_FAILURE() << "Escape did not close it";
+        finish();
+    });
+    deleteButton->click();
+    EXPECT_FALSE(returnAnswered) << "a Return 0.3 s after it came forward answered it";
+    EXPECT_EQ(answer, std::optional(qstr(Copy::deleteConfirmNo)));
+    tray.settings.window()->close();
+}
+
+// The application quits at once, with status 0, by SIGTERM or the tray's Quit, while an agent's request waits,
+// greyed, without the keyboard, as it arrived while another program had it; the request is audited as denied.
+TEST(QuestionsTest, QuittingBesideAWaitingPromptEndsTheApplicationAndDeniesTheRequest) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    enum class Quit { sigterm, traysQuit };
+    for (const Quit quit : {Quit::sigterm, Quit::traysQuit}) {
+        SCOPED_TRACE(quit == Quit::sigterm ? "SIGTERM" : "the tray's Quit");
+        ForeignProgram other;
+        ASSERT_NO_FATAL_FAILURE(other.start());
+        DesktopApp desktop("ostrel.mcpEnabled=true\n", QStringLiteral("600"));
+        fileRequest(desktop.support, "0C1D2E3F-4A5B-4C6D-8E7F-90A1B2C3D4E5");
+        desktop.app.start();
+        ASSERT_TRUE(waitUntil([&] { return !desktop.windows().isEmpty(); }, patienceMs))
+            << "the prompt never showed\n" << desktop.app.standardError();
+        EXPECT_EQ(keyboardFocus(), other.window);
+
+        if (quit == Quit::sigterm) {
+            ::kill(static_cast<pid_t>(desktop.pid()), SIGTERM);
+        } else {
+            StatusNotifierHost host;
+            ASSERT_NO_FATAL_FAILURE(host.clickMenuEntry(qstr(Copy::menuQuit), desktop.pid()));
+        }
+        ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("the quit"));
+        const std::string audit = readAll(desktop.support / "mcp" / "audit.jsonl");
+        EXPECT_NE(audit.find(R"("approved":false)"), std::string::npos) << audit;
+        EXPECT_NE(audit.find(R"("key":"all")"), std::string::npos) << audit;
+    }
+}
+
+// Two requests: the first, brought forward and denied by Escape once its second has passed, hands the keyboard to the
+// second, and SIGTERM ends the application at once beside that one too, both requests audited as denied.
+TEST(QuestionsTest, QuittingBesideAPromptThatFollowedAnAnsweredOneEndsTheApplication) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    ForeignProgram other;
+    ASSERT_NO_FATAL_FAILURE(other.start());
+    DesktopApp desktop("ostrel.mcpEnabled=true\n", QString());
+    fileRequest(desktop.support, "0C1D2E3F-4A5B-4C6D-8E7F-90A1B2C3D4E5");
+    fileRequest(desktop.support, "7D4E2F0A-1B2C-4D5E-8F90-A1B2C3D4E5F6");
+    desktop.app.start();
+    QStringList first;
+    ASSERT_TRUE(waitUntil([&] { return !(first = desktop.windows()).isEmpty(); }, patienceMs))
+        << "the prompt never showed\n" << desktop.app.standardError();
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), first.first()}));
+    // Escape is typed again until it answers: the prompt answers no key within its second with the keyboard.
+    QStringList second;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            second = desktop.windows();
+            if (!second.isEmpty() && second != first) return true;
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return false;
+        },
+        patienceMs))
+        << "the first prompt was never answered, or no second one followed\n" << desktop.app.standardError();
+
+    ::kill(static_cast<pid_t>(desktop.pid()), SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("SIGTERM"));
+    const std::string audit = readAll(desktop.support / "mcp" / "audit.jsonl");
+    EXPECT_EQ(std::count(audit.begin(), audit.end(), '\n'), 2) << audit;
+    EXPECT_EQ(audit.find(R"("approved":true)"), std::string::npos) << audit;
+}
+
+// A launch after a crash asks whether to send the report while the user types in another program: the question
+// shows, but the keyboard stays there, a Return typed there answers nothing, and the report waits for an answer.
+TEST(QuestionsTest, TheCrashReportQuestionLeavesAnotherProgramsKeyboardAlone) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    ForeignProgram other;
+    ASSERT_NO_FATAL_FAILURE(other.start());
+    DesktopApp desktop("", QStringLiteral("600"));
+    const fs::path capture = desktop.support / "diagnostics" / "crash-1797000000-42-0.txt";
+    fs::create_directories(capture.parent_path());
+    writeAll(capture, "a crash of the last run\n");
+    desktop.app.start();
+    ASSERT_TRUE(waitUntil([&] { return !desktop.windows().isEmpty(); }, patienceMs))
+        << "the question never showed\n" << desktop.app.standardError();
+
+    ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return !fs::exists(capture); }));
+    EXPECT_EQ(keyboardFocus(), other.window);
+    EXPECT_FALSE(desktop.windows().isEmpty()) << "the question was answered";
+    EXPECT_TRUE(fs::exists(capture)) << "the report was delivered";
+
+    ::kill(static_cast<pid_t>(desktop.pid()), SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("SIGTERM"));
+}
+
+}  // namespace
+}  // namespace ostrel::test
