@@ -21,7 +21,8 @@
 namespace ostrel::test {
 namespace {
 
-// Enough repeats that Qt reports some of them as repeats and some not, as it does for a key held a second or two.
+// The repeats of a key held about a second. Qt reports each as a repeat, or as a release and a press, depending on
+// how the server's events reach it; the outcome must not.
 constexpr int repeatsHeld = 8;
 
 // `window` on the screen with the keyboard, above `others`, as the window manager has them.
