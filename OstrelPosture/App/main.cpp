@@ -14,6 +14,7 @@
 #include "App/SingleInstance.hpp"
 #include "DesignSystem/AnswerGuard.hpp"
 #include "DesignSystem/FocusVisible.hpp"
+#include "DesignSystem/HeldKeys.hpp"
 #include "DesignSystem/Resources.hpp"
 #include "MCPShared/SupportFolder.hpp"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     ostrel::registerApplicationFonts();
     // Keyboard use is followed from the first key on, in every window, whether it shows focus rings or not.
     ostrel::FocusVisible::instance();
+    // A held Return, Enter, Space or Escape is one press in every window, from the first key on.
+    ostrel::HeldKeys::shared();
 
     // One copy per user. Every copy tries the lock, so an exempt copy that starts first still serves re-opens;
     // only a copy without a diagnostic switch or test-runner variable yields to the one holding it.

@@ -81,8 +81,15 @@ private:
     QWidget& window_;
 };
 
-// Keeps the window it belongs to above the floating windows it was presented beside while one of them is shown,
-// then lets it go back among the ordinary windows and goes.
+// Whether `window` is on the screen: shown and not minimised (a minimised window counts as shown to Qt).
+bool onScreen(const QWidget& window) {
+    return window.isVisible() && !window.isMinimized();
+}
+
+// Keeps the window it belongs to above the floating windows it was presented beside while one of them is on the
+// screen, then lets it go back among the ordinary windows and goes. A floating window minimised lets it go as one
+// hidden does: it would otherwise stay above every other program with nothing under it to be above. It is not held
+// again when that window comes back; presented again, it is.
 class AboveFloatingWindows final : public QObject {
 public:
     // The window's child of this kind, if any; found by its name, as the class has no meta-object of its own.
@@ -101,7 +108,7 @@ public:
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide) releaseOnceGone();
+        if (event->type() == QEvent::Hide || event->type() == QEvent::WindowStateChange) releaseOnceGone();
         return false;
     }
 
@@ -110,7 +117,7 @@ private:
 
     void releaseOnceGone() {
         for (const QPointer<QWidget>& above : floating_)
-            if (above && above->isVisible()) return;
+            if (above && onScreen(*above)) return;
         for (const QPointer<QWidget>& above : floating_)
             if (above) above->removeEventFilter(this);
         floating_.clear();
@@ -167,15 +174,15 @@ private:
     QPointer<QWidget> dialog_;
 };
 
-// The application's windows other than `window` that float above ordinary windows and take the keyboard, as shown
-// now; windows held above them only for a while do not count, nor do modal dialogs, which keep the application's
-// other windows waiting rather than float beside them.
+// The application's windows other than `window` that float above ordinary windows and take the keyboard, as on the
+// screen now; windows held above them only for a while do not count, nor do modal dialogs, which keep the
+// application's other windows waiting rather than float beside them.
 std::vector<QWidget*> floatingWindowsBeside(const QWidget& window) {
     std::vector<QWidget*> floating;
     for (QWidget* other : QApplication::topLevelWidgets()) {
         const Qt::WindowFlags flags = other->windowFlags();
         const bool titled = other->windowType() == Qt::Window || other->windowType() == Qt::Dialog;
-        if (other != &window && other->isVisible() && titled && !other->isModal() &&
+        if (other != &window && onScreen(*other) && titled && !other->isModal() &&
             flags.testFlag(Qt::WindowStaysOnTopHint) && !flags.testFlag(Qt::WindowDoesNotAcceptFocus) &&
             !AboveFloatingWindows::of(*other))
             floating.push_back(other);

@@ -76,12 +76,14 @@ struct GuideWindowRig {
     CalibrationGuideWindowController controller;
 };
 
-// Settings opened on `tab`, as the application opens it from the status menu (General) or elsewhere.
-template <SettingsTab tab = SettingsTab::account>
+// Settings opened on `tab`, as the application opens it from the status menu (General) or elsewhere; at the
+// screenshots' fixed place, where it floats above other windows, unless `asked`: then as the user's Ctrl+, or the
+// tray menu opens it, an ordinary window.
+template <SettingsTab tab = SettingsTab::account, bool asked = false>
 struct SettingsWindowRigOn {
     QWidget* open() {
         rig.context.session = &session;
-        controller.show(rig.settings, tab, rig.context, true);
+        controller.show(rig.settings, tab, rig.context, !asked);
         return controller.window();
     }
     SessionModel session{std::make_unique<FakeAuthService>()};
@@ -89,6 +91,7 @@ struct SettingsWindowRigOn {
     SettingsWindowController controller;
 };
 using SettingsWindowRig = SettingsWindowRigOn<>;
+using AskedSettingsWindowRig = SettingsWindowRigOn<SettingsTab::general, true>;
 
 struct SignInWindowRig {
     QWidget* open() {
