@@ -1,8 +1,9 @@
 #include "Foundation/Files.hpp"
 
 #include <dirent.h>
-#include <stdio.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -251,8 +255,11 @@ namespace {
 // The folder that holds `path`: "." for a bare name.
 fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
-// A temporary's name: this prefix, the name of what it was made beside, "." and six of these letters or digits.
+// A temporary's name: this prefix, the name of what it was made beside, this mark and six of these letters or digits.
+// The mark carries the program's name, so that no name a person gives a file of theirs (".tmp-settings.ini.backup")
+// is ever taken for one.
 constexpr std::string_view temporaryPrefix = ".tmp-";
+constexpr std::string_view temporaryMark = ".ostrel-";
 constexpr std::string_view freshLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t freshLetterCount = 6;
 // How often a fresh name is drawn again while the names drawn are taken.
@@ -260,12 +267,12 @@ constexpr int freshNameAttempts = 16;
 
 // Whether `name` is a temporary's name made beside `beside` (beside any name when `beside` is empty).
 bool namedAsTemporary(std::string_view name, std::string_view beside) {
-    const std::size_t suffixLength = 1 + freshLetterCount;
+    const std::size_t suffixLength = temporaryMark.size() + freshLetterCount;
     if (!name.starts_with(temporaryPrefix) || name.size() <= temporaryPrefix.size() + suffixLength) return false;
     const std::string_view suffix = name.substr(name.size() - suffixLength);
-    const bool fresh = suffix.front() == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
-                           return freshLetters.find(c) != std::string_view::npos;
-                       });
+    const bool fresh = suffix.starts_with(temporaryMark) &&
+                       std::all_of(suffix.begin() + temporaryMark.size(), suffix.end(),
+                                   [](char c) { return freshLetters.find(c) != std::string_view::npos; });
     const std::string_view between =
         name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - suffixLength);
     return fresh && (beside.empty() || between == beside);
@@ -289,16 +296,16 @@ int takeHold(int fd, const fs::path& name) {
     return stillNamed(fd, name) ? 0 : ENOENT;
 }
 
-// Makes a new entry beside `target` under a name nobody has had: ".tmp-<name>." and six random letters or digits, drawn
-// afresh while a name is taken. `take` makes the entry under the name it is given, never over anything, and answers
-// its hold (empty for an entry not held) or an errno (EEXIST: the name was taken).
+// Makes a new entry beside `target` under a name nobody has had: ".tmp-<name>.ostrel-" and six random letters or
+// digits, drawn afresh while a name is taken. `take` makes the entry under the name it is given, never over anything,
+// and answers its hold (empty for an entry not held) or an errno (EEXIST: the name was taken).
 Result<HeldTemporary, int> underFreshName(const fs::path& target,
                                           const std::function<Result<TemporaryHold, int>(const fs::path&)>& take) {
     std::random_device source;
     std::uniform_int_distribution<std::size_t> pick(0, freshLetters.size() - 1);
     int code = EEXIST;
     for (int attempt = 0; attempt < freshNameAttempts && code == EEXIST; ++attempt) {
-        std::string name = std::string(temporaryPrefix) + target.filename().string() + ".";
+        std::string name = std::string(temporaryPrefix) + target.filename().string() + std::string(temporaryMark);
         for (std::size_t i = 0; i < freshLetterCount; ++i) name.push_back(freshLetters[pick(source)]);
         const fs::path fresh = folderOf(target) / name;
         auto taken = take(fresh);
@@ -354,6 +361,21 @@ bool folderSyncUnavailable(int code) {
     return code == EINVAL || code == EROFS || code == EACCES || code == EPERM || notOffered(code);
 }
 
+// Removes the leftovers of `target`'s temporaries at the first save of it in this process, and not at later ones: a
+// leftover comes from a writer that was killed, so one process finds each at its first look, and a folder of thousands
+// of files is not listed again at every save.
+void removeLeftoversOnce(FileSystem& files, const fs::path& target) {
+    static std::mutex mutex;
+    static std::set<fs::path> swept;
+    const fs::path key = fs::absolute(target).lexically_normal();
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(key).second) return;
+    }
+    const std::string name = target.filename().string();
+    files.removeLeftoverTemporaries(folderOf(target), {LeftoverForm::Kind::file, name});
+}
+
 // The one way a file is replaced whole: a temporary under a fresh name beside `target` (whose folder exists), written
 // whole and synced with its attributes, renamed over whatever has the name `target`, then the folder synced so that the
 // rename outlasts a crash. Nothing else in the folder is created, removed or replaced, but for the leftovers of
@@ -362,8 +384,7 @@ bool folderSyncUnavailable(int code) {
 // crash.
 FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes,
                         const NewFileAttributes& attributes, const FileSystem::BeforeReplacing& beforeReplacing = {}) {
-    const std::string name = target.filename().string();
-    files.removeLeftoverTemporaries(folderOf(target), {LeftoverForm::Kind::file, name});
+    removeLeftoversOnce(files, target);
     const auto temporary = writeFreshTemporary(target, bytes, attributes);
     if (!temporary) return fail(temporary.error(), "cannot write", target);
     // Held until it is renamed or removed.
@@ -436,22 +457,65 @@ Result<TemporaryHold, FileError> FileSystem::holdFolder(const fs::path& path) {
 void FileSystem::removeLeftoverTemporaries(const fs::path& folder, const LeftoverForm& form) {
     const auto names = list(folder);
     if (!names) return;
-    const bool folders = form.kind == LeftoverForm::Kind::folder;
     for (const std::string& name : names.value()) {
         if (!namedAsTemporary(name, form.beside)) continue;
         const fs::path path = folder / name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !(folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) continue;
-        // Opened as what lstat saw, never through a link and never waiting; its writer is gone when its lock is taken
-        // at once (a file system without locks keeps everything), and the name must still lead to what was locked.
-        const int raw = ::open(path.c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (folders ? O_DIRECTORY : 0));
-        if (raw < 0) continue;
-        Descriptor fd(raw);
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd.get(), path)) continue;
+        const auto held = holdLeftover(path, form.kind);
+        if (!held) continue;
         // Removed while held, so that a writer that made the name just now draws another.
-        (void)(folders ? removeAll(path) : remove(path));
+        (void)(form.kind == LeftoverForm::Kind::folder ? removeAll(path) : remove(path));
     }
+}
+
+namespace {
+
+// What the writer makes, and what a leftover of `kind` may be: a regular file with one name or a real folder, this
+// user's. 0, or why not (EINVAL, EPERM, EMLINK).
+int whyNotALeftover(const struct stat& st, LeftoverForm::Kind kind) {
+    const bool folder = kind == LeftoverForm::Kind::folder;
+    if (!(folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) return EINVAL;
+    if (st.st_uid != ::geteuid()) return EPERM;
+    if (!folder && st.st_nlink != 1) return EMLINK;
+    return 0;
+}
+
+}  // namespace
+
+Result<TemporaryHold, FileError> FileSystem::holdLeftover(const fs::path& path, LeftoverForm::Kind kind) {
+    const auto refused = [&](int code) { return failure(errorFor(code, "cannot hold", path)); };
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) != 0) return refused(errno);
+    if (const int code = whyNotALeftover(seen, kind)) return refused(code);
+    // Opened as what lstat saw, never through a link and never waiting; looked at again through its descriptor, as a
+    // name may have changed hands meanwhile.
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      (kind == LeftoverForm::Kind::folder ? O_DIRECTORY : 0);
+    const int raw = ::open(path.c_str(), flags);
+    if (raw < 0) return refused(errno);
+    Descriptor fd(raw);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return refused(errno);
+    if (const int code = whyNotALeftover(opened, kind)) return refused(code);
+    // Its writer is gone when its lock is taken at once; a file system without locks keeps everything.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return refused(EWOULDBLOCK);
+    if (!stillNamed(fd.get(), path)) return refused(ENOENT);
+    return TemporaryHold(fd.release());
+}
+
+Result<bool, FileError> FileSystem::openForWriting(const fs::path& path) const {
+    struct stat st {};
+    auto opened = openRegular(path, readOnly(Links::follow), st);
+    if (!opened) return failure(opened.error());
+    Descriptor fd(opened.value());
+    // A lease's holder gets a signal when another process opens the file for writing while it holds it; SIGIO, the
+    // default one, would end this process. SIGURG is ignored unless caught, and nothing here catches it.
+    if (::fcntl(fd.get(), F_SETSIG, SIGURG) != 0) return failure(errorFor(errno, "cannot lease", path));
+    if (::fcntl(fd.get(), F_SETLEASE, F_RDLCK) == 0) {
+        (void)::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    if (errno == EAGAIN) return true;
+    return failure(errorFor(errno, "cannot lease", path));
 }
 
 TemporaryHold::~TemporaryHold() {

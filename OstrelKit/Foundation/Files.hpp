@@ -88,7 +88,8 @@ struct HeldTemporary {
 // beside.
 struct LeftoverForm {
     enum class Kind { file, folder } kind;
-    // The file or entry the temporaries were made beside (".tmp-<beside>." and six letters or digits); empty: any.
+    // The file or entry the temporaries were made beside (".tmp-<beside>.ostrel-" and six letters or digits); empty:
+    // any.
     std::string_view beside;
 };
 
@@ -96,16 +97,17 @@ struct LeftoverForm {
 // modes and atomic replacement are decided in one place:
 // - folders we create get mode 0700 (existing ones are left as they are);
 // - files we create get mode 0600 from creation (O_CREAT|O_EXCL|O_NOFOLLOW, never a later chmod);
-// - a file is replaced whole in one way (writeAtomically, replaceUsersFile): a temporary under a name nobody has had
-//   (".tmp-<file name>." and six random letters or digits; unnamed while it is written where the file system allows
-//   it) is given its mode on its descriptor, written whole, synced and renamed over the file, then the folder is synced
-//   so that the rename outlasts a crash. Nothing is created, removed or replaced by a fixed name: whatever else stands
-//   beside the file, at a ".tmp-" name too, stays as it is, but for the temporaries of the same file that killed
-//   writers left (below). A folder that cannot be synced at all (a file system
+// - a file is replaced whole in one way (writeAtomically, replaceUsersFile): a temporary under a name nobody has had,
+//   and no person picks by chance (".tmp-<file name>.ostrel-" and six random letters or digits; unnamed while it is
+//   written where the file system allows it), is given its mode on its descriptor, written whole, synced and renamed
+//   over the file, then the folder is synced so that the rename outlasts a crash. Nothing is created, removed or
+//   replaced by a fixed name: whatever else stands beside the file, at a ".tmp-" name too, stays as it is, but for the
+//   temporaries of the same file that killed writers left (below). A folder that cannot be synced at all (a file system
 //   without folder syncs) is no failure; a sync that fails after the rename is, though the file then holds the new
 //   bytes: the old file is gone, and the new one may not outlast a crash. The temporary is held (TemporaryHold) until
 //   after its rename or removal; one left behind by a writer that was killed between naming it and its rename (or
-//   that wrote it named, on a file system without unnamed files) is removed at the next save of the same file.
+//   that wrote it named, on a file system without unnamed files) is removed by the first save of the same file in a
+//   later process (each folder's leftovers of a file are looked for once a process, not at every save).
 // - every open of a file, to read or to write, is non-blocking and takes only a regular file: a FIFO or a
 //   device in a file's place is refused at once (EINVAL, "not a regular file"; a folder EISDIR) and never holds
 //   the caller, who says what it always says of a file it cannot read or write. A terminal there never becomes the
@@ -162,11 +164,24 @@ public:
     // longer leads to the folder that was locked.
     Result<TemporaryHold, FileError> holdFolder(const std::filesystem::path& path);
     // Removes the leftovers of this program's temporaries in `folder` and nothing else: entries named ".tmp-" and
-    // `form.beside` (any name when empty), "." and six letters or digits, that are what the writer makes (a regular
-    // file or a real folder, looked at without following a link) and whose hold can be taken at once, for their writer
-    // is gone. A temporary that a live writer holds, a link, anything of another kind and every other name stay.
-    // Best effort: what cannot be looked at or removed stays as it is.
+    // `form.beside` (any name when empty), ".ostrel-" and six letters or digits, that holdLeftover takes. A temporary
+    // that a live writer holds, a link, anything of another kind or another user's, a file with a second name, and
+    // every other name (".tmp-<file>." and six letters or digits, as earlier versions named theirs, is the user's now)
+    // stay. Best effort: what cannot be looked at or removed stays as it is. Goes through the seam (list,
+    // holdLeftover, remove, removeAll).
     void removeLeftoverTemporaries(const std::filesystem::path& folder, const LeftoverForm& form);
+    // Holds the entry at `path` for its removal as a leftover of `kind`, when it is one: looked at without following a
+    // link (a link, a device or a FIFO is never opened), it is a regular file with one name or a real folder, owned by
+    // the user this process runs as, and its hold (flock) is taken at once, for its writer is gone, on what the name
+    // still leads to. EWOULDBLOCK while a writer holds it (or the file system takes no lock), ENOENT when it is gone,
+    // EPERM when it is another user's, EMLINK when the file has another name, EINVAL when it is of another kind.
+    virtual Result<TemporaryHold, FileError> holdLeftover(const std::filesystem::path& path, LeftoverForm::Kind kind);
+    // Whether a process has the file at `path` (links followed) open for writing, as a read lease tells it: the kernel
+    // refuses one (EAGAIN) while any process has the file open for writing, and one granted is given back at once. Only
+    // the file's owner (or root) may take a lease, and not every file system grants one: then nothing is known, and
+    // the error says why (EACCES, EINVAL and the like). A missing file gives an error with notFound(); anything but a
+    // regular file is refused as readFile refuses it, without waiting.
+    virtual Result<bool, FileError> openForWriting(const std::filesystem::path& path) const;
     // Creates a new file that must not exist yet and writes it whole.
     virtual FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes);
     // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor; the file is created 0600,

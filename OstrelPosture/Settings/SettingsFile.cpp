@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -24,6 +25,7 @@
 #include "Settings/IniText.hpp"
 #include "Settings/LaunchSettingsFolder.hpp"
 #include "Settings/SettingsFolderLock.hpp"
+#include "Settings/SettingsRewrite.hpp"
 #include "Settings/SettingsSave.hpp"
 
 namespace ostrel {
@@ -49,9 +51,13 @@ struct HeldSettings {
     std::optional<std::string> uncopiedText;
     // The seam of the last store, through which a save that waits is tried again.
     FileSystem* files = nullptr;
-    // A save waits to be tried again: another process's save held the folder's lock, or the file had just been
-    // emptied by a writer that may still be at work.
+    // A save waits to be tried again: another process's save held the folder's lock, another process had the file
+    // open for writing, or the file had just been emptied by a writer that may still be at work.
     bool waiting = false;
+    // What the save waits for, for the line at exit when it never lands.
+    enum class WaitsFor { lock, writer, emptied } waitsFor = WaitsFor::lock;
+    // Since when the save has waited for another process to close the file: said once it has lasted a while.
+    std::optional<std::chrono::steady_clock::time_point> writerSince;
     // A try of the waiting save is due from the event loop.
     bool retryDue = false;
     // The file as it was first read empty after it held settings, and when: what is held stays over it until it has
@@ -87,15 +93,6 @@ std::shared_ptr<HeldSettings> heldFor(const fs::path& file) {
     return entry;
 }
 
-std::optional<FileIdentity> identityOf(const fs::path& file, FileSystem& files) {
-    auto identity = files.identify(file);
-    return identity ? std::optional(identity.value()) : std::nullopt;
-}
-
-// A file that held settings and reads empty now may be in the middle of a rewrite in place (an editor truncates it, then
-// writes): what is held stays over it until it has read empty for this long.
-constexpr std::chrono::milliseconds emptiedPause{500};
-
 // Holds what Qt read as the file's settings.
 void holdAsRead(HeldSettings& held, SettingsRead read, std::optional<FileIdentity> identity) {
     held.loaded = true;
@@ -115,16 +112,23 @@ struct ReadAgain {
 };
 
 // Reads the file when nothing was read of it yet, or when it is not the one last read or saved (another process, or
-// the user, changed it), and holds what Qt read.
-ReadAgain readIfChanged(HeldSettings& held, FileSystem& files) {
-    const std::optional<FileIdentity> now = identityOf(held.file, files);
+// the user, changed it), and holds what Qt read. A first read waits up to `settle` for another process's rewrite in
+// place (readSettledSettings). A file that held settings and reads empty now may be in the middle of such a rewrite:
+// what is held stays over it while another process has it open for writing, or, where the system cannot tell, until it
+// has read empty for rewritePause.
+ReadAgain readIfChanged(HeldSettings& held, FileSystem& files, std::chrono::milliseconds settle) {
+    std::optional<FileIdentity> now = identityOf(held.file, files);
     if (held.loaded && now == held.identity) return {};
-    auto read = readSettingsFile(held.file, files);
+    // Asked before the read: a writer that closes the file just after it was read empty is not taken for none.
+    const FileWriters writers = held.loaded ? writersOf(held.file, files) : FileWriters::none;
+    auto read = held.loaded ? readSettingsFile(held.file, files) : readSettledSettings(held.file, files, settle, &now);
     if (!read) return {.failed = read.error(), .justEmptied = false};
     if (held.loaded && !held.read.isEmpty() && read.value().text.empty()) {
         const auto at = std::chrono::steady_clock::now();
         if (!held.emptied || held.emptied->identity != now) held.emptied = HeldSettings::Emptied{now, at};
-        if (at - held.emptied->since < emptiedPause) return {.failed = std::nullopt, .justEmptied = true};
+        if (writers == FileWriters::some ||
+            (writers == FileWriters::unknown && at - held.emptied->since < rewritePause))
+            return {.failed = std::nullopt, .justEmptied = true};
     }
     holdAsRead(held, std::move(read).value(), now);
     return {};
@@ -133,7 +137,7 @@ ReadAgain readIfChanged(HeldSettings& held, FileSystem& files) {
 // On opening, so that a new opening sees what the file holds now. A file that cannot be read, or has just been
 // emptied, leaves what is held as it is.
 void readOnOpening(HeldSettings& held, FileSystem& files) {
-    const auto read = readIfChanged(held, files);
+    const auto read = readIfChanged(held, files, settleAtOpening);
     if (read.failed)
         saySettingsFault(held.file,
                          fmt::format("settings file {} cannot be {} — starting from defaults", held.file.string(),
@@ -301,8 +305,12 @@ enum class SaveTry { saved, failed, waits };
 // it.
 SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files) {
     const bool loaded = held.loaded;
-    const ReadAgain read = readIfChanged(held, files);
-    if (read.justEmptied) return SaveTry::waits;
+    // On the window's thread: a file never read yet is waited for no longer than a rewrite takes.
+    const ReadAgain read = readIfChanged(held, files, rewritePause);
+    if (read.justEmptied) {
+        held.waitsFor = HeldSettings::WaitsFor::emptied;
+        return SaveTry::waits;
+    }
     if (!read.failed) return SaveTry::saved;
     if (read.failed->status != QSettings::FormatError) {
         const std::string& reason = read.failed->reason;
@@ -320,19 +328,37 @@ SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files) {
     return SaveTry::saved;
 }
 
+// Whether another process has the file open for writing, as a rewrite in place does from its truncation to its last
+// write: then nothing is read from it or saved over it yet, and once that has lasted a while, one line says so.
+bool beingWrittenElsewhere(HeldSettings& held, FileSystem& files) {
+    if (writersOf(held.file, files) != FileWriters::some) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!held.writerSince) held.writerSince = now;
+    if (now - *held.writerSince >= rewriteSaidAfter)
+        saySettingsFault(held.file, fmt::format("settings file {} is being written by another process — changes are "
+                                                "saved once that process closes it",
+                                                held.file.string()));
+    held.waitsFor = HeldSettings::WaitsFor::writer;
+    return true;
+}
+
 // Saves what is held with the changes laid over it, under the folder's lock, waiting for another process's save no
 // longer than `patience`.
 SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
     FileSystem& files = *held.files;
+    if (beingWrittenElsewhere(held, files)) return SaveTry::waits;
+    held.writerSince.reset();
     // From the re-read to the rename, no other process's save comes between. A path whose landing cannot be found
     // holds nothing to lock; the save below names why it cannot be written.
     std::optional<SettingsFolderLock> folderLock;
     if (const auto landing = whereWritesLand(held.file)) {
-        auto lock = SettingsFolderLock::take(landing.value().parent_path(), patience);
+        const fs::path folder = landing.value().parent_path();
+        auto lock = SettingsFolderLock::take(folder, patience);
         if (!lock) {
-            saySettingsFault(held.file, fmt::format("settings file {} waits for another process's save to end ({}) — "
+            saySettingsFault(held.file, fmt::format("settings file {} waits until another process's save in {} ends — "
                                                     "changes are saved once it has",
-                                                    held.file.string(), lock.error().message));
+                                                    held.file.string(), folder.string()));
+            held.waitsFor = HeldSettings::WaitsFor::lock;
             return SaveTry::waits;
         }
         folderLock.emplace(std::move(lock).value());
@@ -344,19 +370,24 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
     // The save writes only what Qt read: before it replaces a version with lines that are not settings, and only
     // then, a copy of that version is kept, or it is not replaced.
     std::optional<FileError> copyRefused;
-    FileSystem::BeforeReplacing keepCopyFirst;
-    if (held.uncopiedText) {
-        keepCopyFirst = [&]() -> FileResult {
-            auto kept = keepCopy(files, held.file, *held.uncopiedText, notSettingsDropped);
-            if (!kept) {
-                copyRefused = kept.error();
-                return failure(kept.error());
-            }
-            held.uncopiedText.reset();
-            return Unit{};
-        };
-    }
-    const FileResult saved = saveSettingsText(held.file, iniText(whole), files, keepCopyFirst);
+    bool writerCame = false;
+    // Just before the rename: a writer that opened the file since it was read would write into the file replaced.
+    const FileSystem::BeforeReplacing beforeReplacing = [&]() -> FileResult {
+        if (beingWrittenElsewhere(held, files)) {
+            writerCame = true;
+            return failure(errorFor(ETXTBSY, "cannot replace", held.file));
+        }
+        if (!held.uncopiedText) return Unit{};
+        auto kept = keepCopy(files, held.file, *held.uncopiedText, notSettingsDropped);
+        if (!kept) {
+            copyRefused = kept.error();
+            return failure(kept.error());
+        }
+        held.uncopiedText.reset();
+        return Unit{};
+    };
+    const FileResult saved = saveSettingsText(held.file, iniText(whole), files, beforeReplacing);
+    if (writerCame) return SaveTry::waits;
     if (copyRefused) {
         notSaved(held.file, fmt::format("has lines that are not settings ({}) and no copy of it can be kept ({}), so it "
                                         "is not saved over",
@@ -392,9 +423,12 @@ void tryAgain(const std::weak_ptr<HeldSettings>& weak) {
     held->waiting = false;
 }
 
+// How often the last try at exit looks again while its save waits.
+constexpr std::chrono::milliseconds lookAgainAtExit{20};
+
 // The saves still waiting get a last try as the process exits (the return from main, exit()), each waiting up to
-// patienceAtExit for another process's save and for a file just emptied to be written. Made at the first save that
-// waits, after everything it uses, so that it goes before them.
+// patienceAtExit for another process's save, for another process to close the file and for a file just emptied to be
+// written. Made at the first save that waits, after everything it uses, so that it goes before them.
 class LastTryAtExit {
 public:
     ~LastTryAtExit() {
@@ -403,15 +437,18 @@ public:
         for (const auto& [path, held] : all.byPath) {
             const std::lock_guard lock(held->mutex);
             if (!held->waiting) continue;
+            const auto deadline = std::chrono::steady_clock::now() + patienceAtExit;
             SaveTry tried = saveHeld(*held, patienceAtExit);
-            if (tried == SaveTry::waits && held->emptied) {
-                std::this_thread::sleep_for(emptiedPause);
-                tried = saveHeld(*held, patienceAtExit);
+            while (tried == SaveTry::waits && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(lookAgainAtExit);
+                tried = saveHeld(*held, std::chrono::milliseconds(0));
             }
             if (tried == SaveTry::waits)
-                saySettingsFault(held->file, fmt::format("settings file {} is not saved: another process's save had "
-                                                         "not ended as the application quit",
-                                                         held->file.string()));
+                saySettingsFault(held->file, fmt::format("settings file {} is not saved: {} as the application quit",
+                                                         held->file.string(),
+                                                         held->waitsFor == HeldSettings::WaitsFor::writer
+                                                             ? "another process still had it open for writing"
+                                                             : "another process's save had not ended"));
         }
     }
 };

@@ -25,8 +25,9 @@ struct HeldSettings;
 // and the changes not saved yet are laid over it. A file is never replaced by what was held before it changed:
 // - one that changed and cannot be read is not saved over; one from which Qt reads nothing is set aside as the launch
 //   sets it aside, and the changes are saved without it;
-// - one that held settings and reads empty may be in the middle of a rewrite in place (an editor truncates, then
-//   writes): the save waits until it holds text again, or has stayed empty for a moment;
+// - one that another process has open for writing may be in the middle of a rewrite in place (an editor truncates,
+//   then writes): the save waits until that process has closed it; where the system cannot tell (SettingsRewrite),
+//   one that held settings and reads empty waits until it holds text again, or has stayed empty for a moment;
 // - the save over a version with lines that are not settings (a "#" comment, a line without "=") keeps a copy of that
 //   version beside it first, once the new file is whole and only then (keepCopy; never a second copy of the same
 //   text), for those lines are not saved; where no copy can be made, it is not saved over.
@@ -62,8 +63,9 @@ private:
     FileSystem& files_;
 };
 
-// The settings held for `file` in this process, read through Qt when nothing holds them yet. A file Qt cannot read
-// is named once in an "OSTREL:" line, and the settings start from defaults.
+// The settings held for `file` in this process, read through Qt when nothing holds them yet, once no other process is
+// rewriting it in place (readSettledSettings). A file Qt cannot read is named once in an "OSTREL:" line, and the
+// settings start from defaults.
 std::unique_ptr<SettingsFile> openSettingsFile(const std::filesystem::path& file,
                                                FileSystem& files = FileSystem::real());
 std::unique_ptr<SettingsFile> openSettingsFile(const QString& file);

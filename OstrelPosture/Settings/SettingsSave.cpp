@@ -89,12 +89,13 @@ FileResult saveFirstSettings(const fs::path& file, std::string_view text, FileSy
         if (!lock) return failure(lock.error());
         const auto taken = files.nameTaken(target);
         const bool stood = !taken || taken.value();
-        // Two saves, the second one's new file written before the first one's replaces what stands, then renamed over
-        // it: the file stands beside a replacement's new file, as at every later save. Where that finds no room, the
-        // first save fails before its rename, and what stood (nothing, or an empty file) stays as it was.
-        const FileResult saved =
-            files.replaceUsersFile(target, text, [&] { return files.replaceUsersFile(target, text); });
-        // The second save failed after the first one made the file (its folder could not be synced): gone again.
+        // The placing save puts the file in place, run once the following save's new file is whole beside what stands;
+        // the following save's new file then replaces it: the file stands beside a replacement's new file, as at every
+        // later save. Where that finds no room, the following save fails before the placing save runs, and what stood
+        // (nothing, or an empty file) stays as it was.
+        const auto placingSave = [&] { return files.replaceUsersFile(target, text); };
+        const FileResult saved = files.replaceUsersFile(target, text, placingSave);
+        // The following save failed after the placing save made the file (its folder could not be synced): gone again.
         if (!saved && !stood) (void)files.remove(target);
         return saved;
     });

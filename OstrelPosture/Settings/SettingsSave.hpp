@@ -17,10 +17,11 @@ FileResult saveSettingsText(const std::filesystem::path& file, std::string_view 
                             const FileSystem::BeforeReplacing& beforeReplacing = {});
 
 // The first save of a launch that finds no settings to read: it counts only once every later save can follow it. So
-// the file is saved twice, the first save made while the second one's new file stands beside what was there (nothing,
-// an empty file, one without a key) and then replaced by it, as every later save replaces the file; a volume with room
-// for one small file takes neither. When any step fails, what stood is as it was, and what the save made is removed
-// again (the file it made, then its folders), so the next launch finds nothing to read either.
+// the file is saved twice, by two saves nested one in the other. The following save writes its new file whole beside
+// what was there (nothing, an empty file, one without a key); only then does the placing save put the file in place,
+// and the following save's new file replaces it, as every later save replaces the file; a volume with room for one
+// small file takes neither. When any step fails, what stood is as it was, and what the save made is removed again (the
+// file it made, then its folders), so the next launch finds nothing to read either.
 FileResult saveFirstSettings(const std::filesystem::path& file, std::string_view text, FileSystem& files);
 
 }  // namespace ostrel

@@ -15,8 +15,9 @@
 #include "Foundation/Files.hpp"
 #include "Foundation/SetAside.hpp"
 #include "Settings/IniText.hpp"
-#include "Settings/SettingsSave.hpp"
 #include "Settings/LaunchSettingsFolder.hpp"
+#include "Settings/SettingsRewrite.hpp"
+#include "Settings/SettingsSave.hpp"
 
 namespace ostrel {
 
@@ -76,7 +77,8 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     // Qt reads the file as it makes a QSettings: a FIFO would hold the launch for good. Only a regular file reaches
     // Qt, and only a regular file is ever replaced by a save.
     if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
-    const auto read = readSettingsFile(file, files);
+    // A file another process is rewriting in place reads empty until its writer is done: read once it is.
+    const auto read = readSettledSettings(file, files, settleAtOpening);
     if (read) {
         // What Qt reads is the settings, lines it skipped or not.
         if (!read.value().values.isEmpty()) return {};

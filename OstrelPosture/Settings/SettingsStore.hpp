@@ -70,6 +70,8 @@ struct SettingsCheck {
 // (through links) without opening it: Qt reads whatever it is given, so a FIFO would hold it for good.
 // - The settings are what Qt reads from the file: one it flags but reads values from (a "#" comment line) is readable,
 //   and the first save over it keeps a copy of it first (SettingsFile).
+// - A file that reads empty or without a setting while another process rewrites it in place is read again once that
+//   process is done (readSettledSettings); one still being written after that wait is left as it is for the launch.
 // - No settings to read (no file, an empty one, one without a key, a link to nowhere): whether the settings can be
 //   stored is answered by storing them. The launch saves them at once (saveFirstSettings through `files`), so that a
 //   later save can follow; only a save that succeeded makes it a first launch. A failed save is named with the

@@ -107,8 +107,8 @@ TEST(ModelCacheProcessTest, ALaunchRemovesWhatAKilledBuildStagedAndNothingElse) 
         fs::create_directories(outside);
         writeAll(outside / "theirs", "theirs");
         const std::string stagingName = ".tmp-" + sealed->entry.filename().string();
-        fs::create_directory_symlink(outside, sealed->cache / (stagingName + ".L1nk00"));
-        writeAll(sealed->cache / (stagingName + ".F1le00"), "a file");
+        fs::create_directory_symlink(outside, sealed->cache / (stagingName + ".ostrel-L1nk00"));
+        writeAll(sealed->cache / (stagingName + ".ostrel-F1le00"), "a file");
         writeAll(sealed->cache / ".tmp-x", "the user's own");
 
         AppProcess app(dir.path());
@@ -118,11 +118,11 @@ TEST(ModelCacheProcessTest, ALaunchRemovesWhatAKilledBuildStagedAndNothingElse) 
 
         EXPECT_EQ(namesIn(sealed->cache),
                   (std::set<std::string>{sealed->entry.filename(), live.value().path.filename(),
-                                         stagingName + ".L1nk00", stagingName + ".F1le00", ".tmp-x"}));
+                                         stagingName + ".ostrel-L1nk00", stagingName + ".ostrel-F1le00", ".tmp-x"}));
         if (fs::is_regular_file(live.value().path / ModelCache::modelFileName)) {
             EXPECT_EQ(readAll(live.value().path / ModelCache::modelFileName), "being built");
         }
-        EXPECT_TRUE(fs::is_symlink(sealed->cache / (stagingName + ".L1nk00")));
+        EXPECT_TRUE(fs::is_symlink(sealed->cache / (stagingName + ".ostrel-L1nk00")));
         EXPECT_EQ(readAll(outside / "theirs"), "theirs");
         EXPECT_TRUE(fs::is_regular_file(sealed->entry / ModelCache::modelFileName)) << "the entry is built";
     }

@@ -15,6 +15,7 @@
 
 #include "FaultyFileSystem.hpp"
 #include "OddFiles.hpp"
+#include "RewriteInPlace.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
 
@@ -370,6 +371,68 @@ TEST(SettingsCheckTest, NoSettingsToReadAreStoredAtOnceAndOnlyASavedFirstLaunchI
                 EXPECT_EQ(readAll(path), text) << path;
             }
         }
+    }
+}
+
+// Another process rewrites the settings file in place as the launch looks at it, or as the process first opens it: it
+// has truncated the file and writes the user's text back through the same descriptor when told. The file is read once
+// the writer is done: the user's settings, with no first save over them. Where the system tells of the writer (a read
+// lease), the read waits until it has closed the file; where it cannot tell, until the file has read the same for a
+// moment.
+TEST(SettingsCheckTest, ASettingsFileBeingRewrittenInPlaceIsReadOnceItsWriterIsDone) {
+    const std::string users = "[General]\nostrel.onboardingCompleted=true\nostrel.retention=forever\nostrel.unit=lb\n";
+    const struct {
+        const char* what;
+        bool systemTells;
+        bool atOpening;
+    } cases[] = {
+        {"the launch's look, the system telling of the writer", true, false},
+        {"the launch's look, the system unable to tell", false, false},
+        {"the first opening, the system telling of the writer", true, true},
+        {"the first opening, the system unable to tell", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "OstrelPosture.ini";
+        writeAll(file, users);
+        test::RewriteInPlace writer(file, users);
+        ASSERT_TRUE(writer.truncated);
+        test::FaultyFileSystem files;
+        if (!c.systemTells) files.leaseRefused[file] = EINVAL;
+        // Asked about writers a second time, once the file has read empty: the writer goes on from there. Where the
+        // system tells, it still sees the writer, and the read waits for it to close the file; elsewhere the text is
+        // back before the next look.
+        int asked = 0;
+        bool toldToWrite = false;
+        files.afterAskingForWriters = [&](const fs::path& at, const Result<bool, FileError>& open) {
+            if (at != file || ++asked != 2) return;
+            toldToWrite = true;
+            if (c.systemTells) {
+                EXPECT_TRUE(open && open.value());
+            }
+            writer.writeBack();
+            if (!c.systemTells) {
+                EXPECT_TRUE(writer.waitWritten());
+            }
+        };
+        testing::internal::CaptureStderr();
+        if (c.atOpening) {
+            const auto settings = openSettingsFile(file, files);
+            EXPECT_EQ(settings->value(SettingsKey::unit).toString(), "lb");
+            EXPECT_EQ(settings->value(SettingsKey::retention).toString(), "forever");
+        } else {
+            EXPECT_EQ(checkSettingsFile(file, files).outcome, SettingsCheck::Outcome::readable);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        // A wait that lasts is said, once; a short one is not.
+        EXPECT_TRUE(said.empty() || said == "OSTREL: settings file " + file.string() +
+                                                " is being written by another process — it is read once that "
+                                                "process closes it\n")
+            << said;
+        EXPECT_TRUE(toldToWrite);
+        EXPECT_EQ(files.replaced, std::vector<fs::path>{}) << "no first save";
+        EXPECT_EQ(readAll(file), users);
     }
 }
 

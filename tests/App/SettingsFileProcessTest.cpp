@@ -20,6 +20,7 @@
 #include "AppProcess.hpp"
 #include "ModesBite.hpp"
 #include "OddFiles.hpp"
+#include "RewriteInPlace.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
 #include "TextLines.hpp"
@@ -580,6 +581,42 @@ TEST(SettingsFileProcessTest, StandInsOfLaunchesThatAreGoneGoWithTheNextLaunch) 
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
 }
 
+// A home for launches: the settings file holding `settings`, and a day 200 days old in the data folder.
+struct SeededHome {
+    explicit SeededHome(const std::string& settings) {
+        fs::create_directories(file.parent_path());
+        writeAll(file, settings);
+        oldDay = storeDayBefore(support, 200);
+    }
+    TempDir dir;
+    fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
+    fs::path support = dir / "data" / "OstrelPosture";
+    fs::path snapshot = support / "mcp" / "snapshot.json";
+    fs::path oldDay;
+};
+
+// What a launch run until its engine was composed left: whether it got so far and ended on SIGTERM, and its snapshot.
+struct LaunchRun {
+    bool started = false;
+    std::string snapshot;
+};
+
+// Runs a started launch until its engine is composed (the engine's line comes once the model is open, the snapshot
+// once the engine runs) and, where `onboardingShows`, the onboarding has shown after it; then ends it on SIGTERM.
+LaunchRun runUntilTheEngine(AppProcess& app, const fs::path& snapshot, bool onboardingShows = false) {
+    const bool started = waitUntil(
+        [&] {
+            const std::string said = app.standardError();
+            return fs::exists(snapshot) && said.find("model engine (") != std::string::npos &&
+                   (!onboardingShows || said.find("OSTREL_ONBOARDING: shown") != std::string::npos);
+        },
+        60000);
+    LaunchRun run{.started = false, .snapshot = fs::exists(snapshot) ? readAll(snapshot) : ""};
+    app.process.terminate();
+    run.started = app.process.waitForFinished(10000) && started;
+    return run;
+}
+
 // The settings are what Qt reads from the file: a comment line (Qt flags "#", most INI files' comment) keeps none of
 // the user's choices from use, and the user's text is kept beside the file before the first save drops the line. The
 // control: a file Qt reads nothing from is set aside, and the launch starts from defaults.
@@ -601,28 +638,17 @@ TEST(SettingsFileProcessTest, ASettingsFileWithACommentLineIsReadAsQtReadsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        const fs::path file = dir / "config" / "OstrelPosture" / "OstrelPosture.ini";
-        const fs::path support = dir / "data" / "OstrelPosture";
-        const fs::path snapshot = support / "mcp" / "snapshot.json";
-        fs::create_directories(file.parent_path());
-        writeAll(file, c.settings);
-        const fs::path oldDay = storeDayBefore(support, 200);
+        const SeededHome home(c.settings);
+        const TempDir& dir = home.dir;
+        const fs::path& file = home.file;
+        const fs::path& snapshot = home.snapshot;
+        const fs::path& oldDay = home.oldDay;
 
         AppProcess app(dir.path());
         app.start();
-        // The engine's line comes once the model is open, and the onboarding, where it shows, after it.
-        const bool started = waitUntil(
-            [&] {
-                const std::string said = app.standardError();
-                return fs::exists(snapshot) && said.find("model engine (") != std::string::npos &&
-                       (c.readAsIs || said.find("OSTREL_ONBOARDING: shown") != std::string::npos);
-            },
-            60000);
-        const std::string snapshotText = fs::exists(snapshot) ? readAll(snapshot) : "";
-        app.process.terminate();
-        ASSERT_TRUE(app.process.waitForFinished(10000));
-        ASSERT_TRUE(started) << app.standardError();
+        const LaunchRun run = runUntilTheEngine(app, snapshot, !c.readAsIs);
+        ASSERT_TRUE(run.started) << app.standardError();
+        const std::string& snapshotText = run.snapshot;
         const std::string said = app.standardError();
         EXPECT_TRUE(fs::exists(oldDay)) << "kept for good, or kept while no keep period is known";
         EXPECT_EQ(said.find("OSTREL_ONBOARDING: shown") == std::string::npos, c.readAsIs) << said;
@@ -698,8 +724,122 @@ TEST(SettingsFileProcessTest, AStoreThatWaitsForTheLockLandsAsTheProcessExits) {
     EXPECT_EQ(writer.exitCode(), 0);
     EXPECT_EQ(readAll(file), "[General]\nlate.0=0\nostrel.unit=lb\n");
     EXPECT_EQ(writer.readAllStandardError().toStdString(),
-              "OSTREL: settings file " + file.string() + " waits for another process's save to end (another process "
-              "holds the lock of " + dir.path().string() + ") — changes are saved once it has\n");
+              "OSTREL: settings file " + file.string() + " waits until another process's save in " +
+                  dir.path().string() + " ends — changes are saved once it has\n");
+}
+
+// How the writer that rewrites the settings file in place is told to write its text back: 0.2 s after the program
+// started (or stored), or only once the program has said that it waits for it, as a long rewrite makes it.
+struct RewriteCase {
+    const char* what;
+    const char* delay;
+    bool untilSaid;
+};
+const RewriteCase rewriteCases[] = {
+    {"written back 0.2 s later", "0.2", false},
+    {"written back once the program says it waits", "0", true},
+};
+
+// The next line the process writes on standard output, waiting for it with the event loop turning.
+std::string nextLine(QProcess& process) {
+    if (!waitUntil([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 60000)) return {};
+    return process.readLine().toStdString();
+}
+
+// Another process rewrites the settings file in place as the program starts (`generator > OstrelPosture.ini`): it has
+// truncated the file and writes the same text back through the same descriptor. The launch reads the user's settings
+// once the writer is done: no first launch, so no onboarding, the unit and the keep period kept, and the 200-day-old
+// day with them.
+TEST(SettingsFileProcessTest, ALaunchWhileAnotherProcessRewritesTheSettingsIsNoFirstLaunch) {
+    const std::string users =
+        "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\n"
+        "ostrel.retention=forever\nostrel.unit=lb\n";
+    for (const RewriteCase& c : rewriteCases) {
+        SCOPED_TRACE(c.what);
+        const SeededHome home(users);
+        const TempDir& dir = home.dir;
+        const fs::path& file = home.file;
+        const fs::path& snapshot = home.snapshot;
+        const fs::path& oldDay = home.oldDay;
+        RewriteInPlace writer(file, users, c.delay);
+        ASSERT_TRUE(writer.truncated);
+
+        AppProcess app(dir.path());
+        app.start();
+        ASSERT_TRUE(app.process.waitForStarted(5000));
+        const std::string waits = "OSTREL: settings file " + file.string() +
+                                  " is being written by another process — it is read once that process closes it\n";
+        if (c.untilSaid) {
+            ASSERT_TRUE(waitUntil([&] { return app.standardError().find(waits) != std::string::npos; }, 60000))
+                << app.standardError();
+        }
+        writer.writeBack();
+        ASSERT_TRUE(writer.waitWritten());
+        const LaunchRun run = runUntilTheEngine(app, snapshot);
+        ASSERT_TRUE(run.started) << app.standardError();
+        const std::string& snapshotText = run.snapshot;
+        const std::string said = app.standardError();
+        EXPECT_EQ(said.find("OSTREL_ONBOARDING: shown"), std::string::npos) << said;
+        EXPECT_EQ(said.find("keeping all days"), std::string::npos) << said;
+        EXPECT_TRUE(fs::exists(oldDay));
+        EXPECT_NE(snapshotText.find("\"unit\":\"lb\""), std::string::npos) << snapshotText;
+        if (c.untilSaid) {
+            EXPECT_EQ(occurrences(said, waits), 1u) << said;
+        }
+        const std::string stored = readAll(file);
+        for (const char* line : {"ostrel.onboardingCompleted=true\n", "ostrel.retention=forever\n", "ostrel.unit=lb\n"})
+            EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+    }
+}
+
+// Another process rewrites the settings file in place while a process of the program stores a key: the store saves
+// nothing over the emptied file, and lands over the writer's text from the event loop once the writer has closed it.
+TEST(SettingsFileProcessTest, AStoreWhileAnotherProcessRewritesTheSettingsLandsOverItsText) {
+    const std::string users = "[General]\nostrel.retention=forever\nostrel.unit=lb\n";
+    for (const RewriteCase& c : rewriteCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "OstrelPosture.ini";
+        writeAll(file, users);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(OSTREL_SETTINGS_WRITER,
+                      {QString::fromStdString(file.string()), "late", "1", "--store-on-signal"});
+        ASSERT_EQ(nextLine(program), "opened\n");
+        RewriteInPlace writer(file, users, c.delay);
+        ASSERT_TRUE(writer.truncated);
+
+        program.write("store\n");
+        ASSERT_EQ(nextLine(program), "stored\n");
+        EXPECT_EQ(readAll(file), "") << "nothing saved over the emptied file";
+        const std::string waits = "OSTREL: settings file " + file.string() +
+                                  " is being written by another process — changes are saved once that process "
+                                  "closes it\n";
+        std::string said;
+        if (c.untilSaid) {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    said += program.readAllStandardError().toStdString();
+                    return said.find(waits) != std::string::npos;
+                },
+                60000))
+                << said;
+        }
+        writer.writeBack();
+        ASSERT_TRUE(writer.waitWritten());
+        EXPECT_TRUE(waitUntil(
+            [&] { return readAll(file) == "[General]\nlate.0=0\nostrel.retention=forever\nostrel.unit=lb\n"; }, 60000))
+            << readAll(file);
+        program.write("exit\n");
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+        said += program.readAllStandardError().toStdString();
+        if (c.untilSaid) {
+            EXPECT_EQ(said, waits);
+        } else {
+            EXPECT_TRUE(said.empty() || said == waits) << said;
+        }
+    }
 }
 
 // A settings file the user made read-only, with a comment line, through three launches of the user's own: no save

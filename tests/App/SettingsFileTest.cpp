@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FaultyFileSystem.hpp"
+#include "RewriteInPlace.hpp"
 #include "Settings/SettingsFolderLock.hpp"
 #include "Settings/SettingsStore.hpp"
 #include "TempDir.hpp"
@@ -295,8 +296,9 @@ TEST(SettingsFileTest, EachDistinctFaultIsSaidOnce) {
 }
 
 // An editor rewrites the file in place: it truncates it, then writes. A store between the two would read no settings
-// and save the program's keys alone, the editor's text landing in the file it replaced. The store waits instead, and
-// lands over what the editor wrote; a file that stays empty for a while is what the file holds.
+// and save the program's keys alone, the editor's text landing in the file it replaced. Where the system cannot tell
+// whether another process has the file open for writing, the store waits instead, and lands over what the editor
+// wrote; a file that stays empty for a while is what the file holds.
 TEST(SettingsFileTest, AStoreAmidARewriteInPlaceLandsOverTheUsersText) {
     const struct {
         const char* what;
@@ -313,6 +315,7 @@ TEST(SettingsFileTest, AStoreAmidARewriteInPlaceLandsOverTheUsersText) {
         const fs::path file = dir / "settings.ini";
         writeAll(file, "[General]\nostrel.retention=forever\nostrel.unit=lb\n");
         test::FaultyFileSystem files;
+        files.leaseRefused[file] = EINVAL;
         const auto settings = openSettingsFile(file, files);
         bool truncated = false;
         files.whileIdentifying = [&](const fs::path& at) {
@@ -326,6 +329,39 @@ TEST(SettingsFileTest, AStoreAmidARewriteInPlaceLandsOverTheUsersText) {
         if (c.written) writeAll(file, *c.written);
         EXPECT_TRUE(test::waitUntil([&] { return readAll(file) == c.after; })) << readAll(file);
     }
+}
+
+// Another process rewrites the file in place while this one holds it: it has truncated the file and holds it open for
+// writing. A store saves nothing over it, neither at once nor from the event loop, and lands over the writer's text
+// once the writer has closed the file, with no further store.
+TEST(SettingsFileTest, AStoreWhileAnotherProcessRewritesTheFileLandsOverItsTextOnceItIsClosed) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    writeAll(file, "[General]\nostrel.unit=lb\n");
+    const auto settings = openSettingsFile(file);
+    const std::string users = "[General]\nostrel.retention=forever\nostrel.unit=kg\n";
+    test::RewriteInPlace writer(file, users);
+    ASSERT_TRUE(writer.truncated);
+
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+    EXPECT_EQ(readAll(file), "");
+    bool turned = false;
+    QTimer::singleShot(600, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+    EXPECT_EQ(readAll(file), "") << "nothing saved from the event loop while the writer is at work";
+
+    writer.writeBack();
+    ASSERT_TRUE(writer.waitWritten());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return readAll(file) == "[General]\nostrel.nudgeStyle=gentle\nostrel.retention=forever\nostrel.unit=kg\n";
+    })) << readAll(file);
+    const std::string said = testing::internal::GetCapturedStderr();
+    // A wait that lasts is said, once; a short one is not.
+    EXPECT_TRUE(said.empty() || said == "OSTREL: settings file " + file.string() +
+                                            " is being written by another process — changes are saved once that "
+                                            "process closes it\n")
+        << said;
 }
 
 // Another process's save holds the settings folder's lock: a store does not wait for it on the caller's thread (the
@@ -355,8 +391,8 @@ TEST(SettingsFileTest, AStoreThatFindsTheLockHeldLandsOnceItIsFreeWithNoFurtherS
     ASSERT_TRUE(holder.waitForFinished(10000));
     EXPECT_TRUE(test::waitUntil([&] { return readAll(file) == "[General]\nostrel.unit=lb\n"; })) << readAll(file);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "OSTREL: settings file " + file.string() + " waits for another process's save to end (another process "
-              "holds the lock of " + dir.path().string() + ") — changes are saved once it has\n");
+              "OSTREL: settings file " + file.string() + " waits until another process's save in " +
+                  dir.path().string() + " ends — changes are saved once it has\n");
 }
 
 }  // namespace

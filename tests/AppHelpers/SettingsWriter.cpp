@@ -1,32 +1,68 @@
 // Stores keys into a settings file through the application's own settings layer, so tests can run several writers
 // at once: SettingsWriter <file> <prefix> <count> stores "<prefix>.<n>" = n for n from 0 to count - 1, one store at a
 // time as the application does, once a line arrives on standard input (the test's signal that all writers are up).
-// With a fourth argument "--exit-on-signal" it then writes "stored" on standard output and returns from main only once a
-// second line arrives, without ever running an event loop: what it stored lands by then, or at its exit.
+// With a fourth argument "--exit-on-signal" it then writes "stored" on standard output and returns from main only once
+// a second line arrives, without ever running an event loop: what it stored lands by then, or at its exit. With
+// "--store-on-signal" instead it opens the file first and writes "opened", stores once the first line arrives, writes
+// "stored", and runs the event loop, as the application does, until a second line arrives.
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "Settings/SettingsFile.hpp"
 
+namespace {
+
+// Reads one line of standard input, byte by byte, so that nothing after it is taken from the descriptor.
+bool readLine() {
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) == 1) {
+        if (byte == '\n') return true;
+    }
+    return false;
+}
+
+void say(const char* line) {
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int count = 0;
-    const bool exitOnSignal = argc == 5 && std::string_view(argv[4]) == "--exit-on-signal";
-    const std::string_view countText = argc == 4 || exitOnSignal ? argv[3] : "";
+    const std::string_view mode = argc == 5 ? argv[4] : "";
+    const bool exitOnSignal = mode == "--exit-on-signal";
+    const bool storeOnSignal = mode == "--store-on-signal";
+    const std::string_view countText = argc == 4 || exitOnSignal || storeOnSignal ? argv[3] : "";
     if (std::from_chars(countText.data(), countText.data() + countText.size(), count).ec != std::errc()) return 2;
-    char go[8];
-    if (!std::fgets(go, sizeof go, stdin)) return 2;
-    const auto settings = ostrel::openSettingsFile(std::filesystem::path(argv[1]));
+    const std::filesystem::path file(argv[1]);
+    std::unique_ptr<ostrel::SettingsFile> settings;
+    if (storeOnSignal) {
+        settings = ostrel::openSettingsFile(file);
+        say("opened\n");
+    }
+    if (!readLine()) return 2;
+    if (!settings) settings = ostrel::openSettingsFile(file);
     for (int n = 0; n < count; ++n) settings->store((std::string(argv[2]) + "." + std::to_string(n)).c_str(), n);
     if (exitOnSignal) {
-        std::fputs("stored\n", stdout);
-        std::fflush(stdout);
-        if (!std::fgets(go, sizeof go, stdin)) return 2;
+        say("stored\n");
+        if (!readLine()) return 2;
+    }
+    if (storeOnSignal) {
+        say("stored\n");
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+        return QCoreApplication::exec();
     }
     return 0;
 }

@@ -189,7 +189,7 @@ TEST_F(SealedModelTest, PlantedStagingLinksAreNeitherFollowedNorRemoved) {
     fs::create_directories(cache);
     const std::string package = "sealed-" + expectedPrefix(container) + ".mlpackage";
     const std::vector<fs::path> planted = {cache / ("staging-" + expectedPrefix(container) + ".mlpackage"),
-                                           cache / (".tmp-" + package + ".aB3dE9")};
+                                           cache / (".tmp-" + package + ".ostrel-aB3dE9")};
     for (const fs::path& link : planted) fs::create_directory_symlink(outside, link);
 
     fs::path compiled = SealedModel::open(write(container), cache, networks);

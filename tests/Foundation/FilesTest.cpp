@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -110,30 +111,54 @@ TEST(FilesTest, NeitherWriterTouchesWhatStandsAtATemporarysNameBesideTheFile) {
     }
 }
 
+// A save killed between naming its temporary and renaming it over `path`: a child process that dies just before the
+// rename (both writers name their temporary in one way; replaceUsersFile offers the step before it). Returns whether
+// it died so.
+bool killedMidSave(const std::filesystem::path& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        (void)FileSystem::real().replaceUsersFile(path, "killed", [] {
+            ::raise(SIGKILL);
+            return FileResult(Unit{});
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // What a writer that was killed left beside a file (a temporary named as the writer names it, whose writer holds it no
 // more) goes at the next save of that file, and nothing else does: a live writer's temporary, a link or a folder under
-// such a name, another file's, names of another form and the user's own ".tmp-" files stay as they are.
+// such a name, one with a second name, another user's, another file's, names of another form (the form earlier
+// versions named theirs with is the user's now) and the user's own ".tmp-" files stay as they are.
 TEST(FilesTest, ASaveRemovesOnlyWhatKilledSavesOfTheSameFileLeft) {
     namespace fs = std::filesystem;
-    enum class Made { file, heldFile, link, folder };
+    enum class Made { file, heldFile, link, folder, twoNames, anotherUsers };
     const struct {
         const char* name;
         Made made;
         bool goes;
     } entries[] = {
-        {".tmp-day.json.abc123", Made::file, true},
-        {".tmp-day.json.Z0z9Q1", Made::file, true},
-        {".tmp-day.json.live01", Made::heldFile, false},
-        {".tmp-day.json.link01", Made::link, false},
-        {".tmp-day.json.fold01", Made::folder, false},
-        {".tmp-day.json.abc12", Made::file, false},
-        {".tmp-day.json.abc1234", Made::file, false},
-        {".tmp-day.json.abc-12", Made::file, false},
+        {".tmp-day.json.ostrel-abc123", Made::file, true},
+        {".tmp-day.json.ostrel-Z0z9Q1", Made::file, true},
+        {".tmp-day.json.ostrel-live01", Made::heldFile, false},
+        {".tmp-day.json.ostrel-link01", Made::link, false},
+        {".tmp-day.json.ostrel-fold01", Made::folder, false},
+        {".tmp-day.json.ostrel-twice1", Made::twoNames, false},
+        {".tmp-day.json.ostrel-other1", Made::anotherUsers, false},
+        {".tmp-day.json.abc123", Made::file, false},
+        {".tmp-day.json.backup", Made::file, false},
+        {".tmp-day.json.ostrel-abc12", Made::file, false},
+        {".tmp-day.json.ostrel-abc1234", Made::file, false},
+        {".tmp-day.json.ostrel-abc-12", Made::file, false},
+        {".tmp-day.json.ostrel", Made::file, false},
         {".tmp-day.json", Made::file, false},
-        {".tmp-other.json.abc123", Made::file, false},
+        {".tmp-other.json.ostrel-abc123", Made::file, false},
         {".tmp-x", Made::file, false},
-        {"day.json.abc123", Made::file, false},
+        {"day.json.ostrel-abc123", Made::file, false},
     };
+    // Only root gives a file to another user.
+    const bool asRoot = ::geteuid() == 0;
     for (const Writer& writer : writers) {
         SCOPED_TRACE(writer.name);
         test::TempDir dir;
@@ -141,9 +166,16 @@ TEST(FilesTest, ASaveRemovesOnlyWhatKilledSavesOfTheSameFileLeft) {
         const auto theirs = dir / "theirs";
         test::writeAll(path, "old");
         test::writeAll(theirs, "theirs");
+        std::set<std::string> expected = {"day.json", "theirs"};
+        // A save killed just before its rename, in a process of its own: its temporary is the one new name.
+        ASSERT_TRUE(killedMidSave(path));
+        const std::set<std::string> killedLeft = test::namesIn(dir.path());
+        ASSERT_EQ(killedLeft.size(), 3u);
         std::vector<int> liveWriters;  // descriptors that hold temporaries as their writer does
         for (const auto& entry : entries) {
             const auto at = dir / entry.name;
+            if (entry.made == Made::anotherUsers && !asRoot) continue;
+            if (!entry.goes) expected.insert(entry.name);
             if (entry.made == Made::link) {
                 fs::create_symlink(theirs, at);
             } else if (entry.made == Made::folder) {
@@ -157,16 +189,19 @@ TEST(FilesTest, ASaveRemovesOnlyWhatKilledSavesOfTheSameFileLeft) {
                 ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
                 liveWriters.push_back(fd);
             }
+            if (entry.made == Made::twoNames) {
+                fs::create_hard_link(at, dir / "second-name");
+                expected.insert("second-name");
+            }
+            if (entry.made == Made::anotherUsers) {
+                ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+            }
         }
 
         const auto written = (FileSystem::real().*writer.write)(path, "new");
         for (int fd : liveWriters) ::close(fd);
         ASSERT_TRUE(written) << written.error().message;
         EXPECT_EQ(test::readAll(path), "new");
-        std::set<std::string> expected = {"day.json", "theirs"};
-        for (const auto& entry : entries) {
-            if (!entry.goes) expected.insert(entry.name);
-        }
         EXPECT_EQ(test::namesIn(dir.path()), expected);
         for (const auto& entry : entries) {
             const auto at = dir / entry.name;
@@ -178,27 +213,113 @@ TEST(FilesTest, ASaveRemovesOnlyWhatKilledSavesOfTheSameFileLeft) {
             EXPECT_EQ(test::readAll(content), entry.made == Made::link ? "theirs" : entry.name) << entry.name;
         }
     }
+    if (!asRoot) GTEST_SKIP() << "not run here: a temporary's name on another user's file (only root can give one)";
 }
 
-// Saves of one file side by side (threads here, as two processes would be) never take each other's temporary for a
-// leftover: every save succeeds, the file is one of them whole, and no temporary is left.
+// Leftovers come from writers that were killed, so a process looks for those of a file once, at its first save of it:
+// a folder of thousands of files is not listed again at every save.
+TEST(FilesTest, AProcessLooksForAFilesLeftoversOnce) {
+    test::TempDir dir;
+    const auto path = dir / "day.json";
+    FaultyFileSystem files;
+    const auto before = dir / ".tmp-day.json.ostrel-early1";
+    test::writeAll(before, "early");
+    ASSERT_TRUE(files.writeAtomically(path, "first"));
+    EXPECT_FALSE(std::filesystem::exists(before)) << "the first save looks";
+    const auto after = dir / ".tmp-day.json.ostrel-late01";
+    test::writeAll(after, "late");
+    ASSERT_TRUE(files.writeAtomically(path, "second"));
+    EXPECT_TRUE(std::filesystem::exists(after)) << "no second look in this process";
+    EXPECT_EQ(std::count(files.listed.begin(), files.listed.end(), dir.path()), 1);
+}
+
+// Saves of one file side by side in two processes never take each other's temporary for a leftover: every save
+// succeeds, the file is one of them whole, and no temporary is left. A process looks for leftovers at its first save
+// only, so each look another process's first save makes runs here beside the saves, as it would at any moment.
 TEST(FilesTest, SavesOfOneFileSideBySideNeverTakeEachOthersTemporary) {
     test::TempDir dir;
     const auto path = dir / "day.json";
     std::atomic<int> failed{0};
+    std::atomic<bool> saving{true};
     auto save = [&](char mark) {
         for (int i = 0; i < 300; ++i) {
             if (!FileSystem::real().writeAtomically(path, std::string(512, mark))) ++failed;
         }
     };
+    auto look = [&] {
+        while (saving) FileSystem::real().removeLeftoverTemporaries(dir.path(), {LeftoverForm::Kind::file, "day.json"});
+    };
     std::thread first(save, 'a');
     std::thread second(save, 'b');
+    std::thread looking(look);
     first.join();
     second.join();
+    saving = false;
+    looking.join();
     EXPECT_EQ(failed.load(), 0);
     const std::string text = test::readAll(path);
     EXPECT_TRUE(text == std::string(512, 'a') || text == std::string(512, 'b')) << text;
     EXPECT_EQ(test::namesIn(dir.path()), std::set<std::string>{"day.json"});
+}
+
+// Whether a process has a file open for writing is what a read lease tells: refused while any process holds the file
+// open for writing, granted otherwise, and given back at once (a writer that opens the file next is not held up). A
+// missing file is not found, and a FIFO is refused without waiting for a writer.
+TEST(FilesTest, OpenForWritingTellsWhetherAProcessHoldsTheFileOpenForWriting) {
+    const struct {
+        const char* what;
+        std::optional<int> flags;  // how another process holds the file open; nothing: it does not
+        bool open;
+    } cases[] = {
+        {"nobody holds it", std::nullopt, false},
+        {"held open to read", O_RDONLY, false},
+        {"held open to write", O_WRONLY, true},
+        {"held open to append", O_WRONLY | O_APPEND, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const auto path = dir / "settings.ini";
+        test::writeAll(path, "[General]\n");
+        int opened[2];
+        int release[2];
+        ASSERT_EQ(::pipe(opened), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t child = c.flags ? ::fork() : -1;
+        if (child == 0) {
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), *c.flags);
+            char byte = fd >= 0 ? 1 : 0;
+            (void)!::write(opened[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);  // until the test closes its end
+            ::_exit(0);
+        }
+        ::close(opened[1]);
+        ::close(release[0]);
+        char byte = 0;
+        if (c.flags) {
+            ASSERT_EQ(::read(opened[0], &byte, 1), 1);
+        }
+        const auto answer = FileSystem::real().openForWriting(path);
+        ::close(release[1]);
+        ::close(opened[0]);
+        if (child > 0) {
+            ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        }
+        ASSERT_TRUE(answer) << answer.error().message;
+        EXPECT_EQ(answer.value(), c.open);
+        const int next = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(next, 0) << "the lease was given back: " << std::strerror(errno);
+        if (next >= 0) ::close(next);
+        const auto afterwards = FileSystem::real().openForWriting(path);
+        EXPECT_TRUE(afterwards && !afterwards.value()) << "once the writer is gone";
+    }
+    test::TempDir dir;
+    const auto missing = FileSystem::real().openForWriting(dir / "missing.ini");
+    EXPECT_TRUE(!missing && missing.error().notFound());
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    const auto fifo = FileSystem::real().openForWriting(dir / "fifo.ini");
+    EXPECT_TRUE(!fifo && fifo.error().code == EINVAL);
 }
 
 // The file the user keeps keeps what they gave it, as far as the process may give it: its permission bits and its

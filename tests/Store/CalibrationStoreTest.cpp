@@ -155,7 +155,7 @@ TEST_F(CalibrationStoreTest, ASaveLeavesTheUsersFilesAtTheOldTemporaryNameAndTak
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         writeAll(support / c.oldTemporary, "the user's own");
-        const std::string leftover = std::string(".tmp-") + c.file + ".k1LLed";
+        const std::string leftover = std::string(".tmp-") + c.file + ".ostrel-k1LLed";
         writeAll(support / leftover, "half a sa");
         ASSERT_TRUE(c.save());
         EXPECT_TRUE(c.loadsWhatWasSaved()) << "the saved file is whole";

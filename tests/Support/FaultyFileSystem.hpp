@@ -51,9 +51,25 @@ public:
         if (whileIdentifying) whileIdentifying(path);
         return FileSystem::identify(path);
     }
+    // Every folder given to list, in order.
+    mutable std::vector<std::filesystem::path> listed;
     Result<std::vector<std::string>, FileError> list(const std::filesystem::path& dir) const override {
+        listed.push_back(dir);
         if (unlistable.count(dir)) return failure(errorFor(EACCES, "cannot list", dir));
         return FileSystem::list(dir);
+    }
+    // openForWriting of these paths fails with the given errno, as where the system cannot tell whether another
+    // process has the file open for writing (EACCES: another user's file; EINVAL: a file system without leases).
+    std::map<std::filesystem::path, int> leaseRefused;
+    // Runs once openForWriting has its answer, with the answer: for a writer at work beside the program, told when to
+    // go on.
+    std::function<void(const std::filesystem::path&, const Result<bool, FileError>&)> afterAskingForWriters;
+    Result<bool, FileError> openForWriting(const std::filesystem::path& path) const override {
+        Result<bool, FileError> open = FileSystem::openForWriting(path);
+        if (auto it = leaseRefused.find(path); it != leaseRefused.end())
+            open = failure(errorFor(it->second, "cannot lease", path));
+        if (afterAskingForWriters) afterAskingForWriters(path, open);
+        return open;
     }
     FileResult remove(const std::filesystem::path& path) override {
         if (unremovable.count(path)) return failure(errorFor(removeError, "cannot remove", path));
