@@ -177,7 +177,8 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             for (QAbstractButton* button : box->buttons()) {
-                if (button->text().toStdString() != title) continue;
+                // Once it answers clicks: it holds them back for its first second with the keyboard.
+                if (button->text().toStdString() != title || !button->isEnabled()) continue;
                 poll->stop();
                 button->click();
                 return;

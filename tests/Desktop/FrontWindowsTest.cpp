@@ -27,6 +27,7 @@
 #include "DesignSystem/WindowPresentation.hpp"
 #include "Grab.hpp"
 #include "FrontWindowRigs.hpp"
+#include "HeldKey.hpp"
 #include "MCP/TuningPrompt.hpp"
 #include "ManagedWindows.hpp"
 #include "MenuBar/MenuKeys.hpp"
@@ -38,29 +39,6 @@
 
 namespace ostrel::test {
 namespace {
-
-// Counts the presses of one key in each of the application's windows, and its releases other than those of the
-// autorepeat, as far as Qt tells them.
-class KeyCount final : public QObject {
-public:
-    explicit KeyCount(Qt::Key key) : key_(key) { QCoreApplication::instance()->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
-            return false;
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (key.key() != key_) return false;
-        if (event->type() == QEvent::KeyPress) pressedIn[watched]++;
-        if (event->type() == QEvent::KeyRelease && !key.isAutoRepeat()) ++releases;
-        return false;
-    }
-
-    std::map<QObject*, int> pressedIn;
-    int releases = 0;
-
-private:
-    Qt::Key key_;
-};
 
 // The onboarding and the recalibration guide float above other windows. Settings asked for while one of them is
 // open, by Ctrl+, or by the tray's "Settings…", comes in front of it with the keyboard, and is an ordinary window
@@ -272,15 +250,8 @@ TEST(FrontWindowsTest, AHeldCtrlCommaOpensOneWindow) {
     const QPointer<QWidget> first = tray.openSettings(SettingsTab::general);
     ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(first); }, patienceMs));
     const int shown = Tray::settingsWindowsShown();
-    KeyCount commas(Qt::Key_Comma);
-
-    // The key goes up however the test ends.
-    struct Held {
-        Held() { xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+comma")}); }
-        ~Held() { xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+comma")}); }
-    };
     {
-        const Held held;
+        HeldKey held(QStringLiteral("ctrl+comma"), Qt::Key_Comma);
         QPointer<QWidget> opened;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -290,10 +261,9 @@ TEST(FrontWindowsTest, AHeldCtrlCommaOpensOneWindow) {
             patienceMs))
             << "Ctrl+, opened no window that took the keyboard";
         // Several of the key's repeats have reached the window it opened.
-        EXPECT_TRUE(waitUntil([&] { return commas.pressedIn[opened->windowHandle()] >= 3; }, patienceMs))
-            << "the key's repeats never reached the window it opened";
+        EXPECT_TRUE(held.awaitPresses(*opened, 3)) << "the key's repeats never reached the window it opened";
+        held.letGo();
     }
-    ASSERT_TRUE(waitUntil([&] { return commas.releases > 0; }, patienceMs)) << "the key was never let go";
     EXPECT_EQ(Tray::settingsWindowsShown(), shown + 1);
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == QStringLiteral("settings-window")) window->close();
