@@ -2,17 +2,45 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 #include "DesignSystem/HeldKeys.hpp"
 #include "DesignSystem/Timer.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
 
 namespace ostrel {
+namespace {
+
+// The X atom named `name`; none without an X connection.
+xcb_atom_t xAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Whether `event` is the window manager's request to close `window` (WM_DELETE_WINDOW), which the user makes with
+// the title bar's close button or the window manager's keys.
+bool isCloseRequestFor(const xcb_generic_event_t& event, xcb_window_t window) {
+    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+    if (message.window != window || message.format != 32) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return false;
+    static const xcb_atom_t protocols = xAtom(x11->connection(), "WM_PROTOCOLS");
+    static const xcb_atom_t deleteWindow = xAtom(x11->connection(), "WM_DELETE_WINDOW");
+    return message.type == protocols && message.data.data32[0] == deleteWindow;
+}
+
+}  // namespace
 
 AnswerTiming& AnswerTiming::process() {
     static AnswerTiming timing;
@@ -37,6 +65,7 @@ AnswerGuard::AnswerGuard(QDialog& dialog, const AnswerTiming& timing)
     // Keys come to the dialog through the application, also those that Qt passes on from a window the dialog blocks;
     // and the application's quit passes there first.
     QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
     HeldKeys::shared();
     guard();
     if (dialog.isVisible()) {
@@ -45,7 +74,16 @@ AnswerGuard::AnswerGuard(QDialog& dialog, const AnswerTiming& timing)
     }
 }
 
-AnswerGuard::~AnswerGuard() = default;
+AnswerGuard::~AnswerGuard() {
+    if (QCoreApplication* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
+}
+
+bool AnswerGuard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // Every close the application makes itself (an answer, its quit) reaches the dialog as the window system's own;
+    // only the window manager's request, which comes before it, is the user's.
+    if (open_ || eventType != "xcb_generic_event_t" || !dialog_.internalWinId()) return false;
+    return isCloseRequestFor(*static_cast<const xcb_generic_event_t*>(message), xcb_window_t(dialog_.internalWinId()));
+}
 
 bool AnswerGuard::belongsToDialog(const QObject& watched) const {
     if (&watched == dialog_.windowHandle()) return true;
@@ -54,13 +92,6 @@ bool AnswerGuard::belongsToDialog(const QObject& watched) const {
 }
 
 bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-        // Qt closes every window before it quits, and refuses to quit while one stays: the dialog goes. Until the
-        // next turn of the event loop, in case something else held the quit back.
-        quitting_ = true;
-        QMetaObject::invokeMethod(this, [this] { quitting_ = false; }, Qt::QueuedConnection);
-        return false;
-    }
     if (!belongsToDialog(*watched)) return false;
     // The dialog's own window; each of its widgets is told of the activation too.
     const bool window = watched == &dialog_ || watched == dialog_.windowHandle();
@@ -87,14 +118,6 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyRelease:
             // Asked first, so the held keys follow also the keys kept from the dialog here.
             return HeldKeys::shared().repeats(static_cast<const QKeyEvent&>(*event)) || !open_;
-        case QEvent::Close:
-            // The window manager's close is an answer too; the application's own closing is not held back. On this
-            // Qt every close of a window reaches it as the window system's, so a quit is told by its event.
-            if (window && !open_ && event->spontaneous() && !quitting_) {
-                event->ignore();
-                return true;
-            }
-            return false;
         default:
             return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -38,17 +39,22 @@ struct AnswerTiming {
 // and every key meant for it does nothing, until it has held the keyboard for `guardS` seconds without a break,
 // counted from the keyboard's arrival by whatever route (a click, the window manager, a window asked for) and again
 // each time the keyboard comes back. A key pressed before then and still held answers nothing either, nor does the
-// window manager's close. For a question that arrives by itself, or whose answer deletes or sends the user's data,
+// window manager's close (on X11, where the window manager's request can be told from the application's own close).
+// For a question that arrives by itself, or whose answer deletes or sends the user's data,
 // so that a key or click aimed at another window does not answer it, whichever way the key reaches it: its own
-// focus, the window manager's, or Qt's passing on of keys from the windows it blocks. The application's own quit is
-// never held back: the question closes as the application quits. The guard belongs to the dialog.
-class AnswerGuard final : public QObject {
+// focus, the window manager's, or Qt's passing on of keys from the windows it blocks. The application's own closing
+// is never held back, its quit included: the question closes as the application quits. The guard belongs to the
+// dialog.
+class AnswerGuard final : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit AnswerGuard(QDialog& dialog, const AnswerTiming& timing = AnswerTiming::process());
     ~AnswerGuard() override;
 
     // Whether the dialog answers keys and clicks now.
     bool isOpen() const { return open_; }
+
+    // Turns down the window manager's request to close the dialog while it waits.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,8 +74,6 @@ private:
     std::unique_ptr<Timer> checks_;
     std::unique_ptr<Timer> second_;
     bool open_ = false;
-    // The application is quitting: its closing of the dialog is not held back.
-    bool quitting_ = false;
     // The buttons it keeps unavailable, and the one that had the focus before they waited.
     std::vector<QPointer<QAbstractButton>> buttons_;
     QPointer<QAbstractButton> focused_;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -124,12 +125,12 @@ TEST(FrontWindowsTest, TheTraysSettingsBesideADialogBringsTheDialogForward) {
         ASSERT_NE(deleteButton, nullptr);
         bool asked = false;
         QTimer::singleShot(0, [&] {
-            const QPointer<QWidget> box = QApplication::activeModalWidget();
+            const QPointer<QDialog> box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!box) return;
             asked = true;
             bringForward(box, {privacy}, [&] { EXPECT_TRUE(questions.passGuard(*box)) << "it never answered keys"; });
             // However it went, the confirmation is answered, so the test goes on.
-            if (box && box->isVisible()) box->close();
+            if (box && box->isVisible()) box->reject();
         });
         deleteButton->click();
         EXPECT_TRUE(asked);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -64,6 +65,39 @@ struct DesktopApp {
     AppProcess app;
 };
 
+// Asks `window` to close as the window manager does for the title bar's close button (WM_DELETE_WINDOW), and
+// returns once the application has had the request, whatever it made of it: a marker sent after it has come.
+void closeAsTheWindowManagerAsks(const QWidget& window) {
+    struct Marker final : QAbstractNativeEventFilter {
+        bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                reinterpret_cast<const xcb_client_message_event_t*>(event)->type == atom)
+                seen = true;
+            return false;
+        }
+        xcb_atom_t atom = xAtom("OSTREL_TEST_MARKER");
+        bool seen = false;
+    } marker;
+    QCoreApplication::instance()->installNativeEventFilter(&marker);
+    const auto send = [&](xcb_atom_t type, uint32_t value) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = windowOf(window);
+        event.type = type;
+        event.data.data32[0] = value;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(xConnection(), 0, windowOf(window), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    };
+    send(xAtom("WM_PROTOCOLS"), xAtom("WM_DELETE_WINDOW"));
+    send(marker.atom, 0);
+    xcb_flush(xConnection());
+    EXPECT_TRUE(waitUntil([&] { return marker.seen; }, patienceMs)) << "the request never came";
+    QCoreApplication::instance()->removeNativeEventFilter(&marker);
+    QCoreApplication::processEvents();  // the close, had the request been let through
+}
+
 // An agent's request as the server files it, for the default of every key.
 void fileRequest(const fs::path& support, const std::string& name) {
     const fs::path inbox = support / "mcp" / "inbox";
@@ -119,6 +153,28 @@ TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesItsKeyboard) {
     EXPECT_EQ(prompt.allowed, std::optional(false));
 }
 
+// The window manager's close, the user's click on the title bar's close button, waits for the prompt's second as a
+// key does; once it has passed it denies. The application's own closing is never held back.
+TEST(QuestionsTest, OnlyTheWindowManagersCloseWaitsForThePromptsSecond) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Prompt prompt;
+    ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+    ASSERT_TRUE(bringModalDialogForward());
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(prompt.box); }, patienceMs));
+    ASSERT_NO_FATAL_FAILURE(closeAsTheWindowManagerAsks(*prompt.box));
+    EXPECT_TRUE(prompt.box && prompt.box->isVisible()) << "the window manager's close answered it within its second";
+    EXPECT_EQ(prompt.allowed, std::nullopt);
+    ASSERT_TRUE(prompt.passGuard());
+    ASSERT_NO_FATAL_FAILURE(closeAsTheWindowManagerAsks(*prompt.box));
+    EXPECT_TRUE(waitUntil([&] { return prompt.allowed.has_value(); }, patienceMs)) << "the close did nothing";
+    EXPECT_EQ(prompt.allowed, std::optional(false));
+
+    Prompt again;
+    ASSERT_NO_FATAL_FAILURE(again.askOnScreen());
+    again.box->close();
+    EXPECT_EQ(again.allowed, std::optional(false)) << "the application's own close was held back";
+}
+
 // The Delete… confirmation waits while the user works in another program; the tray's "Open dashboard" brings it
 // forward with the keyboard, and a Return typed 0.3 s later, meant for the dashboard, deletes nothing. Escape, once
 // it has held the keyboard for its second, closes it without deleting.
@@ -138,7 +194,7 @@ TEST(QuestionsTest, TheDeleteConfirmationBroughtForwardAnswersNoReturnWithinItsS
         if (!box) return;
         QObject::connect(box, &QMessageBox::buttonClicked, box, [&](QAbstractButton* button) { answer = button->text(); });
         const auto finish = [&] {
-            if (box && box->isVisible()) box->close();  // however it went, the test goes on
+            if (box) box->reject();  // however it went, the test goes on
         };
         other.start();
         if (::testing::Test::HasFatalFailure()) return finish();
