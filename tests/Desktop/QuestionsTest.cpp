@@ -51,6 +51,15 @@ struct DesktopApp {
         return xdotoolLines({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                              QString::number(pid())});
     }
+    // Starts it and waits until it shows a question; its windows then.
+    QStringList startAndAwaitQuestion() {
+        app.start();
+        QStringList shown;
+        EXPECT_TRUE(waitUntil([&] { return !(shown = windows()).isEmpty(); }, patienceMs))
+            << "no question showed\n" << app.standardError();
+        return shown;
+    }
+    void sigterm() const { ::kill(static_cast<pid_t>(pid()), SIGTERM); }
     // Waits until it has ended by itself, and says how.
     void expectEndsWithStatusZero(const char* after) {
         ASSERT_TRUE(waitUntil([&] { return app.process.state() == QProcess::NotRunning; }, patienceMs))
@@ -231,13 +240,11 @@ TEST(QuestionsTest, QuittingBesideAWaitingPromptEndsTheApplicationAndDeniesTheRe
         ASSERT_NO_FATAL_FAILURE(other.start());
         DesktopApp desktop("ostrel.mcpEnabled=true\n", QStringLiteral("600"));
         fileRequest(desktop.support, "0C1D2E3F-4A5B-4C6D-8E7F-90A1B2C3D4E5");
-        desktop.app.start();
-        ASSERT_TRUE(waitUntil([&] { return !desktop.windows().isEmpty(); }, patienceMs))
-            << "the prompt never showed\n" << desktop.app.standardError();
+        ASSERT_FALSE(desktop.startAndAwaitQuestion().isEmpty());
         EXPECT_EQ(keyboardFocus(), other.window);
 
         if (quit == Quit::sigterm) {
-            ::kill(static_cast<pid_t>(desktop.pid()), SIGTERM);
+            desktop.sigterm();
         } else {
             StatusNotifierHost host;
             ASSERT_NO_FATAL_FAILURE(host.clickMenuEntry(qstr(Copy::menuQuit), desktop.pid()));
@@ -258,10 +265,8 @@ TEST(QuestionsTest, QuittingBesideAPromptThatFollowedAnAnsweredOneEndsTheApplica
     DesktopApp desktop("ostrel.mcpEnabled=true\n", QString());
     fileRequest(desktop.support, "0C1D2E3F-4A5B-4C6D-8E7F-90A1B2C3D4E5");
     fileRequest(desktop.support, "7D4E2F0A-1B2C-4D5E-8F90-A1B2C3D4E5F6");
-    desktop.app.start();
-    QStringList first;
-    ASSERT_TRUE(waitUntil([&] { return !(first = desktop.windows()).isEmpty(); }, patienceMs))
-        << "the prompt never showed\n" << desktop.app.standardError();
+    const QStringList first = desktop.startAndAwaitQuestion();
+    ASSERT_FALSE(first.isEmpty());
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), first.first()}));
     // Escape is typed again until it answers: the prompt answers no key within its second with the keyboard.
     QStringList second;
@@ -275,7 +280,7 @@ TEST(QuestionsTest, QuittingBesideAPromptThatFollowedAnAnsweredOneEndsTheApplica
         patienceMs))
         << "the first prompt was never answered, or no second one followed\n" << desktop.app.standardError();
 
-    ::kill(static_cast<pid_t>(desktop.pid()), SIGTERM);
+    desktop.sigterm();
     ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("SIGTERM"));
     const std::string audit = readAll(desktop.support / "mcp" / "audit.jsonl");
     EXPECT_EQ(std::count(audit.begin(), audit.end(), '\n'), 2) << audit;
@@ -292,16 +297,14 @@ TEST(QuestionsTest, TheCrashReportQuestionLeavesAnotherProgramsKeyboardAlone) {
     const fs::path capture = desktop.support / "diagnostics" / "crash-1797000000-42-0.txt";
     fs::create_directories(capture.parent_path());
     writeAll(capture, "a crash of the last run\n");
-    desktop.app.start();
-    ASSERT_TRUE(waitUntil([&] { return !desktop.windows().isEmpty(); }, patienceMs))
-        << "the question never showed\n" << desktop.app.standardError();
+    ASSERT_FALSE(desktop.startAndAwaitQuestion().isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return !fs::exists(capture); }));
     EXPECT_EQ(keyboardFocus(), other.window);
     EXPECT_FALSE(desktop.windows().isEmpty()) << "the question was answered";
     EXPECT_TRUE(fs::exists(capture)) << "the report was delivered";
 
-    ::kill(static_cast<pid_t>(desktop.pid()), SIGTERM);
+    desktop.sigterm();
     ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("SIGTERM"));
 }
 
