@@ -31,7 +31,8 @@ FileError errorFor(int code, std::string_view action, const fs::path& path) {
 
 namespace {
 
-FileResult fail(int code, std::string_view action, const fs::path& path) {
+// The failure of a call on `path`, for a result of any kind.
+Failure<FileError> fail(int code, std::string_view action, const fs::path& path) {
     return failure(errorFor(code, action, path));
 }
 
@@ -228,12 +229,20 @@ Result<std::string, FileError> FileSystem::readFile(const fs::path& path, std::s
     return data;
 }
 
-Result<FileIdentity, FileError> FileSystem::identify(const fs::path& path) const {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
     auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
     return FileIdentity{std::uint64_t{st.st_dev}, std::uint64_t{st.st_ino}, std::int64_t{st.st_size}, ns(st.st_mtim),
                         ns(st.st_ctim)};
+}
+
+}  // namespace
+
+Result<FileIdentity, FileError> FileSystem::identify(const fs::path& path) const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
+    return identityOf(st);
 }
 
 FileResult FileSystem::createDirectories(const fs::path& path) {
@@ -265,17 +274,28 @@ constexpr std::size_t freshLetterCount = 6;
 // How often a fresh name is drawn again while the names drawn are taken.
 constexpr int freshNameAttempts = 16;
 
-// Whether `name` is a temporary's name made beside `beside` (beside any name when `beside` is empty).
-bool namedAsTemporary(std::string_view name, std::string_view beside) {
-    const std::size_t suffixLength = temporaryMark.size() + freshLetterCount;
+// The mark before the six letters or digits in the names earlier versions gave their temporaries.
+constexpr std::string_view earlierTemporaryMark = ".";
+
+// Whether `name` is a temporary's name made beside `beside` (beside any name when `beside` is empty), with `mark`
+// before its six letters or digits.
+bool namedAsTemporary(std::string_view name, std::string_view beside, std::string_view mark) {
+    const std::size_t suffixLength = mark.size() + freshLetterCount;
     if (!name.starts_with(temporaryPrefix) || name.size() <= temporaryPrefix.size() + suffixLength) return false;
     const std::string_view suffix = name.substr(name.size() - suffixLength);
-    const bool fresh = suffix.starts_with(temporaryMark) &&
-                       std::all_of(suffix.begin() + temporaryMark.size(), suffix.end(),
+    const bool fresh = suffix.starts_with(mark) &&
+                       std::all_of(suffix.begin() + static_cast<std::ptrdiff_t>(mark.size()), suffix.end(),
                                    [](char c) { return freshLetters.find(c) != std::string_view::npos; });
     const std::string_view between =
         name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - suffixLength);
     return fresh && (beside.empty() || between == beside);
+}
+
+// Whether `name` is a temporary's as `form` takes them.
+bool namedAsTemporary(std::string_view name, const LeftoverForm& form) {
+    return namedAsTemporary(name, form.beside, temporaryMark) ||
+           (form.names == LeftoverForm::Names::currentAndEarlier &&
+            namedAsTemporary(name, form.beside, earlierTemporaryMark));
 }
 
 // Whether `name` still leads (without following a link) to the file or folder open at `fd`.
@@ -365,15 +385,32 @@ bool folderSyncUnavailable(int code) {
 // leftover comes from a writer that was killed, so one process finds each at its first look, and a folder of thousands
 // of files is not listed again at every save.
 void removeLeftoversOnce(FileSystem& files, const fs::path& target) {
-    static std::mutex mutex;
-    static std::set<fs::path> swept;
+    // The files swept so far. Never destroyed: a save at the process's very end still asks.
+    struct Swept {
+        std::mutex mutex;
+        std::set<fs::path> files;
+    };
+    static auto* swept = new Swept;
     const fs::path key = fs::absolute(target).lexically_normal();
     {
-        const std::lock_guard lock(mutex);
-        if (!swept.insert(key).second) return;
+        const std::lock_guard lock(swept->mutex);
+        if (!swept->files.insert(key).second) return;
     }
     const std::string name = target.filename().string();
     files.removeLeftoverTemporaries(folderOf(target), {LeftoverForm::Kind::file, name});
+}
+
+// The identity of the new file open at `fd` as its rename over the old one left it. The rename gives it a new change
+// time, so it is taken again after the rename, and kept only where the file is still what this writer wrote (same size
+// and modification time): a write by another process that came between is never taken for this one's, and the identity
+// taken before the rename, which no later look at the file matches, stands instead.
+FileIdentity identityAfterRename(int fd, const FileIdentity& beforeRename) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return beforeRename;
+    const FileIdentity after = identityOf(st);
+    const bool onlyRenamed = after.device == beforeRename.device && after.inode == beforeRename.inode &&
+                             after.sizeBytes == beforeRename.sizeBytes && after.modifiedNs == beforeRename.modifiedNs;
+    return onlyRenamed ? after : beforeRename;
 }
 
 // The one way a file is replaced whole: a temporary under a fresh name beside `target` (whose folder exists), written
@@ -381,9 +418,10 @@ void removeLeftoversOnce(FileSystem& files, const fs::path& target) {
 // rename outlasts a crash. Nothing else in the folder is created, removed or replaced, but for the leftovers of
 // earlier temporaries of `target` that their writer left when it was killed. A sync that fails after the
 // rename is reported, though the file holds the new bytes and stays so (the old file is gone): they may not outlast a
-// crash.
-FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes,
-                        const NewFileAttributes& attributes, const FileSystem::BeforeReplacing& beforeReplacing = {}) {
+// crash. Gives the identity of the file as this replacement left it (identityAfterRename).
+Result<FileIdentity, FileError> replaceWhole(FileSystem& files, const fs::path& target, std::string_view bytes,
+                                             const NewFileAttributes& attributes,
+                                             const FileSystem::BeforeReplacing& beforeReplacing = {}) {
     removeLeftoversOnce(files, target);
     const auto temporary = writeFreshTemporary(target, bytes, attributes);
     if (!temporary) return fail(temporary.error(), "cannot write", target);
@@ -392,17 +430,25 @@ FileResult replaceWhole(FileSystem& files, const fs::path& target, std::string_v
     if (beforeReplacing) {
         if (FileResult ready = beforeReplacing(); !ready) {
             ::unlink(written.c_str());
-            return ready;
+            return failure(ready.error());
         }
     }
+    struct stat st {};
+    if (::fstat(temporary.value().hold.fd(), &st) != 0) {
+        const int code = errno;
+        ::unlink(written.c_str());
+        return fail(code, "cannot inspect", written);
+    }
+    const FileIdentity beforeRename = identityOf(st);
     if (::rename(written.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(written.c_str());
         return fail(code, "cannot replace", target);
     }
+    const FileIdentity replaced = identityAfterRename(temporary.value().hold.fd(), beforeRename);
     if (auto synced = files.syncFolder(folderOf(target)); !synced && !folderSyncUnavailable(synced.error().code))
         return fail(synced.error().code, "cannot sync the folder of", target);
-    return Unit{};
+    return replaced;
 }
 
 }  // namespace
@@ -411,7 +457,9 @@ FileResult FileSystem::writeAtomically(const fs::path& path, std::string_view by
     if (path.has_parent_path()) {
         if (auto made = createDirectories(path.parent_path()); !made) return made;
     }
-    return replaceWhole(*this, path, bytes, NewFileAttributes{});
+    const auto replaced = replaceWhole(*this, path, bytes, NewFileAttributes{});
+    if (!replaced) return failure(replaced.error());
+    return Unit{};
 }
 
 FileResult FileSystem::syncFolder(const fs::path& folder) {
@@ -458,7 +506,7 @@ void FileSystem::removeLeftoverTemporaries(const fs::path& folder, const Leftove
     const auto names = list(folder);
     if (!names) return;
     for (const std::string& name : names.value()) {
-        if (!namedAsTemporary(name, form.beside)) continue;
+        if (!namedAsTemporary(name, form)) continue;
         const fs::path path = folder / name;
         const auto held = holdLeftover(path, form.kind);
         if (!held) continue;
@@ -502,7 +550,7 @@ Result<TemporaryHold, FileError> FileSystem::holdLeftover(const fs::path& path, 
     return TemporaryHold(fd.release());
 }
 
-Result<bool, FileError> FileSystem::openForWriting(const fs::path& path) const {
+Result<bool, FileError> FileSystem::isOpenForWriting(const fs::path& path) const {
     struct stat st {};
     auto opened = openRegular(path, readOnly(Links::follow), st);
     if (!opened) return failure(opened.error());
@@ -557,8 +605,14 @@ Result<fs::path, FileError> whereWritesLand(const fs::path& path, std::vector<fs
     return failure(errorFor(ELOOP, "cannot write", path));
 }
 
-FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view bytes,
-                                        const BeforeReplacing& beforeReplacing) {
+FileResult FileSystem::replaceUsersFile(const fs::path& path, std::string_view bytes) {
+    const auto replaced = replaceUsersFile(path, bytes, {});
+    if (!replaced) return failure(replaced.error());
+    return Unit{};
+}
+
+Result<FileIdentity, FileError> FileSystem::replaceUsersFile(const fs::path& path, std::string_view bytes,
+                                                             const BeforeReplacing& beforeReplacing) {
     const auto landing = whereWritesLand(path);
     if (!landing) return failure(landing.error());
     const fs::path& target = landing.value();

@@ -74,6 +74,9 @@ public:
     TemporaryHold(const TemporaryHold&) = delete;
     TemporaryHold& operator=(const TemporaryHold&) = delete;
 
+    // The descriptor of what is held; -1 for nothing.
+    int fd() const { return fd_; }
+
 private:
     int fd_ = -1;
 };
@@ -91,6 +94,10 @@ struct LeftoverForm {
     // The file or entry the temporaries were made beside (".tmp-<beside>.ostrel-" and six letters or digits); empty:
     // any.
     std::string_view beside;
+    // Which names are taken for a temporary's. Earlier versions named theirs ".tmp-<beside>." and six letters or
+    // digits, a name a person may give a file of theirs as well: only in a folder that the program alone writes in
+    // (the model cache) are such names its own.
+    enum class Names { current, currentAndEarlier } names = Names::current;
 };
 
 // The one seam for the files the engine and the server own. Every write goes through here, so
@@ -145,11 +152,11 @@ public:
     // that this process may not write, that has no write permission for anyone (root included), or that is not a
     // regular file is left as it is: a file made read-only is the user's way of keeping it. Errors name the file
     // written.
-    virtual FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes,
-                                        const BeforeReplacing& beforeReplacing);
-    FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes) {
-        return replaceUsersFile(path, bytes, {});
-    }
+    // Gives the identity of the file as this replacement left it, taken from its own new file: a write into the file by
+    // another process just after the rename is not taken for this one's.
+    virtual Result<FileIdentity, FileError> replaceUsersFile(const std::filesystem::path& path, std::string_view bytes,
+                                                             const BeforeReplacing& beforeReplacing);
+    FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes);
     // Syncs a folder, so that the names made, renamed and removed in it outlast a crash; errors as the system gives
     // them (a file system without folder syncs answers EINVAL or EROFS).
     virtual FileResult syncFolder(const std::filesystem::path& folder);
@@ -164,7 +171,8 @@ public:
     // longer leads to the folder that was locked.
     Result<TemporaryHold, FileError> holdFolder(const std::filesystem::path& path);
     // Removes the leftovers of this program's temporaries in `folder` and nothing else: entries named ".tmp-" and
-    // `form.beside` (any name when empty), ".ostrel-" and six letters or digits, that holdLeftover takes. A temporary
+    // `form.beside` (any name when empty), ".ostrel-" and six letters or digits (or as form.names allows), that
+    // holdLeftover takes. A temporary
     // that a live writer holds, a link, anything of another kind or another user's, a file with a second name, and
     // every other name (".tmp-<file>." and six letters or digits, as earlier versions named theirs, is the user's now)
     // stay. Best effort: what cannot be looked at or removed stays as it is. Goes through the seam (list,
@@ -181,7 +189,7 @@ public:
     // the file's owner (or root) may take a lease, and not every file system grants one: then nothing is known, and
     // the error says why (EACCES, EINVAL and the like). A missing file gives an error with notFound(); anything but a
     // regular file is refused as readFile refuses it, without waiting.
-    virtual Result<bool, FileError> openForWriting(const std::filesystem::path& path) const;
+    virtual Result<bool, FileError> isOpenForWriting(const std::filesystem::path& path) const;
     // Creates a new file that must not exist yet and writes it whole.
     virtual FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes);
     // Appends one line (a "\n" is added) with a single write on an O_APPEND descriptor; the file is created 0600,

@@ -33,6 +33,7 @@
 #include "Engine/Devices/CameraFrameSource.hpp"
 #include "Engine/Devices/PresenceDetector.hpp"
 #include "Foundation/Diagnose.hpp"
+#include "Foundation/QuitRequest.hpp"
 #include "MCPShared/SupportFolder.hpp"
 #include "Settings/AppSettings.hpp"
 #include "Settings/RetentionGate.hpp"
@@ -94,6 +95,15 @@ void AppDelegate::composeAndStart() {
         return;
     }
     support_ = *support;
+
+    // The settings file is looked at first, which waits while another process rewrites it; a quit asked for
+    // meanwhile ends the launch here, before anything is shown, stored or deleted. Nothing is composed, so nothing
+    // routes to it.
+    (void)applicationSettingsCheck();
+    if (quitRequested()) {
+        composed_ = false;
+        return;
+    }
 
     // 2. End-to-end reset: every such run is a first launch.
     endToEnd_ = switchedOn(processEnvironment(), LaunchEnv::endToEnd);

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "Foundation/Diagnose.hpp"
+#include "Foundation/QuitRequest.hpp"
 
 namespace ostrel {
 
@@ -22,6 +23,7 @@ int pipeRead = -1;
 int pipeWrite = -1;
 
 extern "C" void onQuitSignal(int) {
+    noteQuitRequested();
     const int saved = errno;
     const char byte = 1;
     // A full pipe already holds a quit request; nothing more is needed.

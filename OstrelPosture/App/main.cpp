@@ -17,6 +17,7 @@
 #include "DesignSystem/HeldKeys.hpp"
 #include "DesignSystem/Resources.hpp"
 #include "MCPShared/SupportFolder.hpp"
+#include "Settings/SettingsFile.hpp"
 
 int main(int argc, char** argv) {
     // For the screenshot script: the names OSTREL_FIXTURE accepts, one a line.
@@ -81,16 +82,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    ostrel::AppDelegate delegate;
-    delegate.setHoldsDataFolderLock(dataFolderLock != nullptr);
-    // Quitting, by the session's logout, a signal or the menu, goes one way: the engine saves the day.
-    const ostrel::QuitSignals quitSignals;
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &ostrel::AppDelegate::applicationWillTerminate);
-    if (instance)
-        QObject::connect(&*instance, &ostrel::SingleInstance::activateRequested, &delegate,
-                         &ostrel::AppDelegate::reopen);
-    // The launch handler runs once the event loop does.
-    QMetaObject::invokeMethod(
-        &delegate, [&delegate, path] { delegate.applicationDidFinishLaunching(path); }, Qt::QueuedConnection);
-    return QApplication::exec();
+    int status = 0;
+    {
+        ostrel::AppDelegate delegate;
+        delegate.setHoldsDataFolderLock(dataFolderLock != nullptr);
+        // Quitting, by the session's logout, a signal or the menu, goes one way: the engine saves the day.
+        const ostrel::QuitSignals quitSignals;
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                         &ostrel::AppDelegate::applicationWillTerminate);
+        if (instance)
+            QObject::connect(&*instance, &ostrel::SingleInstance::activateRequested, &delegate,
+                             &ostrel::AppDelegate::reopen);
+        // The launch handler runs once the event loop does.
+        QMetaObject::invokeMethod(
+            &delegate, [&delegate, path] { delegate.applicationDidFinishLaunching(path); }, Qt::QueuedConnection);
+        status = QApplication::exec();
+    }
+    // The application's ending, once the delegate and its windows, whose last changes it saves, are gone and while
+    // everything a save uses still stands: the settings saves still waiting get their last try.
+    ostrel::finishSettingsAtExit();
+    return status;
 }

@@ -30,14 +30,11 @@ bool ownFolder(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// This process's private settings folder: made on first use, removed by its destructor at the return from main or
-// exit(), or earlier by removeLaunchSettingsFolder().
+// This process's private settings folder: made on first use, removed by removeLaunchSettingsFolder() as the process
+// ends. Never destroyed, so that nothing is done at exit in an order nobody chose.
 class PrivateFolder {
 public:
-    // The file system is taken first, so that it outlives this folder, whose removal at exit uses it: statics go in
-    // the reverse order of their making.
     PrivateFolder() : files_(FileSystem::real()) {}
-    ~PrivateFolder() { remove(); }
 
     fs::path folder() {
         const std::lock_guard lock(mutex_);
@@ -71,8 +68,8 @@ private:
 };
 
 PrivateFolder& privateFolder() {
-    static PrivateFolder folder;
-    return folder;
+    static auto* folder = new PrivateFolder;
+    return *folder;
 }
 
 }  // namespace

@@ -10,10 +10,10 @@ namespace ostrel {
 // The launch's private settings folder (0700): "ostrel-settings-<pid>-<six random letters or digits>" in the runtime
 // folder (else the temporary one, where the random part keeps any other user from taking the name first). Every read
 // of a settings file goes through a copy in it (readSettingsFile), so it is made at the first read of any launch, and
-// a launch that leaves the user's settings file alone keeps its own settings in it (settingsStandIn). It goes on every
-// exit the program controls: the return from main, exit(), and removeLaunchSettingsFolder() before the exits that skip
-// destructors. A process that is killed leaves its folder behind; the pid in its name lets a later launch see that its
-// owner is gone (sweepGoneLaunchFolders). Where no folder can be made, the path names a folder that does not exist.
+// a launch that leaves the user's settings file alone keeps its own settings in it (settingsStandIn). It goes as the
+// process ends (removeLaunchSettingsFolder, a step of the ending, finishSettingsAtExit, and before the exits that skip
+// it). A process that is killed leaves its folder behind; the pid in its name lets a later launch see that its owner is
+// gone (sweepGoneLaunchFolders). Where no folder can be made, the path names a folder that does not exist.
 std::filesystem::path launchSettingsFolder();
 
 // Where a launch that leaves the user's settings file alone keeps its settings: "OstrelPosture.ini" in the launch's
@@ -21,7 +21,7 @@ std::filesystem::path launchSettingsFolder();
 // Where no folder can be made, saves fail and the changes are held in memory.
 std::filesystem::path settingsStandIn();
 
-// Removes this process's private settings folder, if it made one, at once: for the exits that skip destructors.
+// Removes this process's private settings folder, if it made one, at once: as the process ends.
 void removeLaunchSettingsFolder();
 
 // The folder that holds the launches' private settings folders: $XDG_RUNTIME_DIR when it is an absolute path to a folder, else the

@@ -51,8 +51,8 @@ struct HeldSettings {
     std::optional<std::string> uncopiedText;
     // The seam of the last store, through which a save that waits is tried again.
     FileSystem* files = nullptr;
-    // A save waits to be tried again: another process's save held the folder's lock, another process had the file
-    // open for writing, or the file had just been emptied by a writer that may still be at work.
+    // A save waits to be tried again: another process's save held the folder's lock, another process was writing the
+    // file, or the file had just been emptied by a writer that may still be at work.
     bool waiting = false;
     // What the save waits for, for the line at exit when it never lands.
     enum class WaitsFor { lock, writer, emptied } waitsFor = WaitsFor::lock;
@@ -60,13 +60,14 @@ struct HeldSettings {
     std::optional<std::chrono::steady_clock::time_point> writerSince;
     // A try of the waiting save is due from the event loop.
     bool retryDue = false;
-    // The file as it was first read empty after it held settings, and when: what is held stays over it until it has
-    // stayed so for a while.
-    struct Emptied {
+    // The file as it was when a save first had to wait for it (another process had it open for writing, or it had
+    // just been emptied), and since when it has stayed so: a file that stays unchanged is not being rewritten, and a
+    // save no longer waits for it once that has lasted a while (idleWriterAfter, rewritePause).
+    struct Unchanged {
         std::optional<FileIdentity> identity;
         std::chrono::steady_clock::time_point since;
     };
-    std::optional<Emptied> emptied;
+    std::optional<Unchanged> unchanged;
 };
 
 namespace {
@@ -77,9 +78,10 @@ struct HeldFiles {
     std::map<fs::path, std::shared_ptr<HeldSettings>> byPath;
 };
 
+// Never destroyed: the saves tried at the process's very end reach them.
 HeldFiles& heldFiles() {
-    static HeldFiles held;
-    return held;
+    static auto* held = new HeldFiles;
+    return *held;
 }
 
 std::shared_ptr<HeldSettings> heldFor(const fs::path& file) {
@@ -100,7 +102,13 @@ void holdAsRead(HeldSettings& held, SettingsRead read, std::optional<FileIdentit
     held.read = std::move(read.values);
     held.skipsLines = read.skipsLines;
     held.uncopiedText = read.skipsLines ? std::optional(std::move(read.text)) : std::nullopt;
-    held.emptied.reset();
+}
+
+// How long the file has stayed as `identity` shows it, counted from the first look of a save that waits for it.
+std::chrono::steady_clock::duration unchangedFor(HeldSettings& held, const std::optional<FileIdentity>& identity) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!held.unchanged || held.unchanged->identity != identity) held.unchanged = HeldSettings::Unchanged{identity, now};
+    return now - held.unchanged->since;
 }
 
 // What a new read of the file came to.
@@ -109,6 +117,8 @@ struct ReadAgain {
     std::optional<SettingsUnreadable> failed;
     // It has just been emptied, after it held settings: what is held stays for now.
     bool justEmptied = false;
+    // Another process has it open for writing meanwhile: the emptied file is the middle of its rewrite.
+    bool writerAtWork = false;
 };
 
 // Reads the file when nothing was read of it yet, or when it is not the one last read or saved (another process, or
@@ -122,13 +132,12 @@ ReadAgain readIfChanged(HeldSettings& held, FileSystem& files, std::chrono::mill
     // Asked before the read: a writer that closes the file just after it was read empty is not taken for none.
     const FileWriters writers = held.loaded ? writersOf(held.file, files) : FileWriters::none;
     auto read = held.loaded ? readSettingsFile(held.file, files) : readSettledSettings(held.file, files, settle, &now);
-    if (!read) return {.failed = read.error(), .justEmptied = false};
+    if (!read) return {.failed = read.error()};
     if (held.loaded && !held.read.isEmpty() && read.value().text.empty()) {
-        const auto at = std::chrono::steady_clock::now();
-        if (!held.emptied || held.emptied->identity != now) held.emptied = HeldSettings::Emptied{now, at};
-        if (writers == FileWriters::some ||
-            (writers == FileWriters::unknown && at - held.emptied->since < rewritePause))
-            return {.failed = std::nullopt, .justEmptied = true};
+        // Emptied and open for writing is the middle of a rewrite however long it lasts: its writer's text, written
+        // through that descriptor, would be lost with a file saved over it.
+        if (writers == FileWriters::some || (writers == FileWriters::unknown && unchangedFor(held, now) < rewritePause))
+            return {.failed = std::nullopt, .justEmptied = true, .writerAtWork = writers == FileWriters::some};
     }
     holdAsRead(held, std::move(read).value(), now);
     return {};
@@ -300,6 +309,17 @@ void notSaved(const fs::path& file, std::string_view why) {
 // What a try to save the held settings came to.
 enum class SaveTry { saved, failed, waits };
 
+// A save waits for another process that is writing the file: once that has lasted a while, one line says so.
+void waitForWriter(HeldSettings& held) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!held.writerSince) held.writerSince = now;
+    if (now - *held.writerSince >= rewriteSaidAfter)
+        saySettingsFault(held.file, fmt::format("settings file {} is being written by another process — changes are "
+                                                "saved once that process has finished writing it",
+                                                held.file.string()));
+    held.waitsFor = HeldSettings::WaitsFor::writer;
+}
+
 // Before the save, so that the changes of this process are laid over what the file holds now. A file that changed and
 // cannot be read is not saved over; one Qt reads nothing from goes aside as at launch, and the changes are saved without
 // it.
@@ -308,7 +328,10 @@ SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files) {
     // On the window's thread: a file never read yet is waited for no longer than a rewrite takes.
     const ReadAgain read = readIfChanged(held, files, rewritePause);
     if (read.justEmptied) {
-        held.waitsFor = HeldSettings::WaitsFor::emptied;
+        if (read.writerAtWork)
+            waitForWriter(held);
+        else
+            held.waitsFor = HeldSettings::WaitsFor::emptied;
         return SaveTry::waits;
     }
     if (!read.failed) return SaveTry::saved;
@@ -328,17 +351,14 @@ SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files) {
     return SaveTry::saved;
 }
 
-// Whether another process has the file open for writing, as a rewrite in place does from its truncation to its last
-// write: then nothing is read from it or saved over it yet, and once that has lasted a while, one line says so.
+// Whether another process is writing the file, as a rewrite in place does from its truncation to its last write: it
+// has the file open for writing, and the file has changed within idleWriterAfter. Then nothing is read from it or
+// saved over it yet (waitForWriter). A process that keeps the file open without changing it (a shell's `exec 3<>`, an
+// editor holding its file) is not rewriting it: the save is laid over its text, but for an emptied one (readIfChanged).
 bool beingWrittenElsewhere(HeldSettings& held, FileSystem& files) {
     if (writersOf(held.file, files) != FileWriters::some) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (!held.writerSince) held.writerSince = now;
-    if (now - *held.writerSince >= rewriteSaidAfter)
-        saySettingsFault(held.file, fmt::format("settings file {} is being written by another process — changes are "
-                                                "saved once that process closes it",
-                                                held.file.string()));
-    held.waitsFor = HeldSettings::WaitsFor::writer;
+    if (unchangedFor(held, identityOf(held.file, files)) >= idleWriterAfter) return false;
+    waitForWriter(held);
     return true;
 }
 
@@ -347,7 +367,6 @@ bool beingWrittenElsewhere(HeldSettings& held, FileSystem& files) {
 SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
     FileSystem& files = *held.files;
     if (beingWrittenElsewhere(held, files)) return SaveTry::waits;
-    held.writerSince.reset();
     // From the re-read to the rename, no other process's save comes between. A path whose landing cannot be found
     // holds nothing to lock; the save below names why it cannot be written.
     std::optional<SettingsFolderLock> folderLock;
@@ -386,7 +405,7 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
         held.uncopiedText.reset();
         return Unit{};
     };
-    const FileResult saved = saveSettingsText(held.file, iniText(whole), files, beforeReplacing);
+    const auto saved = saveSettingsText(held.file, iniText(whole), files, beforeReplacing);
     if (writerCame) return SaveTry::waits;
     if (copyRefused) {
         notSaved(held.file, fmt::format("has lines that are not settings ({}) and no copy of it can be kept ({}), so it "
@@ -402,7 +421,10 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
     held.added.clear();
     held.removed.clear();
     held.skipsLines = false;
-    held.identity = identityOf(held.file, files);
+    held.unchanged.reset();
+    held.writerSince.reset();
+    // What this save wrote, not what the file holds by now: another process's write just after it is read at the next.
+    held.identity = saved.value();
     return SaveTry::saved;
 }
 
@@ -410,6 +432,11 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
 constexpr std::chrono::milliseconds retryInterval{200};
 // How long the last try at exit waits for another process's save: as long as any save takes.
 constexpr std::chrono::milliseconds patienceAtExit{2000};
+// How long the last try at exit goes on while its save waits: long enough for a writer that leaves the file unchanged
+// to be found idle, first seen then or not.
+constexpr std::chrono::milliseconds lastTryAtExit = idleWriterAfter + std::chrono::milliseconds(500);
+// How often the last try at exit looks again while its save waits.
+constexpr std::chrono::milliseconds lookAgainAtExit{20};
 
 void tryAgainLater(const std::shared_ptr<HeldSettings>& held);
 
@@ -423,40 +450,22 @@ void tryAgain(const std::weak_ptr<HeldSettings>& weak) {
     held->waiting = false;
 }
 
-// How often the last try at exit looks again while its save waits.
-constexpr std::chrono::milliseconds lookAgainAtExit{20};
-
-// The saves still waiting get a last try as the process exits (the return from main, exit()), each waiting up to
-// patienceAtExit for another process's save, for another process to close the file and for a file just emptied to be
-// written. Made at the first save that waits, after everything it uses, so that it goes before them.
-class LastTryAtExit {
-public:
-    ~LastTryAtExit() {
-        HeldFiles& all = heldFiles();
-        const std::lock_guard lockAll(all.mutex);
-        for (const auto& [path, held] : all.byPath) {
-            const std::lock_guard lock(held->mutex);
-            if (!held->waiting) continue;
-            const auto deadline = std::chrono::steady_clock::now() + patienceAtExit;
-            SaveTry tried = saveHeld(*held, patienceAtExit);
-            while (tried == SaveTry::waits && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(lookAgainAtExit);
-                tried = saveHeld(*held, std::chrono::milliseconds(0));
-            }
-            if (tried == SaveTry::waits)
-                saySettingsFault(held->file, fmt::format("settings file {} is not saved: {} as the application quit",
-                                                         held->file.string(),
-                                                         held->waitsFor == HeldSettings::WaitsFor::writer
-                                                             ? "another process still had it open for writing"
-                                                             : "another process's save had not ended"));
-        }
+// Why a save that waited to the end did not land, as the line at exit says it.
+std::string_view stillWaitingFor(HeldSettings::WaitsFor waitsFor) {
+    switch (waitsFor) {
+        case HeldSettings::WaitsFor::lock:
+            return "another process's save had not ended";
+        case HeldSettings::WaitsFor::writer:
+            return "another process was still writing it";
+        case HeldSettings::WaitsFor::emptied:
+            return "another process had just emptied it and not written it again";
     }
-};
+    return {};
+}
 
-// Tries a save that waits again from the event loop until it lands, and once more at exit. Without an event loop the
-// next store or the exit tries it.
+// Tries a save that waits again from the event loop until it lands, and once more at exit (saveWaitingSettings).
+// Without an event loop the next store or the exit tries it.
 void tryAgainLater(const std::shared_ptr<HeldSettings>& held) {
-    static LastTryAtExit lastTry;
     held->waiting = true;
     QCoreApplication* app = QCoreApplication::instance();
     if (held->retryDue || !app) return;
@@ -474,6 +483,31 @@ void tryAgainLater(const std::shared_ptr<HeldSettings>& held) {
 }
 
 }  // namespace
+
+void saveWaitingSettings() {
+    HeldFiles& all = heldFiles();
+    const std::lock_guard lockAll(all.mutex);
+    for (const auto& [path, held] : all.byPath) {
+        const std::lock_guard lock(held->mutex);
+        if (!held->waiting) continue;
+        const auto deadline = std::chrono::steady_clock::now() + lastTryAtExit;
+        SaveTry tried = saveHeld(*held, patienceAtExit);
+        while (tried == SaveTry::waits && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(lookAgainAtExit);
+            tried = saveHeld(*held, std::chrono::milliseconds(0));
+        }
+        held->waiting = tried == SaveTry::waits;
+        if (tried == SaveTry::waits)
+            saySettingsFault(held->file, fmt::format("settings file {} is not saved: {} as the application quit",
+                                                     held->file.string(), stillWaitingFor(held->waitsFor)));
+    }
+}
+
+void finishSettingsAtExit() {
+    saveWaitingSettings();
+    // Last: the saves above read the file through a copy in it.
+    removeLaunchSettingsFolder();
+}
 
 void SettingsFile::save() {
     held_->files = &files_;

@@ -26,14 +26,16 @@ struct HeldSettings;
 // - one that changed and cannot be read is not saved over; one from which Qt reads nothing is set aside as the launch
 //   sets it aside, and the changes are saved without it;
 // - one that another process has open for writing may be in the middle of a rewrite in place (an editor truncates,
-//   then writes): the save waits until that process has closed it; where the system cannot tell (SettingsRewrite),
-//   one that held settings and reads empty waits until it holds text again, or has stayed empty for a moment;
+//   then writes): the save waits until that process has closed it, or has left it unchanged for idleWriterAfter (it
+//   keeps the file open, but is not writing it), but for one that held settings and reads empty, which waits until it
+//   holds text again; where the system cannot tell (SettingsRewrite), such a file waits until it holds text again, or
+//   has stayed empty for a moment;
 // - the save over a version with lines that are not settings (a "#" comment, a line without "=") keeps a copy of that
 //   version beside it first, once the new file is whole and only then (keepCopy; never a second copy of the same
 //   text), for those lines are not saved; where no copy can be made, it is not saved over.
 // A store never waits for another process on the caller's thread (the window's): a save that finds the folder's lock
-// held waits, and is tried again from the event loop until it lands, and once more, for a bounded time, as the process
-// exits. A save that fails leaves the file whole and keeps the changes for the next store, and for the readers of the
+// held, or the file being written, waits, and is tried again from the event loop until it lands, and once more, for a
+// bounded time, as the process ends (finishSettingsAtExit). A save that fails leaves the file whole and keeps the changes for the next store, and for the readers of the
 // process until it quits. Each distinct fault is named once in an "OSTREL:" line with the reason.
 class SettingsFile {
 public:
@@ -92,6 +94,15 @@ struct SettingsUnreadable {
 // Qt reads it; only one it reads nothing from, or cannot read, is an error.
 Result<SettingsRead, SettingsUnreadable> readSettingsFile(const std::filesystem::path& file,
                                                           FileSystem& files = FileSystem::real());
+
+// The settings' part of the process's ending, run while everything it uses still stands: after the event loop has
+// returned and before main returns (a process without an event loop runs it too), never from a static's destructor.
+// The saves still waiting get a last try (saveWaitingSettings), then the launch's private settings folder goes. A
+// process that ends without it (killed, _exit) keeps what it saved before.
+void finishSettingsAtExit();
+// The last try of the saves still waiting, each waiting a bounded time for another process's save, for a writer at work
+// on the file to be done with it and for a file just emptied to be written; one line names each that does not land.
+void saveWaitingSettings();
 
 // Says `line` about the settings file `file` in one "OSTREL:" line, once per process for each distinct fault, whichever
 // reader or writer meets it; nothing for a file whose faults are silenced.

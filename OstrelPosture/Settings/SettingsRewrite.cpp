@@ -4,12 +4,14 @@
 
 #include <fmt/format.h>
 
+#include "Foundation/QuitRequest.hpp"
+
 namespace ostrel {
 
 namespace fs = std::filesystem;
 
 FileWriters writersOf(const fs::path& file, FileSystem& files) {
-    const auto open = files.openForWriting(file);
+    const auto open = files.isOpenForWriting(file);
     if (open) return open.value() ? FileWriters::some : FileWriters::none;
     return open.error().notFound() ? FileWriters::none : FileWriters::unknown;
 }
@@ -69,6 +71,8 @@ Result<SettingsRead, SettingsUnreadable> readSettledSettings(const fs::path& fil
                                                        file.string()));
                 break;
         }
+        if (quitRequested())
+            return failure(SettingsUnreadable{QSettings::AccessError, "the application is quitting"});
         std::this_thread::sleep_for(lookAgain);
     }
 }

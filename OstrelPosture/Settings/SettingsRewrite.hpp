@@ -26,6 +26,9 @@ FileWriters writersOf(const std::filesystem::path& file, FileSystem& files);
 inline constexpr std::chrono::milliseconds rewritePause{500};
 // A wait for another process's rewrite is said once it has lasted this long.
 inline constexpr std::chrono::milliseconds rewriteSaidAfter{1000};
+// A process that has the file open for writing but has left it unchanged this long is not rewriting it (a shell's
+// `exec 3<>`, an editor that keeps its file open): a store no longer waits for it.
+inline constexpr std::chrono::milliseconds idleWriterAfter{2000};
 
 // The identity of the file, or nothing where it cannot be taken (no file).
 std::optional<FileIdentity> identityOf(const std::filesystem::path& file, FileSystem& files);
@@ -37,14 +40,15 @@ bool readsNoSettings(const Result<SettingsRead, SettingsUnreadable>& read);
 // a process's first opening): a file that reads no settings while another process has it open for writing is read
 // again once its writer has closed it, waiting on the caller's thread no longer than `patience` and saying so once
 // after rewriteSaidAfter; where the system cannot tell, once it has read the same for rewritePause. A writer still at
-// work after `patience` makes the file one that cannot be read for now (AccessError, with the reason). `identity`, when
-// given, is the file's identity taken just before the read that is returned.
+// work after `patience` makes the file one that cannot be read for now (AccessError, with the reason). A quit asked for
+// meanwhile (quitRequested) ends the wait at once, the file then one that cannot be read for now: nothing is taken from
+// it or saved over it. `identity`, when given, is the file's identity taken just before the read that is returned.
 Result<SettingsRead, SettingsUnreadable> readSettledSettings(const std::filesystem::path& file, FileSystem& files,
                                                              std::chrono::milliseconds patience,
                                                              std::optional<FileIdentity>* identity = nullptr);
 
 // How long a read before anything is held waits for another process's rewrite at most: the launch waits on its
-// window's thread, before any window, and a quit asked for meanwhile comes after it.
+// window's thread, before any window; a quit asked for meanwhile ends the wait.
 inline constexpr std::chrono::milliseconds settleAtOpening{10000};
 
 }  // namespace ostrel

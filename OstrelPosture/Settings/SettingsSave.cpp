@@ -61,19 +61,22 @@ FileResult makeFolders(const fs::path& folder, FileSystem& files, MadeFolders& m
 
 // Makes the missing folders of `file`'s path, then runs `save`; a save that fails removes again the folders it made.
 template <typename Save>
-FileResult inMadeFolders(const fs::path& file, FileSystem& files, Save save) {
+auto inMadeFolders(const fs::path& file, FileSystem& files, Save save) -> decltype(save(file)) {
     const fs::path path = fs::absolute(file);
     MadeFolders made;
-    FileResult saved = makeFolders(path.parent_path(), files, made);
-    if (saved) saved = save(path);
+    if (const FileResult folders = makeFolders(path.parent_path(), files, made); !folders) {
+        made.removeAll();
+        return failure(folders.error());
+    }
+    auto saved = save(path);
     if (!saved) made.removeAll();
     return saved;
 }
 
 }  // namespace
 
-FileResult saveSettingsText(const fs::path& file, std::string_view text, FileSystem& files,
-                            const FileSystem::BeforeReplacing& beforeReplacing) {
+Result<FileIdentity, FileError> saveSettingsText(const fs::path& file, std::string_view text, FileSystem& files,
+                                                 const FileSystem::BeforeReplacing& beforeReplacing) {
     return inMadeFolders(file, files,
                          [&](const fs::path& path) { return files.replaceUsersFile(path, text, beforeReplacing); });
 }
@@ -94,10 +97,11 @@ FileResult saveFirstSettings(const fs::path& file, std::string_view text, FileSy
         // later save. Where that finds no room, the following save fails before the placing save runs, and what stood
         // (nothing, or an empty file) stays as it was.
         const auto placingSave = [&] { return files.replaceUsersFile(target, text); };
-        const FileResult saved = files.replaceUsersFile(target, text, placingSave);
+        const auto saved = files.replaceUsersFile(target, text, placingSave);
+        if (saved) return Unit{};
         // The following save failed after the placing save made the file (its folder could not be synced): gone again.
-        if (!saved && !stood) (void)files.remove(target);
-        return saved;
+        if (!stood) (void)files.remove(target);
+        return failure(saved.error());
     });
 }
 

@@ -12,9 +12,11 @@ namespace ostrel {
 // failed save leaves whole. Missing folders of the path as it is named are made (0700), as on a fresh machine, but
 // nothing behind a link: a link into a missing folder stands for a volume that is not mounted. A save that fails
 // removes again the folders it made (each only while it is empty), so it leaves the path as it found it.
-// `beforeReplacing` runs once the new file is whole, just before it replaces the old one.
-FileResult saveSettingsText(const std::filesystem::path& file, std::string_view text, FileSystem& files,
-                            const FileSystem::BeforeReplacing& beforeReplacing = {});
+// `beforeReplacing` runs once the new file is whole, just before it replaces the old one. Gives the identity of the file
+// as this save left it.
+Result<FileIdentity, FileError> saveSettingsText(const std::filesystem::path& file, std::string_view text,
+                                                 FileSystem& files,
+                                                 const FileSystem::BeforeReplacing& beforeReplacing = {});
 
 // The first save of a launch that finds no settings to read: it counts only once every later save can follow it. So
 // the file is saved twice, by two saves nested one in the other. The following save writes its new file whole beside

@@ -13,6 +13,7 @@
 
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/QuitRequest.hpp"
 #include "Foundation/SetAside.hpp"
 #include "Settings/IniText.hpp"
 #include "Settings/LaunchSettingsFolder.hpp"
@@ -93,6 +94,9 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
                              "the settings can be stored", fileThere);
         return {};
     }
+    // The wait for a rewrite ended by a quit: the launch ends before it uses the file, and has nothing to say of it.
+    if (quitRequested())
+        return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt, .what = {}, .resumesOnce = {}};
     if (read.error().status == QSettings::AccessError) {
         const std::string& reason = read.error().reason;
         return leftAlone(file, reason.empty() ? std::string("cannot be read") : fmt::format("cannot be read ({})", reason));

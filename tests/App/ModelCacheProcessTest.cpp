@@ -84,8 +84,8 @@ TEST(ModelCacheProcessTest, AFifoInACacheEntryIsRefusedAndTheEntryBuiltAgain) {
 
 // What a build or a removal that was killed left in the cache (a staging folder whose holder is gone, made here as a
 // build makes it) is gone once a launch has opened the cache, whether the entry is still to be built or is built
-// already; a live build's staging (held here), a link and a file under a staging folder's name and the user's own
-// ".tmp-" file stay as they are.
+// already, under the name form of this version or of earlier ones; a live build's staging (held here), a link and a
+// file under a staging folder's name and the user's own ".tmp-" file stay as they are.
 TEST(ModelCacheProcessTest, ALaunchRemovesWhatAKilledBuildStagedAndNothingElse) {
     for (const bool builtAlready : {false, true}) {
         SCOPED_TRACE(builtAlready ? "the entry is built already" : "the entry is still to be built");
@@ -110,6 +110,15 @@ TEST(ModelCacheProcessTest, ALaunchRemovesWhatAKilledBuildStagedAndNothingElse) 
         fs::create_directory_symlink(outside, sealed->cache / (stagingName + ".ostrel-L1nk00"));
         writeAll(sealed->cache / (stagingName + ".ostrel-F1le00"), "a file");
         writeAll(sealed->cache / ".tmp-x", "the user's own");
+        // Staging folders of a build killed under an earlier version, which named them ".tmp-<entry>." and six letters
+        // or digits: the cache is the program's own folder, so they are its leftovers too, unless a build holds one.
+        const std::string earlierKilled = stagingName + ".k1LLed";
+        fs::create_directories(sealed->cache / earlierKilled);
+        writeAll(sealed->cache / earlierKilled / ModelCache::modelFileName, "half built");
+        const std::string earlierLive = stagingName + ".L1ve00";
+        fs::create_directories(sealed->cache / earlierLive);
+        auto earlierHeld = files.holdFolder(sealed->cache / earlierLive);
+        ASSERT_TRUE(earlierHeld);
 
         AppProcess app(dir.path());
         const std::vector<std::string> said = linesUntilTheEngine(app);
@@ -118,7 +127,8 @@ TEST(ModelCacheProcessTest, ALaunchRemovesWhatAKilledBuildStagedAndNothingElse) 
 
         EXPECT_EQ(namesIn(sealed->cache),
                   (std::set<std::string>{sealed->entry.filename(), live.value().path.filename(),
-                                         stagingName + ".ostrel-L1nk00", stagingName + ".ostrel-F1le00", ".tmp-x"}));
+                                         stagingName + ".ostrel-L1nk00", stagingName + ".ostrel-F1le00", ".tmp-x",
+                                         earlierLive}));
         if (fs::is_regular_file(live.value().path / ModelCache::modelFileName)) {
             EXPECT_EQ(readAll(live.value().path / ModelCache::modelFileName), "being built");
         }

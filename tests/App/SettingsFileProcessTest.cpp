@@ -1,6 +1,7 @@
 // The application's settings file as a first launch leaves it, a settings file that cannot be read or parsed, and
 // the keep period that later launches prune by.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "FileOpened.hpp"
 #include "ModesBite.hpp"
 #include "OddFiles.hpp"
 #include "RewriteInPlace.hpp"
@@ -729,7 +731,8 @@ TEST(SettingsFileProcessTest, AStoreThatWaitsForTheLockLandsAsTheProcessExits) {
 }
 
 // How the writer that rewrites the settings file in place is told to write its text back: 0.2 s after the program
-// started (or stored), or only once the program has said that it waits for it, as a long rewrite makes it.
+// first looked at the file (or stored), or only once the program has said that it waits for it, as a long rewrite
+// makes it.
 struct RewriteCase {
     const char* what;
     const char* delay;
@@ -763,12 +766,16 @@ TEST(SettingsFileProcessTest, ALaunchWhileAnotherProcessRewritesTheSettingsIsNoF
         const fs::path& oldDay = home.oldDay;
         RewriteInPlace writer(file, users, c.delay);
         ASSERT_TRUE(writer.truncated);
+        FileOpened looked(file);
+        ASSERT_TRUE(looked.watching);
 
         AppProcess app(dir.path());
         app.start();
         ASSERT_TRUE(app.process.waitForStarted(5000));
         const std::string waits = "OSTREL: settings file " + file.string() +
                                   " is being written by another process — it is read once that process closes it\n";
+        // The text comes back only once the program has met the emptied file, never before its first look.
+        ASSERT_TRUE(waitUntil([&] { return looked.opened(); }, 60000)) << app.standardError();
         if (c.untilSaid) {
             ASSERT_TRUE(waitUntil([&] { return app.standardError().find(waits) != std::string::npos; }, 60000))
                 << app.standardError();
@@ -814,7 +821,7 @@ TEST(SettingsFileProcessTest, AStoreWhileAnotherProcessRewritesTheSettingsLandsO
         EXPECT_EQ(readAll(file), "") << "nothing saved over the emptied file";
         const std::string waits = "OSTREL: settings file " + file.string() +
                                   " is being written by another process — changes are saved once that process "
-                                  "closes it\n";
+                                  "has finished writing it\n";
         std::string said;
         if (c.untilSaid) {
             ASSERT_TRUE(waitUntil(
@@ -840,6 +847,115 @@ TEST(SettingsFileProcessTest, AStoreWhileAnotherProcessRewritesTheSettingsLandsO
             EXPECT_TRUE(said.empty() || said == waits) << said;
         }
     }
+}
+
+// A process whose first save waits for another process's save, whose next save lands, and whose last save waits as it
+// ends: its ending gives that save a last try while everything the try uses still stands, and the change lands.
+TEST(SettingsFileProcessTest, ASaveStillWaitingAsTheProcessEndsLandsAfterOthersWaitedAndLanded) {
+    TempDir dir;
+    const fs::path file = dir / "OstrelPosture.ini";
+    writeAll(file, "[General]\nostrel.unit=lb\n");
+    std::optional<SettingsFolderLock> held;
+    const auto holdTheLock = [&] {
+        auto lock = SettingsFolderLock::take(dir.path(), std::chrono::milliseconds(0));
+        if (lock) held.emplace(std::move(lock).value());
+        return held.has_value();
+    };
+    QProcess program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(OSTREL_SETTINGS_WRITER, {QString::fromStdString(file.string()), "step", "--each-line"});
+    ASSERT_EQ(nextLine(program), "opened\n");
+    const auto storeNext = [&] {
+        program.write("\n");
+        return nextLine(program) == "stored\n";
+    };
+
+    ASSERT_TRUE(holdTheLock());
+    ASSERT_TRUE(storeNext());
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=lb\n") << "the first save waits";
+    held.reset();
+    ASSERT_TRUE(storeNext());
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=lb\nstep.0=0\nstep.1=1\n");
+    ASSERT_TRUE(holdTheLock());
+    ASSERT_TRUE(storeNext());
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=lb\nstep.0=0\nstep.1=1\n") << "the last save waits";
+    held.reset();
+
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(readAll(file), "[General]\nostrel.unit=lb\nstep.0=0\nstep.1=1\nstep.2=2\n");
+    EXPECT_EQ(program.readAllStandardError().toStdString(),
+              "OSTREL: settings file " + file.string() + " waits until another process's save in " +
+                  dir.path().string() + " ends — changes are saved once it has\n");
+}
+
+// A process that keeps the settings file open for writing without changing it (a shell's `exec 3<>`) is not rewriting
+// it: a store lands over its text while it keeps it open, from the event loop or as the storing process ends.
+TEST(SettingsFileProcessTest, AStoreLandsOverAFileAnotherProcessKeepsOpenWithoutWriting) {
+    const std::string users = "[General]\nostrel.retention=forever\nostrel.unit=lb\n";
+    const std::string stored = "[General]\nlate.0=0\nostrel.retention=forever\nostrel.unit=lb\n";
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "as the storing process ends" : "from the event loop");
+        TempDir dir;
+        const fs::path file = dir / "OstrelPosture.ini";
+        writeAll(file, users);
+        const int holder = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(OSTREL_SETTINGS_WRITER, {QString::fromStdString(file.string()), "late", "1",
+                                               atTheEnd ? "--exit-on-signal" : "--store-on-signal"});
+        if (!atTheEnd) {
+            ASSERT_EQ(nextLine(program), "opened\n");
+        }
+        program.write("store\n");
+        ASSERT_EQ(nextLine(program), "stored\n");
+        EXPECT_EQ(readAll(file), users) << "a file open for writing may be changing yet";
+        if (!atTheEnd) {
+            EXPECT_TRUE(waitUntil([&] { return readAll(file) == stored; }, 60000)) << readAll(file);
+        }
+        program.write("exit\n");
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(readAll(file), stored);
+        const std::string said = program.readAllStandardError().toStdString();
+        EXPECT_EQ(said.find("is not saved"), std::string::npos) << said;
+        ::close(holder);
+    }
+}
+
+// A quit asked for while the launch waits for another process's rewrite of the settings file (a logout as the program
+// starts) ends the program at once with status 0, before it uses the file: nothing is saved over it or deleted, and
+// nothing is said but the wait.
+TEST(SettingsFileProcessTest, AQuitDuringTheLaunchsWaitForARewriteEndsTheProgramAndLeavesEverything) {
+    const std::string users = "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.unit=lb\n";
+    const SeededHome home(users);
+    RewriteInPlace writer(home.file, users);
+    ASSERT_TRUE(writer.truncated);
+    AppProcess app(home.dir.path());
+    app.start();
+    ASSERT_TRUE(app.process.waitForStarted(5000));
+    const std::string waits = "OSTREL: settings file " + home.file.string() +
+                              " is being written by another process — it is read once that process closes it\n";
+    ASSERT_TRUE(waitUntil([&] { return app.standardError().find(waits) != std::string::npos; }, 60000))
+        << app.standardError();
+
+    app.process.terminate();
+    ASSERT_TRUE(app.process.waitForFinished(60000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+    // The status item comes before the settings: offscreen, it says that there is no tray.
+    std::vector<std::string> said = linesOf(app.standardError());
+    std::erase(said, "OSTREL: no system tray — status item hidden");
+    EXPECT_EQ(said, linesOf(waits));
+    EXPECT_EQ(readAll(home.file), "") << "the writer still holds it";
+    EXPECT_TRUE(fs::exists(home.oldDay));
+    EXPECT_FALSE(fs::exists(home.snapshot));
+    writer.writeBack();
+    ASSERT_TRUE(writer.waitWritten());
+    EXPECT_EQ(readAll(home.file), users);
 }
 
 // A settings file the user made read-only, with a comment line, through three launches of the user's own: no save

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FaultyFileSystem.hpp"
@@ -62,6 +63,25 @@ TEST(SettingsFileTest, AFileChangedOnDiskIsReadAgainUnderTheChangesNotSavedYet) 
     files.unreplaceable.clear();
     settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
     EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=gentle\nostrel.retention=forever\nostrel.unit=lb\n");
+}
+
+// Another program's edit made just after a save of this one, as the save syncs its folder, is that program's: the next
+// store reads it and lays its change over it, instead of taking the file for what this one wrote.
+TEST(SettingsFileTest, AnEditRightAfterASaveIsKeptByTheNextStore) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    writeAll(file, "[General]\nostrel.unit=kg\n");
+    test::FaultyFileSystem files;
+    const auto settings = openSettingsFile(file, files);
+    bool edits = true;
+    files.whileSyncingFolder = [&](const fs::path&) {
+        if (std::exchange(edits, false)) writeAll(file, "[General]\nostrel.retention=forever\nostrel.unit=lb\n");
+    };
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+    ASSERT_FALSE(edits);
+
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("firm"));
+    EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=firm\nostrel.retention=forever\nostrel.unit=lb\n");
 }
 
 // A save goes where a read through the same path comes from, however the links in it resolve: "../" after a folder
@@ -360,7 +380,7 @@ TEST(SettingsFileTest, AStoreWhileAnotherProcessRewritesTheFileLandsOverItsTextO
     // A wait that lasts is said, once; a short one is not.
     EXPECT_TRUE(said.empty() || said == "OSTREL: settings file " + file.string() +
                                             " is being written by another process — changes are saved once that "
-                                            "process closes it\n")
+                                            "process has finished writing it\n")
         << said;
 }
 

@@ -4,7 +4,10 @@
 // With a fourth argument "--exit-on-signal" it then writes "stored" on standard output and returns from main only once
 // a second line arrives, without ever running an event loop: what it stored lands by then, or at its exit. With
 // "--store-on-signal" instead it opens the file first and writes "opened", stores once the first line arrives, writes
-// "stored", and runs the event loop, as the application does, until a second line arrives.
+// "stored", and runs the event loop, as the application does, until a second line arrives. With "--each-line" (and no
+// count: SettingsWriter <file> <prefix> --each-line) it opens the file, writes "opened", then stores "<prefix>.<n>" = n
+// at the n-th line that arrives (from 0), writing "stored" after each, never running an event loop, and ends at the
+// end of its input. Every mode ends as the application does, with its settings' last step.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -35,10 +38,19 @@ void say(const char* line) {
     std::fflush(stdout);
 }
 
-}  // namespace
+// Stores one key a line until the input ends.
+int storeEachLine(const std::filesystem::path& file, const std::string& prefix) {
+    const auto settings = ostrel::openSettingsFile(file);
+    say("opened\n");
+    for (int n = 0; readLine(); ++n) {
+        settings->store((prefix + "." + std::to_string(n)).c_str(), n);
+        say("stored\n");
+    }
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+int run(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[3]) == "--each-line") return storeEachLine(argv[1], argv[2]);
     int count = 0;
     const std::string_view mode = argc == 5 ? argv[4] : "";
     const bool exitOnSignal = mode == "--exit-on-signal";
@@ -61,8 +73,18 @@ int main(int argc, char** argv) {
     if (storeOnSignal) {
         say("stored\n");
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&input, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+        QObject::connect(&input, &QSocketNotifier::activated, QCoreApplication::instance(),
+                         [] { QCoreApplication::quit(); });
         return QCoreApplication::exec();
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int status = run(argc, argv);
+    ostrel::finishSettingsAtExit();
+    return status;
 }

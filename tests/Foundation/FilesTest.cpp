@@ -300,7 +300,7 @@ TEST(FilesTest, OpenForWritingTellsWhetherAProcessHoldsTheFileOpenForWriting) {
         if (c.flags) {
             ASSERT_EQ(::read(opened[0], &byte, 1), 1);
         }
-        const auto answer = FileSystem::real().openForWriting(path);
+        const auto answer = FileSystem::real().isOpenForWriting(path);
         ::close(release[1]);
         ::close(opened[0]);
         if (child > 0) {
@@ -311,14 +311,14 @@ TEST(FilesTest, OpenForWritingTellsWhetherAProcessHoldsTheFileOpenForWriting) {
         const int next = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(next, 0) << "the lease was given back: " << std::strerror(errno);
         if (next >= 0) ::close(next);
-        const auto afterwards = FileSystem::real().openForWriting(path);
+        const auto afterwards = FileSystem::real().isOpenForWriting(path);
         EXPECT_TRUE(afterwards && !afterwards.value()) << "once the writer is gone";
     }
     test::TempDir dir;
-    const auto missing = FileSystem::real().openForWriting(dir / "missing.ini");
+    const auto missing = FileSystem::real().isOpenForWriting(dir / "missing.ini");
     EXPECT_TRUE(!missing && missing.error().notFound());
     ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
-    const auto fifo = FileSystem::real().openForWriting(dir / "fifo.ini");
+    const auto fifo = FileSystem::real().isOpenForWriting(dir / "fifo.ini");
     EXPECT_TRUE(!fifo && fifo.error().code == EINVAL);
 }
 

@@ -58,18 +58,25 @@ public:
         if (unlistable.count(dir)) return failure(errorFor(EACCES, "cannot list", dir));
         return FileSystem::list(dir);
     }
-    // openForWriting of these paths fails with the given errno, as where the system cannot tell whether another
+    // isOpenForWriting of these paths fails with the given errno, as where the system cannot tell whether another
     // process has the file open for writing (EACCES: another user's file; EINVAL: a file system without leases).
     std::map<std::filesystem::path, int> leaseRefused;
-    // Runs once openForWriting has its answer, with the answer: for a writer at work beside the program, told when to
+    // Runs once isOpenForWriting has its answer, with the answer: for a writer at work beside the program, told when to
     // go on.
     std::function<void(const std::filesystem::path&, const Result<bool, FileError>&)> afterAskingForWriters;
-    Result<bool, FileError> openForWriting(const std::filesystem::path& path) const override {
-        Result<bool, FileError> open = FileSystem::openForWriting(path);
+    Result<bool, FileError> isOpenForWriting(const std::filesystem::path& path) const override {
+        Result<bool, FileError> open = FileSystem::isOpenForWriting(path);
         if (auto it = leaseRefused.find(path); it != leaseRefused.end())
             open = failure(errorFor(it->second, "cannot lease", path));
         if (afterAskingForWriters) afterAskingForWriters(path, open);
         return open;
+    }
+    // Runs as a folder is synced, which a replacement does just after its rename: for another process that writes the
+    // file right after a save of the program.
+    std::function<void(const std::filesystem::path&)> whileSyncingFolder;
+    FileResult syncFolder(const std::filesystem::path& folder) override {
+        if (whileSyncingFolder) whileSyncingFolder(folder);
+        return FileSystem::syncFolder(folder);
     }
     FileResult remove(const std::filesystem::path& path) override {
         if (unremovable.count(path)) return failure(errorFor(removeError, "cannot remove", path));
@@ -99,8 +106,8 @@ public:
         return FileSystem::createExclusive(path, bytes);
     }
     using FileSystem::replaceUsersFile;
-    FileResult replaceUsersFile(const std::filesystem::path& path, std::string_view bytes,
-                                const BeforeReplacing& beforeReplacing) override {
+    Result<FileIdentity, FileError> replaceUsersFile(const std::filesystem::path& path, std::string_view bytes,
+                                                     const BeforeReplacing& beforeReplacing) override {
         replaced.push_back(path);
         if (auto it = unreplaceable.find(path); it != unreplaceable.end())
             return failure(errorFor(it->second, "cannot write", path));
@@ -115,7 +122,7 @@ public:
             it != unreplaceableOnceMade.end() && (holdsBytes() || replacing.count(path)))
             return failure(errorFor(it->second, "cannot write", path));
         replacing.insert(path);
-        FileResult replacedNow = FileSystem::replaceUsersFile(path, bytes, beforeReplacing);
+        auto replacedNow = FileSystem::replaceUsersFile(path, bytes, beforeReplacing);
         replacing.erase(path);
         return replacedNow;
     }

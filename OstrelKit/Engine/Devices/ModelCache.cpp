@@ -43,7 +43,9 @@ void ModelCache::createFolder(const fs::path& path) {
 }
 
 void ModelCache::removeLeftovers(const fs::path& cacheDir) {
-    FileSystem::real().removeLeftoverTemporaries(cacheDir, {LeftoverForm::Kind::folder, {}});
+    // The cache is the program's own folder: the staging folders of versions that named them otherwise go too.
+    FileSystem::real().removeLeftoverTemporaries(
+        cacheDir, {LeftoverForm::Kind::folder, {}, LeftoverForm::Names::currentAndEarlier});
 }
 
 void ModelCache::removeEntry(const fs::path& entry) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DesignSystem/Resources.hpp"
+#include "Settings/SettingsFile.hpp"
 
 namespace {
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new HideLeftWindows);
     const int result = RUN_ALL_TESTS();
+    // As the application ends: the saves still waiting get their last try while all they use stands.
+    ostrel::finishSettingsAtExit();
 
     std::error_code ec;
     if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);

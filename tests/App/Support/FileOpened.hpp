@@ -1,0 +1,36 @@
+#pragma once
+// Tells when another process opens a file: an inotify watch on it, made before that process starts, so that a test
+// acts only once the program has looked at the file, however slowly the machine starts it.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace ostrel::test {
+
+class FileOpened {
+public:
+    explicit FileOpened(const std::filesystem::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        watching = fd_ >= 0 && ::inotify_add_watch(fd_, file.c_str(), IN_OPEN) >= 0;
+    }
+    ~FileOpened() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileOpened(const FileOpened&) = delete;
+    FileOpened& operator=(const FileOpened&) = delete;
+
+    // Whether the file has been opened since the watch was made; never blocks, for a waitUntil.
+    bool opened() {
+        alignas(inotify_event) char events[4096];
+        while (::read(fd_, events, sizeof events) > 0) seen_ = true;
+        return seen_;
+    }
+
+    bool watching = false;
+
+private:
+    int fd_;
+    bool seen_ = false;
+};
+
+}  // namespace ostrel::test
