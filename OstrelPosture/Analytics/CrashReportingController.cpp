@@ -110,8 +110,7 @@ void CrashReportingController::receive(const std::vector<DiagnosticPayload>& pay
     QMetaObject::invokeMethod(
         this,
         [this, collected = std::move(collected), afterDelivery = std::move(afterDelivery)] {
-            deliver(collected);
-            if (afterDelivery) afterDelivery();
+            if (deliver(collected) && afterDelivery) afterDelivery();
         },
         Qt::QueuedConnection);
 }
@@ -121,41 +120,44 @@ CrashPayload CrashReportingController::sanitize(CrashKind kind, const CrashDiagn
                               clock_.now());
 }
 
-void CrashReportingController::deliver(const std::vector<CrashPayload>& payloads) {
+bool CrashReportingController::deliver(const std::vector<CrashPayload>& payloads) {
     switch (choice_.get()) {
         case CrashReportingChoice::always:
             send(payloads);
-            return;
+            return true;
         case CrashReportingChoice::never:
-            return;
+            return true;
         case CrashReportingChoice::ask:
             break;
     }
-    switch (prompt_()) {
+    const std::optional<CrashPromptChoice> answer = prompt_();
+    if (!answer) return false;
+    switch (*answer) {
         case CrashPromptChoice::send:
             send(payloads);
-            return;
+            break;
         case CrashPromptChoice::alwaysSend:
             choice_.set(CrashReportingChoice::always);
             send(payloads);
-            return;
+            break;
         case CrashPromptChoice::never:
             choice_.set(CrashReportingChoice::never);
-            return;
+            break;
     }
+    return true;
 }
 
 void CrashReportingController::send(const std::vector<CrashPayload>& payloads) {
     for (const CrashPayload& payload : payloads) analytics_.track(crashReportFor(payload), clock_.now());
 }
 
-CrashReportingController::CrashPromptChoice CrashReportingController::askWithMessageBox() {
+std::optional<CrashReportingController::CrashPromptChoice> CrashReportingController::askWithMessageBox() {
     QMessageBox box;
     box.setObjectName(QStringLiteral("crashReportPrompt"));
     box.setText(QStringLiteral("Ostrel quit unexpectedly last time. Send the crash report?"));
     box.setInformativeText(QStringLiteral(
         "It contains the stack trace and system version \u2014 never your camera view, posture data or stats."));
-    // Action roles keep the buttons in this order; closing the box counts as "Never".
+    // Action roles keep the buttons in this order; Escape clicks "Never".
     QPushButton* sendButton = box.addButton(QStringLiteral("Send"), QMessageBox::ActionRole);
     QPushButton* alwaysButton = box.addButton(QStringLiteral("Always send"), QMessageBox::ActionRole);
     QPushButton* neverButton = box.addButton(QStringLiteral("Never"), QMessageBox::ActionRole);
@@ -165,12 +167,19 @@ CrashReportingController::CrashPromptChoice CrashReportingController::askWithMes
     // from before, never answers it. Above the application's windows, which wait for it.
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    new AnswerGuard(box);
+    const auto* guard = new AnswerGuard(box);
+    std::optional<CrashPromptChoice> answer;
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton* button) {
+        answer = button == sendButton     ? CrashPromptChoice::send
+                 : button == alwaysButton ? CrashPromptChoice::alwaysSend
+                                          : CrashPromptChoice::never;
+    });
     showArrivedQuestion(box);
     box.exec();
-    if (box.clickedButton() == sendButton) return CrashPromptChoice::send;
-    if (box.clickedButton() == alwaysButton) return CrashPromptChoice::alwaysSend;
-    return CrashPromptChoice::never;
+    // Closed without a button: by the user through the window manager, "Never"; by the application's quit (a
+    // logout, SIGTERM, the tray's Quit), no answer, and the question comes again at the next launch.
+    if (!answer && !guard->closedByQuit()) answer = CrashPromptChoice::never;
+    return answer;
 }
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ CrashReportPayload crashReportFor(const CrashPayload& payload);
 
 // Reports the crashes and hangs of earlier runs: each diagnostic is sanitised, the user's stored choice
 // (or, while it is "ask", one prompt per delivery) decides, and one "crash_report" event per diagnostic
-// goes to the analytics hub. Only the hash and the size of a stack leave the machine. Lives on the GUI
-// thread.
+// goes to the analytics hub. Only the hash and the size of a stack leave the machine. A prompt that gets no answer
+// (the application quit beside it) stores and sends nothing, and the capture files stay for the next launch. Lives
+// on the GUI thread.
 class CrashReportingController : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +48,8 @@ public:
         std::function<CrashReportingChoice()> get;
         std::function<void(CrashReportingChoice)> set;
     };
-    // Asks the user; the program shows a message box (askWithMessageBox), tests answer directly.
-    using Prompt = std::function<CrashPromptChoice()>;
+    // Asks the user; the program shows a message box (askWithMessageBox), tests answer directly. None: no answer.
+    using Prompt = std::function<std::optional<CrashPromptChoice>()>;
 
     CrashReportingController(StoredChoice choice, Analytics& analytics, std::string appVersion,
                              std::filesystem::path diagnosticsDir, Prompt prompt = &askWithMessageBox,
@@ -56,18 +58,21 @@ public:
     ~CrashReportingController() override;
 
     // Once (later calls do nothing): hands the capture files of earlier runs to didReceive, deleting each
-    // once its delivery is done, whatever the choice; and starts the GUI thread's hang heartbeat.
+    // once its delivery is decided, whatever the choice; and starts the GUI thread's hang heartbeat.
     void start();
     // Sanitises crashes, then hangs, payload by payload, on the caller's thread, then delivers them all
     // together on the GUI thread (dropped if the controller is gone by then). Callable from any thread.
     void didReceive(const std::vector<DiagnosticPayload>& payloads);
 
-    static CrashPromptChoice askWithMessageBox();
+    // The user's answer; none when the application's quit closed the question, which is no answer. Escape, "Never"
+    // and the window manager's close answer "Never".
+    static std::optional<CrashPromptChoice> askWithMessageBox();
 
 private:
     void receive(const std::vector<DiagnosticPayload>& payloads, std::function<void()> afterDelivery);
     CrashPayload sanitize(CrashKind kind, const CrashDiagnostic& diagnostic) const;
-    void deliver(const std::vector<CrashPayload>& payloads);
+    // Whether the delivery was decided: false only when the prompt got no answer.
+    bool deliver(const std::vector<CrashPayload>& payloads);
     void send(const std::vector<CrashPayload>& payloads);
 
     StoredChoice choice_;

@@ -6,26 +6,15 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 
 #include "DesignSystem/HeldKeys.hpp"
 #include "DesignSystem/Timer.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
+#include "DesignSystem/XServer.hpp"
 
 namespace ostrel {
 namespace {
-
-// The X atom named `name`; none without an X connection.
-xcb_atom_t xAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 // Whether `event` is the window manager's request to close `window` (WM_DELETE_WINDOW), which the user makes with
 // the title bar's close button or the window manager's keys.
@@ -33,10 +22,10 @@ bool isCloseRequestFor(const xcb_generic_event_t& event, xcb_window_t window) {
     if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
     if (message.window != window || message.format != 32) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return false;
-    static const xcb_atom_t protocols = xAtom(x11->connection(), "WM_PROTOCOLS");
-    static const xcb_atom_t deleteWindow = xAtom(x11->connection(), "WM_DELETE_WINDOW");
+    xcb_connection_t* connection = xConnection();
+    if (!connection) return false;
+    static const xcb_atom_t protocols = xAtom(*connection, "WM_PROTOCOLS");
+    static const xcb_atom_t deleteWindow = xAtom(*connection, "WM_DELETE_WINDOW");
     return message.type == protocols && message.data.data32[0] == deleteWindow;
 }
 
@@ -49,6 +38,10 @@ AnswerTiming& AnswerTiming::process() {
 
 TimerFactory& AnswerTiming::timerFactory() const {
     return timers ? *timers : QtTimerFactory::shared();
+}
+
+Instant AnswerTiming::now() const {
+    return clock ? clock->now() : SystemClock::shared().now();
 }
 
 bool AnswerTiming::holds(const QWidget& question) const {
@@ -92,6 +85,11 @@ bool AnswerGuard::belongsToDialog(const QObject& watched) const {
 }
 
 bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
+    // The application's quit comes to the application itself before it closes the windows.
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        if (dialog_.isVisible()) closedByQuit_ = true;
+        return false;
+    }
     if (!belongsToDialog(*watched)) return false;
     // The dialog's own window; each of its widgets is told of the activation too.
     const bool window = watched == &dialog_ || watched == dialog_.windowHandle();
@@ -116,8 +114,12 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
             return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            // Asked first, so the held keys follow also the keys kept from the dialog here.
-            return HeldKeys::shared().repeats(static_cast<const QKeyEvent&>(*event)) || !open_;
+            // Once open, keys go on as in every window, where the held keys keep a held Return, Enter, Space or
+            // Escape to one press and let Tab and the arrows repeat. Until then they are kept from the dialog, and
+            // the held keys follow them here, as their own watch may come after this one.
+            if (open_) return false;
+            HeldKeys::shared().repeats(static_cast<const QKeyEvent&>(*event));
+            return true;
         default:
             return false;
     }

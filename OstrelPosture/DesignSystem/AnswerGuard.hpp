@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "Foundation/Clock.hpp"
+
 class QAbstractButton;
 class QDialog;
 class QWidget;
@@ -15,8 +17,10 @@ namespace ostrel {
 class Timer;
 class TimerFactory;
 
-// How long a guarded question waits, the timers that count it, and who tells whether the question holds the
-// keyboard. The application's questions share one; a test gives a question its own, on a clock it moves itself.
+// How long a guarded question waits, the timers and the clock that count it, and who tells whether the question holds
+// the keyboard.
+// The application's questions share one; a test gives a question its own, on a clock it moves itself. A question
+// refers to its timing, which outlives it.
 struct AnswerTiming {
     // About a second, as browsers hold their permission prompts.
     static constexpr double defaultGuardS = 1.0;
@@ -25,10 +29,12 @@ struct AnswerTiming {
 
     double guardS = defaultGuardS;
     TimerFactory* timers = nullptr;  // none: Qt's
+    const Clock* clock = nullptr;    // none: the system's
     // Whether the question holds the keyboard as the window system has it; none: holdsTheKeyboard.
     std::function<bool(const QWidget&)> holdsKeyboard = {};
 
     TimerFactory& timerFactory() const;
+    Instant now() const;
     bool holds(const QWidget& question) const;
 
     // The application's questions' timing; the application may lengthen the guard at start-up.
@@ -42,9 +48,10 @@ struct AnswerTiming {
 // window manager's close (on X11, where the window manager's request can be told from the application's own close).
 // For a question that arrives by itself, or whose answer deletes or sends the user's data,
 // so that a key or click aimed at another window does not answer it, whichever way the key reaches it: its own
-// focus, the window manager's, or Qt's passing on of keys from the windows it blocks. The application's own closing
-// is never held back, its quit included: the question closes as the application quits. The guard belongs to the
-// dialog.
+// focus, the window manager's, or Qt's passing on of keys from the windows it blocks. Once open, keys reach the
+// dialog as they reach every window: a held Return, Enter, Space or Escape acts once, a held Tab or arrow moves on
+// at each repeat. The application's own closing is never held back, its quit included: the question closes as the
+// application quits, and tells so. The guard belongs to the dialog.
 class AnswerGuard final : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit AnswerGuard(QDialog& dialog, const AnswerTiming& timing = AnswerTiming::process());
@@ -52,6 +59,8 @@ public:
 
     // Whether the dialog answers keys and clicks now.
     bool isOpen() const { return open_; }
+    // Whether the application's quit came while the dialog was up: its closing since then is no answer of the user.
+    bool closedByQuit() const { return closedByQuit_; }
 
     // Turns down the window manager's request to close the dialog while it waits.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -69,11 +78,12 @@ private:
     bool belongsToDialog(const QObject& watched) const;
 
     QDialog& dialog_;
-    const AnswerTiming timing_;
+    const AnswerTiming& timing_;
     // Asks the holder while the dialog is up; counts the second from the keyboard's arrival.
     std::unique_ptr<Timer> checks_;
     std::unique_ptr<Timer> second_;
     bool open_ = false;
+    bool closedByQuit_ = false;
     // The buttons it keeps unavailable, and the one that had the focus before they waited.
     std::vector<QPointer<QAbstractButton>> buttons_;
     QPointer<QAbstractButton> focused_;

@@ -5,13 +5,12 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <xcb/xcb.h>
 
 #include "DesignSystem/Shapes.hpp"
+#include "DesignSystem/XServer.hpp"
 
 namespace ostrel {
 namespace {
@@ -22,19 +21,13 @@ std::optional<bool>& compositesOverride() {
 }
 
 // A compositing manager owns the selection "_NET_WM_CM_S<n>" of each X screen it composites.
-bool x11Composites(xcb_connection_t* connection) {
-    const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
+bool x11Composites(xcb_connection_t& connection) {
+    const int screens = xcb_setup_roots_length(xcb_get_setup(&connection));
     for (int screen = 0; screen < screens; ++screen) {
-        const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.c_str()),
-            nullptr);
-        if (!atom) continue;
-        const xcb_atom_t selection = atom->atom;
-        std::free(atom);
+        const xcb_atom_t selection = xAtom(connection, "_NET_WM_CM_S" + std::to_string(screen), true);
         if (selection == XCB_ATOM_NONE) continue;  // never interned: no manager ever claimed it
         xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+            xcb_get_selection_owner_reply(&connection, xcb_get_selection_owner(&connection, selection), nullptr);
         if (!owner) continue;
         const bool owned = owner->owner != XCB_WINDOW_NONE;
         std::free(owner);
@@ -88,9 +81,7 @@ void makeCardWindow(QWidget& window, double cornerRadiusPx) {
 
 bool desktopComposites() {
     if (compositesOverride()) return *compositesOverride();
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        return x11->connection() && x11Composites(x11->connection());
-    }
+    if (xcb_connection_t* connection = xConnection()) return x11Composites(*connection);
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 

@@ -6,10 +6,10 @@
 #include <QShortcut>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
 #include <vector>
 #include <xcb/xcb.h>
+
+#include "DesignSystem/XServer.hpp"
 
 namespace ostrel {
 namespace {
@@ -260,13 +260,8 @@ bool bringModalDialogForward() {
 
 bool holdsTheKeyboard(const QWidget& window) {
     if (!window.isActiveWindow() || !window.windowHandle() || !window.windowHandle()->isExposed()) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return true;
-    xcb_get_input_focus_reply_t* focus =
-        xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr);
-    const bool held = focus && focus->focus == xcb_window_t(window.winId());
-    std::free(focus);
-    return held;
+    xcb_connection_t* connection = xConnection();
+    return !connection || xKeyboardFocus(*connection) == xcb_window_t(window.winId());
 }
 
 void closeOnEscape(QWidget& window) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,13 +14,39 @@
 namespace ostrel {
 
 namespace {
+
 constexpr int questionWidthPx = 360;
+
+// Tells whether a message box was answered with a key: a button clicked as the input that last reached the box came
+// from the keyboard rather than the pointer.
+class KeyAnswer final : public QObject {
+public:
+    explicit KeyAnswer(QMessageBox& box) : QObject(&box) {
+        box.installEventFilter(this);
+        for (QAbstractButton* button : box.buttons()) button->installEventFilter(this);
+        connect(&box, &QMessageBox::buttonClicked, this, [this] { answered_ = key_; });
+    }
+    bool answered() const { return answered_; }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) key_ = true;
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) key_ = false;
+        return false;
+    }
+
+private:
+    bool key_ = false;
+    bool answered_ = false;
+};
+
 }  // namespace
 
-MessageBoxTuningPrompt::MessageBoxTuningPrompt(const AnswerTiming& timing)
-    : timing_(timing), handOver_(timing.timerFactory().makeTimer()) {}
+MessageBoxTuningPrompt::MessageBoxTuningPrompt(const AnswerTiming& timing) : timing_(timing) {}
 
-MessageBoxTuningPrompt::~MessageBoxTuningPrompt() = default;
+bool MessageBoxTuningPrompt::handsOver() const {
+    return answeredWithKeyAt_ && secondsBetween(*answeredWithKeyAt_, timing_.now()) <= handOverS;
+}
 
 void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::function<void(bool allowed)> answer) {
     auto* box = new QMessageBox();
@@ -39,27 +67,19 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     }
     box->setDefaultButton(allow);
     box->setEscapeButton(deny);
-    // Answered with the keyboard, it hands the keyboard on to a prompt that follows at once.
-    auto answeredWithKeyboard = std::make_shared<bool>(false);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box, answeredWithKeyboard] {
-        *answeredWithKeyboard = timing_.holds(*box);
+    // Answered with a key, it hands the keyboard on to a prompt that follows at once.
+    auto* keyAnswer = new KeyAnswer(*box);
+    QObject::connect(box, &QMessageBox::finished, box, [this, box, allow, keyAnswer, answer = std::move(answer)] {
+        answeredWithKeyAt_ = keyAnswer->answered() ? std::optional(timing_.now()) : std::nullopt;
+        if (answer) answer(box->clickedButton() == allow);
     });
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [this, box, allow, answeredWithKeyboard, answer = std::move(answer)] {
-                         if (*answeredWithKeyboard) {
-                             handOver_->start(handOverS, false, [] {});
-                         } else {
-                             handOver_->stop();
-                         }
-                         if (answer) answer(box->clickedButton() == allow);
-                     });
     // An alert of the whole application: every other window of it waits for the answer, and none covers it.
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     // A key or click aimed at the window it came in front of, this application's included, answers nothing.
     new AnswerGuard(*box, timing_);
-    const bool handedOver = handOver_->isActive();
-    handOver_->stop();
+    const bool handedOver = handsOver();
+    answeredWithKeyAt_.reset();
     showArrivedQuestion(*box, handedOver);
 }
 

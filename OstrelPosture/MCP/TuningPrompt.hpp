@@ -1,12 +1,10 @@
 #pragma once
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "DesignSystem/AnswerGuard.hpp"
-#include "DesignSystem/Timer.hpp"
 
 namespace ostrel {
 
@@ -27,22 +25,24 @@ public:
 // An application-modal message box above the application's windows: the title as window title and message,
 // "Allow" as the default button, then "Deny". Closing it any other way denies, the application's quit included. It
 // takes the keyboard only when the application has it already, or when it follows within `handOverS` a prompt
-// answered with the keyboard (the user answering a queue of requests by keyboard reaches each in turn), and answers
-// no key or click until it has held the keyboard for the timing's guard, again each time it gets the keyboard back.
-// Deletes itself when answered.
+// answered with a key, a click being no answer by keyboard (the user answering a queue of requests by keyboard
+// reaches each in turn). It answers no key or click until it has held the keyboard for the timing's guard, again
+// each time it gets the keyboard back. Deletes itself when answered.
 class MessageBoxTuningPrompt final : public TuningPrompt {
 public:
     static constexpr double handOverS = 2.0;
 
     explicit MessageBoxTuningPrompt(const AnswerTiming& timing = AnswerTiming::process());
-    ~MessageBoxTuningPrompt() override;
     void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) override;
     static MessageBoxTuningPrompt& shared();
 
 private:
+    // Whether the prompt asked now takes the keyboard over from one answered before.
+    bool handsOver() const;
+
     const AnswerTiming& timing_;
-    // Runs from the answer of a prompt that held the keyboard: the next one asked meanwhile takes it over.
-    std::unique_ptr<Timer> handOver_;
+    // When the last prompt was answered with a key, on the timing's clock; none when it was answered otherwise.
+    std::optional<Instant> answeredWithKeyAt_;
 };
 
 // "An agent asks to change <key>: <old> → <new>. Applies instantly; revert anytime in Settings → MCP.", the

@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,9 @@ using Choice = CrashReportingController::CrashPromptChoice;
 
 // A hub that writes to a real events file, and the controller under test with a scripted prompt.
 struct Harness {
-    explicit Harness(CrashReportingChoice stored, Choice answer = Choice::never, std::string running = "2.0.0")
+    // `answer` none: the prompt gets no answer, as when the application quits beside it.
+    explicit Harness(CrashReportingChoice stored, std::optional<Choice> answer = Choice::never,
+                     std::string running = "2.0.0")
         : stored(stored),
           telemetry(clock),
           hub(telemetry, std::make_shared<JSONLSink>(folder.path() / "events"), nullptr, false, Uuid::random()),
@@ -95,7 +100,7 @@ TEST(CrashReportingController, DeliveryFollowsTheStoredChoiceAndTheAnswer) {
     struct Case {
         const char* name;
         CrashReportingChoice stored;
-        Choice answer;
+        std::optional<Choice> answer;
         int prompts;         // over two deliveries
         std::size_t events;  // over two deliveries
         CrashReportingChoice storedAfter;
@@ -103,6 +108,7 @@ TEST(CrashReportingController, DeliveryFollowsTheStoredChoiceAndTheAnswer) {
         {"ask, Send: asks each time", CrashReportingChoice::ask, Choice::send, 2, 6, CrashReportingChoice::ask},
         {"ask, Always send", CrashReportingChoice::ask, Choice::alwaysSend, 1, 6, CrashReportingChoice::always},
         {"ask, Never", CrashReportingChoice::ask, Choice::never, 1, 0, CrashReportingChoice::never},
+        {"ask, no answer: asks each time", CrashReportingChoice::ask, std::nullopt, 2, 0, CrashReportingChoice::ask},
         {"always", CrashReportingChoice::always, Choice::never, 0, 6, CrashReportingChoice::always},
         {"never", CrashReportingChoice::never, Choice::send, 0, 0, CrashReportingChoice::never},
     };
@@ -177,20 +183,55 @@ TEST(CrashReportingController, CaptureFilesOfTheLastRunAreDeliveredOnceAndDelete
     }
 }
 
+// The application quit beside the question: nothing is stored or sent, and the capture file stays, so the next
+// launch asks again; answered then, the file goes.
+TEST(CrashReportingController, CaptureFilesStayForTheNextLaunchWhenTheQuestionGetsNoAnswer) {
+    Harness h(CrashReportingChoice::ask, std::nullopt);
+    const auto dir = h.folder.path() / "diagnostics";
+    const auto files = [&] { return std::distance(std::filesystem::directory_iterator(dir), {}); };
+    ASSERT_TRUE(WIFSIGNALED(test::runCrashChild(dir)));
+    h.controller.start();
+    EXPECT_TRUE(h.events().empty());
+    EXPECT_EQ(h.prompts, 1);
+    EXPECT_EQ(h.stored, CrashReportingChoice::ask);
+    EXPECT_EQ(files(), 1) << "the capture file went with no answer";
+
+    CrashReportingController next(
+        {[&] { return h.stored; }, [&](CrashReportingChoice c) { h.stored = c; }}, h.hub, "2.0.0", dir,
+        [&] {
+            ++h.prompts;
+            return std::optional(Choice::send);
+        },
+        h.timers, h.clock);
+    next.start();
+    EXPECT_EQ(h.events().size(), 1u);
+    EXPECT_EQ(h.prompts, 2) << "the next launch did not ask";
+    EXPECT_EQ(files(), 0);
+}
+
 // The question arrives by itself: nothing answers it within its first second with the keyboard, a click on "Send"
-// included; after that each button gives its answer, and closing the box means "Never".
-TEST(CrashReportingController, PromptAsksWithThreeButtonsAndClosingMeansNever) {
+// included; after that each button gives its answer, and Escape or closing the box (as the window manager does; the
+// application's quit is no answer) means "Never".
+TEST(CrashReportingController, PromptAsksWithThreeButtonsAndEscapeOrClosingMeansNever) {
     test::QuestionsOnTheTestsClock questions;
     AnswerTiming::process().holdsKeyboard = [](const QWidget&) { return true; };
+    const auto click = [](const char* text) {
+        return [text](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == QString::fromUtf8(text)) button->click();
+        };
+    };
     struct Case {
-        const char* button;  // nullptr: the box is closed
-        Choice answer;
-    } cases[] = {{"Send", Choice::send},
-                 {"Always send", Choice::alwaysSend},
-                 {"Never", Choice::never},
-                 {nullptr, Choice::never}};
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        Choice choice;
+    } cases[] = {{"Send", click("Send"), Choice::send},
+                 {"Always send", click("Always send"), Choice::alwaysSend},
+                 {"Never", click("Never"), Choice::never},
+                 {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, Choice::never},
+                 {"closed", [](QMessageBox& box) { box.close(); }, Choice::never}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button ? c.button : "closed");
+        SCOPED_TRACE(c.name);
         QStringList buttons;
         QString message, informative;
         bool answeredEarly = true;
@@ -204,12 +245,12 @@ TEST(CrashReportingController, PromptAsksWithThreeButtonsAndClosingMeansNever) {
             box->buttons().first()->click();
             answeredEarly = !box->isVisible();
             if (!questions.passGuard(*box)) ADD_FAILURE() << "the question never answered clicks";
-            for (QAbstractButton* button : box->buttons()) {
-                if (c.button && button->text() == QString::fromUtf8(c.button)) return button->click();
-            }
+            c.answer(*box);
+            if (!box->isVisible()) return;
+            ADD_FAILURE() << "it did not answer";
             box->close();
         });
-        EXPECT_EQ(CrashReportingController::askWithMessageBox(), c.answer);
+        EXPECT_EQ(CrashReportingController::askWithMessageBox(), c.choice);
         EXPECT_FALSE(answeredEarly) << "a click within its first second answered it";
         EXPECT_EQ(message.toStdString(), "Ostrel quit unexpectedly last time. Send the crash report?");
         EXPECT_EQ(informative.toStdString(),

@@ -16,8 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include "DesignSystem/AnswerGuard.hpp"
 #include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/HeldKeys.hpp"
+#include "DesignSystem/ManualTimers.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
 #include "Grab.hpp"
 #include "ScopedOverrides.hpp"
@@ -204,6 +206,34 @@ TEST(HeldKeysTest, HeldKeysThatMoveOrTypeRepeat) {
     field->setFocus();
     desk.hold(spaceKey);
     EXPECT_EQ(field->text(), QString(Desk::pressesOfAHold, QLatin1Char(' '))) << "Space did not type at each repeat";
+}
+
+// Inside a guarded question that answers keys, Tab moves on at each repeat as in every window, and a held Return
+// answers it once.
+TEST(HeldKeysTest, InAnOpenGuardedQuestionTabRepeatsAndReturnAnswersOnce) {
+    FakeClock clock;
+    ManualTimerFactory timers{clock};
+    const AnswerTiming timing{.timers = &timers, .clock = &clock, .holdsKeyboard = [](const QWidget&) { return true; }};
+    QDialog question;
+    auto* layout = new QVBoxLayout(&question);
+    std::vector<QPushButton*> buttons;
+    int answers = 0;
+    for (int i = 0; i < 8; ++i) {
+        buttons.push_back(new QPushButton(QStringLiteral("Button %1").arg(i)));
+        layout->addWidget(buttons.back());
+        QObject::connect(buttons.back(), &QAbstractButton::clicked, [&answers] { ++answers; });
+    }
+    const auto* guard = new AnswerGuard(question, timing);
+    activate(question);
+    Desk desk({&question});
+    timers.advance(AnswerTiming::defaultGuardS);
+    ASSERT_TRUE(guard->isOpen());
+
+    buttons.front()->setFocus();
+    desk.hold(tabKey);
+    EXPECT_EQ(QApplication::focusWidget(), buttons[Desk::pressesOfAHold]) << "Tab did not move at each repeat";
+    desk.hold(returnKey, [] { QApplication::processEvents(); });
+    EXPECT_EQ(answers, 1);
 }
 
 // Return or Space held on Continue of the onboarding's first page: the page turns once, and the press that the next

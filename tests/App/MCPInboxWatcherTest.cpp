@@ -490,7 +490,7 @@ struct GuardedMessageBox {
 
     FakeClock clock;
     ManualTimerFactory timers{clock};
-    AnswerTiming timing{.timers = &timers};
+    AnswerTiming timing{.timers = &timers, .clock = &clock};
     MessageBoxTuningPrompt prompt{timing};
 };
 

@@ -80,7 +80,8 @@ struct ArrivedPrompt {
     FakeClock clock;
     ManualTimerFactory timers{clock};
     bool keyboard = true;
-    AnswerTiming timing{.timers = &timers, .holdsKeyboard = [this](const QWidget&) { return keyboard; }};
+    AnswerTiming timing{
+        .timers = &timers, .clock = &clock, .holdsKeyboard = [this](const QWidget&) { return keyboard; }};
     MessageBoxTuningPrompt prompt{timing};
     QWidget behind;
     const Instant start = clock.now();

@@ -145,7 +145,7 @@ struct Prompt {
 
     FakeClock clock;
     ManualTimerFactory timers{clock};
-    AnswerTiming timing{.timers = &timers};
+    AnswerTiming timing{.timers = &timers, .clock = &clock};
     MessageBoxTuningPrompt prompt{timing};
     std::optional<bool> allowed;
     QPointer<QMessageBox> box;

@@ -1,27 +1,18 @@
 #pragma once
 // What a window manager (openbox, under scripts/with-desktop --window-manager) shows of the windows: their stacking,
 // the window that holds the keyboard, and a window's state, read from the X server as any program could.
-#include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "DesignSystem/XServer.hpp"
+
 namespace ostrel::test {
 
-inline xcb_connection_t* xConnection() {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
 inline xcb_atom_t xAtom(const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        xConnection(), xcb_intern_atom(xConnection(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    return ostrel::xAtom(*xConnection(), name);
 }
 
 // The 32-bit values of a window's property `name`.
@@ -55,11 +46,7 @@ inline bool stackedAbove(xcb_window_t upper, xcb_window_t lower) {
 
 // The window that holds the X keyboard focus.
 inline xcb_window_t keyboardFocus() {
-    xcb_get_input_focus_reply_t* reply =
-        xcb_get_input_focus_reply(xConnection(), xcb_get_input_focus(xConnection()), nullptr);
-    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(reply);
-    return focus;
+    return xKeyboardFocus(*xConnection());
 }
 
 // `window` holds the keyboard and lies above each of `others`, as the window manager has them.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Analytics/CrashReportingController.hpp"
 #include "AppProcess.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
 #include "FrontWindowRigs.hpp"
@@ -28,6 +29,12 @@ QStringList xdotoolLines(const QStringList& arguments) {
     xdotool.start(QStringLiteral("xdotool"), arguments);
     if (!xdotool.waitForFinished(patienceMs)) return {};
     return QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The ways the application's own quit comes: a signal (a logout, `kill`) or the tray's Quit.
+enum class Quit { sigterm, traysQuit };
+const char* nameOf(Quit quit) {
+    return quit == Quit::sigterm ? "SIGTERM" : "the tray's Quit";
 }
 
 // The application as a process on this desktop over folders of its own, its onboarding done and its settings seeded,
@@ -60,6 +67,16 @@ struct DesktopApp {
         return shown;
     }
     void sigterm() const { ::kill(static_cast<pid_t>(pid()), SIGTERM); }
+    // Quits it the way `quit` says, and waits until it has ended with status 0.
+    void quitAndExpectStatusZero(Quit quit) {
+        if (quit == Quit::sigterm) {
+            sigterm();
+        } else {
+            StatusNotifierHost host;
+            ASSERT_NO_FATAL_FAILURE(host.clickMenuEntry(qstr(Copy::menuQuit), pid()));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectEndsWithStatusZero("the quit"));
+    }
     // Waits until it has ended by itself, and says how.
     void expectEndsWithStatusZero(const char* after) {
         ASSERT_TRUE(waitUntil([&] { return app.process.state() == QProcess::NotRunning; }, patienceMs))
@@ -233,9 +250,8 @@ TEST(QuestionsTest, TheDeleteConfirmationBroughtForwardAnswersNoReturnWithinItsS
 // greyed, without the keyboard, as it arrived while another program had it; the request is audited as denied.
 TEST(QuestionsTest, QuittingBesideAWaitingPromptEndsTheApplicationAndDeniesTheRequest) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
-    enum class Quit { sigterm, traysQuit };
     for (const Quit quit : {Quit::sigterm, Quit::traysQuit}) {
-        SCOPED_TRACE(quit == Quit::sigterm ? "SIGTERM" : "the tray's Quit");
+        SCOPED_TRACE(nameOf(quit));
         ForeignProgram other;
         ASSERT_NO_FATAL_FAILURE(other.start());
         DesktopApp desktop("ostrel.mcpEnabled=true\n", QStringLiteral("600"));
@@ -243,13 +259,7 @@ TEST(QuestionsTest, QuittingBesideAWaitingPromptEndsTheApplicationAndDeniesTheRe
         ASSERT_FALSE(desktop.startAndAwaitQuestion().isEmpty());
         EXPECT_EQ(keyboardFocus(), other.window);
 
-        if (quit == Quit::sigterm) {
-            desktop.sigterm();
-        } else {
-            StatusNotifierHost host;
-            ASSERT_NO_FATAL_FAILURE(host.clickMenuEntry(qstr(Copy::menuQuit), desktop.pid()));
-        }
-        ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("the quit"));
+        ASSERT_NO_FATAL_FAILURE(desktop.quitAndExpectStatusZero(quit));
         const std::string audit = readAll(desktop.support / "mcp" / "audit.jsonl");
         EXPECT_NE(audit.find(R"("approved":false)"), std::string::npos) << audit;
         EXPECT_NE(audit.find(R"("key":"all")"), std::string::npos) << audit;
@@ -287,6 +297,14 @@ TEST(QuestionsTest, QuittingBesideAPromptThatFollowedAnAnsweredOneEndsTheApplica
     EXPECT_EQ(audit.find(R"("approved":true)"), std::string::npos) << audit;
 }
 
+// The capture file a crash of the last run left in the application's support folder.
+fs::path leaveCrashCapture(const DesktopApp& desktop) {
+    const fs::path capture = desktop.support / "diagnostics" / "crash-1797000000-42-0.txt";
+    fs::create_directories(capture.parent_path());
+    writeAll(capture, "a crash of the last run\n");
+    return capture;
+}
+
 // A launch after a crash asks whether to send the report while the user types in another program: the question
 // shows, but the keyboard stays there, a Return typed there answers nothing, and the report waits for an answer.
 TEST(QuestionsTest, TheCrashReportQuestionLeavesAnotherProgramsKeyboardAlone) {
@@ -294,9 +312,7 @@ TEST(QuestionsTest, TheCrashReportQuestionLeavesAnotherProgramsKeyboardAlone) {
     ForeignProgram other;
     ASSERT_NO_FATAL_FAILURE(other.start());
     DesktopApp desktop("", QStringLiteral("600"));
-    const fs::path capture = desktop.support / "diagnostics" / "crash-1797000000-42-0.txt";
-    fs::create_directories(capture.parent_path());
-    writeAll(capture, "a crash of the last run\n");
+    const fs::path capture = leaveCrashCapture(desktop);
     ASSERT_FALSE(desktop.startAndAwaitQuestion().isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return !fs::exists(capture); }));
@@ -306,6 +322,47 @@ TEST(QuestionsTest, TheCrashReportQuestionLeavesAnotherProgramsKeyboardAlone) {
 
     desktop.sigterm();
     ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("SIGTERM"));
+}
+
+// The application quits, by SIGTERM (a logout) or the tray's Quit, while the crash report question waits with the
+// keyboard: that is no answer. No choice is stored and the report stays, to be asked about at the next launch.
+TEST(QuestionsTest, QuittingBesideTheCrashReportQuestionIsNoAnswer) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    for (const Quit quit : {Quit::sigterm, Quit::traysQuit}) {
+        SCOPED_TRACE(nameOf(quit));
+        DesktopApp desktop("", QString());
+        const fs::path capture = leaveCrashCapture(desktop);
+        const QStringList question = desktop.startAndAwaitQuestion();
+        ASSERT_FALSE(question.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), question.first()}));
+
+        ASSERT_NO_FATAL_FAILURE(desktop.quitAndExpectStatusZero(quit));
+        EXPECT_EQ(readAll(desktop.settingsFile).find("ostrel.crashReporting"), std::string::npos)
+            << readAll(desktop.settingsFile);
+        EXPECT_TRUE(fs::exists(capture)) << "the report went with no answer";
+    }
+}
+
+// The window manager's close, once the crash report question has had the keyboard for its second, answers "Never".
+TEST(QuestionsTest, TheWindowManagersCloseOfTheCrashReportQuestionMeansNever) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    QuestionsOnTheTestsClock questions;
+    QTimer::singleShot(0, [&] {
+        const QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const auto finish = [&] {
+            if (box) box->done(0);  // however it went, the test goes on
+        };
+        if (!bringModalDialogForward() || !waitUntil([&] { return frontWithKeyboard(box); }, patienceMs) ||
+            !questions.passGuard(*box)) {
+            ADD_FAILURE() << "the question never answered";
+            return finish();
+        }
+        closeAsTheWindowManagerAsks(*box);
+        if (!waitUntil([&] { return !box || !box->isVisible(); }, patienceMs)) ADD_FAILURE() << "the close did nothing";
+        finish();
+    });
+    EXPECT_EQ(CrashReportingController::askWithMessageBox(), std::optional(CrashReportingController::CrashPromptChoice::never));
 }
 
 }  // namespace

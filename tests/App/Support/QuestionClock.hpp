@@ -12,7 +12,10 @@ namespace ostrel::test {
 // The application's own questions (the Delete… confirmations, the crash report question) on a clock of the test's
 // own while it lives.
 struct QuestionsOnTheTestsClock {
-    QuestionsOnTheTestsClock() : saved(AnswerTiming::process()) { AnswerTiming::process().timers = &timers; }
+    QuestionsOnTheTestsClock() : saved(AnswerTiming::process()) {
+        AnswerTiming::process().timers = &timers;
+        AnswerTiming::process().clock = &clock;
+    }
     ~QuestionsOnTheTestsClock() { AnswerTiming::process() = saved; }
 
     // Moves the clock on, a guard's length at a time, until `question` answers keys and clicks: its buttons are
