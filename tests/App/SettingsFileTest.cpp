@@ -84,6 +84,31 @@ TEST(SettingsFileTest, AnEditRightAfterASaveIsKeptByTheNextStore) {
     EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=firm\nostrel.retention=forever\nostrel.unit=lb\n");
 }
 
+// A save that still waits as the process ends gets a last try, and where it cannot land, its line says what it waited
+// for: here a writer that holds the file emptied, whose text a save over the file would lose.
+TEST(SettingsFileTest, ASaveStillWaitingAtTheEndSaysWhatItWaitedFor) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    const std::string users = "[General]\nostrel.unit=lb\n";
+    writeAll(file, users);
+    const auto settings = openSettingsFile(file);
+    test::RewriteInPlace writer(file, users);
+    ASSERT_TRUE(writer.truncated);
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+    saveWaitingSettings();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readAll(file), "");
+    EXPECT_NE(said.find("OSTREL: settings file " + file.string() +
+                        " is not saved: another process was still writing it as the application quit\n"),
+              std::string::npos)
+        << said;
+    writer.writeBack();
+    ASSERT_TRUE(writer.waitWritten());
+    EXPECT_TRUE(test::waitUntil([&] { return readAll(file) == "[General]\nostrel.nudgeStyle=gentle\nostrel.unit=lb\n"; }))
+        << "kept for the process's next try";
+}
+
 // A save goes where a read through the same path comes from, however the links in it resolve: "../" after a folder
 // that is a link is taken from the folder's real place, as the kernel takes it, not by name.
 TEST(SettingsFileTest, SavesLandWhereTheKernelResolvesTheLinks) {
