@@ -108,7 +108,7 @@ void AppDelegate::composeAndStart() {
 
     // Whether old days may be deleted depends on the settings file alone: decided before any window can open, so
     // that the Privacy pane shows the keep period that applies from its first frame. The pruning waits for the
-    // engine's start.
+    // engine's start, and then for the settings to settle.
     decideRetention();
 
     // The desktop's answers start arriving now, long before the system observers ask for them.
