@@ -36,15 +36,17 @@ std::optional<int> parseDecimal(std::string_view text) {
     return value;
 }
 
+constexpr double secondsPerDay = 86'400.0;
+
 // The seconds a retention policy keeps; nothing for `forever`.
 std::optional<double> retentionSpanS(RetentionPolicy policy) {
     switch (policy) {
         case RetentionPolicy::d30:
-            return 30 * 86'400.0;
+            return 30 * secondsPerDay;
         case RetentionPolicy::d90:
-            return 90 * 86'400.0;
+            return 90 * secondsPerDay;
         case RetentionPolicy::y1:
-            return 365 * 86'400.0;
+            return 365 * secondsPerDay;
         case RetentionPolicy::forever:
             return std::nullopt;
     }
@@ -209,27 +211,32 @@ std::vector<DayLedger> DayStore::recentLocked(int limit) {
     return ledgers;
 }
 
-Result<int, StoreError> DayStore::applyRetention(RetentionPolicy policy, Instant now) {
+Result<DayStore::Pruned, StoreError> DayStore::applyRetention(RetentionPolicy policy, Instant now,
+                                                              std::optional<Instant> notBefore) {
     auto spanS = retentionSpanS(policy);
-    if (!spanS) return 0;
+    if (!spanS) return Pruned{};
     std::lock_guard lock(mutex_);
     Instant cutoff = addSeconds(now, -*spanS);
     auto names = files_.list(directory_);
     if (!names) {
-        if (names.error().notFound()) return 0;
+        if (names.error().notFound()) return Pruned{};
         return failure(StoreError::retentionFailed());
     }
-    int removed = 0;
+    Pruned pruned;
     for (const auto& name : names.value()) {
         if (!endsWith(name, jsonSuffix)) continue;
         auto key = dayKey(name);
         if (!key) continue;
         auto midnight = utcStartOfDayIfHeld(key->year, key->month, key->day);
         if (!midnight || *midnight >= cutoff) continue;
+        if (notBefore && addSeconds(*midnight, secondsPerDay) <= *notBefore) {
+            ++pruned.heldBack;
+            continue;
+        }
         if (!files_.remove(directory_ / name)) return failure(StoreError::retentionFailed());
-        ++removed;
+        ++pruned.removed;
     }
-    return removed;
+    return pruned;
 }
 
 Result<Unit, StoreError> DayStore::deleteAll() {

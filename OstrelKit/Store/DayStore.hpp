@@ -71,12 +71,22 @@ public:
     // skipped (undecodable ones set aside); a missing folder gives nothing. Never fails.
     std::vector<DayLedger> recent(int limit);
 
+    // What one pass of retention did.
+    struct Pruned {
+        int removed = 0;
+        // Days past the policy's span kept because they ended before `notBefore`.
+        int heldBack = 0;
+        bool operator==(const Pruned&) const = default;
+    };
+
     // Removes the day files whose day (its UTC midnight) lies before `now` minus the policy's span
-    // (30, 90 or 365 days); `forever` removes nothing. Returns how many were removed. Names that
+    // (30, 90 or 365 days); `forever` removes nothing. With `notBefore`, a day that ended at or
+    // before it stays (held back): it was kept under rules that are no longer known. Names that
     // are not a real date the clock can hold (30 February, the year 2300), set-aside files and
     // temporary files are never removed. The first removal that fails stops the walk with
     // retentionFailed; earlier removals stand.
-    Result<int, StoreError> applyRetention(RetentionPolicy policy, Instant now);
+    Result<Pruned, StoreError> applyRetention(RetentionPolicy policy, Instant now,
+                                              std::optional<Instant> notBefore = std::nullopt);
 
     // Removes every day file, set-aside file and left-over temporary file (every name ending in
     // ".json" or a set-aside name; a set-aside folder goes with its content), then clears the

@@ -23,6 +23,7 @@
 #include "App/ModelLocation.hpp"
 #include "App/NudgeRouting.hpp"
 #include "App/PostureCoordinator.hpp"
+#include "App/StartupRetention.hpp"
 #include "App/StateTrace.hpp"
 #include "App/SystemObservers.hpp"
 #include "App/WindowPresenters.hpp"
@@ -65,6 +66,8 @@ AppDelegate::~AppDelegate() {
     // the MCP inbox and the engine's parts, which go below and after.
     settingsWindow_.freeOpenWindows();
     signInWindow_.freeOpenWindows();
+    // A delegate that goes without the quit's notice deletes nothing on its way out either.
+    if (startupRetention_) startupRetention_->abandon();
     // The GUI side lets go of the engine first; then each executor finishes its queue while everything its jobs
     // reach still exists: the engine's jobs reach the stores, the camera and the telemetry, the telemetry's jobs
     // reach the analytics hub and the error reporter.
@@ -122,6 +125,8 @@ void AppDelegate::applicationWillTerminate() {
     if (router_) router_->reportHeldOnQuit();
     // Posted, not awaited: the delegate drains the engine executor before it lets the engine go.
     if (pipeline_) pipeline_->shutdown();
+    // Nothing the user cannot get back happens on the way out.
+    if (startupRetention_) startupRetention_->abandon();
 }
 
 std::optional<std::filesystem::path> AppDelegate::locateModel() {

@@ -48,6 +48,7 @@ class PeekPreviewController;
 class PreviewFeed;
 class PostureCoordinator;
 class SessionModel;
+class StartupRetention;
 class StatusItemController;
 class SystemObservers;
 class WindowRouter;
@@ -194,6 +195,8 @@ private:
     std::unique_ptr<SessionModel> session_;
     SignInWindowController signInWindow_;
     std::shared_ptr<DayStore> dayStore_;
+    // The start-up's deletion of old days, while it waits for the settings to settle.
+    std::unique_ptr<StartupRetention> startupRetention_;
     TeachingCardWindow teachingCard_;
     PipelineStartOnce pipelineStart_;
     std::optional<RunState> lastLoggedState_;

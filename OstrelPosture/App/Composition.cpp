@@ -24,6 +24,7 @@
 #include "App/LaunchTracking.hpp"
 #include "App/LiveDesktop.hpp"
 #include "App/PostureCoordinator.hpp"
+#include "App/StartupRetention.hpp"
 #include "App/SystemObservers.hpp"
 #include "App/WindowRouting.hpp"
 #include "Calibration/ContextHintModel.hpp"
@@ -117,7 +118,7 @@ void AppDelegate::composeAndStart() {
 
     // Whether old days may be deleted depends on the settings file alone: decided before any window can open, so
     // that the Privacy pane shows the keep period that applies from its first frame. The pruning waits for the
-    // engine's start.
+    // engine's start, and then for the settings to settle.
     decideRetention();
 
     // The desktop's answers start arriving now, long before the system observers ask for them.
@@ -291,7 +292,7 @@ void AppDelegate::wireEngine() {
 void AppDelegate::decideRetention() {
     // Old days go only on a keep period the user chose, or on the default where no choice can have been lost;
     // otherwise one line says why days are kept, and the Privacy pane shows that no keep period applies until
-    // one is chosen.
+    // one is chosen. Even then nothing is deleted on this read alone: the deletion waits for settled settings.
     if (auto wait = retentionWait(applicationKeepPeriod())) {
         diagnose("OSTREL", *wait);
         appSettings().setRetentionWaiting(true);
@@ -299,12 +300,28 @@ void AppDelegate::decideRetention() {
 }
 
 void AppDelegate::applyRetention() {
-    // 21. Retention, on the worker; its count and its failure do not matter here. A keep period chosen since the
-    // launch decided to wait has ended the wait, and applies.
-    if (!appSettings().retentionWaiting()) {
-        workerExecutor_->post([dayStore = dayStore_, policy = appSettings().retention(), now = clock_.now()] {
-            (void)dayStore->applyRetention(policy, now);
-        });
+    // 21. Retention, on the worker and without holding back the rest of the composition: the settings file is read
+    // again there, and old days go only on what that read and one two seconds later agree on. A keep period chosen
+    // since the launch decided to wait has ended the wait, and was applied when it was chosen.
+    const auto outcome = [watched = switchedOn(processEnvironment(), LaunchEnv::debugRetention)](
+                             const std::string& text) {
+        if (watched) diagnose("OSTREL_RETENTION", text);
+    };
+    if (appSettings().retentionWaiting()) {
+        outcome("kept every day");
+    } else {
+        startupRetention_ = std::make_unique<StartupRetention>(StartupRetention::Parts{
+            .worker = *workerExecutor_,
+            .days = dayStore_,
+            .clock = clock_,
+            .look =
+                [](Instant at) {
+                    return lookAtKeepPeriod(applicationSettingsPath(), FileSystem::real(), applicationSettingsCheck(),
+                                            at);
+                },
+            .say = [](const std::string& line) { diagnose("OSTREL", line); },
+            .outcome = outcome});
+        startupRetention_->start();
     }
     afterJobsOn(*workerExecutor_, [this] { restoreSession(); });
 }

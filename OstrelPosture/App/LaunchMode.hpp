@@ -35,6 +35,8 @@ struct LaunchEnv {
     static constexpr std::string_view testConfiguration = "XCTestConfigurationFilePath";
     static constexpr std::string_view testSession = "XCTestSessionIdentifier";
     static constexpr std::string_view debugState = "OSTREL_DEBUG_STATE";
+    // Says what came of the start-up's deletion of old days, once it is known ("OSTREL_RETENTION: ...").
+    static constexpr std::string_view debugRetention = "OSTREL_DEBUG_RETENTION";
     static constexpr std::string_view calibrationProbe = "OSTREL_CAL_PROBE";
     static constexpr std::string_view answerGuard = "OSTREL_ANSWER_GUARD_S";
 };

@@ -1,5 +1,6 @@
 #include "Settings/AppSettings.hpp"
 
+#include "Settings/RetentionGate.hpp"
 #include "Settings/SettingsStore.hpp"
 
 namespace ostrel {
@@ -20,7 +21,7 @@ AppSettings::AppSettings(std::unique_ptr<SettingsFile> store, QObject* parent)
     quietHours_ = SettingsText::readQuietHours(stored(SettingsKey::quietHours));
     l3Enabled_ = SettingsText::readFlag(stored(SettingsKey::l3Enabled));
     soundEnabled_ = SettingsText::readFlag(stored(SettingsKey::soundEnabled));
-    retention_ = SettingsText::readEnum<RetentionPolicy>(stored(SettingsKey::retention)).value_or(RetentionPolicy::d90);
+    retention_ = SettingsText::readEnum<RetentionPolicy>(stored(SettingsKey::retention)).value_or(defaultRetention);
     analyticsEnabled_ = SettingsText::readFlagDefaultTrue(stored(SettingsKey::analyticsEnabled));
     mcpEnabled_ = SettingsText::readFlag(stored(SettingsKey::mcpEnabled));
     onboardingCompleted_ = SettingsText::readFlag(stored(SettingsKey::onboardingCompleted));

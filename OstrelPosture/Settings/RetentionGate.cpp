@@ -6,19 +6,48 @@
 
 #include "Copy/Copy.hpp"
 #include "Foundation/Diagnose.hpp"
+#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/SetAside.hpp"
 
 namespace ostrel {
 
 namespace {
 
+std::string keeping(std::string_view which, std::string_view why, std::string_view resume) {
+    return fmt::format("keeping {} for now — {}; {}", which, why, resume);
+}
+
 std::string waiting(std::string_view why, std::string_view resume) {
-    return fmt::format("keeping all days for now — {}; {}", why, resume);
+    return keeping("all days", why, resume);
+}
+
+// Where the keep period is chosen, as the lines name it.
+std::string keepPeriodPlace() {
+    return fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
 }
 
 std::string chooseToResume() {
-    return fmt::format("choose one in Settings → {} → \"{}\" to resume deleting old days", Copy::setTabPrivacy,
-                       Copy::setKeepTitle);
+    return fmt::format("choose one in {} to resume deleting old days", keepPeriodPlace());
+}
+
+// The UTC day of `at` ("2026-03-02").
+std::string dayText(Instant at) {
+    return OstrelJSON::formatDate(at).substr(0, 10);
+}
+
+// What the file says of the keep period: `stored` as read, beside the copies of it that lie there.
+KeepPeriodOnFile keepPeriodOf(const std::filesystem::path& file, std::optional<QVariant> stored, bool skipsLines,
+                              const SettingsCheck& check) {
+    const auto kept = latestSetAsideCopy(FileSystem::real(), file, keptCopySuffix);
+    return {.outcome = check.outcome,
+            .fileIs = check.what,
+            .resumesOnce = check.resumesOnce,
+            .file = file,
+            .stored = std::move(stored),
+            .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file),
+            .skipsLines = skipsLines,
+            // A folder that cannot be listed is said of the set-aside copies already.
+            .keptCopy = kept ? kept.value() : std::nullopt};
 }
 
 }  // namespace
@@ -64,20 +93,39 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
 }
 
 KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check) {
-    const std::filesystem::path& file = settings.file();
     // Presence, not validity: a value Qt cannot load reads as invalid, like no value, yet someone stored it.
     std::optional<QVariant> stored;
     if (settings.contains(SettingsKey::retention)) stored = settings.value(SettingsKey::retention);
-    const auto kept = latestSetAsideCopy(FileSystem::real(), file, keptCopySuffix);
-    return {.outcome = check.outcome,
-            .fileIs = check.what,
-            .resumesOnce = check.resumesOnce,
-            .file = file,
-            .stored = stored,
-            .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file),
-            .skipsLines = settings.skipsLines(),
-            // A folder that cannot be listed is said of the set-aside copies already.
-            .keptCopy = kept ? kept.value() : std::nullopt};
+    return keepPeriodOf(settings.file(), std::move(stored), settings.skipsLines(), check);
+}
+
+KeepPeriodOnFile keepPeriodIn(const std::filesystem::path& file, const QVariantMap& values, bool skipsLines,
+                              const SettingsCheck& check) {
+    const QString key = QString::fromLatin1(SettingsKey::retention);
+    std::optional<QVariant> stored;
+    if (values.contains(key)) stored = values.value(key);
+    return keepPeriodOf(file, std::move(stored), skipsLines, check);
+}
+
+std::string unsettledWait(std::string_view why) {
+    return waiting(why, fmt::format("deleting old days is tried again at the next launch, or at once when a keep "
+                                    "period is chosen in {}",
+                                    keepPeriodPlace()));
+}
+
+std::string olderThanSettingsWait(Instant installedAt) {
+    return keeping(fmt::format("the days before {}", dayText(installedAt)),
+                   fmt::format("they are older than the settings, made {}, so the keep period they were kept under "
+                               "is not known",
+                               dayText(installedAt)),
+                   chooseToResume());
+}
+
+std::string unknownInstallationWait(const std::filesystem::path& file) {
+    return waiting(fmt::format("no keep period has been chosen, and the settings file {} does not say when the "
+                               "settings were made ({}), so any day may be older than they are",
+                               file.string(), SettingsKey::installedAt),
+                   chooseToResume());
 }
 
 KeepPeriodOnFile applicationKeepPeriod() {

@@ -4,9 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/Time.hpp"
 #include "Settings/SettingsStore.hpp"
 
 namespace ostrel {
+
+// The keep period that applies while none is stored.
+inline constexpr RetentionPolicy defaultRetention = RetentionPolicy::d90;
 
 // What the settings file says about the keep period when a launch is about to delete old days.
 struct KeepPeriodOnFile {
@@ -40,6 +44,18 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
 // What `settings` holds about the keep period, with the launch's check of its file and the latest set-aside copy
 // beside it.
 KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check);
+// The same of the settings file `file` as read into `values` (with or without lines Qt skipped).
+KeepPeriodOnFile keepPeriodIn(const std::filesystem::path& file, const QVariantMap& values, bool skipsLines,
+                              const SettingsCheck& check);
+
+// The line of a start-up that deletes no old day because the settings were not settled (`why`): it tries again.
+std::string unsettledWait(std::string_view why);
+// The line of a start-up whose default keep period held back the days that ended before the settings were made
+// (`installedAt`): they were kept under a keep period that is no longer known.
+std::string olderThanSettingsWait(Instant installedAt);
+// The line of a start-up that would delete by the default keep period but finds no moment the settings in `file` were
+// made: any day may be older than they are, so every day is kept.
+std::string unknownInstallationWait(const std::filesystem::path& file);
 
 // The application's settings file as it stands now, with this launch's check of it.
 KeepPeriodOnFile applicationKeepPeriod();

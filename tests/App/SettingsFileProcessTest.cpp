@@ -22,6 +22,7 @@
 #include "FileOpened.hpp"
 #include "ModesBite.hpp"
 #include "OddFiles.hpp"
+#include "RetentionOutcome.hpp"
 #include "RewriteInPlace.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
@@ -98,16 +99,17 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
     EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
 }
 
-// One launch, until its start-up has run retention (the snapshot writer is composed after it) and it has quit
-// again on SIGTERM; returns what it wrote on standard error. With `modesBite`, root's launch loses its power over
-// file modes.
+// One launch, until its start-up is composed (the snapshot writer comes last) and has said what came of its deletion
+// of old days, and it has quit again on SIGTERM; returns what it wrote on standard error. With
+// `modesBite`, root's launch loses its power over file modes.
 std::string launchPastRetention(const fs::path& root, const fs::path& support, bool modesBite = false) {
     const fs::path snapshot = support / "mcp" / "snapshot.json";
     fs::remove(snapshot);
     AppProcess app(root);
     if (modesBite) letModesBite(app);
+    watchRetention(app);
     app.start();
-    const bool composed = waitUntil([&] { return fs::exists(snapshot); }, 60000);
+    const bool composed = waitUntil([&] { return fs::exists(snapshot); }, 60000) && waitForRetention(app);
     app.process.terminate();
     EXPECT_TRUE(app.process.waitForFinished(10000));
     EXPECT_TRUE(composed) << app.standardError();
@@ -376,16 +378,17 @@ TEST_P(StoredFileCasesTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKee
              EXPECT_EQ(readAll(p.file), "");
              EXPECT_EQ(modeOf(p.file), 0400u);
          }},
-        // The controls: where the settings can be stored, no file is a first launch, also on a fresh machine.
+        // The controls: where the settings can be stored, no file is a first launch, also on a fresh machine. The old
+        // day is older than the settings the first launch makes, so the default keep period leaves it.
         {"a writable empty settings folder", false, [](const Paths&) { return true; },
-         [](const Paths&) { return std::vector<std::string>{}; }, false,
+         [](const Paths&) { return std::vector<std::string>{}; }, true,
          [](const Paths& p) { EXPECT_EQ(modeOf(p.file), 0600u); }},
         {"no config home yet, as on a fresh machine", false,
          [](const Paths& p) {
              fs::remove_all(p.folder.parent_path());
              return true;
          },
-         [](const Paths&) { return std::vector<std::string>{}; }, false,
+         [](const Paths&) { return std::vector<std::string>{}; }, true,
          [](const Paths& p) {
              EXPECT_EQ(modeOf(p.folder), 0700u);
              EXPECT_EQ(modeOf(p.file), 0600u);
@@ -398,7 +401,7 @@ TEST_P(StoredFileCasesTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKee
              for (const char* name : {".tmp-settings.ini", "settings.ini.tmp"}) writeAll(p.elsewhere / name, name);
              return true;
          },
-         [](const Paths&) { return std::vector<std::string>{}; }, false,
+         [](const Paths&) { return std::vector<std::string>{}; }, true,
          [](const Paths& p) {
              for (const char* name : {".tmp-settings.ini", "settings.ini.tmp"})
                  EXPECT_EQ(readAll(p.elsewhere / name), name);
@@ -481,8 +484,9 @@ TEST_P(StoredFileCasesTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKee
              return std::vector{"OSTREL: ignoring " + (p.support / "calibration.json").string() + ": " +
                                 std::strerror(EACCES)};
          },
-         // The settings hold no keep period and nothing was set aside: the default prunes.
-         false, [](const Paths& p) { EXPECT_EQ(readAll(p.support / "calibration.json"), "{}"); }},
+         // The settings hold no keep period and nothing was set aside: the default would prune, but the old day is older
+         // than the settings the first launch made.
+         true, [](const Paths& p) { EXPECT_EQ(readAll(p.support / "calibration.json"), "{}"); }},
     };
     const bool modesBite = modesCanBite();
     std::vector<std::string> skipped;
@@ -603,13 +607,15 @@ struct LaunchRun {
     std::string snapshot;
 };
 
-// Runs a started launch until its engine is composed (the engine's line comes once the model is open, the snapshot
-// once the engine runs) and, where `onboardingShows`, the onboarding has shown after it; then ends it on SIGTERM.
+// Runs a launch started with watchRetention until its engine is composed (the engine's line comes once the model is
+// open, the snapshot once the engine runs), it has said what came of its deletion of old days and, where
+// `onboardingShows`, the onboarding has shown after it; then ends it on SIGTERM.
 LaunchRun runUntilTheEngine(AppProcess& app, const fs::path& snapshot, bool onboardingShows = false) {
     const bool started = waitUntil(
         [&] {
             const std::string said = app.standardError();
             return fs::exists(snapshot) && said.find("model engine (") != std::string::npos &&
+                   said.find(retentionOutcome) != std::string::npos &&
                    (!onboardingShows || said.find("OSTREL_ONBOARDING: shown") != std::string::npos);
         },
         60000);
@@ -647,6 +653,7 @@ TEST(SettingsFileProcessTest, ASettingsFileWithACommentLineIsReadAsQtReadsIt) {
         const fs::path& oldDay = home.oldDay;
 
         AppProcess app(dir.path());
+        watchRetention(app);
         app.start();
         const LaunchRun run = runUntilTheEngine(app, snapshot, !c.readAsIs);
         ASSERT_TRUE(run.started) << app.standardError();
@@ -770,6 +777,7 @@ TEST(SettingsFileProcessTest, ALaunchWhileAnotherProcessRewritesTheSettingsIsNoF
         ASSERT_TRUE(looked.watching);
 
         AppProcess app(dir.path());
+        watchRetention(app);
         app.start();
         ASSERT_TRUE(app.process.waitForStarted(5000));
         const std::string waits = "OSTREL: settings file " + file.string() +

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "RetentionOutcome.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
 #include "TextLines.hpp"
@@ -173,6 +174,7 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
         fs::permissions(root, fs::perms::owner_all);
         c.arrange(root);
         AppProcess app(root);
+        watchRetention(app);
         app.process.setProgram("/usr/bin/unshare");
         app.process.setArguments(*unshare + QStringList{"/bin/sh", "-c",
                                                         QString::fromStdString(c.mounts + R"( exec "$2")"), "sh",
@@ -223,7 +225,8 @@ TEST(StartWriteFaultsProcessTest, EachFailingWriteOfTheStartGivesOneLineWithItsC
 
 // The settings folder on a volume that has filled up, over three launches in one mount namespace. A save that finds
 // no room leaves the file whole, so what the user chose (keep every day) holds at every launch and the old day stays;
-// with no settings and no room for them, no launch is a first launch, and each leaves the volume as it found it.
+// with no settings and no room for them, no launch is a first launch, and each leaves the volume as it found it. Where
+// there is room, the first launch's settings are newer than the old day, which the default keep period so leaves.
 TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepWhatTheUserChose) {
     const auto unshare = mountNamespace();
     if (!unshare) GTEST_SKIP() << "no mount namespace can be made here";
@@ -311,12 +314,12 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
              EXPECT_EQ(stored, "");
              EXPECT_EQ(volume, "OstrelPosture\nfiller\n");
          }},
-        {"no settings on a volume with room", std::nullopt, 1, "", false,
+        {"no settings on a volume with room", std::nullopt, 1, "", true,
          [&](const std::string& said, const std::string& stored, const std::string&) {
              EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << stored;
              EXPECT_EQ(said.find(settings.string()), std::string::npos) << said;
          }},
-        {"an empty settings file on a volume with room", "", 1, "", false,
+        {"an empty settings file on a volume with room", "", 1, "", true,
          [&](const std::string& said, const std::string& stored, const std::string&) {
              EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << stored;
              EXPECT_EQ(said.find(settings.string()), std::string::npos) << said;
@@ -330,8 +333,9 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
         const fs::path support = root / "data" / "OstrelPosture";
         const fs::path oldDay = storeDayBefore(support, 200);
         if (c.seed) writeAll(root / "seed.ini", *c.seed);
-        // Each launch runs until its start-up has run retention (the snapshot writer is composed after it), then
-        // ends on SIGTERM; what it said, the settings file and the names on the volume are copied out after it.
+        // Each launch runs until its start-up is composed (the snapshot writer comes last) and has said what came of
+        // its deletion of old days, then ends on SIGTERM; what it said, the settings file and the names on the volume
+        // are copied out after it.
         const std::string script =
             R"(V="$1/config"; mount -t tmpfs -o size=256k,mode=0700)" + c.mountOptions + R"( tmpfs "$V" || exit 97;)" +
             std::string(
@@ -344,16 +348,19 @@ TEST(StartWriteFaultsProcessTest, ThreeLaunchesWithTheSettingsOnAFullVolumeKeepW
               rm -f "$S"
               "$2" 2>"$1/said-$n" & app=$!
               tries=0
-              while [ ! -e "$S" ] && kill -0 $app 2>/dev/null && [ $tries -lt 1200 ]; do sleep 0.1; tries=$((tries+1)); done
+              while { [ ! -e "$S" ] || ! grep -q "^$4" "$1/said-$n"; } && kill -0 $app 2>/dev/null && [ $tries -lt 1200 ]; do
+                sleep 0.1; tries=$((tries+1))
+              done
               kill -TERM $app; wait $app
               cat "$V/OstrelPosture/OstrelPosture.ini" > "$1/settings-$n" 2>/dev/null
               ls -A "$V" > "$1/volume-$n"
             done)";
         AppProcess app(root);
+        watchRetention(app);
         app.process.setProgram("/usr/bin/unshare");
         app.process.setArguments(*unshare + QStringList{"/bin/sh", "-c", QString::fromStdString(script), "sh",
                                                         QString::fromStdString(root.string()), OSTREL_APP_BINARY,
-                                                        QString::number(c.launches)});
+                                                        QString::number(c.launches), retentionOutcome});
         app.start();
         ASSERT_TRUE(app.process.waitForFinished(300000)) << app.standardError();
         ASSERT_NE(app.process.exitCode(), arrangementFailed) << app.standardError();

@@ -327,12 +327,12 @@ TEST_F(DayStoreTest, RetentionRemovesExactlyTheDaysPastThePolicy) {
 
     auto kept = store.applyRetention(RetentionPolicy::forever, now);
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept.value(), 0);
+    EXPECT_EQ(kept.value().removed, 0);
 
     // The cutoff is 2025-03-01T12:00:00Z: the days that begin (UTC midnight) before it go.
     auto removed = store.applyRetention(RetentionPolicy::d30, now);
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed.value(), 2);
+    EXPECT_EQ(removed.value().removed, 2);
     EXPECT_EQ(namesIn(days), (std::set<std::string>{".tmp-2024-01-01.json", "2024-01-01.json.corrupt",
                                                     "2024-02-30.json", "2025-03-02.json", "2025-03-31.json"}));
 
@@ -341,8 +341,36 @@ TEST_F(DayStoreTest, RetentionRemovesExactlyTheDaysPastThePolicy) {
     storeFile(ledgerFor({2024, 4, 1}, 1));
     auto year = store.applyRetention(RetentionPolicy::y1, now);
     ASSERT_TRUE(year);
-    EXPECT_EQ(year.value(), 1);
+    EXPECT_EQ(year.value().removed, 1);
     EXPECT_TRUE(std::filesystem::exists(dayPath({2024, 4, 1})));
+}
+
+// A floor keeps the days that ended before it, past the policy's span or not; the day it falls in counts as after it.
+TEST_F(DayStoreTest, RetentionHoldsBackTheDaysThatEndedBeforeTheFloor) {
+    const Instant now = OstrelJSON::parseDate("2025-03-31T12:00:00Z").value();
+    struct Case {
+        const char* floor;
+        std::set<std::string> left;
+        DayStore::Pruned pruned;
+    };
+    const std::vector<Case> cases = {
+        {"2025-01-15T08:00:00Z", {"2025-01-14.json", "2025-03-02.json"}, {.removed = 2, .heldBack = 1}},
+        // A floor that falls on a day's midnight: that day began with it, the one before ended there.
+        {"2025-01-15T00:00:00Z", {"2025-01-14.json", "2025-03-02.json"}, {.removed = 2, .heldBack = 1}},
+        {"2024-12-01T00:00:00Z", {"2025-03-02.json"}, {.removed = 3, .heldBack = 0}},
+        {"2025-03-30T00:00:00Z", {"2025-01-14.json", "2025-01-15.json", "2025-02-01.json", "2025-03-02.json"},
+         {.removed = 0, .heldBack = 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.floor);
+        std::filesystem::remove_all(days);
+        for (auto key : {DayKey{2025, 1, 14}, DayKey{2025, 1, 15}, DayKey{2025, 2, 1}, DayKey{2025, 3, 2}})
+            storeFile(ledgerFor(key, 1));
+        auto pruned = store.applyRetention(RetentionPolicy::d30, now, OstrelJSON::parseDate(c.floor).value());
+        ASSERT_TRUE(pruned);
+        EXPECT_EQ(pruned.value(), c.pruned);
+        EXPECT_EQ(namesIn(days), c.left);
+    }
 }
 
 TEST_F(DayStoreTest, RetentionKeepsFilesNamedForDaysTheClockCannotHold) {
@@ -357,7 +385,7 @@ TEST_F(DayStoreTest, RetentionKeepsFilesNamedForDaysTheClockCannotHold) {
 
     auto removed = store.applyRetention(RetentionPolicy::d30, OstrelJSON::parseDate("2025-03-31T12:00:00Z").value());
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed.value(), 1);
+    EXPECT_EQ(removed.value().removed, 1);
     std::set<std::string> expected(beyond.begin(), beyond.end());
     expected.insert({"2262-04-11.json", "2100-01-01.json"});
     EXPECT_EQ(namesIn(days), expected);
@@ -417,7 +445,7 @@ TEST_F(DayStoreTest, ADayFileTooLargeToReadIsSetAsideWhole) {
 TEST_F(DayStoreTest, RetentionWithoutFolderRemovesNothing) {
     auto removed = store.applyRetention(RetentionPolicy::d90, OstrelJSON::parseDate("2025-03-31T12:00:00Z").value());
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed.value(), 0);
+    EXPECT_EQ(removed.value().removed, 0);
 }
 
 TEST_F(DayStoreTest, RetentionStopsAtTheFirstFailedRemoval) {
