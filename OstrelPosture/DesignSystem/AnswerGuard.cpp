@@ -48,6 +48,10 @@ bool AnswerTiming::holds(const QWidget& question) const {
     return holdsKeyboard ? holdsKeyboard(question) : holdsTheKeyboard(question);
 }
 
+bool AnswerTiming::keyboardWithAnotherProgram() const {
+    return anotherProgramHoldsKeyboard ? anotherProgramHoldsKeyboard() : anotherProgramHoldsTheKeyboard();
+}
+
 AnswerGuard::AnswerGuard(QDialog& dialog, const AnswerTiming& timing)
     : QObject(&dialog),
       dialog_(dialog),

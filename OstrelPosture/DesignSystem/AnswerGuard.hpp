@@ -18,7 +18,7 @@ class Timer;
 class TimerFactory;
 
 // How long a guarded question waits, the timers and the clock that count it, and who tells whether the question holds
-// the keyboard.
+// the keyboard and whether another program does.
 // The application's questions share one; a test gives a question its own, on a clock it moves itself. A question
 // refers to its timing, which outlives it.
 struct AnswerTiming {
@@ -32,10 +32,14 @@ struct AnswerTiming {
     const Clock* clock = nullptr;    // none: the system's
     // Whether the question holds the keyboard as the window system has it; none: holdsTheKeyboard.
     std::function<bool(const QWidget&)> holdsKeyboard = {};
+    // Whether another program's window holds the keyboard as the window system has it; none:
+    // anotherProgramHoldsTheKeyboard.
+    std::function<bool()> anotherProgramHoldsKeyboard = {};
 
     TimerFactory& timerFactory() const;
     Instant now() const;
     bool holds(const QWidget& question) const;
+    bool keyboardWithAnotherProgram() const;
 
     // The application's questions' timing; the application may lengthen the guard at start-up.
     static AnswerTiming& process();

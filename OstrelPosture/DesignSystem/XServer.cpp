@@ -29,4 +29,35 @@ xcb_window_t xKeyboardFocus(xcb_connection_t& connection) {
     return focus;
 }
 
+std::optional<XTreePlace> xTreePlace(xcb_connection_t& connection, xcb_window_t window) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(&connection, xcb_query_tree(&connection, window), &error);
+    std::free(error);
+    if (!reply) return std::nullopt;
+    const XTreePlace place{.root = reply->root, .parent = reply->parent, .holdsWindows = reply->children_len > 0};
+    std::free(reply);
+    return place;
+}
+
+bool xMadeBySameClient(xcb_connection_t& connection, xcb_window_t a, xcb_window_t b) {
+    const std::uint32_t clientBits = ~xcb_get_setup(&connection)->resource_id_mask;
+    return (a & clientBits) == (b & clientBits);
+}
+
+bool xMadeHere(xcb_connection_t& connection, xcb_window_t window) {
+    return xMadeBySameClient(connection, window, xcb_get_setup(&connection)->resource_id_base);
+}
+
+xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t root) {
+    const xcb_atom_t check = xAtom(connection, "_NET_SUPPORTING_WM_CHECK", true);
+    if (check == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        &connection, xcb_get_property(&connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return window;
+}
+
 }  // namespace ostrel

@@ -1,5 +1,6 @@
 #pragma once
 // What the application asks the X server directly, where Qt has no call for it.
+#include <optional>
 #include <string_view>
 #include <xcb/xcb.h>
 
@@ -14,5 +15,24 @@ xcb_atom_t xAtom(xcb_connection_t& connection, std::string_view name, bool exist
 
 // The window that holds the keyboard focus on `connection`'s server; XCB_WINDOW_NONE also when it could not be asked.
 xcb_window_t xKeyboardFocus(xcb_connection_t& connection);
+
+// Where `window` stands in the window tree: the root it lies under, its parent (XCB_WINDOW_NONE for a root) and
+// whether it holds windows of its own.
+struct XTreePlace {
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_window_t parent = XCB_WINDOW_NONE;
+    bool holdsWindows = false;
+};
+// None when the window has gone; asked so that no error reaches the application's event queue.
+std::optional<XTreePlace> xTreePlace(xcb_connection_t& connection, xcb_window_t window);
+
+// Whether windows `a` and `b` were made by one client of the server: it numbers each client's windows within a range
+// of its own.
+bool xMadeBySameClient(xcb_connection_t& connection, xcb_window_t a, xcb_window_t b);
+// Whether `window` was made on `connection`, by this application.
+bool xMadeHere(xcb_connection_t& connection, xcb_window_t window);
+
+// The window the window manager names as its own on `root` (_NET_SUPPORTING_WM_CHECK); XCB_WINDOW_NONE without one.
+xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t root);
 
 }  // namespace ostrel

@@ -80,7 +80,7 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     new AnswerGuard(*box, timing_);
     const bool handedOver = handsOver();
     answeredWithKeyAt_.reset();
-    showArrivedQuestion(*box, handedOver);
+    showArrivedQuestion(*box, handedOver, timing_);
 }
 
 MessageBoxTuningPrompt& MessageBoxTuningPrompt::shared() {

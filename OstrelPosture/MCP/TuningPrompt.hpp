@@ -24,10 +24,12 @@ public:
 
 // An application-modal message box above the application's windows: the title as window title and message,
 // "Allow" as the default button, then "Deny". Closing it any other way denies, the application's quit included. It
-// takes the keyboard only when the application has it already, or when it follows within `handOverS` a prompt
-// answered with a key, a click being no answer by keyboard (the user answering a queue of requests by keyboard
-// reaches each in turn). It answers no key or click until it has held the keyboard for the timing's guard, again
-// each time it gets the keyboard back. Deletes itself when answered.
+// takes the keyboard only when the keyboard is the application's as it shows: a window of the application holds it,
+// or the prompt follows within `handOverS` one answered with a key, a click being no answer by keyboard (the user
+// answering a queue of requests by keyboard reaches each in turn); and no other program's window holds it, which
+// the user may have gone to meanwhile, or the window manager given the keyboard back to as the answered prompt
+// closed. It answers no key or click until it has held the keyboard for the timing's guard, again each time it gets
+// the keyboard back. Deletes itself when answered.
 class MessageBoxTuningPrompt final : public TuningPrompt {
 public:
     static constexpr double handOverS = 2.0;
@@ -37,7 +39,7 @@ public:
     static MessageBoxTuningPrompt& shared();
 
 private:
-    // Whether the prompt asked now takes the keyboard over from one answered before.
+    // Whether the prompt shown now takes the keyboard over from one answered before.
     bool handsOver() const;
 
     const AnswerTiming& timing_;

@@ -80,8 +80,11 @@ struct ArrivedPrompt {
     FakeClock clock;
     ManualTimerFactory timers{clock};
     bool keyboard = true;
-    AnswerTiming timing{
-        .timers = &timers, .clock = &clock, .holdsKeyboard = [this](const QWidget&) { return keyboard; }};
+    bool anotherProgramsKeyboard = false;
+    AnswerTiming timing{.timers = &timers,
+                        .clock = &clock,
+                        .holdsKeyboard = [this](const QWidget&) { return keyboard; },
+                        .anotherProgramHoldsKeyboard = [this] { return anotherProgramsKeyboard; }};
     MessageBoxTuningPrompt prompt{timing};
     QWidget behind;
     const Instant start = clock.now();
@@ -178,6 +181,59 @@ TEST(TuningPromptTest, AKeyHeldFromWithinTheFirstSecondAnswersNothing) {
     send(QEvent::KeyPress, 1900, false);
     send(QEvent::KeyRelease, 1950, false);
     EXPECT_EQ(arrived.answer, std::optional(true));
+}
+
+// A prompt takes the keyboard only while it is the application's as the prompt shows: a window of the application
+// has it, as Qt counts it, or the prompt follows within two seconds one answered with a key (not a click); and no
+// other program's window has it, as the window system tells, also while Qt still counts a window of the application
+// active. Else the prompt leaves the keyboard where it is.
+TEST(TuningPromptTest, APromptTakesTheKeyboardOnlyWhileItIsTheApplicationsAsItShows) {
+    const struct {
+        const char* name;
+        bool answeredByKey;
+        double afterS;
+        bool applicationWindowActive;
+        bool anotherProgramsKeyboard;
+        bool takesIt;
+    } cases[] = {
+        {"a key 1.9 s before", true, 1.9, false, false, true},
+        {"a key 0.1 s before, the keyboard another program's", true, 0.1, false, true, false},
+        {"a key 2.1 s before", true, 2.1, false, false, false},
+        {"a click 0.1 s before", false, 0.1, false, false, false},
+        {"a window of the application active", true, 2.1, true, false, true},
+        {"a window of the application active, the keyboard another program's", true, 0.1, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrivedPrompt arrived;
+        ASSERT_NE(arrived.box, nullptr);
+        arrived.at(1.0);
+        if (c.answeredByKey) {
+            arrived.type(Qt::Key_Return);
+        } else {
+            QTest::mouseClick(buttonNamed(*arrived.box, TuningPrompt::allowButton), Qt::LeftButton);
+        }
+        ASSERT_EQ(arrived.answer, std::optional(true));
+        QApplication::processEvents();  // the answered prompt gone
+        if (c.applicationWindowActive) {
+            activate(arrived.behind);
+        } else {
+            arrived.behind.hide();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(QApplication::activeWindow() != nullptr, c.applicationWindowActive);
+
+        arrived.anotherProgramsKeyboard = c.anotherProgramsKeyboard;
+        arrived.at(1.0 + c.afterS);
+        arrived.prompt.ask(tuningPromptText("all", std::nullopt, std::nullopt), [](bool) {});
+        const QPointer<QMessageBox> following = openBox();
+        ASSERT_NE(following, nullptr);
+        // The offscreen platform activates every window it shows: one shown without taking the keyboard says so by
+        // taking no focus until it is on the screen.
+        EXPECT_EQ(!following->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), c.takesIt);
+        following->reject();
+        delete following.data();
+    }
 }
 
 // As it arrives: its buttons wait.

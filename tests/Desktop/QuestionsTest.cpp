@@ -156,27 +156,74 @@ TEST(QuestionsTest, ThePromptsSecondCountsFromTheClickThatGaveItTheKeyboard) {
     EXPECT_EQ(prompt.allowed, std::optional(false));
 }
 
-// A request that follows one answered by keyboard takes the keyboard that one had, though another program had it
-// before: the user answering a queue of requests reaches each in turn, and each starts its second then.
-TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesItsKeyboard) {
+// A request that follows one answered by keyboard takes the keyboard over when it is still the application's as the
+// request shows: the user answering a queue of requests reaches each in turn, and each starts its second then. Once
+// the keyboard is another program's, given back to it by the window manager as the answered prompt closed or taken
+// by the user meanwhile, the request leaves it there, and a Return typed there answers nothing, also after the
+// request's second.
+TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesTheKeyboardOnlyWhileItIsTheApplications) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
-    ForeignProgram other;
-    ASSERT_NO_FATAL_FAILURE(other.start());
-    Prompt prompt;
-    ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
-    ASSERT_TRUE(bringModalDialogForward());
-    ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Return")));
-    EXPECT_EQ(prompt.allowed, std::optional(true));
+    // Who has the keyboard as the first request arrives; the window manager gives it back there on the answer.
+    enum class Holder { settings, nobody, anotherProgram };
+    const struct {
+        const char* name;
+        Holder before;
+        bool userGoesToAnotherProgram;
+    } cases[] = {
+        {"back to Settings", Holder::settings, false},
+        {"with nobody", Holder::nobody, false},
+        {"given back to another program", Holder::anotherProgram, false},
+        {"taken by the user to another program", Holder::settings, true},
+    };
+    Tray tray;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForeignProgram other;
+        if (c.before == Holder::anotherProgram || c.userGoesToAnotherProgram) {
+            ASSERT_NO_FATAL_FAILURE(other.start());
+        }
+        QPointer<QWidget> settings;
+        if (c.before == Holder::settings) {
+            settings = tray.openSettings(SettingsTab::general);
+            ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(settings); }, patienceMs));
+        }
+        Prompt prompt;
+        ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+        ASSERT_TRUE(bringModalDialogForward());
+        ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Return")));
+        ASSERT_EQ(prompt.allowed, std::optional(true));
+        // Where the window manager gives the keyboard as the answered prompt closes; with none of the windows, openbox
+        // keeps it on a window of its own.
+        const xcb_window_t givenBack = c.before == Holder::settings ? windowOf(*settings)
+                                       : c.before == Holder::anotherProgram
+                                           ? other.window
+                                           : xProperty(xRoot(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).at(0);
+        ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == givenBack; }, patienceMs))
+            << "the window manager gave the keyboard elsewhere";
+        if (c.userGoesToAnotherProgram) {
+            ASSERT_NO_FATAL_FAILURE(other.takeKeyboard());
+        }
 
-    prompt.ask();
-    ASSERT_NE(prompt.box, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return frontWithKeyboard(prompt.box); }, patienceMs))
-        << "the following prompt did not take the keyboard";
-    prompt.timers.advance(0.2);
-    ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
-    EXPECT_EQ(prompt.allowed, std::nullopt) << "a Return 0.2 s after it took the keyboard answered it";
-    ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
-    EXPECT_EQ(prompt.allowed, std::optional(false));
+        ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+        if (c.before != Holder::anotherProgram && !c.userGoesToAnotherProgram) {
+            EXPECT_TRUE(waitUntil([&] { return frontWithKeyboard(prompt.box); }, patienceMs))
+                << "the following prompt did not take the keyboard";
+            prompt.timers.advance(0.2);
+            ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
+            EXPECT_EQ(prompt.allowed, std::nullopt) << "a Return 0.2 s after it took the keyboard answered it";
+            ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
+            EXPECT_EQ(prompt.allowed, std::optional(false));
+        } else {
+            // Past the guard it would have counted with the keyboard, so a Return that reached it would answer it.
+            prompt.timers.advance(1.5);
+            EXPECT_EQ(keyboardFocus(), other.window) << "the following prompt took the other program's keyboard";
+            ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return prompt.allowed.has_value(); }));
+            EXPECT_EQ(prompt.allowed, std::nullopt) << "the Return typed in the other program answered it";
+            EXPECT_FALSE(prompt.answerable());
+            if (prompt.box) prompt.box->reject();
+        }
+        if (settings) settings->close();
+    }
 }
 
 // The window manager's close, the user's click on the title bar's close button, waits for the prompt's second as a
@@ -267,11 +314,10 @@ TEST(QuestionsTest, QuittingBesideAWaitingPromptEndsTheApplicationAndDeniesTheRe
 }
 
 // Two requests: the first, brought forward and denied by Escape once its second has passed, hands the keyboard to the
-// second, and SIGTERM ends the application at once beside that one too, both requests audited as denied.
+// second, no other program having it, and SIGTERM ends the application at once beside that one too, both requests
+// audited as denied.
 TEST(QuestionsTest, QuittingBesideAPromptThatFollowedAnAnsweredOneEndsTheApplication) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
-    ForeignProgram other;
-    ASSERT_NO_FATAL_FAILURE(other.start());
     DesktopApp desktop("ostrel.mcpEnabled=true\n", QString());
     fileRequest(desktop.support, "0C1D2E3F-4A5B-4C6D-8E7F-90A1B2C3D4E5");
     fileRequest(desktop.support, "7D4E2F0A-1B2C-4D5E-8F90-A1B2C3D4E5F6");
@@ -289,6 +335,8 @@ TEST(QuestionsTest, QuittingBesideAPromptThatFollowedAnAnsweredOneEndsTheApplica
         },
         patienceMs))
         << "the first prompt was never answered, or no second one followed\n" << desktop.app.standardError();
+    EXPECT_TRUE(waitUntil([&] { return keyboardFocus() == second.first().toUInt(); }, patienceMs))
+        << "the second prompt did not take the keyboard";
 
     desktop.sigterm();
     ASSERT_NO_FATAL_FAILURE(desktop.expectEndsWithStatusZero("SIGTERM"));
