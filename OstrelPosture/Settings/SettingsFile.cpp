@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -104,11 +105,17 @@ void holdAsRead(HeldSettings& held, SettingsRead read, std::optional<FileIdentit
     held.uncopiedText = read.skipsLines ? std::optional(std::move(read.text)) : std::nullopt;
 }
 
-// How long the file has stayed as `identity` shows it, counted from the first look of a save that waits for it.
-std::chrono::steady_clock::duration unchangedFor(HeldSettings& held, const std::optional<FileIdentity>& identity) {
+// How long the file has stayed as `identity` shows it: since a save that waits first saw it so, or since its text last
+// changed as the file system stamps it (every write does), whichever is longer, so that a file long left alone is
+// known as such at once.
+std::chrono::nanoseconds unchangedFor(HeldSettings& held, const std::optional<FileIdentity>& identity) {
     const auto now = std::chrono::steady_clock::now();
     if (!held.unchanged || held.unchanged->identity != identity) held.unchanged = HeldSettings::Unchanged{identity, now};
-    return now - held.unchanged->since;
+    const std::chrono::nanoseconds watched = now - held.unchanged->since;
+    if (!identity) return watched;
+    const std::chrono::nanoseconds sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const std::chrono::nanoseconds stamped = sinceEpoch - std::chrono::nanoseconds(identity->modifiedNs);
+    return std::max(watched, stamped);
 }
 
 // What a new read of the file came to.
@@ -430,11 +437,9 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
 
 // How often a save that waits is tried again from the event loop.
 constexpr std::chrono::milliseconds retryInterval{200};
-// How long the last try at exit waits for another process's save: as long as any save takes.
-constexpr std::chrono::milliseconds patienceAtExit{2000};
-// How long the last try at exit goes on while its save waits: long enough for a writer that leaves the file unchanged
-// to be found idle, first seen then or not.
-constexpr std::chrono::milliseconds lastTryAtExit = idleWriterAfter + std::chrono::milliseconds(500);
+// How long the last tries at exit go on, all of them together, while their saves wait for another process: bounded,
+// so that a quit (a logout, SIGTERM) ends the program within two seconds.
+constexpr std::chrono::milliseconds lastTryAtExit{1500};
 // How often the last try at exit looks again while its save waits.
 constexpr std::chrono::milliseconds lookAgainAtExit{20};
 
@@ -487,11 +492,12 @@ void tryAgainLater(const std::shared_ptr<HeldSettings>& held) {
 void saveWaitingSettings() {
     HeldFiles& all = heldFiles();
     const std::lock_guard lockAll(all.mutex);
+    const auto deadline = std::chrono::steady_clock::now() + lastTryAtExit;
     for (const auto& [path, held] : all.byPath) {
         const std::lock_guard lock(held->mutex);
         if (!held->waiting) continue;
-        const auto deadline = std::chrono::steady_clock::now() + lastTryAtExit;
-        SaveTry tried = saveHeld(*held, patienceAtExit);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        SaveTry tried = saveHeld(*held, std::max(left, std::chrono::milliseconds(0)));
         while (tried == SaveTry::waits && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(lookAgainAtExit);
             tried = saveHeld(*held, std::chrono::milliseconds(0));

@@ -9,12 +9,14 @@
 
 #include <fmt/format.h>
 
+#include "Foundation/QuitRequest.hpp"
+
 namespace ostrel {
 
 namespace fs = std::filesystem;
 
 Result<SettingsFolderLock, FileError> SettingsFolderLock::take(const fs::path& folder,
-                                                               std::chrono::milliseconds patience) {
+                                                               std::chrono::milliseconds patience, OnQuit onQuit) {
     SettingsFolderLock lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lock.folder_ < 0) return SettingsFolderLock(-1);
     constexpr std::chrono::milliseconds pause{5};
@@ -22,7 +24,7 @@ Result<SettingsFolderLock, FileError> SettingsFolderLock::take(const fs::path& f
         if (::flock(lock.folder_, LOCK_EX | LOCK_NB) == 0) return lock;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return SettingsFolderLock(-1);
-        if (waited >= patience)
+        if (waited >= patience || (onQuit == OnQuit::giveUp && quitRequested()))
             return failure(FileError{EWOULDBLOCK, fmt::format("another process holds the lock of {}", folder.string())});
         std::this_thread::sleep_for(pause);
         waited += pause;

@@ -13,10 +13,14 @@ namespace ostrel {
 // nothing to lose, and one that takes no lock (NFS without a lock service) is saved into without one.
 class SettingsFolderLock {
 public:
+    // What a quit asked for (quitRequested) does to a take that waits: the launch's wait gives up at once, so that no
+    // wait holds the quit back; the last saves at exit, which run after it, wait on.
+    enum class OnQuit { keepWaiting, giveUp };
     // Another process's save holds the lock for a few milliseconds. A take waits for it no longer than `patience`
     // (not at all on the window's thread), then fails with EWOULDBLOCK, naming the folder.
     static Result<SettingsFolderLock, FileError> take(const std::filesystem::path& folder,
-                                                      std::chrono::milliseconds patience);
+                                                      std::chrono::milliseconds patience,
+                                                      OnQuit onQuit = OnQuit::keepWaiting);
     SettingsFolderLock(SettingsFolderLock&& other) noexcept;
     SettingsFolderLock& operator=(SettingsFolderLock&&) = delete;
     SettingsFolderLock(const SettingsFolderLock&) = delete;

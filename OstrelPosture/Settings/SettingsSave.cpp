@@ -88,7 +88,8 @@ FileResult saveFirstSettings(const fs::path& file, std::string_view text, FileSy
         if (!landing) return failure(landing.error());
         const fs::path& target = landing.value();
         // At launch, before any window: another process's save is waited for as long as any save takes.
-        auto lock = SettingsFolderLock::take(target.parent_path(), std::chrono::seconds(2));
+        auto lock = SettingsFolderLock::take(target.parent_path(), std::chrono::seconds(2),
+                                             SettingsFolderLock::OnQuit::giveUp);
         if (!lock) return failure(lock.error());
         const auto taken = files.nameTaken(target);
         const bool stood = !taken || taken.value();

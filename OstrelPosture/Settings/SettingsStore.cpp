@@ -59,6 +59,11 @@ std::optional<std::string> notARegularFile(const std::filesystem::path& path) {
     return S_ISDIR(st.st_mode) ? "is a folder where a file should be" : "is not a regular file";
 }
 
+// A launch that a quit ends before it uses the settings file: left as it is, with nothing said.
+SettingsCheck quitting() {
+    return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt, .what = {}, .resumesOnce = {}};
+}
+
 // The launch's stand-in. It speaks for the user's file, which has had its line: nothing is said about it itself.
 std::filesystem::path standInFile() {
     static const std::filesystem::path file = settingsStandIn();
@@ -80,6 +85,8 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
     if (const auto what = notARegularFile(file)) return leftAlone(file, *what);
     // A file another process is rewriting in place reads empty until its writer is done: read once it is.
     const auto read = readSettledSettings(file, files, settleAtOpening);
+    // A quit during that wait, or the first save's: the launch ends before it uses the file, and says nothing of it.
+    if (quitRequested()) return quitting();
     if (read) {
         // What Qt reads is the settings, lines it skipped or not.
         if (!read.value().values.isEmpty()) return {};
@@ -89,14 +96,13 @@ SettingsCheck checkSettingsFile(const std::filesystem::path& file, FileSystem& f
         // names but no byte, and a volume with room for one small file takes the first save but no later one.
         struct stat st {};
         const bool fileThere = ::stat(file.c_str(), &st) == 0;
-        if (const FileResult saved = saveFirstSettings(file, iniText({}), files); !saved)
+        if (const FileResult saved = saveFirstSettings(file, iniText({}), files); !saved) {
+            if (quitRequested()) return quitting();
             return leftAlone(file, fmt::format("cannot be stored ({})", reasonAfterNaming(saved.error(), file)),
                              "the settings can be stored", fileThere);
+        }
         return {};
     }
-    // The wait for a rewrite ended by a quit: the launch ends before it uses the file, and has nothing to say of it.
-    if (quitRequested())
-        return {.outcome = SettingsCheck::Outcome::unreadable, .copy = std::nullopt, .what = {}, .resumesOnce = {}};
     if (read.error().status == QSettings::AccessError) {
         const std::string& reason = read.error().reason;
         return leftAlone(file, reason.empty() ? std::string("cannot be read") : fmt::format("cannot be read ({})", reason));

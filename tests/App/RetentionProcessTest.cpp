@@ -48,7 +48,7 @@ std::string launchUntilRetention(const PlantedHome& home) {
 }
 
 // Another program writes the settings file, which keeps every day, as the program starts: by name (truncated and
-// closed, then opened again a second later and written whole), or in two parts 1.5 s apart through one descriptor it
+// closed, then opened again a second later and written whole), or in two pieces 1.5 s apart through one descriptor it
 // holds open. Either way the launch's own read may see no settings, or settings without the keep period; the day 200
 // days old stays.
 TEST(RetentionProcessTest, SettingsAnotherProgramWritesAsTheProgramStartsDeleteNoDay) {

@@ -900,7 +900,8 @@ TEST(SettingsFileProcessTest, ASaveStillWaitingAsTheProcessEndsLandsAfterOthersW
 }
 
 // A process that keeps the settings file open for writing without changing it (a shell's `exec 3<>`) is not rewriting
-// it: a store lands over its text while it keeps it open, from the event loop or as the storing process ends.
+// it: a store lands over its text while it keeps it open, from the event loop once it has stayed unchanged for a while,
+// or as the storing process ends, when its text was last written long before.
 TEST(SettingsFileProcessTest, AStoreLandsOverAFileAnotherProcessKeepsOpenWithoutWriting) {
     const std::string users = "[General]\nostrel.retention=forever\nostrel.unit=lb\n";
     const std::string stored = "[General]\nlate.0=0\nostrel.retention=forever\nostrel.unit=lb\n";
@@ -909,6 +910,7 @@ TEST(SettingsFileProcessTest, AStoreLandsOverAFileAnotherProcessKeepsOpenWithout
         TempDir dir;
         const fs::path file = dir / "OstrelPosture.ini";
         writeAll(file, users);
+        if (atTheEnd) fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
         const int holder = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(holder, 0);
         QProcess program;
@@ -920,7 +922,6 @@ TEST(SettingsFileProcessTest, AStoreLandsOverAFileAnotherProcessKeepsOpenWithout
         }
         program.write("store\n");
         ASSERT_EQ(nextLine(program), "stored\n");
-        EXPECT_EQ(readAll(file), users) << "a file open for writing may be changing yet";
         if (!atTheEnd) {
             EXPECT_TRUE(waitUntil([&] { return readAll(file) == stored; }, 60000)) << readAll(file);
         }
