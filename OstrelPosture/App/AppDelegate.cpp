@@ -155,8 +155,8 @@ void AppDelegate::useSession(std::unique_ptr<SessionModel> session) {
 void AppDelegate::runSmokeCheck() {
     const bool installed = statusItemInstalled();
     diagnose("OSTREL_SMOKE", installed ? "statusItem OK" : "statusItem MISSING");
-    // At once and without destructors: the engine's threads may be busy, and nothing here is worth saving. Only the
-    // settings' stand-in, which a destructor would remove, goes first.
+    // At once, skipping the program's ending: the engine's threads may be busy, and nothing here is worth saving. Only
+    // the launch's private settings folder, which that ending would remove, goes first.
     removeLaunchSettingsFolder();
     ::_exit(installed ? 0 : 1);
 }

@@ -117,7 +117,8 @@ void runCameraProbeAndExit() {
                                   [](const CameraProbeOutcome& outcome) {
                                       diagnose("OSTREL_CAMERA_PROBE", outcome.text);
                                       // At once: the capture thread may still be winding down, and nothing here is
-                                      // worth saving. A settings stand-in, which a destructor would remove, goes.
+                                      // worth saving. The exit skips the program's ending, so the launch's private
+                                      // settings folder goes first.
                                       removeLaunchSettingsFolder();
                                       ::_exit(outcome.exitCode);
                                   });
