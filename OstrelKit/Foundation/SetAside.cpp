@@ -65,6 +65,21 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
     return aside;
 }
 
+namespace {
+
+// Places a kept copy of `path` under the first free kept-copy name and says so.
+template <typename Place>
+Result<std::filesystem::path, FileError> keepBeside(const std::filesystem::path& path, std::string_view why,
+                                                    Place place) {
+    auto kept = firstFreeCopy(path, keptCopySuffix, place);
+    if (kept)
+        diagnose("OSTREL",
+                 fmt::format("kept a copy of {} as {} ({})", path.string(), kept.value().filename().string(), why));
+    return kept;
+}
+
+}  // namespace
+
 Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::filesystem::path& path,
                                                   std::string_view bytes, std::string_view why) {
     // The same text kept again would only pile up copies: the newest copy holding these bytes already keeps them.
@@ -72,12 +87,13 @@ Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::
         const auto text = files.readFile(*latest.value(), bytes.size(), Links::refuse);
         if (text && text.value() == bytes) return *latest.value();
     }
-    auto kept = firstFreeCopy(path, keptCopySuffix,
-                              [&](const std::filesystem::path& name) { return files.createExclusive(name, bytes); });
-    if (kept)
-        diagnose("OSTREL",
-                 fmt::format("kept a copy of {} as {} ({})", path.string(), kept.value().filename().string(), why));
-    return kept;
+    return keepBeside(path, why,
+                      [&](const std::filesystem::path& name) { return files.createExclusive(name, bytes); });
+}
+
+Result<std::filesystem::path, FileError> keepSecondName(FileSystem& files, const std::filesystem::path& path,
+                                                        const std::filesystem::path& landing, std::string_view why) {
+    return keepBeside(path, why, [&](const std::filesystem::path& name) { return files.link(landing, name); });
 }
 
 Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,

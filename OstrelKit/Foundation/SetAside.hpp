@@ -42,6 +42,13 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
 Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::filesystem::path& path,
                                                   std::string_view bytes, std::string_view why);
 
+// Gives the file at `landing` (where writes through `path` land) a second name beside `path` under the first free
+// kept-copy name, and writes one "OSTREL:" line as keepCopy does. The copy is that very file, not its text as it is now:
+// a process that has it open keeps writing into it after `path` names another file. Returns the copy, or the link's
+// failure (nothing is left behind; a file system without hard links refuses it).
+Result<std::filesystem::path, FileError> keepSecondName(FileSystem& files, const std::filesystem::path& path,
+                                                        const std::filesystem::path& landing, std::string_view why);
+
 // The latest set-aside copy of `path` lying beside it (the highest copy number), or nothing when there is none
 // (a missing folder holds none); with `suffix` keptCopySuffix, the latest kept copy. A folder that is there but
 // cannot be listed may hold one: that is the error.

@@ -40,7 +40,10 @@ AppLaunchedPayload noteLaunch(SettingsFile& settings, Instant now) {
     std::optional<Instant> installedAt = readInstalledAt(settings.value(SettingsKey::installedAt));
     if (!installedAt) {
         installedAt = now;
-        settings.store(SettingsKey::installedAt, installedAtText(now));
+        // Only where the file has none when the save is made: the read may have been a part of the file, and the
+        // moment the settings were made decides which old days may be deleted.
+        settings.storeWhereAbsent(SettingsKey::installedAt, installedAtText(now),
+                                  [](const QVariant& stored) { return readInstalledAt(stored).has_value(); });
     }
     const double days = secondsBetween(*installedAt, now) / secondsPerDay;
     return AppLaunchedPayload{.firstLaunch = !launchedBefore, .daysSinceInstall = clampedTrunc(days)};

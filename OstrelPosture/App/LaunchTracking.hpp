@@ -15,7 +15,8 @@ QString installedAtText(Instant at);
 std::optional<Instant> readInstalledAt(const QVariant& stored);
 
 // Notes one launch in the settings at `now`: "ostrel.launchedBefore" becomes true, and "ostrel.installedAt" is
-// written when it is absent or no date. Returns what "app_launched" says about this launch: whether it is the
+// written as `now` when the read has no date there, and saved only where the file holds no date there when the save is
+// made: a date another process wrote after the read stays. Returns what "app_launched" says about this launch: whether it is the
 // first, and the whole days since installation (truncated toward zero).
 AppLaunchedPayload noteLaunch(SettingsFile& settings, Instant now);
 

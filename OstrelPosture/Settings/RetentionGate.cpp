@@ -84,8 +84,9 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
                        chooseToResume());
     }
     if (keep.keptCopy) {
-        return waiting(fmt::format("no keep period has been chosen since a copy of the settings file, with lines that "
-                                   "are not settings, was kept as {}",
+        // Kept before a save dropped lines that are not settings, or for another process that had the file open for
+        // writing as a save replaced it: either may hold a keep period the settings file does not.
+        return waiting(fmt::format("no keep period has been chosen since a copy of the settings file was kept as {}",
                                    keep.keptCopy->string()),
                        chooseToResume());
     }

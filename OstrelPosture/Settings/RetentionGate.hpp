@@ -28,7 +28,8 @@ struct KeepPeriodOnFile {
     Result<std::optional<std::filesystem::path>, FileError> setAsideCopy = std::optional<std::filesystem::path>();
     // The file as last read holds lines Qt skipped, which no save has replaced yet: a keep period may be among them.
     bool skipsLines = false;
-    // The latest copy kept of the file before a save dropped lines Qt skipped in it (keptCopySuffix).
+    // The latest copy kept of the file (keptCopySuffix): before a save dropped lines Qt skipped in it, or for another
+    // process that had it open for writing as a save replaced it.
     std::optional<std::filesystem::path> keptCopy;
 };
 

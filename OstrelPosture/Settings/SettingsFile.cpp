@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -42,14 +43,37 @@ struct HeldSettings {
     // Stored since, not saved yet.
     QVariantMap added;
     std::set<QString> removed;
+    // Stored only where the file has none: decided against the file as the save reads it, so that a value the file
+    // holds by then (a slow writer's last part) is never replaced.
+    struct WhereAbsent {
+        QVariant value;
+        // Whether a value the file holds counts as one; nothing: any value does.
+        SettingsFile::CountsAsValue counts = nullptr;
+        // Whether the file's `stored` stands instead of this value.
+        bool yieldsTo(const QVariant& stored) const { return !counts || counts(stored); }
+    };
+    std::map<QString, WhereAbsent> whereAbsent;
     // Whether `read` is what the file held as `identity` says: false until a read succeeds.
     bool loaded = false;
     // The file as it was last read or saved; nothing when there was none.
     std::optional<FileIdentity> identity;
+    // Its text then: an edit of the same size within one tick of a coarse file-system clock leaves the identity as it
+    // was, but not the text.
+    std::string text;
     // The file as last read holds lines Qt skipped, and no save has replaced it since.
     bool skipsLines = false;
-    // The text of that version while no copy of it has been kept: the next save keeps one first.
-    std::optional<std::string> uncopiedText;
+    // No copy of that version has been kept yet: the next save keeps one of `text` first.
+    bool uncopied = false;
+    // A file another process had open for writing as a save replaced it, kept beside under a second name where that
+    // process's later writes land; removed again once its writer has closed it without writing anything more.
+    struct KeptForWriter {
+        fs::path copy;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        // What the save had read of it.
+        std::string text;
+    };
+    std::vector<KeptForWriter> keptForWriters;
     // The seam of the last store, through which a save that waits is tried again.
     FileSystem* files = nullptr;
     // A save waits to be tried again: another process's save held the folder's lock, another process was writing the
@@ -102,17 +126,34 @@ void holdAsRead(HeldSettings& held, SettingsRead read, std::optional<FileIdentit
     held.identity = identity;
     held.read = std::move(read.values);
     held.skipsLines = read.skipsLines;
-    held.uncopiedText = read.skipsLines ? std::optional(std::move(read.text)) : std::nullopt;
+    held.uncopied = read.skipsLines;
+    held.text = std::move(read.text);
 }
 
-// How long the file has stayed as `identity` shows it: since a save that waits first saw it so, or since its text last
-// changed as the file system stamps it (every write does), whichever is longer, so that a file long left alone is
-// known as such at once.
-std::chrono::nanoseconds unchangedFor(HeldSettings& held, const std::optional<FileIdentity>& identity) {
+// Whether the file as it stands holds the text last read or saved: the same identity can hide a same-size edit made
+// within one tick of the file system's clock. Where there was no file and is none, there is nothing to compare.
+bool sameTextAsHeld(const HeldSettings& held, FileSystem& files) {
+    if (!held.identity) return true;
+    const auto bytes = files.readFile(held.file, ReadLimit::recordBytes);
+    return bytes && bytes.value() == held.text;
+}
+
+// How the time a file has stayed unchanged is counted.
+enum class UnchangedCount {
+    // Since a save that waits first saw it so.
+    watched,
+    // That, or since its text last changed as the file system stamps it (every write does), whichever is longer, so
+    // that a file long left alone is known as such at once.
+    watchedOrStamped,
+};
+
+// How long the file has stayed as `identity` shows it, counted as `count` says.
+std::chrono::nanoseconds unchangedFor(HeldSettings& held, const std::optional<FileIdentity>& identity,
+                                      UnchangedCount count) {
     const auto now = std::chrono::steady_clock::now();
     if (!held.unchanged || held.unchanged->identity != identity) held.unchanged = HeldSettings::Unchanged{identity, now};
     const std::chrono::nanoseconds watched = now - held.unchanged->since;
-    if (!identity) return watched;
+    if (!identity || count == UnchangedCount::watched) return watched;
     const std::chrono::nanoseconds sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     const std::chrono::nanoseconds stamped = sinceEpoch - std::chrono::nanoseconds(identity->modifiedNs);
     return std::max(watched, stamped);
@@ -129,13 +170,13 @@ struct ReadAgain {
 };
 
 // Reads the file when nothing was read of it yet, or when it is not the one last read or saved (another process, or
-// the user, changed it), and holds what Qt read. A first read waits up to `settle` for another process's rewrite in
-// place (readSettledSettings). A file that held settings and reads empty now may be in the middle of such a rewrite:
+// the user, changed it: its identity or its text differs), and holds what Qt read. A first read waits up to `settle`
+// for another process's rewrite in place (readSettledSettings). A file that held settings and reads empty now may be in the middle of such a rewrite:
 // what is held stays over it while another process has it open for writing, or, where the system cannot tell, until it
 // has read empty for rewritePause.
 ReadAgain readIfChanged(HeldSettings& held, FileSystem& files, std::chrono::milliseconds settle) {
     std::optional<FileIdentity> now = identityOf(held.file, files);
-    if (held.loaded && now == held.identity) return {};
+    if (held.loaded && now == held.identity && sameTextAsHeld(held, files)) return {};
     // Asked before the read: a writer that closes the file just after it was read empty is not taken for none.
     const FileWriters writers = held.loaded ? writersOf(held.file, files) : FileWriters::none;
     auto read = held.loaded ? readSettingsFile(held.file, files) : readSettledSettings(held.file, files, settle, &now);
@@ -143,7 +184,8 @@ ReadAgain readIfChanged(HeldSettings& held, FileSystem& files, std::chrono::mill
     if (held.loaded && !held.read.isEmpty() && read.value().text.empty()) {
         // Emptied and open for writing is the middle of a rewrite however long it lasts: its writer's text, written
         // through that descriptor, would be lost with a file saved over it.
-        if (writers == FileWriters::some || (writers == FileWriters::unknown && unchangedFor(held, now) < rewritePause))
+        if (writers == FileWriters::some || (writers == FileWriters::unknown &&
+                                             unchangedFor(held, now, UnchangedCount::watchedOrStamped) < rewritePause))
             return {.failed = std::nullopt, .justEmptied = true, .writerAtWork = writers == FileWriters::some};
     }
     holdAsRead(held, std::move(read).value(), now);
@@ -266,14 +308,18 @@ QVariant SettingsFile::value(const char* key) const {
     const std::lock_guard lock(held_->mutex);
     if (held_->removed.count(name)) return {};
     if (auto added = held_->added.constFind(name); added != held_->added.constEnd()) return *added;
-    return held_->read.value(name);
+    const auto read = held_->read.constFind(name);
+    const auto absent = held_->whereAbsent.find(name);
+    if (absent != held_->whereAbsent.end() && (read == held_->read.constEnd() || !absent->second.yieldsTo(*read)))
+        return absent->second.value;
+    return read != held_->read.constEnd() ? *read : QVariant();
 }
 
 bool SettingsFile::contains(const char* key) const {
     const QString name = keyText(key);
     const std::lock_guard lock(held_->mutex);
     if (held_->removed.count(name)) return false;
-    return held_->added.contains(name) || held_->read.contains(name);
+    return held_->added.contains(name) || held_->read.contains(name) || held_->whereAbsent.count(name);
 }
 
 bool SettingsFile::skipsLines() const {
@@ -286,6 +332,13 @@ void SettingsFile::store(const char* key, const QVariant& value) {
     const std::lock_guard lock(held_->mutex);
     held_->removed.erase(name);
     held_->added.insert(name, value);
+    save();
+}
+
+void SettingsFile::storeWhereAbsent(const char* key, const QVariant& value, CountsAsValue counts) {
+    const QString name = keyText(key);
+    const std::lock_guard lock(held_->mutex);
+    held_->whereAbsent.insert_or_assign(name, HeldSettings::WhereAbsent{.value = value, .counts = counts});
     save();
 }
 
@@ -316,6 +369,10 @@ void notSaved(const fs::path& file, std::string_view why) {
 // What a try to save the held settings came to.
 enum class SaveTry { saved, failed, waits };
 
+// Whether a save may go over a file another process is at work on: while the program runs it waits for that process;
+// its last try, as the program ends, keeps the file beside for it instead (keepForWriter).
+enum class Moment { running, last };
+
 // A save waits for another process that is writing the file: once that has lasted a while, one line says so.
 void waitForWriter(HeldSettings& held) {
     const auto now = std::chrono::steady_clock::now();
@@ -329,12 +386,15 @@ void waitForWriter(HeldSettings& held) {
 
 // Before the save, so that the changes of this process are laid over what the file holds now. A file that changed and
 // cannot be read is not saved over; one Qt reads nothing from goes aside as at launch, and the changes are saved without
-// it.
-SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files) {
+// it. A file just emptied by a process that still has it open is waited for, but by the last try, which keeps it beside
+// for its writer and saves what is held (`overEmptied`).
+SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files, Moment moment, bool& overEmptied) {
     const bool loaded = held.loaded;
     // On the window's thread: a file never read yet is waited for no longer than a rewrite takes.
     const ReadAgain read = readIfChanged(held, files, rewritePause);
+    overEmptied = read.justEmptied && read.writerAtWork && moment == Moment::last;
     if (read.justEmptied) {
+        if (overEmptied) return SaveTry::saved;
         if (read.writerAtWork)
             waitForWriter(held);
         else
@@ -358,22 +418,89 @@ SaveTry readAgainBeforeSaving(HeldSettings& held, FileSystem& files) {
     return SaveTry::saved;
 }
 
-// Whether another process is writing the file, as a rewrite in place does from its truncation to its last write: it
-// has the file open for writing, and the file has changed within idleWriterAfter. Then nothing is read from it or
-// saved over it yet (waitForWriter). A process that keeps the file open without changing it (a shell's `exec 3<>`, an
-// editor holding its file) is not rewriting it: the save is laid over its text, but for an emptied one (readIfChanged).
-bool beingWrittenElsewhere(HeldSettings& held, FileSystem& files) {
-    if (writersOf(held.file, files) != FileWriters::some) return false;
-    if (unchangedFor(held, identityOf(held.file, files)) >= idleWriterAfter) return false;
-    waitForWriter(held);
-    return true;
+// What another process is doing with the file, as far as the system tells.
+enum class OtherWriter {
+    // Nobody has it open for writing, or the system cannot tell.
+    none,
+    // A process has it open for writing and the file has changed within idleWriterAfter, as this process watched it: a
+    // rewrite in place is under way.
+    atWork,
+    // A process has it open for writing but has left it unchanged a while: it may only have paused (a slow generator),
+    // or keep it open without writing (a shell's `exec 3<>`, an editor).
+    paused,
+};
+
+OtherWriter otherWriter(HeldSettings& held, FileSystem& files) {
+    if (writersOf(held.file, files) != FileWriters::some) return OtherWriter::none;
+    // Counted from this process's own look, never from the file's stamp: a writer's pause before this process came is
+    // no pause of its own.
+    if (unchangedFor(held, identityOf(held.file, files), UnchangedCount::watched) < idleWriterAfter)
+        return OtherWriter::atWork;
+    return OtherWriter::paused;
+}
+
+// Why the file is kept beside for its writer, as the copy's line says it.
+constexpr std::string_view writerKeepsWriting =
+    "another process has it open for writing: whatever it writes from now on lands in the copy, not in the settings "
+    "saved over it";
+
+// Before a save replaces the file that another process has open for writing, that file stays where its writer's later
+// writes land: under a second name beside it (a kept copy), once for each file, whichever save tries it. Where no
+// second name can be given, the failure says why, and the save waits.
+FileResult keepForWriter(HeldSettings& held, FileSystem& files) {
+    const auto landing = whereWritesLand(held.file);
+    if (!landing) return failure(landing.error());
+    const auto identity = files.identify(landing.value());
+    if (!identity) return failure(identity.error());
+    for (const HeldSettings::KeptForWriter& kept : held.keptForWriters)
+        if (kept.device == identity.value().device && kept.inode == identity.value().inode) return Unit{};
+    auto copy = keepSecondName(files, held.file, landing.value(), writerKeepsWriting);
+    if (!copy) return failure(copy.error());
+    held.keptForWriters.push_back({.copy = std::move(copy).value(),
+                                   .device = identity.value().device,
+                                   .inode = identity.value().inode,
+                                   .text = held.text});
+    return Unit{};
+}
+
+// The copies kept for writers that have since closed them: one that holds just what the save had read (its writer
+// wrote nothing more) keeps nothing of the writer's and goes; one that holds more stays for the user. A copy the name no
+// longer leads to (moved or removed by someone else) is left alone, as is one whose writer still has it open, or where
+// the system cannot tell.
+void releaseKeptForWriters(HeldSettings& held, FileSystem& files) {
+    std::erase_if(held.keptForWriters, [&](const HeldSettings::KeptForWriter& kept) {
+        const auto identity = files.identify(kept.copy);
+        if (!identity || identity.value().device != kept.device || identity.value().inode != kept.inode) return true;
+        if (writersOf(kept.copy, files) != FileWriters::none) return false;
+        const auto text = files.readFile(kept.copy, ReadLimit::recordBytes, Links::refuse);
+        if (text && text.value() == kept.text) (void)files.remove(kept.copy);
+        return true;
+    });
+}
+
+// The held settings with the changes laid over them: a value stored only where the file has none goes in only where
+// the file, as just read, has none.
+QVariantMap withChanges(const HeldSettings& held) {
+    QVariantMap whole = held.read;
+    for (const auto& [key, absent] : held.whereAbsent) {
+        const auto stored = whole.constFind(key);
+        if (stored == whole.constEnd() || !absent.yieldsTo(*stored)) whole.insert(key, absent.value);
+    }
+    for (const QString& key : held.removed) whole.remove(key);
+    for (auto it = held.added.constBegin(); it != held.added.constEnd(); ++it) whole.insert(it.key(), it.value());
+    return whole;
 }
 
 // Saves what is held with the changes laid over it, under the folder's lock, waiting for another process's save no
-// longer than `patience`.
-SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
+// longer than `patience`. A process at work on the file is waited for, but by the last try; one that keeps it open
+// without changing it gets the file it has open kept beside (keepForWriter), and the save goes over it.
+SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience, Moment moment = Moment::running) {
     FileSystem& files = *held.files;
-    if (beingWrittenElsewhere(held, files)) return SaveTry::waits;
+    releaseKeptForWriters(held, files);
+    if (moment == Moment::running && otherWriter(held, files) == OtherWriter::atWork) {
+        waitForWriter(held);
+        return SaveTry::waits;
+    }
     // From the re-read to the rename, no other process's save comes between. A path whose landing cannot be found
     // holds nothing to lock; the save below names why it cannot be written.
     std::optional<SettingsFolderLock> folderLock;
@@ -389,31 +516,52 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
         }
         folderLock.emplace(std::move(lock).value());
     }
-    if (const SaveTry read = readAgainBeforeSaving(held, files); read != SaveTry::saved) return read;
-    QVariantMap whole = held.read;
-    for (const QString& key : held.removed) whole.remove(key);
-    for (auto it = held.added.constBegin(); it != held.added.constEnd(); ++it) whole.insert(it.key(), it.value());
+    bool overEmptied = false;
+    if (const SaveTry read = readAgainBeforeSaving(held, files, moment, overEmptied); read != SaveTry::saved)
+        return read;
+    QVariantMap whole = withChanges(held);
+    const std::string text = iniText(whole);
     // The save writes only what Qt read: before it replaces a version with lines that are not settings, and only
     // then, a copy of that version is kept, or it is not replaced.
     std::optional<FileError> copyRefused;
+    std::optional<FileError> keepRefused;
     bool writerCame = false;
     // Just before the rename: a writer that opened the file since it was read would write into the file replaced.
     const FileSystem::BeforeReplacing beforeReplacing = [&]() -> FileResult {
-        if (beingWrittenElsewhere(held, files)) {
+        const OtherWriter writer = otherWriter(held, files);
+        // A writer that closed the emptied file meanwhile has written its text, which this save never read.
+        if ((writer == OtherWriter::atWork && moment == Moment::running) || (overEmptied && writer == OtherWriter::none)) {
             writerCame = true;
             return failure(errorFor(ETXTBSY, "cannot replace", held.file));
         }
-        if (!held.uncopiedText) return Unit{};
-        auto kept = keepCopy(files, held.file, *held.uncopiedText, notSettingsDropped);
-        if (!kept) {
-            copyRefused = kept.error();
-            return failure(kept.error());
+        if (held.uncopied) {
+            auto kept = keepCopy(files, held.file, held.text, notSettingsDropped);
+            if (!kept) {
+                copyRefused = kept.error();
+                return failure(kept.error());
+            }
+            held.uncopied = false;
         }
-        held.uncopiedText.reset();
+        if (writer == OtherWriter::none) return Unit{};
+        if (FileResult kept = keepForWriter(held, files); !kept) {
+            keepRefused = kept.error();
+            return kept;
+        }
         return Unit{};
     };
-    const auto saved = saveSettingsText(held.file, iniText(whole), files, beforeReplacing);
-    if (writerCame) return SaveTry::waits;
+    const auto saved = saveSettingsText(held.file, text, files, beforeReplacing);
+    if (writerCame) {
+        waitForWriter(held);
+        return SaveTry::waits;
+    }
+    if (keepRefused) {
+        saySettingsFault(held.file, fmt::format("settings file {} is open for writing in another process and cannot be "
+                                                "kept beside for it ({}) — changes are saved once that process has "
+                                                "finished writing it",
+                                                held.file.string(), keepRefused->message));
+        held.waitsFor = HeldSettings::WaitsFor::writer;
+        return SaveTry::waits;
+    }
     if (copyRefused) {
         notSaved(held.file, fmt::format("has lines that are not settings ({}) and no copy of it can be kept ({}), so it "
                                         "is not saved over",
@@ -425,8 +573,10 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience) {
         return SaveTry::failed;
     }
     held.read = std::move(whole);
+    held.text = text;
     held.added.clear();
     held.removed.clear();
+    held.whereAbsent.clear();
     held.skipsLines = false;
     held.unchanged.reset();
     held.writerSince.reset();
@@ -495,17 +645,24 @@ void saveWaitingSettings() {
     const auto deadline = std::chrono::steady_clock::now() + lastTryAtExit;
     for (const auto& [path, held] : all.byPath) {
         const std::lock_guard lock(held->mutex);
-        if (!held->waiting) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        SaveTry tried = saveHeld(*held, std::max(left, std::chrono::milliseconds(0)));
-        while (tried == SaveTry::waits && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(lookAgainAtExit);
-            tried = saveHeld(*held, std::chrono::milliseconds(0));
+        if (held->waiting) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            SaveTry tried = saveHeld(*held, std::max(left, std::chrono::milliseconds(0)));
+            while (tried == SaveTry::waits && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(lookAgainAtExit);
+                tried = saveHeld(*held, std::chrono::milliseconds(0));
+            }
+            // A writer still at work on the file gets it kept beside, and the changes go over it.
+            if (tried == SaveTry::waits && held->waitsFor == HeldSettings::WaitsFor::writer)
+                tried = saveHeld(*held, std::chrono::milliseconds(0), Moment::last);
+            held->waiting = tried == SaveTry::waits;
+            if (tried == SaveTry::waits)
+                saySettingsFault(held->file, fmt::format("settings file {} is not saved: {} as the application quit",
+                                                         held->file.string(), stillWaitingFor(held->waitsFor)));
         }
-        held->waiting = tried == SaveTry::waits;
-        if (tried == SaveTry::waits)
-            saySettingsFault(held->file, fmt::format("settings file {} is not saved: {} as the application quit",
-                                                     held->file.string(), stillWaitingFor(held->waitsFor)));
+        // The last look at the copies kept for writers: one whose writer has closed it without writing goes now.
+        if (held->files) releaseKeptForWriters(*held, *held->files);
     }
 }
 

@@ -25,11 +25,18 @@ struct HeldSettings;
 // and the changes not saved yet are laid over it. A file is never replaced by what was held before it changed:
 // - one that changed and cannot be read is not saved over; one from which Qt reads nothing is set aside as the launch
 //   sets it aside, and the changes are saved without it;
+// - whether it changed is told by its identity and its text: an edit of the same size within one tick of a coarse
+//   file-system clock is read again too;
 // - one that another process has open for writing may be in the middle of a rewrite in place (an editor truncates,
-//   then writes): the save waits until that process has closed it, or has left it unchanged for idleWriterAfter (it
-//   keeps the file open, but is not writing it), but for one that held settings and reads empty, which waits until it
-//   holds text again; where the system cannot tell (SettingsRewrite), such a file waits until it holds text again, or
-//   has stayed empty for a moment;
+//   then writes): the save waits while that process changes it, and for one that held settings and reads empty, until
+//   it holds text again; where the system cannot tell (SettingsRewrite), such a file waits until it holds text again,
+//   or has stayed empty for a moment;
+// - a save never replaces a file another process has open for writing without keeping that file beside under a second
+//   name (a kept copy: ".kept", ".kept-2", ...), where whatever its writer writes later lands, with one line naming it;
+//   so a writer that has left the file unchanged for idleWriterAfter (it paused, or keeps the file open without
+//   writing) no longer holds the save back, nor does one still at work as the process ends. One copy for each file
+//   kept so; one whose writer has closed it without writing anything more holds only what the save read, and goes at
+//   the next store or at the end. Where no second name can be given, the save waits as for a writer at work;
 // - the save over a version with lines that are not settings (a "#" comment, a line without "=") keeps a copy of that
 //   version beside it first, once the new file is whole and only then (keepCopy; never a second copy of the same
 //   text), for those lines are not saved; where no copy can be made, it is not saved over.
@@ -50,6 +57,12 @@ public:
     bool contains(const char* key) const;
     // Sets or removes one key and saves the file at once: a process that is killed later keeps it.
     void store(const char* key, const QVariant& value);
+    // Whether a value the file holds for a key counts as one; one that does not is replaced as if there were none.
+    using CountsAsValue = bool (*)(const QVariant& stored);
+    // Stores `value` only where the file has no value for `key` (none that `counts`, when given): decided when the save
+    // is made, against the file as that save reads it, so a value the file holds by then (one another process wrote
+    // after this one read the file) is never replaced. Reads as stored while the file holds none.
+    void storeWhereAbsent(const char* key, const QVariant& value, CountsAsValue counts = nullptr);
     void remove(const char* key);
     // Whether the file as last read holds lines that are not settings, which no save of this process has replaced yet: a value
     // the user meant to keep may be among them.
@@ -101,7 +114,9 @@ Result<SettingsRead, SettingsUnreadable> readSettingsFile(const std::filesystem:
 // process that ends without it (killed, _exit) keeps what it saved before.
 void finishSettingsAtExit();
 // The last try of the saves still waiting, each waiting a bounded time for another process's save, for a writer at work
-// on the file to be done with it and for a file just emptied to be written; one line names each that does not land.
+// on the file to be done with it and for a file just emptied to be written; a writer still at work then gets the file
+// it has open kept beside, and the save goes over it. One line names each save that does not land. Last, the copies
+// kept for writers that have closed them without writing anything more go.
 void saveWaitingSettings();
 
 // Says `line` about the settings file `file` in one "OSTREL:" line, once per process for each distinct fault, whichever

@@ -26,8 +26,9 @@ FileWriters writersOf(const std::filesystem::path& file, FileSystem& files);
 inline constexpr std::chrono::milliseconds rewritePause{500};
 // A wait for another process's rewrite is said once it has lasted this long.
 inline constexpr std::chrono::milliseconds rewriteSaidAfter{1000};
-// A process that has the file open for writing but has left it unchanged this long is not rewriting it (a shell's
-// `exec 3<>`, an editor that keeps its file open): a store no longer waits for it.
+// A process that has the file open for writing but has left it unchanged this long, since this process first saw it
+// so, has paused or keeps the file open without writing (a shell's `exec 3<>`, an editor that keeps its file open): a
+// store no longer waits for it, and keeps the file it has open beside, where its later writes land.
 inline constexpr std::chrono::milliseconds idleWriterAfter{2000};
 
 // The identity of the file, or nothing where it cannot be taken (no file).

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppProcess.hpp"
@@ -900,18 +901,19 @@ TEST(SettingsFileProcessTest, ASaveStillWaitingAsTheProcessEndsLandsAfterOthersW
 }
 
 // A process that keeps the settings file open for writing without changing it (a shell's `exec 3<>`) is not rewriting
-// it: a store lands over its text while it keeps it open, from the event loop once it has stayed unchanged for a while,
-// or as the storing process ends, when its text was last written long before.
-TEST(SettingsFileProcessTest, AStoreLandsOverAFileAnotherProcessKeepsOpenWithoutWriting) {
+// it: once it has stayed unchanged for a while, a store goes over it, from the event loop or as the storing process
+// ends, and the file it keeps open stays beside under a kept-copy name, where anything it writes later lands. A copy
+// whose holder closed it without writing goes as the storing process ends; one still held then stays.
+TEST(SettingsFileProcessTest, AStoreGoesOverAFileAnotherProcessKeepsOpenAndKeepsThatFileBeside) {
     const std::string users = "[General]\nostrel.retention=forever\nostrel.unit=lb\n";
     const std::string stored = "[General]\nlate.0=0\nostrel.retention=forever\nostrel.unit=lb\n";
     for (const bool atTheEnd : {false, true}) {
-        SCOPED_TRACE(atTheEnd ? "as the storing process ends" : "from the event loop");
+        SCOPED_TRACE(atTheEnd ? "as the storing process ends, the file still held" : "from the event loop");
         TempDir dir;
         const fs::path file = dir / "OstrelPosture.ini";
+        const fs::path copy = dir / "OstrelPosture.ini.kept";
         writeAll(file, users);
-        if (atTheEnd) fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
-        const int holder = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        int holder = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(holder, 0);
         QProcess program;
         program.setProcessChannelMode(QProcess::SeparateChannels);
@@ -924,6 +926,7 @@ TEST(SettingsFileProcessTest, AStoreLandsOverAFileAnotherProcessKeepsOpenWithout
         ASSERT_EQ(nextLine(program), "stored\n");
         if (!atTheEnd) {
             EXPECT_TRUE(waitUntil([&] { return readAll(file) == stored; }, 60000)) << readAll(file);
+            ::close(std::exchange(holder, -1));
         }
         program.write("exit\n");
         ASSERT_TRUE(program.waitForFinished(60000));
@@ -931,7 +934,17 @@ TEST(SettingsFileProcessTest, AStoreLandsOverAFileAnotherProcessKeepsOpenWithout
         EXPECT_EQ(readAll(file), stored);
         const std::string said = program.readAllStandardError().toStdString();
         EXPECT_EQ(said.find("is not saved"), std::string::npos) << said;
-        ::close(holder);
+        EXPECT_NE(said.find("OSTREL: kept a copy of " + file.string() + " as OstrelPosture.ini.kept (another process "
+                            "has it open for writing"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(fs::exists(copy), atTheEnd);
+        if (holder >= 0) {
+            ASSERT_GE(::lseek(holder, 0, SEEK_END), 0);
+            ASSERT_EQ(::write(holder, "late.1=1\n", 9), 9);
+            ::close(holder);
+            EXPECT_EQ(readAll(copy), users + "late.1=1\n") << "the holder's write lands in the copy";
+        }
     }
 }
 
@@ -965,6 +978,74 @@ TEST(SettingsFileProcessTest, AQuitDuringTheLaunchsWaitForARewriteEndsTheProgram
     writer.writeBack();
     ASSERT_TRUE(writer.waitWritten());
     EXPECT_EQ(readAll(home.file), users);
+}
+
+// Another program writes the settings file in two parts through one descriptor as the program starts (a slow
+// `generator > OstrelPosture.ini`), pausing long after the first: the launch's save goes over the file once it has
+// stayed unchanged a while, and keeps the file the writer has open beside it, named by a line; the second part lands
+// there. Nothing the writer wrote is lost, the launch's own change is saved, and the 200-day-old day the whole text
+// keeps "forever" is kept through two launches, while that copy lies beside.
+TEST(SettingsFileProcessTest, AWritersSecondPartAfterAPauseLandsInACopyBesideAndNoDayIsLost) {
+    const std::string first = "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\n";
+    const std::string second = "ostrel.retention=forever\nostrel.unit=lb\n";
+    const SeededHome home(first);
+    const fs::path copy = home.file.parent_path() / "OstrelPosture.ini.kept";
+    RewriteInPlace writer(home.file, second, "0", RewriteInPlace::Opening::append);
+    ASSERT_TRUE(writer.truncated);
+
+    AppProcess app(home.dir.path());
+    watchRetention(app);
+    app.start();
+    ASSERT_TRUE(app.process.waitForStarted(5000));
+    const std::string kept = "OSTREL: kept a copy of " + home.file.string() +
+                             " as OstrelPosture.ini.kept (another process has it open for writing: whatever it "
+                             "writes from now on lands in the copy, not in the settings saved over it)\n";
+    // The second part comes only once the launch's save has gone over the first, however long that took.
+    ASSERT_TRUE(waitUntil([&] { return app.standardError().find(kept) != std::string::npos; }, 60000))
+        << app.standardError();
+    writer.writeBack();
+    ASSERT_TRUE(writer.waitWritten());
+    const LaunchRun run = runUntilTheEngine(app, home.snapshot);
+    ASSERT_TRUE(run.started) << app.standardError();
+    EXPECT_EQ(occurrences(app.standardError(), kept), 1u) << app.standardError();
+    EXPECT_EQ(readAll(copy), first + second);
+    const std::string stored = readAll(home.file);
+    for (const char* line : {"ostrel.launchedBefore=true\n", "ostrel.onboardingCompleted=true\n"})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+    EXPECT_TRUE(fs::exists(home.oldDay));
+
+    const std::string said = launchPastRetention(home.dir.path(), home.support);
+    EXPECT_TRUE(fs::exists(home.oldDay)) << said;
+    EXPECT_EQ(readAll(copy), first + second);
+    EXPECT_FALSE(fs::exists(home.file.parent_path() / "OstrelPosture.ini.kept-2"));
+}
+
+// The moment the settings were made is written in the second part of a write through one descriptor, 1.5 s after the
+// launch read the first: the launch, whose read lacked it, stores it only where the file has none when its save is
+// made, and the file's own stays as written.
+TEST(SettingsFileProcessTest, TheMomentTheSettingsWereMadeWrittenAfterTheLaunchsReadIsKept) {
+    const std::string first = "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\n";
+    const std::string second = "ostrel.installedAt=2026-02-18T08:00:00.000Z\nostrel.retention=forever\n";
+    const SeededHome home(first);
+    FileOpened read(home.file, IN_ACCESS);
+    ASSERT_TRUE(read.watching);
+    RewriteInPlace writer(home.file, second, "1.5", RewriteInPlace::Opening::append);
+    ASSERT_TRUE(writer.truncated);
+
+    AppProcess app(home.dir.path());
+    app.start();
+    ASSERT_TRUE(app.process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return read.opened(); }, 60000)) << app.standardError();
+    writer.writeBack();
+    ASSERT_TRUE(writer.waitWritten());
+    const bool saved = waitUntil(
+        [&] { return readAll(home.file).find("ostrel.launchedBefore=true\n") != std::string::npos; }, 60000);
+    app.process.terminate();
+    ASSERT_TRUE(app.process.waitForFinished(10000));
+    ASSERT_TRUE(saved) << readAll(home.file) << app.standardError();
+    const std::string stored = readAll(home.file);
+    EXPECT_NE(stored.find("ostrel.installedAt=2026-02-18T08:00:00.000Z\n"), std::string::npos) << stored;
+    EXPECT_FALSE(fs::exists(home.file.parent_path() / "OstrelPosture.ini.kept")) << "the writer was not left behind";
 }
 
 // A settings file the user made read-only, with a comment line, through three launches of the user's own: no save

@@ -66,47 +66,154 @@ TEST(SettingsFileTest, AFileChangedOnDiskIsReadAgainUnderTheChangesNotSavedYet) 
 }
 
 // Another program's edit made just after a save of this one, as the save syncs its folder, is that program's: the next
-// store reads it and lays its change over it, instead of taking the file for what this one wrote.
+// store reads it and lays its change over it, instead of taking the file for what this one wrote. An edit of the same
+// size within one tick of the file system's clock leaves the file's identity as the save left it: its text tells.
 TEST(SettingsFileTest, AnEditRightAfterASaveIsKeptByTheNextStore) {
-    test::TempDir dir;
-    const fs::path file = dir / "settings.ini";
-    writeAll(file, "[General]\nostrel.unit=kg\n");
-    test::FaultyFileSystem files;
-    const auto settings = openSettingsFile(file, files);
-    bool edits = true;
-    files.whileSyncingFolder = [&](const fs::path&) {
-        if (std::exchange(edits, false)) writeAll(file, "[General]\nostrel.retention=forever\nostrel.unit=lb\n");
+    const struct {
+        const char* what;
+        bool clockStopped;
+        std::string edit;
+        std::string saved;  // by the next store
+    } cases[] = {
+        {"an edit that changes the size", false, "[General]\nostrel.retention=forever\nostrel.unit=lb\n",
+         "[General]\nostrel.nudgeStyle=firm\nostrel.retention=forever\nostrel.unit=lb\n"},
+        {"an edit of the same size within one tick", true, "[General]\nostrel.nudgeStyle=gentle\nostrel.unit=lb\n",
+         "[General]\nostrel.nudgeStyle=firm\nostrel.unit=lb\n"},
     };
-    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
-    ASSERT_FALSE(edits);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "settings.ini";
+        writeAll(file, "[General]\nostrel.unit=kg\n");
+        test::FaultyFileSystem files;
+        files.clockStopped = c.clockStopped;
+        const auto settings = openSettingsFile(file, files);
+        bool edits = true;
+        files.whileSyncingFolder = [&](const fs::path&) {
+            if (std::exchange(edits, false)) writeAll(file, c.edit);
+        };
+        settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+        ASSERT_FALSE(edits);
+        if (c.clockStopped) {
+            ASSERT_EQ(readAll(file).size(), std::string("[General]\nostrel.nudgeStyle=gentle\nostrel.unit=kg\n").size())
+                << "the edit is as long as what the save wrote";
+        }
 
-    settings->store(SettingsKey::nudgeStyle, QStringLiteral("firm"));
-    EXPECT_EQ(readAll(file), "[General]\nostrel.nudgeStyle=firm\nostrel.retention=forever\nostrel.unit=lb\n");
+        settings->store(SettingsKey::nudgeStyle, QStringLiteral("firm"));
+        EXPECT_EQ(readAll(file), c.saved);
+    }
 }
 
-// A save that still waits as the process ends gets a last try, and where it cannot land, its line says what it waited
-// for: here a writer that holds the file emptied, whose text a save over the file would lose.
-TEST(SettingsFileTest, ASaveStillWaitingAtTheEndSaysWhatItWaitedFor) {
-    test::TempDir dir;
-    const fs::path file = dir / "settings.ini";
+// A value stored only where the file has none (the moment the settings were made) is decided by the save, against the
+// file as it reads it then: one another program wrote meanwhile stays, unless it is no value of the kind (as a date
+// that cannot be read is none); until then it reads as stored.
+TEST(SettingsFileTest, AValueStoredWhereTheFileHasNoneYieldsToOneWrittenMeanwhile) {
+    const auto isDate = [](const QVariant& stored) { return stored.toString().startsWith("20"); };
+    const struct {
+        const char* what;
+        std::string writtenMeanwhile;
+        std::string saved;
+    } cases[] = {
+        {"nothing written meanwhile", "[General]\nostrel.unit=kg\n",
+         "[General]\nostrel.installedAt=2026-12-15\nostrel.unit=lb\n"},
+        {"a value written meanwhile", "[General]\nostrel.installedAt=2026-02-18\nostrel.unit=kg\n",
+         "[General]\nostrel.installedAt=2026-02-18\nostrel.unit=lb\n"},
+        {"no value of the kind written meanwhile", "[General]\nostrel.installedAt=yesterday\nostrel.unit=kg\n",
+         "[General]\nostrel.installedAt=2026-12-15\nostrel.unit=lb\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "settings.ini";
+        writeAll(file, "[General]\nostrel.unit=kg\n");
+        test::FaultyFileSystem files;
+        const auto settings = openSettingsFile(file, files);
+        files.unreplaceable[file] = ENOSPC;
+        testing::internal::CaptureStderr();
+        settings->storeWhereAbsent(SettingsKey::installedAt, QStringLiteral("2026-12-15"), isDate);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings->value(SettingsKey::installedAt).toString(), "2026-12-15");
+
+        writeAll(file, c.writtenMeanwhile);
+        files.unreplaceable.clear();
+        settings->store(SettingsKey::unit, QStringLiteral("lb"));
+        EXPECT_EQ(readAll(file), c.saved);
+    }
+}
+
+// A save never replaces a file another process has open for writing without keeping that file beside, under a second
+// name, where the writer's later writes land: at the end, over a writer still at work on it (here one that emptied it,
+// or one that holds it to append). One such copy for the writer, however often the program stores; one whose writer
+// closed it without writing holds only what the save read, and goes at the next store. Where no second name can be
+// given, nothing is saved over the file while its writer has it.
+TEST(SettingsFileTest, AFileAnotherProcessHasOpenForWritingIsKeptBesideWhereItsWritesLand) {
+    using Opening = test::RewriteInPlace::Opening;
     const std::string users = "[General]\nostrel.unit=lb\n";
-    writeAll(file, users);
-    const auto settings = openSettingsFile(file);
-    test::RewriteInPlace writer(file, users);
-    ASSERT_TRUE(writer.truncated);
-    testing::internal::CaptureStderr();
-    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
-    saveWaitingSettings();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(readAll(file), "");
-    EXPECT_NE(said.find("OSTREL: settings file " + file.string() +
-                        " is not saved: another process was still writing it as the application quit\n"),
-              std::string::npos)
-        << said;
-    writer.writeBack();
-    ASSERT_TRUE(writer.waitWritten());
-    EXPECT_TRUE(test::waitUntil([&] { return readAll(file) == "[General]\nostrel.nudgeStyle=gentle\nostrel.unit=lb\n"; }))
-        << "kept for the process's next try";
+    const struct {
+        const char* what;
+        Opening opening;
+        std::string written;  // what the writer writes after the save
+        int linkError;
+        std::string copyAtLast;  // what stays in the copy once the program stores again; empty: no copy stays
+    } cases[] = {
+        {"a writer that emptied the file writes it anew", Opening::truncate,
+         "[General]\nostrel.retention=forever\nostrel.unit=lb\n", 0,
+         "[General]\nostrel.retention=forever\nostrel.unit=lb\n"},
+        {"a writer that appends writes more", Opening::append, "ostrel.retention=forever\n", 0,
+         users + "ostrel.retention=forever\n"},
+        {"a writer that appends closes the file without writing", Opening::append, "", 0, ""},
+        {"no second name can be given", Opening::append, "", EPERM, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path file = dir / "settings.ini";
+        const fs::path copy = dir / "settings.ini.kept";
+        writeAll(file, users);
+        test::FaultyFileSystem files;
+        files.linkError = c.linkError;
+        const auto settings = openSettingsFile(file, files);
+        test::RewriteInPlace writer(file, c.written, "0", c.opening);
+        ASSERT_TRUE(writer.truncated);
+
+        testing::internal::CaptureStderr();
+        settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+        saveWaitingSettings();
+        settings->store(SettingsKey::nudgeStyle, QStringLiteral("firm"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string saved = "[General]\nostrel.nudgeStyle=firm\nostrel.unit=lb\n";
+        // The last try waits for the writer a while first, and says so.
+        const std::string waited = "OSTREL: settings file " + file.string() +
+                                   " is being written by another process — changes are saved once that process has "
+                                   "finished writing it\n";
+        if (c.linkError) {
+            EXPECT_EQ(said, waited + "OSTREL: settings file " + file.string() +
+                                " is open for writing in another process and cannot be kept beside for it (cannot "
+                                "link " + file.string() + ") — changes are saved once that process has finished "
+                                "writing it\n"
+                                "OSTREL: settings file " + file.string() +
+                                " is not saved: another process was still writing it as the application quit\n");
+            EXPECT_EQ(readAll(file), users);
+            EXPECT_FALSE(fs::exists(copy));
+            writer.writeBack();
+            ASSERT_TRUE(writer.waitWritten());
+            EXPECT_TRUE(test::waitUntil([&] { return readAll(file) == saved; })) << "saved once the writer is done";
+            continue;
+        }
+        EXPECT_EQ(said, waited + "OSTREL: kept a copy of " + file.string() +
+                            " as settings.ini.kept (another process has it open for writing: whatever it writes from "
+                            "now on lands in the copy, not in the settings saved over it)\n");
+        EXPECT_EQ(readAll(file), saved);
+        writer.writeBack();
+        ASSERT_TRUE(writer.waitWritten());
+        settings->store(SettingsKey::unit, QStringLiteral("lb"));
+        EXPECT_EQ(fs::exists(copy), !c.copyAtLast.empty());
+        if (!c.copyAtLast.empty()) {
+            EXPECT_EQ(readAll(copy), c.copyAtLast);
+        }
+        EXPECT_FALSE(fs::exists(dir / "settings.ini.kept-2")) << "one copy for one writer";
+        EXPECT_EQ(readAll(file), saved);
+    }
 }
 
 // A save goes where a read through the same path comes from, however the links in it resolve: "../" after a folder

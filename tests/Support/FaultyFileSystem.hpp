@@ -47,9 +47,13 @@ public:
     // Runs as the identity of a file is taken, before anything reads it: for a writer at work beside the program (an
     // editor that truncates the file, then writes it).
     std::function<void(const std::filesystem::path&)> whileIdentifying;
+    // The file system's clock never ticks: identities carry no times, as within one tick of a coarse clock (ext4 on
+    // kernels before 6.13 stamps at the timer's tick; ramfs), so only the device, the inode and the size tell two
+    // versions apart.
+    bool clockStopped = false;
     Result<FileIdentity, FileError> identify(const std::filesystem::path& path) const override {
         if (whileIdentifying) whileIdentifying(path);
-        return FileSystem::identify(path);
+        return withoutTimes(FileSystem::identify(path));
     }
     // Every folder given to list, in order.
     mutable std::vector<std::filesystem::path> listed;
@@ -124,12 +128,20 @@ public:
         replacing.insert(path);
         auto replacedNow = FileSystem::replaceUsersFile(path, bytes, beforeReplacing);
         replacing.erase(path);
-        return replacedNow;
+        return withoutTimes(std::move(replacedNow));
     }
     FileResult createDirectories(const std::filesystem::path& path) override {
         if (auto it = uncreatable.find(path); it != uncreatable.end())
             return failure(errorFor(it->second, "cannot create folder", path));
         return FileSystem::createDirectories(path);
+    }
+
+private:
+    Result<FileIdentity, FileError> withoutTimes(Result<FileIdentity, FileError> identity) const {
+        if (!clockStopped || !identity) return identity;
+        FileIdentity timeless = identity.value();
+        timeless.modifiedNs = timeless.changedNs = 0;
+        return timeless;
     }
 };
 
