@@ -34,9 +34,25 @@ std::optional<XTreePlace> xTreePlace(xcb_connection_t& connection, xcb_window_t 
     xcb_query_tree_reply_t* reply = xcb_query_tree_reply(&connection, xcb_query_tree(&connection, window), &error);
     std::free(error);
     if (!reply) return std::nullopt;
-    const XTreePlace place{.root = reply->root, .parent = reply->parent, .holdsWindows = reply->children_len > 0};
+    const xcb_window_t* children = xcb_query_tree_children(reply);
+    XTreePlace place{.root = reply->root,
+                     .parent = reply->parent,
+                     .children = std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(reply))};
     std::free(reply);
     return place;
+}
+
+std::optional<std::vector<xcb_window_t>> xOtherClientsWindowsIn(xcb_connection_t& connection, xcb_window_t window) {
+    std::vector<xcb_window_t> found;
+    std::vector<xcb_window_t> pending{window};
+    while (!pending.empty()) {
+        const std::optional<XTreePlace> place = xTreePlace(connection, pending.back());
+        pending.pop_back();
+        if (!place) return std::nullopt;
+        for (const xcb_window_t child : place->children)
+            (xMadeBySameClient(connection, child, window) ? pending : found).push_back(child);
+    }
+    return found;
 }
 
 bool xMadeBySameClient(xcb_connection_t& connection, xcb_window_t a, xcb_window_t b) {
