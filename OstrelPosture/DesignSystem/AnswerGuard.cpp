@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWindow>
+#include <chrono>
 #include <xcb/xcb.h>
 
+#include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/HeldKeys.hpp"
 #include "DesignSystem/Timer.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
@@ -29,6 +31,23 @@ bool isCloseRequestFor(const xcb_generic_event_t& event, xcb_window_t window) {
     return message.type == protocols && message.data.data32[0] == deleteWindow;
 }
 
+// Whether `event` is a key the window system sends as pressed, other than a lone modifier.
+bool isKeyTyped(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_KEY_PRESS) return false;
+    xcb_connection_t* connection = xConnection();
+    return connection && !xModifierKey(*connection, reinterpret_cast<const xcb_key_press_event_t&>(event).detail);
+}
+
+// The system's steady clock, its readings instants of no date of their own: a span between two of them is never
+// negative, whatever is done to the wall clock meanwhile.
+class SteadyClock final : public Clock {
+public:
+    Instant now() const override {
+        return Instant(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()));
+    }
+};
+
 }  // namespace
 
 AnswerTiming& AnswerTiming::process() {
@@ -41,7 +60,8 @@ TimerFactory& AnswerTiming::timerFactory() const {
 }
 
 Instant AnswerTiming::now() const {
-    return clock ? clock->now() : SystemClock::shared().now();
+    static const SteadyClock steady;
+    return clock ? clock->now() : steady.now();
 }
 
 bool AnswerTiming::holds(const QWidget& question) const {
@@ -76,10 +96,16 @@ AnswerGuard::~AnswerGuard() {
 }
 
 bool AnswerGuard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (open_ || eventType != "xcb_generic_event_t" || !dialog_.internalWinId()) return false;
+    const auto& event = *static_cast<const xcb_generic_event_t*>(message);
+    // Qt drops the keys of a window the dialog blocks, which still holds the keyboard as the dialog takes it over.
+    if (isKeyTyped(event)) {
+        keyTyped();
+        return false;
+    }
     // Every close the application makes itself (an answer, its quit) reaches the dialog as the window system's own;
     // only the window manager's request, which comes before it, is the user's.
-    if (open_ || eventType != "xcb_generic_event_t" || !dialog_.internalWinId()) return false;
-    return isCloseRequestFor(*static_cast<const xcb_generic_event_t*>(message), xcb_window_t(dialog_.internalWinId()));
+    return isCloseRequestFor(event, xcb_window_t(dialog_.internalWinId()));
 }
 
 bool AnswerGuard::belongsToDialog(const QObject& watched) const {
@@ -94,6 +120,10 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
         if (dialog_.isVisible()) closedByQuit_ = true;
         return false;
     }
+    // A key typed anywhere in the application while the dialog waits; Qt shows one key to each widget it passes it
+    // on to, each of which starts the second over again at the same moment.
+    if (event->type() == QEvent::KeyPress && !open_ && !isLoneModifier(static_cast<const QKeyEvent&>(*event)))
+        keyTyped();
     if (!belongsToDialog(*watched)) return false;
     // The dialog's own window; each of its widgets is told of the activation too.
     const bool window = watched == &dialog_ || watched == dialog_.windowHandle();
@@ -144,6 +174,12 @@ void AnswerGuard::check() {
             check();
         }
     });
+}
+
+void AnswerGuard::keyTyped() {
+    if (open_ || !dialog_.isVisible()) return;
+    second_->stop();
+    check();
 }
 
 void AnswerGuard::guard() {

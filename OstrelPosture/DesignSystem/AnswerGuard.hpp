@@ -29,7 +29,9 @@ struct AnswerTiming {
 
     double guardS = defaultGuardS;
     TimerFactory* timers = nullptr;  // none: Qt's
-    const Clock* clock = nullptr;    // none: the system's
+    // The clock the spans between the questions are counted on, which goes on as the timers do; none: the system's
+    // steady clock, which a wall clock set back or forward does not move.
+    const Clock* clock = nullptr;
     // Whether the question holds the keyboard as the window system has it; none: holdsTheKeyboard.
     std::function<bool(const QWidget&)> holdsKeyboard = {};
     // Whether another program's window holds the keyboard as the window system has it; none:
@@ -46,10 +48,15 @@ struct AnswerTiming {
 };
 
 // Holds a question's answer back until the user has had it in front of them: the dialog's buttons are unavailable,
-// and every key meant for it does nothing, until it has held the keyboard for `guardS` seconds without a break,
-// counted from the keyboard's arrival by whatever route (a click, the window manager, a window asked for) and again
-// each time the keyboard comes back. A key pressed before then and still held answers nothing either, nor does the
-// window manager's close (on X11, where the window manager's request can be told from the application's own close).
+// and every key meant for it does nothing, until it has held the keyboard for `guardS` seconds without a break and
+// without a key typed, counted from the keyboard's arrival by whatever route (a click, the window manager, a window
+// asked for), again each time the keyboard comes back, and again from each key the application is sent meanwhile:
+// in the dialog, or in a window of the application the dialog blocks or is taking the keyboard from (on X11, where
+// the window system's keys reach the application before Qt drops those of a blocked window). A user typing into the
+// application as the question arrives answers it only after a pause in front of it. Any key but a lone modifier
+// counts, as for the focus ring's keyboard use; a held key's repeats count too. A key pressed before the dialog
+// opens and still held answers nothing either, nor does the window manager's close (on X11, where the window
+// manager's request can be told from the application's own close).
 // For a question that arrives by itself, or whose answer deletes or sends the user's data,
 // so that a key or click aimed at another window does not answer it, whichever way the key reaches it: its own
 // focus, the window manager's, or Qt's passing on of keys from the windows it blocks. Once open, keys reach the
@@ -66,7 +73,8 @@ public:
     // Whether the application's quit came while the dialog was up: its closing since then is no answer of the user.
     bool closedByQuit() const { return closedByQuit_; }
 
-    // Turns down the window manager's request to close the dialog while it waits.
+    // Turns down the window manager's request to close the dialog while it waits; a key the window system sends to
+    // any window of the application while it waits starts its second over.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 protected:
@@ -75,6 +83,8 @@ protected:
 private:
     // Asks where the keyboard is: the second starts as it arrives and over again as it leaves.
     void check();
+    // A key was typed while the dialog waits: its second starts over.
+    void keyTyped();
     // The keyboard has gone: the buttons wait again.
     void guard();
     // The keyboard has been here for the whole second.

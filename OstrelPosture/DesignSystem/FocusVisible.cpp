@@ -17,7 +17,8 @@ bool isTab(const QKeyEvent& key) {
     return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
 }
 
-// A modifier or lock key pressed on its own: the start of a shortcut or of a capital, not yet keyboard use.
+}  // namespace
+
 bool isLoneModifier(const QKeyEvent& key) {
     switch (key.key()) {
         case Qt::Key_Shift:
@@ -37,6 +38,8 @@ bool isLoneModifier(const QKeyEvent& key) {
             return false;
     }
 }
+
+namespace {
 
 // Return or Enter on the button that holds the focus, which it takes as Space.
 QAbstractButton* buttonTakingReturn(QObject& receiver, const QKeyEvent& key) {

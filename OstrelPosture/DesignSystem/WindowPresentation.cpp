@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <optional>
 #include <vector>
 #include <xcb/xcb.h>
@@ -292,12 +293,15 @@ bool anotherProgramHoldsTheKeyboard() {
     // Gone as it was asked: whose it was is not known, and the keyboard is not taken on a guess.
     if (!place) return true;
     if (place->parent == XCB_WINDOW_NONE) return false;  // a root window
-    // Where the window manager parks the keyboard when no window has it: a window of its own that holds no other
-    // (its frames, its windows too, hold the window they frame).
+    // A window the window manager made is a frame of the client window it holds, another program's or the
+    // application's, or else one it keeps for itself, where it parks the keyboard when no window has it (some hold
+    // windows of their own).
     const xcb_window_t windowManagers = xWindowManagersWindow(*connection, place->root);
-    if (windowManagers != XCB_WINDOW_NONE && !place->holdsWindows &&
-        xMadeBySameClient(*connection, focus, windowManagers))
-        return false;
+    if (windowManagers != XCB_WINDOW_NONE && xMadeBySameClient(*connection, focus, windowManagers)) {
+        const std::optional<std::vector<xcb_window_t>> framed = xOtherClientsWindowsIn(*connection, focus);
+        return !framed || std::any_of(framed->begin(), framed->end(),
+                                      [connection](xcb_window_t window) { return !xMadeHere(*connection, window); });
+    }
     return !framesAWindowOfTheApplication(*connection, focus);
 }
 

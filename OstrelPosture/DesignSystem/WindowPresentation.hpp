@@ -39,8 +39,8 @@ bool holdsTheKeyboard(const QWidget& window);
 
 // Whether another program's window holds the keyboard, as the window system has it: on X11 the input focus is on a
 // window that is neither the application's own, nor a frame the window manager put around one of them, nor nobody's:
-// none, the pointer's root, a root window, or the window manager's own window that holds no other (where it parks
-// the keyboard when no window has it). False off X11, where no other program is asked about.
+// none, the pointer's root, a root window, or a window the window manager made that frames no other program's window
+// (where it parks the keyboard when no window has it). False off X11, where no other program is asked about.
 bool anotherProgramHoldsTheKeyboard();
 
 // Escape closes `window` as its close button does, wherever the focus is in it (a popup open above it takes its

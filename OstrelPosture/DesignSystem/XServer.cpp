@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <X11/keysym.h>
 #include <cstdint>
 #include <cstdlib>
 
@@ -34,9 +35,25 @@ std::optional<XTreePlace> xTreePlace(xcb_connection_t& connection, xcb_window_t 
     xcb_query_tree_reply_t* reply = xcb_query_tree_reply(&connection, xcb_query_tree(&connection, window), &error);
     std::free(error);
     if (!reply) return std::nullopt;
-    const XTreePlace place{.root = reply->root, .parent = reply->parent, .holdsWindows = reply->children_len > 0};
+    const xcb_window_t* children = xcb_query_tree_children(reply);
+    XTreePlace place{.root = reply->root,
+                     .parent = reply->parent,
+                     .children = std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(reply))};
     std::free(reply);
     return place;
+}
+
+std::optional<std::vector<xcb_window_t>> xOtherClientsWindowsIn(xcb_connection_t& connection, xcb_window_t window) {
+    std::vector<xcb_window_t> found;
+    std::vector<xcb_window_t> pending{window};
+    while (!pending.empty()) {
+        const std::optional<XTreePlace> place = xTreePlace(connection, pending.back());
+        pending.pop_back();
+        if (!place) return std::nullopt;
+        for (const xcb_window_t child : place->children)
+            (xMadeBySameClient(connection, child, window) ? pending : found).push_back(child);
+    }
+    return found;
 }
 
 bool xMadeBySameClient(xcb_connection_t& connection, xcb_window_t a, xcb_window_t b) {
@@ -58,6 +75,20 @@ xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t ro
         window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
     std::free(reply);
     return window;
+}
+
+bool xModifierKey(xcb_connection_t& connection, xcb_keycode_t keycode) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_keyboard_mapping_reply_t* reply =
+        xcb_get_keyboard_mapping_reply(&connection, xcb_get_keyboard_mapping(&connection, keycode, 1), &error);
+    std::free(error);
+    if (!reply) return false;
+    const xcb_keysym_t symbol =
+        xcb_get_keyboard_mapping_keysyms_length(reply) > 0 ? xcb_get_keyboard_mapping_keysyms(reply)[0] : XK_VoidSymbol;
+    std::free(reply);
+    // Xlib's own list of modifier keys (IsModifierKey), and Scroll Lock, the third lock key.
+    return (symbol >= XK_Shift_L && symbol <= XK_Hyper_R) || (symbol >= XK_ISO_Lock && symbol <= XK_ISO_Level5_Lock) ||
+           symbol == XK_Mode_switch || symbol == XK_Num_Lock || symbol == XK_Scroll_Lock;
 }
 
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 // What the application asks the X server directly, where Qt has no call for it.
 #include <optional>
 #include <string_view>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace ostrel {
@@ -17,14 +18,18 @@ xcb_atom_t xAtom(xcb_connection_t& connection, std::string_view name, bool exist
 xcb_window_t xKeyboardFocus(xcb_connection_t& connection);
 
 // Where `window` stands in the window tree: the root it lies under, its parent (XCB_WINDOW_NONE for a root) and
-// whether it holds windows of its own.
+// the windows it holds.
 struct XTreePlace {
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_window_t parent = XCB_WINDOW_NONE;
-    bool holdsWindows = false;
+    std::vector<xcb_window_t> children;
 };
 // None when the window has gone; asked so that no error reaches the application's event queue.
 std::optional<XTreePlace> xTreePlace(xcb_connection_t& connection, xcb_window_t window);
+
+// The windows of other clients that `window` holds, at any depth, each without what it holds in turn: the client
+// window a frame holds, and none in a window the client keeps for itself. None when a window went as it was asked.
+std::optional<std::vector<xcb_window_t>> xOtherClientsWindowsIn(xcb_connection_t& connection, xcb_window_t window);
 
 // Whether windows `a` and `b` were made by one client of the server: it numbers each client's windows within a range
 // of its own.
@@ -34,5 +39,9 @@ bool xMadeHere(xcb_connection_t& connection, xcb_window_t window);
 
 // The window the window manager names as its own on `root` (_NET_SUPPORTING_WM_CHECK); XCB_WINDOW_NONE without one.
 xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t root);
+
+// Whether the key of `keycode` is a modifier or lock key as the server's keyboard map has it (Shift, Ctrl, Alt,
+// Super, AltGr, the lock keys), from the symbol on its first level. False when the server could not be asked.
+bool xModifierKey(xcb_connection_t& connection, xcb_keycode_t keycode);
 
 }  // namespace ostrel

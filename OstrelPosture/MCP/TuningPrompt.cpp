@@ -45,7 +45,10 @@ private:
 MessageBoxTuningPrompt::MessageBoxTuningPrompt(const AnswerTiming& timing) : timing_(timing) {}
 
 bool MessageBoxTuningPrompt::handsOver() const {
-    return answeredWithKeyAt_ && secondsBetween(*answeredWithKeyAt_, timing_.now()) <= handOverS;
+    if (!answeredWithKeyAt_) return false;
+    // On a clock that went back since the answer (one given as the timing's) the gap is not known to be short.
+    const double sinceS = secondsBetween(*answeredWithKeyAt_, timing_.now());
+    return sinceS >= 0 && sinceS <= handOverS;
 }
 
 void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::function<void(bool allowed)> answer) {

@@ -43,7 +43,8 @@ private:
     bool handsOver() const;
 
     const AnswerTiming& timing_;
-    // When the last prompt was answered with a key, on the timing's clock; none when it was answered otherwise.
+    // When the last prompt was answered with a key, on the timing's clock, which never goes back as the wall clock
+    // may; none when it was answered otherwise.
     std::optional<Instant> answeredWithKeyAt_;
 };
 

@@ -30,6 +30,7 @@
 #include "Settings/SettingsView/SettingsLines.hpp"
 #include "Settings/SettingsView/SettingsWindowController.hpp"
 #include "SettingsRig.hpp"
+#include "WindowRigs.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -117,6 +118,35 @@ TEST(SettingsWindowTest, SidebarKeepsTheSevenTabsInOrderWhateverIsSelected) {
         EXPECT_EQ(sidebarOrder(view, checked), expected);
         EXPECT_EQ(checked, tab);
         EXPECT_EQ(view.pane()->objectName().toStdString(), "pane-" + std::string(rawValue(tab)));
+    }
+}
+
+// The arrows move between the sidebar's tabs as in a list and stop at its ends: Up on the first tab or Down on the
+// last stays there rather than wrapping round to the pane's far end.
+TEST(SettingsWindowTest, TheArrowsMoveBetweenTheTabsAndStopAtTheEnds) {
+    const struct {
+        SettingsTab from;
+        Qt::Key key;
+        SettingsTab to;
+    } cases[] = {
+        {SettingsTab::account, Qt::Key_Up, SettingsTab::account},
+        {SettingsTab::account, Qt::Key_Left, SettingsTab::account},
+        {SettingsTab::subscription, Qt::Key_Down, SettingsTab::subscription},
+        {SettingsTab::subscription, Qt::Key_Right, SettingsTab::subscription},
+        {SettingsTab::account, Qt::Key_Down, SettingsTab::general},
+        {SettingsTab::subscription, Qt::Key_Up, SettingsTab::mcp},
+    };
+    SettingsRig rig;
+    SettingsView& view = rig.open(SettingsTab::general);
+    activate(view);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} from {}", QKeySequence(c.key).toString().toStdString(), rawValue(c.from)));
+        view.tabButton(c.from)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view.tabButton(c.from), c.key);
+        EXPECT_EQ(QApplication::focusWidget(), view.tabButton(c.to))
+            << "the focus went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_EQ(view.tab(), SettingsTab::general) << "an arrow chose a tab";
     }
 }
 

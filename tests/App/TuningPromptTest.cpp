@@ -92,10 +92,10 @@ struct ArrivedPrompt {
     QPointer<QMessageBox> box;
 };
 
-// Keys typed within the prompt's first second with the keyboard, aimed at the window it came in front of, answer
-// nothing, and its buttons look unavailable; once the second has passed the same key answers it, "Allow" being the
-// default button with the keyboard.
-TEST(TuningPromptTest, KeysWithinTheFirstSecondWithTheKeyboardAnswerNothing) {
+// Keys typed 0.3 s apart as the prompt arrives with the keyboard, and on for two seconds, aimed at the window it came
+// in front of, answer nothing, and its buttons look unavailable: each key starts its second over. A lone modifier
+// does not; after a second's pause the same key answers it, "Allow" being the default button with the keyboard.
+TEST(TuningPromptTest, KeysTypedThroughThePromptsArrivalAnswerNothingUntilASecondsPause) {
     const struct {
         const char* name;
         Qt::Key key;
@@ -106,14 +106,20 @@ TEST(TuningPromptTest, KeysWithinTheFirstSecondWithTheKeyboardAnswerNothing) {
         ArrivedPrompt arrived;
         ASSERT_NE(arrived.box, nullptr);
         ASSERT_TRUE(waitUntil([&] { return arrived.box->isActiveWindow(); }));
-        for (const double s : {0.2, 0.4, 0.6, 0.99}) {
-            arrived.at(s);
+        const int keys = 8;  // at 0, 0.3, ... 2.1 s
+        for (int i = 0; i < keys; ++i) {
+            arrived.at(0.3 * i);
             arrived.type(c.key);
-            EXPECT_EQ(arrived.answer, std::nullopt) << "answered " << s << " s after it had the keyboard";
+            EXPECT_EQ(arrived.answer, std::nullopt) << "answered " << 300 * i << " ms after it had the keyboard";
             EXPECT_FALSE(arrived.answerable());
         }
-        arrived.at(1.0);
-        ASSERT_TRUE(arrived.answerable());
+        const double lastS = 0.3 * (keys - 1);
+        arrived.at(lastS + 0.5);
+        arrived.type(Qt::Key_Shift);
+        arrived.at(lastS + 0.99);
+        EXPECT_FALSE(arrived.answerable()) << "answerable within a second of the last key";
+        arrived.at(lastS + 1.0);
+        ASSERT_TRUE(arrived.answerable()) << "the lone Shift started the second over";
         EXPECT_EQ(QApplication::focusWidget(), buttonNamed(*arrived.box, TuningPrompt::allowButton));
         arrived.type(c.key);
         EXPECT_EQ(arrived.answer, std::optional(c.allows));
@@ -131,9 +137,7 @@ TEST(TuningPromptTest, TheSecondCountsFromTheKeyboardsArrivalAndStartsOverWhenIt
 
     arrived.keyboardHere(true);  // a click on it, 3 s after it showed
     arrived.at(3.8);
-    arrived.type(Qt::Key_Return);
-    EXPECT_EQ(arrived.answer, std::nullopt) << "answered 0.8 s after the keyboard arrived";
-    EXPECT_FALSE(arrived.answerable());
+    EXPECT_FALSE(arrived.answerable()) << "answerable 0.8 s after the keyboard arrived";
     arrived.at(4.0);
     ASSERT_TRUE(arrived.answerable());
 
@@ -148,8 +152,7 @@ TEST(TuningPromptTest, TheSecondCountsFromTheKeyboardsArrivalAndStartsOverWhenIt
     arrived.at(6.6);
     arrived.keyboard = true;
     arrived.at(7.5);
-    arrived.type(Qt::Key_Return);
-    EXPECT_EQ(arrived.answer, std::nullopt) << "the second went on across a moment without the keyboard";
+    EXPECT_FALSE(arrived.answerable()) << "the second went on across a moment without the keyboard";
     arrived.at(7.7);
     arrived.type(Qt::Key_Return);
     EXPECT_EQ(arrived.answer, std::optional(true));
@@ -184,13 +187,14 @@ TEST(TuningPromptTest, AKeyHeldFromWithinTheFirstSecondAnswersNothing) {
 }
 
 // A prompt takes the keyboard only while it is the application's as the prompt shows: a window of the application
-// has it, as Qt counts it, or the prompt follows within two seconds one answered with a key (not a click); and no
-// other program's window has it, as the window system tells, also while Qt still counts a window of the application
-// active. Else the prompt leaves the keyboard where it is.
+// has it, as Qt counts it, or the prompt follows within two seconds one answered with a key (not a click), on a
+// clock that went on since; and no other program's window has it, as the window system tells, also while Qt still
+// counts a window of the application active. Else the prompt leaves the keyboard where it is.
 TEST(TuningPromptTest, APromptTakesTheKeyboardOnlyWhileItIsTheApplicationsAsItShows) {
     const struct {
         const char* name;
         bool answeredByKey;
+        // Negative: the clock set back so far after the answer.
         double afterS;
         bool applicationWindowActive;
         bool anotherProgramsKeyboard;
@@ -200,6 +204,7 @@ TEST(TuningPromptTest, APromptTakesTheKeyboardOnlyWhileItIsTheApplicationsAsItSh
         {"a key 0.1 s before, the keyboard another program's", true, 0.1, false, true, false},
         {"a key 2.1 s before", true, 2.1, false, false, false},
         {"a click 0.1 s before", false, 0.1, false, false, false},
+        {"a key before, the clock set back an hour since", true, -3600, false, false, false},
         {"a window of the application active", true, 2.1, true, false, true},
         {"a window of the application active, the keyboard another program's", true, 0.1, true, true, false},
     };
@@ -224,7 +229,11 @@ TEST(TuningPromptTest, APromptTakesTheKeyboardOnlyWhileItIsTheApplicationsAsItSh
         ASSERT_EQ(QApplication::activeWindow() != nullptr, c.applicationWindowActive);
 
         arrived.anotherProgramsKeyboard = c.anotherProgramsKeyboard;
-        arrived.at(1.0 + c.afterS);
+        if (c.afterS < 0) {
+            arrived.clock.advance(c.afterS);
+        } else {
+            arrived.at(1.0 + c.afterS);
+        }
         arrived.prompt.ask(tuningPromptText("all", std::nullopt, std::nullopt), [](bool) {});
         const QPointer<QMessageBox> following = openBox();
         ASSERT_NE(following, nullptr);

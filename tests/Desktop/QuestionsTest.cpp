@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -154,6 +155,39 @@ TEST(QuestionsTest, ThePromptsSecondCountsFromTheClickThatGaveItTheKeyboard) {
 
     ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
     EXPECT_EQ(prompt.allowed, std::optional(false));
+}
+
+// Returns typed 0.3 s apart into Settings as an agent's request arrives, Settings holding the keyboard so that the
+// prompt takes it, and on for two seconds after the prompt has it: the first land on Settings, which the prompt
+// blocks, the others on the prompt, and none answers it, each starting its second over. A Return after a second's
+// pause allows the request.
+TEST(QuestionsTest, ReturnsTypedThroughAPromptsArrivalAnswerItOnlyAfterASecondsPause) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    Tray tray;
+    QWidget* settings = tray.openSettings(SettingsTab::general);
+    ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(settings); }, patienceMs));
+    Prompt prompt;
+    prompt.ask();
+    ASSERT_NE(prompt.box, nullptr);
+    std::optional<Instant> tookTheKeyboardAt;
+    const QDeadlineTimer deadline(patienceMs);
+    while (!tookTheKeyboardAt || secondsBetween(*tookTheKeyboardAt, prompt.clock.now()) < 2.0) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the prompt never took the keyboard";
+        prompt.timers.advance(0.3);
+        ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
+        if (!tookTheKeyboardAt && frontWithKeyboard(prompt.box)) tookTheKeyboardAt = prompt.clock.now();
+        ASSERT_EQ(prompt.allowed, std::nullopt)
+            << "a Return "
+            << std::lround(1000 * secondsBetween(tookTheKeyboardAt.value_or(prompt.clock.now()), prompt.clock.now()))
+            << " ms after the prompt took the keyboard answered it";
+    }
+    EXPECT_FALSE(prompt.answerable());
+    prompt.timers.advance(1.0);
+    EXPECT_TRUE(prompt.answerable()) << "a second's pause with the keyboard left it waiting";
+    ASSERT_NO_FATAL_FAILURE(inputHandled({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(waitUntil([&] { return prompt.allowed.has_value(); }, patienceMs)) << "the Return answered nothing";
+    EXPECT_EQ(prompt.allowed, std::optional(true));
+    settings->close();
 }
 
 // A request that follows one answered by keyboard takes the keyboard over when it is still the application's as the
@@ -324,17 +358,16 @@ TEST(QuestionsTest, QuittingBesideAPromptThatFollowedAnAnsweredOneEndsTheApplica
     const QStringList first = desktop.startAndAwaitQuestion();
     ASSERT_FALSE(first.isEmpty());
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), first.first()}));
-    // Escape is typed again until it answers: the prompt answers no key within its second with the keyboard.
+    // Escape is typed after ever longer pauses until it answers: the prompt answers only a key typed after a second
+    // with the keyboard and no key, which a slow machine may take long to count.
     QStringList second;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            second = desktop.windows();
-            if (!second.isEmpty() && second != first) return true;
-            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-            return false;
-        },
-        patienceMs))
-        << "the first prompt was never answered, or no second one followed\n" << desktop.app.standardError();
+    const QDeadlineTimer deadline(patienceMs);
+    for (int pauseMs = 1500;; pauseMs += 1000) {
+        if (waitUntil([&] { return !(second = desktop.windows()).isEmpty() && second != first; }, pauseMs)) break;
+        ASSERT_FALSE(deadline.hasExpired()) << "the first prompt was never answered, or no second one followed\n"
+                                            << desktop.app.standardError();
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    }
     EXPECT_TRUE(waitUntil([&] { return keyboardFocus() == second.first().toUInt(); }, patienceMs))
         << "the second prompt did not take the keyboard";
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -48,6 +49,19 @@ public:
 
 protected:
     void nextCheckState() override {}  // the view decides which tab is selected
+    // The arrows move between the tabs as in a list, and stop at the first and the last: the sidebar is left by Tab,
+    // never by an arrow that would wrap round to the pane's far end.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool back = event->key() == Qt::Key_Up || event->key() == Qt::Key_Left;
+        if (!back && event->key() != Qt::Key_Down && event->key() != Qt::Key_Right) {
+            QAbstractButton::keyPressEvent(event);
+            return;
+        }
+        // The sidebar holds the tabs alone, in their order.
+        const QList<QAbstractButton*> tabs = parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+        const qsizetype at = tabs.indexOf(this) + (back ? -1 : 1);
+        if (at >= 0 && at < tabs.size()) tabs[at]->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
