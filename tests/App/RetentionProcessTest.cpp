@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // A zone east or west of UTC: its name where the system has the zone database, else a fixed offset of the same
 // side in POSIX form (which every C library reads).
-struct Zone {
+struct UserZone {
     const char* name;
     const char* posix;
     int posixOffsetS;
@@ -39,8 +39,8 @@ struct Zone {
     }
     QString tz() const { return fs::exists(fs::path("/usr/share/zoneinfo") / name) ? name : posix; }
 };
-const Zone tokyo{"Asia/Tokyo", "<+09>-9", 9 * 3600};
-const Zone newYork{"America/New_York", "<-05>5", -5 * 3600};
+const UserZone tokyo{"Asia/Tokyo", "<+09>-9", 9 * 3600};
+const UserZone newYork{"America/New_York", "<-05>5", -5 * 3600};
 
 // A home for the launches: the settings file holding `settings`, and the day files planted in it.
 struct PlantedHome {
@@ -61,7 +61,7 @@ struct PlantedHome {
 };
 
 // The local date `daysAgo` days before today in `zone`, as a day file names it.
-QDate localDateBefore(const Zone& zone, int daysAgo) {
+QDate localDateBefore(const UserZone& zone, int daysAgo) {
     return QDateTime::currentDateTimeUtc().toTimeZone(zone.timeZone()).date().addDays(-daysAgo);
 }
 
@@ -70,7 +70,7 @@ DayKey keyOf(QDate date) {
 }
 
 // Settings made at `time` on `date` in `zone`, with no keep period, and the onboarding done.
-std::string settingsMadeAt(const Zone& zone, QDate date, QTime time) {
+std::string settingsMadeAt(const UserZone& zone, QDate date, QTime time) {
     const QDateTime made(date, time, zone.timeZone());
     return "[General]\nostrel.onboardingCompleted=true\nostrel.launchedBefore=true\nostrel.installedAt=" +
            installedAtText(instantFromUnixSeconds(static_cast<double>(made.toSecsSinceEpoch()))).toStdString() + "\n";
@@ -78,7 +78,7 @@ std::string settingsMadeAt(const Zone& zone, QDate date, QTime time) {
 
 // Runs the program in `home` and `zone` until it has said what came of its deletion of old days, then ends it on
 // SIGTERM; returns what it said. `started` runs once the program is started, before the wait.
-std::string launchUntilRetention(const PlantedHome& home, const Zone& zone,
+std::string launchUntilRetention(const PlantedHome& home, const UserZone& zone,
                                  const std::function<void()>& started = [] {}) {
     AppProcess app(home.dir.path());
     app.env.insert("TZ", zone.tz());
@@ -114,7 +114,7 @@ TEST(RetentionProcessTest, SettingsAnotherProgramWritesAsTheProgramStartsDeleteN
         // program should find it, goes on once told to on its standard input (the program has opened the file), and
         // says "written" when the file is whole again.
         const char* writer;
-        const Zone& zone;
+        const UserZone& zone;
         // Writes by name, so what it writes after the launch's save lands in the file the save left.
         bool byName;
     };
@@ -162,7 +162,7 @@ TEST(RetentionProcessTest, SettingsAnotherProgramWritesAsTheProgramStartsDeleteN
 // A keep period changed by hand from keep all to 30 days: the first launch after the change keeps every day and says
 // what changed; the next deletes by it.
 TEST(RetentionProcessTest, AKeepPeriodChangedByHandDeletesFromTheLaunchAfterTheOneThatReadIt) {
-    const Zone& zone = newYork;
+    const UserZone& zone = newYork;
     const PlantedHome home("[General]\nostrel.onboardingCompleted=true\nostrel.retention=forever\n");
     const fs::path oldDay = home.plant(keyOf(localDateBefore(zone, 200)));
     std::string said = launchUntilRetention(home, zone);
@@ -196,7 +196,7 @@ TEST(RetentionProcessTest, AKeepPeriodChangedByHandDeletesFromTheLaunchAfterTheO
 // local day before and, from the second launch, delete the day itself, saying which days they keep.
 TEST(RetentionProcessTest, TheDefaultKeepPeriodKeepsTheDaysBeforeTheSettingsLocalDate) {
     struct Case {
-        const Zone& zone;
+        const UserZone& zone;
         QTime made;
     };
     for (const Case& c : {Case{tokyo, QTime(8, 0)}, Case{newYork, QTime(20, 30)}}) {
