@@ -8,6 +8,7 @@
 #include "Domain/AutoBaseline.hpp"
 #include "Domain/CalibrationWindow.hpp"
 #include "Engine/MonitoringPipelineEngine.hpp"
+#include "Foundation/Calendar.hpp"
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Numbers.hpp"
 #include "Store/CalibrationStore.hpp"
@@ -15,8 +16,6 @@
 namespace ostrel {
 
 namespace {
-
-constexpr double secondsPerDay = 86'400;
 
 CalibrationSample makeSample(const ModelOutput& o, bool present, Instant at) {
     return CalibrationSample{.nfDeg = o.neckForwardDeg,

@@ -65,6 +65,8 @@ private:
 };
 
 // Zone-free day arithmetic on the Gregorian calendar in UTC.
+// The length of such a day (UTC counts no leap seconds), for spans counted in days.
+inline constexpr double secondsPerDay = 86'400;
 std::chrono::sys_days toSysDays(CivilDate date);
 CivilDate fromSysDays(std::chrono::sys_days days);
 CivilDate addDays(CivilDate date, int days);

@@ -36,8 +36,6 @@ std::optional<int> parseDecimal(std::string_view text) {
     return value;
 }
 
-constexpr double secondsPerDay = 86'400.0;
-
 // The seconds a retention policy keeps; nothing for `forever`.
 std::optional<double> retentionSpanS(RetentionPolicy policy) {
     switch (policy) {
@@ -212,7 +210,7 @@ std::vector<DayLedger> DayStore::recentLocked(int limit) {
 }
 
 Result<DayStore::Pruned, StoreError> DayStore::applyRetention(RetentionPolicy policy, Instant now,
-                                                              std::optional<Instant> notBefore) {
+                                                              const RetentionLimits& limits) {
     auto spanS = retentionSpanS(policy);
     if (!spanS) return Pruned{};
     std::lock_guard lock(mutex_);
@@ -229,9 +227,13 @@ Result<DayStore::Pruned, StoreError> DayStore::applyRetention(RetentionPolicy po
         if (!key) continue;
         auto midnight = utcStartOfDayIfHeld(key->year, key->month, key->day);
         if (!midnight || *midnight >= cutoff) continue;
-        if (notBefore && addSeconds(*midnight, secondsPerDay) <= *notBefore) {
+        if (limits.keepBefore && key->civil() < *limits.keepBefore) {
             ++pruned.heldBack;
             continue;
+        }
+        if (limits.goOn && !limits.goOn()) {
+            pruned.stopped = true;
+            return pruned;
         }
         if (!files_.remove(directory_ / name)) return failure(StoreError::retentionFailed());
         ++pruned.removed;

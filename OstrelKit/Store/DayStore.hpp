@@ -12,6 +12,7 @@
 #include "Analytics/ErrorValues.hpp"
 #include "Domain/DayLedger.hpp"
 #include "Domain/Settings.hpp"
+#include "Foundation/Calendar.hpp"
 #include "Foundation/Files.hpp"
 #include "Foundation/Result.hpp"
 #include "Foundation/SetAside.hpp"
@@ -74,19 +75,28 @@ public:
     // What one pass of retention did.
     struct Pruned {
         int removed = 0;
-        // Days past the policy's span kept because they ended before `notBefore`.
+        // Days past the policy's span kept because they lie before `keepBefore`.
         int heldBack = 0;
+        // The walk stopped because `goOn` said so; the days not reached stay.
+        bool stopped = false;
         bool operator==(const Pruned&) const = default;
     };
 
+    // What a pass of retention keeps beyond what the policy keeps.
+    struct RetentionLimits {
+        // A day file whose day (its name's date, the user's local date) lies before this one stays, counted as held
+        // back: it was kept under rules that are no longer known.
+        std::optional<CivilDate> keepBefore;
+        // Asked just before each removal; once it answers false, the walk ends there, and what it removed stands.
+        std::function<bool()> goOn;
+    };
+
     // Removes the day files whose day (its UTC midnight) lies before `now` minus the policy's span
-    // (30, 90 or 365 days); `forever` removes nothing. With `notBefore`, a day that ended at or
-    // before it stays (held back): it was kept under rules that are no longer known. Names that
-    // are not a real date the clock can hold (30 February, the year 2300), set-aside files and
-    // temporary files are never removed. The first removal that fails stops the walk with
-    // retentionFailed; earlier removals stand.
-    Result<Pruned, StoreError> applyRetention(RetentionPolicy policy, Instant now,
-                                              std::optional<Instant> notBefore = std::nullopt);
+    // (30, 90 or 365 days); `forever` removes nothing. Names that are not a real date the clock can
+    // hold (30 February, the year 2300), set-aside files and temporary files are never removed, nor
+    // what `limits` keeps. The first removal that fails stops the walk with retentionFailed; earlier
+    // removals stand.
+    Result<Pruned, StoreError> applyRetention(RetentionPolicy policy, Instant now, const RetentionLimits& limits = {});
 
     // Removes every day file, set-aside file and left-over temporary file (every name ending in
     // ".json" or a set-aside name; a set-aside folder goes with its content), then clears the

@@ -67,7 +67,7 @@ AppDelegate::~AppDelegate() {
     settingsWindow_.freeOpenWindows();
     signInWindow_.freeOpenWindows();
     // A delegate that goes without the quit's notice deletes nothing on its way out either.
-    if (startupRetention_) startupRetention_->abandon();
+    if (startupRetention_) startupRetention_->giveWay();
     // The GUI side lets go of the engine first; then each executor finishes its queue while everything its jobs
     // reach still exists: the engine's jobs reach the stores, the camera and the telemetry, the telemetry's jobs
     // reach the analytics hub and the error reporter.
@@ -126,7 +126,7 @@ void AppDelegate::applicationWillTerminate() {
     // Posted, not awaited: the delegate drains the engine executor before it lets the engine go.
     if (pipeline_) pipeline_->shutdown();
     // Nothing the user cannot get back happens on the way out.
-    if (startupRetention_) startupRetention_->abandon();
+    if (startupRetention_) startupRetention_->giveWay();
 }
 
 std::optional<std::filesystem::path> AppDelegate::locateModel() {

@@ -197,6 +197,8 @@ private:
     std::shared_ptr<DayStore> dayStore_;
     // The start-up's deletion of old days, while it waits for the settings to settle.
     std::unique_ptr<StartupRetention> startupRetention_;
+    // A keep period was chosen in Settings: the start-up deletes nothing by what it reads.
+    bool keepPeriodChosen_ = false;
     TeachingCardWindow teachingCard_;
     PipelineStartOnce pipelineStart_;
     std::optional<RunState> lastLoggedState_;

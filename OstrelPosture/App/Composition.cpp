@@ -292,33 +292,44 @@ void AppDelegate::wireEngine() {
 void AppDelegate::decideRetention() {
     // Old days go only on a keep period the user chose, or on the default where no choice can have been lost;
     // otherwise one line says why days are kept, and the Privacy pane shows that no keep period applies until
-    // one is chosen. Even then nothing is deleted on this read alone: the deletion waits for settled settings.
+    // one is chosen. Even then nothing is deleted on this read alone: the deletion waits for settled settings, and
+    // for a keep period that has held since the last launch.
     if (auto wait = retentionWait(applicationKeepPeriod())) {
         diagnose("OSTREL", *wait);
         appSettings().setRetentionWaiting(true);
     }
+    // A keep period chosen in Settings is applied where it is chosen; the start-up's deletion gives way to it, and the
+    // next launch's start-up deletes by it if the settings still hold it then.
+    QObject::connect(&appSettings(), &AppSettings::retentionChosen, this, [this] {
+        keepPeriodChosen_ = true;
+        if (startupRetention_) startupRetention_->giveWay();
+        workerExecutor_->post([record = KeepPeriodRecord(support_), chosen = appSettings().retention()]() mutable {
+            recordChosenKeepPeriod(record, chosen, [](const std::string& line) { diagnose("OSTREL", line); });
+        });
+    });
 }
 
 void AppDelegate::applyRetention() {
     // 21. Retention, on the worker and without holding back the rest of the composition: the settings file is read
-    // again there, and old days go only on what that read and one two seconds later agree on. A keep period chosen
-    // since the launch decided to wait has ended the wait, and was applied when it was chosen.
+    // again there, and old days go only on what that read and one two seconds later agree on, and only by a keep
+    // period the last launch found too. A keep period chosen since the launch has ended any wait, and was applied
+    // when it was chosen.
     const auto outcome = [watched = switchedOn(processEnvironment(), LaunchEnv::debugRetention)](
                              const std::string& text) {
         if (watched) diagnose("OSTREL_RETENTION", text);
     };
-    if (appSettings().retentionWaiting()) {
+    if (keepPeriodChosen_) {
+        outcome("gave way");
+    } else if (appSettings().retentionWaiting()) {
         outcome("kept every day");
     } else {
         startupRetention_ = std::make_unique<StartupRetention>(StartupRetention::Parts{
             .worker = *workerExecutor_,
             .days = dayStore_,
             .clock = clock_,
-            .look =
-                [](Instant at) {
-                    return lookAtKeepPeriod(applicationSettingsPath(), FileSystem::real(), applicationSettingsCheck(),
-                                            at);
-                },
+            .calendar = SystemCalendar::shared(),
+            .look = [] { return lookAtKeepPeriod(applicationSettingsPath(), FileSystem::real(), applicationSettingsCheck()); },
+            .record = KeepPeriodRecord(support_),
             .say = [](const std::string& line) { diagnose("OSTREL", line); },
             .outcome = outcome});
         startupRetention_->start();

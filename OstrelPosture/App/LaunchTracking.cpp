@@ -2,14 +2,13 @@
 
 #include <QDateTime>
 
+#include "Foundation/Calendar.hpp"
 #include "Foundation/Numbers.hpp"
 #include "Settings/SettingsStore.hpp"
 
 namespace ostrel {
 
 namespace {
-
-constexpr double secondsPerDay = 86'400;
 
 std::int64_t unixMilliseconds(Instant at) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();

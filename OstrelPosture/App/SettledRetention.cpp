@@ -2,38 +2,26 @@
 
 #include <fmt/format.h>
 
-#include "App/LaunchTracking.hpp"
-#include "Settings/SettingsFile.hpp"
+#include "Settings/SettingsStore.hpp"
 
 namespace ostrel {
 
-KeepPeriodLook lookAtKeepPeriod(const std::filesystem::path& file, FileSystem& files, const SettingsCheck& check,
-                                Instant at) {
-    KeepPeriodLook look{.at = at,
-                        .identity = identityOf(file, files),
-                        .writers = writersOf(file, files),
-                        .text = std::nullopt,
-                        .keep = {},
-                        .installedAt = std::nullopt};
-    const auto read = readSettingsFile(file, files);
-    const QVariantMap none;
-    const bool holdsSettings = !readsNoSettings(read) && read;
-    look.keep = keepPeriodIn(file, holdsSettings ? read.value().values : none,
-                             holdsSettings && read.value().skipsLines, check);
-    if (!holdsSettings) return look;
-    look.text = read.value().text;
-    look.installedAt = readInstalledAt(read.value().values.value(QString::fromLatin1(SettingsKey::installedAt)));
-    return look;
+namespace {
+
+// What one read found: the keep period, or why none is known.
+std::variant<KeepPeriodFound, KeepEveryDay> foundIn(const KeepPeriodLook& look, const Calendar& calendar) {
+    if (auto wait = retentionWait(look.keep)) return KeepEveryDay{*wait};
+    // retentionWait lets only a keep period this version knows through.
+    if (look.keep.stored) return KeepPeriodFound::chosen(*SettingsText::readEnum<RetentionPolicy>(*look.keep.stored));
+    if (!look.installedAt) return KeepEveryDay{unknownInstallationWait(look.keep.file)};
+    return KeepPeriodFound::byDefault(calendar.local(*look.installedAt).date);
 }
 
-RetentionStep settledRetention(const KeepPeriodLook& launch, const KeepPeriodLook& again,
-                               std::chrono::milliseconds settle) {
+}  // namespace
+
+std::variant<KeepPeriodFound, KeepEveryDay> settledKeepPeriod(const KeepPeriodLook& launch,
+                                                              const KeepPeriodLook& again, const Calendar& calendar) {
     const std::string file = again.keep.file.string();
-    const double apartS = secondsBetween(launch.at, again.at);
-    if (apartS < std::chrono::duration<double>(settle).count()) {
-        return KeepEveryDay{unsettledWait(
-            fmt::format("the settings file {} was read again too soon after the launch read it", file))};
-    }
     for (const KeepPeriodLook* look : {&launch, &again}) {
         const std::string_view when = look == &launch ? "as the launch read it" : "when read again";
         if (!look->text) return KeepEveryDay{unsettledWait(fmt::format("the settings file {} held no settings {}", file, when))};
@@ -42,17 +30,24 @@ RetentionStep settledRetention(const KeepPeriodLook& launch, const KeepPeriodLoo
                 unsettledWait(fmt::format("the settings file {} was being written by another process {}", file, when))};
         }
     }
-    if (!launch.identity || launch.identity != again.identity || launch.text != again.text) {
+    // Only what decides the deletion has to agree: the program's own saves between the reads (the launch noting
+    // itself, a choice in Settings) change the text, not the keep period.
+    auto found = foundIn(again, calendar);
+    if (std::holds_alternative<KeepEveryDay>(found)) return found;
+    if (foundIn(launch, calendar) != found) {
         return KeepEveryDay{unsettledWait(fmt::format("the settings file {} changed after the launch read it", file))};
     }
-    if (auto wait = retentionWait(again.keep)) return KeepEveryDay{*wait};
-    if (again.keep.stored) {
-        // retentionWait lets only a keep period this version knows through.
-        return DeleteOldDays{.policy = *SettingsText::readEnum<RetentionPolicy>(*again.keep.stored),
-                             .notBefore = std::nullopt};
-    }
-    if (!again.installedAt) return KeepEveryDay{unknownInstallationWait(again.keep.file)};
-    return DeleteOldDays{.policy = defaultRetention, .notBefore = again.installedAt};
+    return found;
+}
+
+RetentionStep startupDeletion(const KeepPeriodFound& found, const std::optional<KeepPeriodFound>& last) {
+    if (last == found) return DeleteOldDays{.policy = found.stored.value_or(defaultRetention), .keepBefore = found.settingsMadeOn};
+    const std::string before = last ? fmt::format("the keep period changed since it was last read or chosen, from {} to {}",
+                                                  describe(*last), describe(found))
+                                    : fmt::format("no keep period read at an earlier launch is known, and this one "
+                                                  "read {}",
+                                                  describe(found));
+    return KeepEveryDay{heldKeepPeriodWait(before)};
 }
 
 }  // namespace ostrel

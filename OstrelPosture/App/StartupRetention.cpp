@@ -10,43 +10,63 @@
 
 namespace ostrel {
 
+namespace {
+
+// Records `found`; the line to say when that fails.
+std::optional<std::string> keepRecorded(KeepPeriodRecord& record, const KeepPeriodFound& found) {
+    const auto kept = record.keep(found);
+    if (kept) return std::nullopt;
+    return fmt::format("the keep period {} cannot be recorded in {} ({}), so the next launch deletes no old day",
+                       describe(found), record.file().string(), kept.error().message);
+}
+
+std::string deletedText(int removed) {
+    return fmt::format("deleted {} old {}", removed, removed == 1 ? "day" : "days");
+}
+
+}  // namespace
+
 struct StartupRetention::State {
     Parts parts;
     std::chrono::milliseconds settle;
-    std::atomic<bool> abandoned = false;
+    std::atomic<bool> gaveWay = false;
     bool started = false;
 
-    // The seconds still to wait after the launch's read at `launchAt`, on the clock that dates the reads.
-    double leftS(Instant launchAt) const {
-        return std::chrono::duration<double>(settle).count() - secondsBetween(launchAt, parts.clock.now());
-    }
-
-    // On the worker, `settle` after the launch's read: reads again, and deletes what the two reads agree on.
-    static void readAgain(const std::shared_ptr<State>& state, const KeepPeriodLook& launch) {
-        if (state->abandoned) return;
-        // The worker's timer and the clock may disagree by a little: the reads are `settle` apart on the clock.
-        if (const double leftS = state->leftS(launch.at); leftS > 0) {
-            state->parts.worker.postAfter(leftS, [state, launch] { readAgain(state, launch); });
+    // On the worker, `settle` after the launch's read: reads again, and deletes by what has held.
+    void readAgain(const KeepPeriodLook& launch) {
+        if (gaveWay) return;
+        const auto settled = settledKeepPeriod(launch, parts.look(), parts.calendar);
+        if (const auto* keep = std::get_if<KeepEveryDay>(&settled)) {
+            keepEveryDay(*keep);
             return;
         }
-        const RetentionStep step = settledRetention(launch, state->parts.look(state->parts.clock.now()), state->settle);
-        std::visit(overloaded{[&](const KeepEveryDay& keep) {
-                                  state->parts.say(keep.line);
-                                  state->parts.outcome("kept every day");
-                              },
-                              [&](const DeleteOldDays& deletion) { state->prune(deletion); }},
-                   step);
+        const auto& found = std::get<KeepPeriodFound>(settled);
+        const auto last = parts.record.last();
+        // A choice made meanwhile was recorded after this, on the same worker.
+        if (gaveWay) return;
+        if (last != found) {
+            if (auto unrecorded = keepRecorded(parts.record, found)) parts.say(*unrecorded);
+        }
+        std::visit(overloaded{[&](const KeepEveryDay& keep) { keepEveryDay(keep); },
+                              [&](const DeleteOldDays& deletion) { prune(deletion); }},
+                   startupDeletion(found, last));
+    }
+
+    void keepEveryDay(const KeepEveryDay& keep) {
+        parts.say(keep.line);
+        parts.outcome("kept every day");
     }
 
     void prune(const DeleteOldDays& deletion) {
-        if (abandoned) return;
-        const auto pruned = parts.days->applyRetention(deletion.policy, parts.clock.now(), deletion.notBefore);
+        const auto pruned = parts.days->applyRetention(
+            deletion.policy, parts.clock.now(),
+            {.keepBefore = deletion.keepBefore, .goOn = [this] { return !gaveWay.load(); }});
         if (!pruned) {
             parts.outcome("deleting old days failed");
             return;
         }
-        if (pruned.value().heldBack > 0) parts.say(olderThanSettingsWait(*deletion.notBefore));
-        parts.outcome(fmt::format("deleted {} old days", pruned.value().removed));
+        if (pruned.value().heldBack > 0) parts.say(olderThanSettingsWait(*deletion.keepBefore));
+        parts.outcome(pruned.value().stopped ? "gave way" : deletedText(pruned.value().removed));
     }
 };
 
@@ -57,14 +77,20 @@ void StartupRetention::start() {
     if (state_->started) return;
     state_->started = true;
     state_->parts.worker.post([state = state_] {
-        if (state->abandoned) return;
-        const KeepPeriodLook launch = state->parts.look(state->parts.clock.now());
-        state->parts.worker.postAfter(state->leftS(launch.at), [state, launch] { State::readAgain(state, launch); });
+        if (state->gaveWay) return;
+        KeepPeriodLook launch = state->parts.look();
+        state->parts.worker.postAfter(std::chrono::duration<double>(state->settle).count(),
+                                      [state, launch = std::move(launch)] { state->readAgain(launch); });
     });
 }
 
-void StartupRetention::abandon() {
-    state_->abandoned = true;
+void StartupRetention::giveWay() {
+    state_->gaveWay = true;
+}
+
+void recordChosenKeepPeriod(KeepPeriodRecord& record, RetentionPolicy chosen,
+                            const std::function<void(const std::string&)>& say) {
+    if (auto unrecorded = keepRecorded(record, KeepPeriodFound::chosen(chosen))) say(*unrecorded);
 }
 
 }  // namespace ostrel

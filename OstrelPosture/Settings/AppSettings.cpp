@@ -120,6 +120,7 @@ void AppSettings::setSoundEnabled(bool value) {
 void AppSettings::setRetention(RetentionPolicy value) {
     assign(retention_, value, SettingsKey::retention, &AppSettings::retentionChanged);
     setRetentionWaiting(false);
+    emit retentionChosen();
 }
 
 void AppSettings::setRetentionWaiting(bool value) {

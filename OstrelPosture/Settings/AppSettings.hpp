@@ -113,6 +113,8 @@ signals:
     void l3EnabledChanged();
     void soundEnabledChanged();
     void retentionChanged();
+    // The keep period was set (setRetention: the user's choice), also to the value it had.
+    void retentionChosen();
     void retentionWaitingChanged();
     void analyticsEnabledChanged();
     void mcpEnabledChanged();

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "Copy/Copy.hpp"
+#include "Domain/DayLedger.hpp"
 #include "Foundation/Diagnose.hpp"
-#include "Foundation/OstrelJSON.hpp"
 #include "Foundation/SetAside.hpp"
 
 namespace ostrel {
@@ -28,11 +28,6 @@ std::string keepPeriodPlace() {
 
 std::string chooseToResume() {
     return fmt::format("choose one in {} to resume deleting old days", keepPeriodPlace());
-}
-
-// The UTC day of `at` ("2026-03-02").
-std::string dayText(Instant at) {
-    return OstrelJSON::formatDate(at).substr(0, 10);
 }
 
 // What the file says of the keep period: `stored` as read, beside the copies of it that lie there.
@@ -114,12 +109,19 @@ std::string unsettledWait(std::string_view why) {
                                     keepPeriodPlace()));
 }
 
-std::string olderThanSettingsWait(Instant installedAt) {
-    return keeping(fmt::format("the days before {}", dayText(installedAt)),
+std::string olderThanSettingsWait(CivilDate madeOn) {
+    const std::string day = DayKey::from(madeOn).text();
+    return keeping(fmt::format("the days before {}", day),
                    fmt::format("they are older than the settings, made {}, so the keep period they were kept under "
                                "is not known",
-                               dayText(installedAt)),
+                               day),
                    chooseToResume());
+}
+
+std::string heldKeepPeriodWait(std::string_view why) {
+    return waiting(why, fmt::format("old days are deleted by it from the next launch if it stays so, or at once when "
+                                    "a keep period is chosen in {}",
+                                    keepPeriodPlace()));
 }
 
 std::string unknownInstallationWait(const std::filesystem::path& file) {

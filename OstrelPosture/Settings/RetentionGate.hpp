@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/Calendar.hpp"
 #include "Foundation/Time.hpp"
 #include "Settings/SettingsStore.hpp"
 
@@ -51,9 +52,12 @@ KeepPeriodOnFile keepPeriodIn(const std::filesystem::path& file, const QVariantM
 
 // The line of a start-up that deletes no old day because the settings were not settled (`why`): it tries again.
 std::string unsettledWait(std::string_view why);
-// The line of a start-up whose default keep period held back the days that ended before the settings were made
-// (`installedAt`): they were kept under a keep period that is no longer known.
-std::string olderThanSettingsWait(Instant installedAt);
+// The line of a start-up whose default keep period held back the days before the local date the settings were made on
+// (`madeOn`): they were kept under a keep period that is no longer known.
+std::string olderThanSettingsWait(CivilDate madeOn);
+// The line of a start-up that deletes no old day because the keep period it found has not held since the last launch
+// (`why` says what changed): it is deleted by from the next launch if it stays so.
+std::string heldKeepPeriodWait(std::string_view why);
 // The line of a start-up that would delete by the default keep period but finds no moment the settings in `file` were
 // made: any day may be older than they are, so every day is kept.
 std::string unknownInstallationWait(const std::filesystem::path& file);

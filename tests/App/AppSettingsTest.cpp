@@ -203,6 +203,16 @@ TEST_F(AppSettingsTest, OnlyChangesSignalButQuietHoursAlwaysDo) {
     s->setCalibrationCameraID("cam");
     s->setCalibrationCameraID("cam");
     EXPECT_EQ(cameraSignals, 1);
+
+    // Every setting of the keep period is the user's choice, also of the one it had.
+    int retentionSignals = 0;
+    int retentionChoices = 0;
+    QObject::connect(s.get(), &AppSettings::retentionChanged, [&] { ++retentionSignals; });
+    QObject::connect(s.get(), &AppSettings::retentionChosen, [&] { ++retentionChoices; });
+    s->setRetention(RetentionPolicy::d90);
+    s->setRetention(RetentionPolicy::d30);
+    EXPECT_EQ(retentionSignals, 1);
+    EXPECT_EQ(retentionChoices, 2);
 }
 
 TEST_F(AppSettingsTest, TheFileIsReadOnlyAtLaunch) {

@@ -150,7 +150,7 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
          [&](const fs::path& file) {
              return keeping + "the keep period stored in " + file.string() + " is not one this version knows" + resume;
          }},
-        // The control: a keep period the user chose prunes in the first launch.
+        // The control: a keep period the user chose prunes from the second launch that finds it.
         {"a readable file keeping 90 days", "[General]\nostrel.retention=d90\n", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -171,9 +171,9 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
             const std::string said = launchPastRetention(dir.path(), support);
             EXPECT_EQ(occurrences(said, setAsideLine), c.setAside && launch == 1 ? 1u : 0u) << said;
             if (!c.waiting) {
-                EXPECT_FALSE(fs::exists(oldDay));
-                EXPECT_EQ(said.find(keeping), std::string::npos) << said;
-                break;
+                EXPECT_EQ(fs::exists(oldDay), launch == 1);
+                EXPECT_EQ(occurrences(said, keeping), launch == 1 ? 1u : 0u) << said;
+                continue;
             }
             EXPECT_TRUE(fs::exists(oldDay));
             EXPECT_EQ(occurrences(said, c.waiting(file)), 1u) << said;
@@ -188,8 +188,10 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
                 << "the unknown value stays";
         }
 
-        // A keep period stored again, as the settings window stores the user's choice.
+        // A keep period stored again by another process: it deletes from the second launch that finds it.
         openSettingsFile(QString::fromStdString(file.string()))->store(SettingsKey::retention, QStringLiteral("d90"));
+        EXPECT_EQ(occurrences(launchPastRetention(dir.path(), support), keeping), 1u);
+        EXPECT_TRUE(fs::exists(oldDay));
         const std::string said = launchPastRetention(dir.path(), support);
         EXPECT_FALSE(fs::exists(oldDay));
         EXPECT_EQ(said.find(keeping), std::string::npos) << said;
@@ -531,7 +533,8 @@ TEST_P(StoredFileCasesTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKee
                                     }),
                       1)
                 << said;
-            EXPECT_EQ(fs::exists(oldDay), c.keepsOldDay);
+            // A keep period deletes only from the second launch that finds it.
+            EXPECT_EQ(fs::exists(oldDay), c.keepsOldDay || launch == 1);
         }
         c.unchanged(paths);
         // The launch's stand-in for the settings went with it.
@@ -666,7 +669,9 @@ TEST(SettingsFileProcessTest, ASettingsFileWithACommentLineIsReadAsQtReadsIt) {
         // With the MCP link on, the snapshot carries the unit; the default here is kilograms.
         EXPECT_EQ(snapshotText.find("\"unit\":\"lb\"") != std::string::npos, c.readAsIs) << snapshotText;
         if (!c.readAsIs) continue;
-        EXPECT_EQ(said.find("keeping all days"), std::string::npos) << "the keep period was read: " << said;
+        // The first launch to read it keeps every day, and says which keep period it read.
+        EXPECT_EQ(occurrences(said, "keeping all days"), 1u) << said;
+        EXPECT_NE(said.find("this one read forever (Keep all)"), std::string::npos) << "the keep period was read: " << said;
         EXPECT_EQ(readAll(file.parent_path() / "OstrelPosture.ini.kept"), c.settings);
         const std::string stored = readAll(file);
         for (const char* line : {"ostrel.onboardingCompleted=true\n", "ostrel.retention=forever\n", "ostrel.unit=lb\n",
@@ -796,7 +801,8 @@ TEST(SettingsFileProcessTest, ALaunchWhileAnotherProcessRewritesTheSettingsIsNoF
         const std::string& snapshotText = run.snapshot;
         const std::string said = app.standardError();
         EXPECT_EQ(said.find("OSTREL_ONBOARDING: shown"), std::string::npos) << said;
-        EXPECT_EQ(said.find("keeping all days"), std::string::npos) << said;
+        EXPECT_EQ(occurrences(said, "keeping all days"), 1u) << said;
+        EXPECT_NE(said.find("this one read forever (Keep all)"), std::string::npos) << said;
         EXPECT_TRUE(fs::exists(oldDay));
         EXPECT_NE(snapshotText.find("\"unit\":\"lb\""), std::string::npos) << snapshotText;
         if (c.untilSaid) {

@@ -345,32 +345,42 @@ TEST_F(DayStoreTest, RetentionRemovesExactlyTheDaysPastThePolicy) {
     EXPECT_TRUE(std::filesystem::exists(dayPath({2024, 4, 1})));
 }
 
-// A floor keeps the days that ended before it, past the policy's span or not; the day it falls in counts as after it.
-TEST_F(DayStoreTest, RetentionHoldsBackTheDaysThatEndedBeforeTheFloor) {
+// A floor keeps the days before its date, past the policy's span or not; its own day is not before it.
+TEST_F(DayStoreTest, RetentionHoldsBackTheDaysBeforeTheFloor) {
     const Instant now = OstrelJSON::parseDate("2025-03-31T12:00:00Z").value();
     struct Case {
-        const char* floor;
+        CivilDate floor;
         std::set<std::string> left;
         DayStore::Pruned pruned;
     };
     const std::vector<Case> cases = {
-        {"2025-01-15T08:00:00Z", {"2025-01-14.json", "2025-03-02.json"}, {.removed = 2, .heldBack = 1}},
-        // A floor that falls on a day's midnight: that day began with it, the one before ended there.
-        {"2025-01-15T00:00:00Z", {"2025-01-14.json", "2025-03-02.json"}, {.removed = 2, .heldBack = 1}},
-        {"2024-12-01T00:00:00Z", {"2025-03-02.json"}, {.removed = 3, .heldBack = 0}},
-        {"2025-03-30T00:00:00Z", {"2025-01-14.json", "2025-01-15.json", "2025-02-01.json", "2025-03-02.json"},
+        {{2025, 1, 15}, {"2025-01-14.json", "2025-03-02.json"}, {.removed = 2, .heldBack = 1}},
+        {{2024, 12, 1}, {"2025-03-02.json"}, {.removed = 3, .heldBack = 0}},
+        {{2025, 3, 30}, {"2025-01-14.json", "2025-01-15.json", "2025-02-01.json", "2025-03-02.json"},
          {.removed = 0, .heldBack = 3}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.floor);
+        SCOPED_TRACE(DayKey::from(c.floor).text());
         std::filesystem::remove_all(days);
         for (auto key : {DayKey{2025, 1, 14}, DayKey{2025, 1, 15}, DayKey{2025, 2, 1}, DayKey{2025, 3, 2}})
             storeFile(ledgerFor(key, 1));
-        auto pruned = store.applyRetention(RetentionPolicy::d30, now, OstrelJSON::parseDate(c.floor).value());
+        auto pruned = store.applyRetention(RetentionPolicy::d30, now, {.keepBefore = c.floor, .goOn = {}});
         ASSERT_TRUE(pruned);
         EXPECT_EQ(pruned.value(), c.pruned);
         EXPECT_EQ(namesIn(days), c.left);
     }
+}
+
+// Told to stop, the walk ends before its next removal: what it removed stands, the rest stays.
+TEST_F(DayStoreTest, RetentionStopsBeforeTheNextRemovalWhenToldTo) {
+    for (auto key : {DayKey{2025, 1, 14}, DayKey{2025, 1, 15}, DayKey{2025, 2, 1}}) storeFile(ledgerFor(key, 1));
+    int asked = 0;
+    auto pruned = store.applyRetention(RetentionPolicy::d30, OstrelJSON::parseDate("2025-03-31T12:00:00Z").value(),
+                                       {.keepBefore = std::nullopt, .goOn = [&] { return ++asked == 1; }});
+    ASSERT_TRUE(pruned);
+    EXPECT_EQ(pruned.value(), (DayStore::Pruned{.removed = 1, .heldBack = 0, .stopped = true}));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(namesIn(days).size(), 2u);
 }
 
 TEST_F(DayStoreTest, RetentionKeepsFilesNamedForDaysTheClockCannotHold) {
