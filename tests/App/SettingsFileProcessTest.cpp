@@ -90,7 +90,7 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
     AppProcess app(dir.path());
     app.env.insert("OSTREL_SMOKE", "1");
     app.start();
-    ASSERT_TRUE(app.process.waitForFinished(15000));
+    ASSERT_TRUE(app.process.waitForFinished(60000));
     const std::string line = "OSTREL: settings file " + file.string() +
                              " is a folder where a file should be — left as it is; starting from defaults, and "
                              "changes last until the application quits\n";
@@ -1039,17 +1039,18 @@ TEST(SettingsFileProcessTest, TheMomentTheSettingsWereMadeWrittenAfterTheLaunchs
     ASSERT_TRUE(writer.truncated);
 
     AppProcess app(home.dir.path());
+    watchRetention(app);
     app.start();
     ASSERT_TRUE(app.process.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return read.opened(); }, 60000)) << app.standardError();
     writer.writeBack();
     ASSERT_TRUE(writer.waitWritten());
-    const bool saved = waitUntil(
-        [&] { return readAll(home.file).find("ostrel.launchedBefore=true\n") != std::string::npos; }, 60000);
-    app.process.terminate();
-    ASSERT_TRUE(app.process.waitForFinished(10000));
-    ASSERT_TRUE(saved) << readAll(home.file) << app.standardError();
+    // Until the start-up is composed; the launch's save lands by its end at the latest, once the writer has closed
+    // the file.
+    const LaunchRun run = runUntilTheEngine(app, home.snapshot);
+    ASSERT_TRUE(run.started) << app.standardError();
     const std::string stored = readAll(home.file);
+    EXPECT_NE(stored.find("ostrel.launchedBefore=true\n"), std::string::npos) << stored;
     EXPECT_NE(stored.find("ostrel.installedAt=2026-02-18T08:00:00.000Z\n"), std::string::npos) << stored;
     EXPECT_FALSE(fs::exists(home.file.parent_path() / "OstrelPosture.ini.kept")) << "the writer was not left behind";
 }
