@@ -176,9 +176,12 @@ std::optional<CrashReportingController::CrashPromptChoice> CrashReportingControl
     });
     showArrivedQuestion(box);
     box.exec();
-    // Closed without a button: by the user through the window manager, "Never"; by the application's quit (a
-    // logout, SIGTERM, the tray's Quit), no answer, and the question comes again at the next launch.
-    if (!answer && !guard->closedByQuit()) answer = CrashPromptChoice::never;
+    // "Never" is stored only on the user's act: the button, Escape (which clicks it), or the window manager's close,
+    // which the guard lets through only once the question has been in front of the user, and which leaves the box's
+    // escape button as the one clicked. Anything else is no answer, and the question comes again at the next launch:
+    // the application's quit closing the box (a logout, SIGTERM, the tray's Quit) in the same way, or a quit that came
+    // before the box's own loop began, which then ends at once with nothing clicked.
+    if (!answer && box.clickedButton() == neverButton && !guard->closedByQuit()) answer = CrashPromptChoice::never;
     return answer;
 }
 

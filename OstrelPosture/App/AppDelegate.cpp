@@ -125,6 +125,8 @@ void AppDelegate::applicationWillTerminate() {
     if (router_) router_->reportHeldOnQuit();
     // Posted, not awaited: the delegate drains the engine executor before it lets the engine go.
     if (pipeline_) pipeline_->shutdown();
+    // An engine still on its way is not waited for: a first launch's model build takes seconds.
+    runtimeBuild_.giveUp();
     // Nothing the user cannot get back happens on the way out.
     if (startupRetention_) startupRetention_->giveWay();
 }

@@ -16,6 +16,7 @@
 #include "DesignSystem/Timer.hpp"
 #include "Domain/RunConditions.hpp"
 #include "Engine/Devices/EngineSelection.hpp"
+#include "Engine/Devices/RuntimeBuild.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/Executor.hpp"
 #include "Nudge/L3NotificationController.hpp"
@@ -208,6 +209,8 @@ private:
     bool endToEnd_ = false;
     bool holdsDataFolderLock_ = false;
     std::function<void()> engineGate_;
+    // The engine's runtime on its way; the quit gives it up.
+    RuntimeBuild runtimeBuild_;
     std::string deviceID_;
     std::string appVersion_;
     DayKey today_;

@@ -213,7 +213,9 @@ void AppDelegate::buildEngine() {
     // 13. The model: none in end-to-end runs.
     const std::optional<std::filesystem::path> model = endToEnd_ ? std::nullopt : locateModel();
 
-    // 14. The pipeline. Opening a model takes seconds, so it is built on the worker and handed back.
+    // 14. The pipeline. Opening a model takes seconds, so it is built on the worker and handed back. The runtime is
+    // built on a thread of its own, which the quit gives up rather than wait for: a first launch builds the model's
+    // cache entry.
     MonitoringPipeline::Dependencies dependencies{.runtime = nullptr,
                                                   .camera = camera_,
                                                   .presence = presence_,
@@ -226,10 +228,13 @@ void AppDelegate::buildEngine() {
                                                   .executor = engineExecutor_.get()};
     workerExecutor_->post([this, model, cacheDir = support_ / modelCacheName, dependencies,
                            fallback = fallbackScenario_, deviceID = deviceID_, today = today_,
-                           gate = std::move(engineGate_)] {
+                           gate = std::move(engineGate_), build = runtimeBuild_]() mutable {
         if (gate) gate();
+        std::optional<SelectedRuntime> selected =
+            build.run([model, cacheDir, fallback] { return selectRuntime(model, cacheDir, fallback); });
+        if (!selected) return;  // the application quits
         auto built = std::make_shared<SelectedEngine>(
-            realWithFallback(model, cacheDir, dependencies, Tuning::defaults(), deviceID, today, fallback));
+            pipelineOver(std::move(*selected), dependencies, Tuning::defaults(), deviceID, today));
         onGuiThread([this, built] {
             pipeline_ = std::move(built->pipeline);
             reportEngine(built->selection);

@@ -18,9 +18,12 @@ namespace {
 
 constexpr std::array quitSignals{SIGTERM, SIGINT, SIGHUP};
 
-// The pipe's ends; -1 while no handler is installed. Only the handler and this file touch them.
+// The pipe's ends, -1 until installQuitSignals made them; they stay open to the process's end, as the handlers stay.
+// Plain integers: nothing is done with them as the process ends.
 int pipeRead = -1;
 int pipeWrite = -1;
+// Whether the first call installed every handler.
+bool installed = false;
 
 extern "C" void onQuitSignal(int) {
     noteQuitRequested();
@@ -33,36 +36,33 @@ extern "C" void onQuitSignal(int) {
 
 }  // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
-    if (pipeWrite >= 0) return;  // one per process
+bool installQuitSignals() {
+    if (pipeWrite >= 0) return installed;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         diagnose("OSTREL", "quit signals: no pipe");
-        return;
+        return false;
     }
     pipeRead = ends[0];
     pipeWrite = ends[1];
-    notifier_ = std::make_unique<QSocketNotifier>(pipeRead, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::drain);
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    installed_ = true;
-    for (int signal : quitSignals) installed_ = ::sigaction(signal, &action, nullptr) == 0 && installed_;
+    installed = true;
+    for (int signal : quitSignals) installed = ::sigaction(signal, &action, nullptr) == 0 && installed;
+    if (!installed) diagnose("OSTREL", "quit signals: a handler could not be installed");
+    return installed;
 }
 
-QuitSignals::~QuitSignals() {
-    if (!notifier_) return;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signal : quitSignals) ::sigaction(signal, &action, nullptr);
-    notifier_.reset();
-    ::close(pipeRead);
-    ::close(pipeWrite);
-    pipeRead = pipeWrite = -1;
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
+    if (pipeRead < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(pipeRead, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::drain);
 }
+
+// The handlers stay: a signal from here on is noted, and its byte waits in the pipe unread.
+QuitSignals::~QuitSignals() = default;
 
 void QuitSignals::drain() {
     char bytes[16];

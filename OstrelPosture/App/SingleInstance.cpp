@@ -15,6 +15,7 @@
 
 #include "Foundation/Diagnose.hpp"
 #include "Foundation/Files.hpp"
+#include "Foundation/QuitRequest.hpp"
 
 namespace ostrel {
 
@@ -51,7 +52,10 @@ int connectTo(const fs::path& path) {
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
         const int error = errno;
         ::close(fd);
-        if ((error != ENOENT && error != ECONNREFUSED) || std::chrono::steady_clock::now() >= deadline) return -1;
+        // A quit asked for meanwhile ends the wait: the launch ends without an answer.
+        if ((error != ENOENT && error != ECONNREFUSED) || std::chrono::steady_clock::now() >= deadline ||
+            quitRequested())
+            return -1;
         std::this_thread::sleep_for(connectRetry);
     }
 }

@@ -1,4 +1,7 @@
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <fmt/format.h>
 #include <QApplication>
@@ -16,27 +19,31 @@
 #include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/HeldKeys.hpp"
 #include "DesignSystem/Resources.hpp"
+#include "Engine/Devices/RuntimeBuild.hpp"
+#include "Foundation/Diagnose.hpp"
+#include "Foundation/QuitRequest.hpp"
 #include "MCPShared/SupportFolder.hpp"
 #include "Settings/SettingsFile.hpp"
 
-int main(int argc, char** argv) {
-    // For the screenshot script: the names OSTREL_FIXTURE accepts, one a line.
-    if (argc == 2 && std::string_view(argv[1]) == "--fixture-names") {
-        for (std::string_view name : ostrel::fixtureNames()) fmt::print("{}\n", name);
-        return 0;
-    }
+namespace {
 
-    // Before anything else, on the thread that becomes the GUI thread: a crash from here on leaves a report for
+// The launch and the run up to the settings' last saves; the process's status.
+int run(int argc, char** argv) {
+    // First in the launch, on the thread that becomes the GUI thread: a crash from here on leaves a report for
     // the next launch. Without a support folder nothing is captured, and the composition says why it stops.
     if (const auto support = ostrel::resolveSupportFolder())
         ostrel::installCrashCapture(*support / "diagnostics", ostrel::BundleInfo::version());
 
     if (ostrel::prefersX11(ostrel::processEnvironment())) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
+    // Each step of the launch that takes time is followed by a look at the quit asked for meanwhile: a launch that is
+    // to end, ends before anything is shown or stored.
     QApplication app(argc, argv);
+    if (ostrel::quitRequested()) return 0;
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(ostrel::BundleInfo::displayName));
     QApplication::setQuitOnLastWindowClosed(false);
     ostrel::registerApplicationFonts();
+    if (ostrel::quitRequested()) return 0;
     // Keyboard use is followed from the first key on, in every window, whether it shows focus rings or not.
     ostrel::FocusVisible::instance();
     // A held Return, Enter, Space or Escape is one press in every window, from the first key on.
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
         if (instance->claim() == ostrel::SingleInstance::Claim::heldElsewhere &&
             !ostrel::liftsSingleInstanceRule(env)) {
             runningCopy = instance->activateRunningCopy();
+            if (ostrel::quitRequested()) return 0;
             // The holder runs but does not answer (its socket gone, its listen failed): a second engine over the
             // same folder would write the same day files, snapshot and inbox.
             if (!runningCopy) {
@@ -81,12 +89,14 @@ int main(int argc, char** argv) {
             dataFolderLock = std::move(hold.lock);
         }
     }
+    if (ostrel::quitRequested()) return 0;
 
     int status = 0;
     {
         ostrel::AppDelegate delegate;
         delegate.setHoldsDataFolderLock(dataFolderLock != nullptr);
-        // Quitting, by the session's logout, a signal or the menu, goes one way: the engine saves the day.
+        // Quitting, by the session's logout, a signal or the menu, goes one way: the engine saves the day. A signal
+        // that came since the last look above ends the event loop as soon as it runs.
         const ostrel::QuitSignals quitSignals;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                          &ostrel::AppDelegate::applicationWillTerminate);
@@ -101,5 +111,30 @@ int main(int argc, char** argv) {
     // The application's ending, once the delegate and its windows, whose last changes it saves, are gone and while
     // everything a save uses still stands: the settings saves still waiting get their last try.
     ostrel::finishSettingsAtExit();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First of all: from here to the process's last step a quit signal asks for the quit instead of ending the process
+    // where it stands.
+    ostrel::installQuitSignals();
+
+    // For the screenshot script: the names OSTREL_FIXTURE accepts, one a line.
+    if (argc == 2 && std::string_view(argv[1]) == "--fixture-names") {
+        for (std::string_view name : ostrel::fixtureNames()) fmt::print("{}\n", name);
+        return 0;
+    }
+
+    const int status = run(argc, argv);
+    // A model's build the quit did not wait for may still run: the process ends under it, without the exit's handlers
+    // and the destructors of static objects, which the build may still use. What it leaves half made in the model cache
+    // is removed at the cache's next opening.
+    if (ostrel::RuntimeBuild::anyRunning()) {
+        ostrel::diagnose("OSTREL", "quit while the posture model was loading — the next launch loads it again");
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }

@@ -1,13 +1,21 @@
 // The application as a whole process: quitting by a signal saves the day the engine ran, and leaves a stored day
-// alone when the engine never started; in end-to-end mode, an agent's tuning request filed through the real MCP
-// server is applied with the link on and left alone with it off, and a FIFO in the audit log's place holds nothing.
+// alone when the engine never started; a quit signal at any step of the launch or of the ending ends the program with
+// status 0, a second one during the last saves included, and a first launch's model build does not hold the quit back;
+// in end-to-end mode, an agent's tuning request filed through the real MCP server is applied with the link on and left
+// alone with it off, and a FIFO in the audit log's place holds nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +23,15 @@
 #include "AppProcess.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
+#include "TextLines.hpp"
 
+#include "App/BundleInfo.hpp"
+#include "App/ModelLocation.hpp"
 #include "Domain/Tuning.hpp"
 #include "Foundation/OstrelJSON.hpp"
 #include "Foundation/RawNames.hpp"
 #include "MCPShared/SnakeCase.hpp"
+#include "Settings/SettingsFolderLock.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -27,14 +39,15 @@ namespace {
 namespace fs = std::filesystem;
 using OstrelJSON::Json;
 
-// The application in end-to-end mode over its own support folder, with the settings file seeded.
+// The application in end-to-end mode over its own support folder, with the settings file seeded; started at once
+// unless the test has something to arrange first.
 struct EndToEndApp {
-    explicit EndToEndApp(const std::string& settingsText) : app(dir.path()) {
+    explicit EndToEndApp(const std::string& settingsText, bool startNow = true) : app(dir.path()) {
         fs::create_directories(settingsFile.parent_path());
         writeAll(settingsFile, "[General]\n" + settingsText);
         app.env.insert("OSTREL_E2E", "1");
         app.env.insert("OSTREL_SUPPORT_DIR", QString::fromStdString(support.string()));
-        app.start();
+        if (startNow) app.start();
     }
 
     TempDir dir;
@@ -105,6 +118,158 @@ TEST(AppLifecycleProcessTest, QuittingBeforeTheEngineStartedLeavesTheStoredDayAl
             << said;
         EXPECT_EQ(readAll(today), stored);
     }
+}
+
+// Whether process `pid` has a handler for `signal`, as the kernel shows it.
+bool catchesSignal(qint64 pid, int signal) {
+    std::ifstream status(fmt::format("/proc/{}/status", pid));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+    return false;
+}
+
+// Waits for `reached` looking again every half millisecond, with the event loop turning: a step of the launch may be
+// over in a few milliseconds.
+bool awaitClosely(const std::function<bool()>& reached) {
+    const QDeadlineTimer deadline(60000);
+    while (!reached()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents();
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+pid_t pidOf(const AppProcess& app) {
+    return static_cast<pid_t>(app.process.processId());
+}
+
+// Sends `signal` and waits for the program's end; how long it took.
+std::chrono::milliseconds endBy(AppProcess& app, int signal) {
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pidOf(app), signal);
+    EXPECT_TRUE(app.process.waitForFinished(60000)) << "the signal did not end the program";
+    return std::chrono::milliseconds(sinceSignal.elapsed());
+}
+
+// A quit signal that comes at any step of a launch ends the program with status 0: from the moment its handlers are in
+// place, first thing in the program, before the application object is made; once the single-instance claim is made,
+// beside the data folder's lock; once the event loop runs. Each step is stamped by what shows it from outside, and the
+// signal lands wherever the launch has got to by then. A logout as the program starts is a quit like any other.
+TEST(AppLifecycleProcessTest, AQuitSignalAtAnyStepOfTheLaunchEndsItWithStatusZero) {
+    struct Case {
+        const char* step;
+        int signal;
+        std::function<bool(AppProcess&, const fs::path& root)> reached;
+    };
+    const Case cases[] = {
+        {"its handlers in place", SIGTERM,
+         [](AppProcess& app, const fs::path&) { return catchesSignal(pidOf(app), SIGTERM); }},
+        {"the single-instance claim made", SIGHUP,
+         [](AppProcess&, const fs::path& root) {
+             return fs::exists(root / (std::string(BundleInfo::identifier()) + ".lock"));
+         }},
+        {"the event loop running", SIGINT,
+         [](AppProcess& app, const fs::path&) { return app.standardError().find("OSTREL: ") != std::string::npos; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        TempDir dir;
+        AppProcess app(dir.path());
+        app.start();
+        ASSERT_TRUE(app.process.waitForStarted(60000));
+        ASSERT_TRUE(awaitClosely([&] { return c.reached(app, dir.path()); })) << app.standardError();
+        endBy(app, c.signal);
+        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit) << "the signal met its default action";
+        EXPECT_EQ(app.process.exitCode(), 0) << app.standardError();
+    }
+}
+
+// Quit signals that come one after another, during the last saves too, neither end the program there nor lose the
+// change those saves still hold: here the launch's changes to the settings, held back while another process holds the
+// settings folder's lock, land once it lets go, within the saves' own wait at the end.
+TEST(AppLifecycleProcessTest, QuitSignalsDuringTheLastSavesNeitherEndTheProgramNorLoseTheChange) {
+    EndToEndApp e2e("ostrel.mcpEnabled=false\nostrel.onboardingCompleted=true\n", false);
+    const fs::path settingsFolder = e2e.settingsFile.parent_path();
+    std::optional<SettingsFolderLock> held;
+    auto lock = SettingsFolderLock::take(settingsFolder, std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock);
+    held.emplace(std::move(lock).value());
+    e2e.app.start();
+    const std::string waits = "OSTREL: settings file " + e2e.settingsFile.string() +
+                              " waits until another process's save in " + settingsFolder.string() +
+                              " ends — changes are saved once it has";
+    ASSERT_TRUE(waitUntil([&] { return e2e.app.standardError().find(waits) != std::string::npos; }, 60000))
+        << e2e.app.standardError();
+    ASSERT_TRUE(waitUntil([&] { return composed(e2e); }, 60000)) << e2e.app.standardError();
+
+    // The quit, and another signal every 20 ms until the program has ended. The day the engine saves as its delegate
+    // goes comes just before the last saves; the lock is let go half a second after it, which is within the saves'
+    // own wait, however late they begin.
+    int sent = 1;
+    ::kill(pidOf(e2e.app), SIGTERM);
+    std::optional<QElapsedTimer> sinceDaySaved;
+    while (!e2e.app.process.waitForFinished(20)) {
+        if (e2e.app.process.state() == QProcess::NotRunning) break;
+        ::kill(pidOf(e2e.app), SIGTERM);
+        ++sent;
+        if (!sinceDaySaved && dayFile(e2e.support / "days")) sinceDaySaved.emplace().start();
+        if (sinceDaySaved && held && sinceDaySaved->elapsed() >= 500) held.reset();
+        ASSERT_LT(sent, 60000 / 20) << "the program did not end";
+    }
+    EXPECT_TRUE(sinceDaySaved.has_value()) << "the quit saved no day";
+    EXPECT_EQ(e2e.app.process.exitStatus(), QProcess::NormalExit) << "a signal met its default action";
+    EXPECT_EQ(e2e.app.process.exitCode(), 0) << e2e.app.standardError();
+    const std::string saved = readAll(e2e.settingsFile);
+    EXPECT_NE(saved.find("ostrel.launchedBefore=true"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("ostrel.onboardingCompleted"), std::string::npos) << saved;
+    EXPECT_EQ(e2e.app.standardError().find("is not saved"), std::string::npos) << e2e.app.standardError();
+}
+
+// The first cache entry of the model that a launch under `cache` builds: a staging folder of the build is in it.
+bool buildingModelIn(const fs::path& cache) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(cache, error))
+        if (entry.path().filename().string().rfind(".tmp-", 0) == 0) return true;
+    return false;
+}
+
+// A quit while a first launch builds the model's cache entry, which takes seconds, does not wait for the build: the
+// program ends with status 0 and says the model is loaded again at the next launch, which it is, once what the cut
+// build left is removed. The quit comes as the build has begun; the composition waits for the engine meanwhile, so
+// the event loop is free to take it.
+TEST(AppLifecycleProcessTest, AQuitDuringTheModelsFirstBuildDoesNotWaitForIt) {
+    const auto model = locateModel(ModelPlaces::forExecutableIn(fs::path(OSTREL_APP_BINARY).parent_path()));
+    if (!model) GTEST_SKIP() << "this build has no model";
+    TempDir dir;
+    const fs::path cache = dir / "data" / "OstrelPosture" / "model-cache";
+    const std::string cut = "OSTREL: quit while the posture model was loading — the next launch loads it again";
+    const std::string engine = "OSTREL: real model engine (" + model->filename().string() + ")";
+    {
+        AppProcess first(dir.path());
+        first.start();
+        ASSERT_TRUE(waitUntil([&] { return buildingModelIn(cache); }, 60000)) << first.standardError();
+        ASSERT_EQ(first.standardError().find(engine), std::string::npos)
+            << "the build was over: the test proves nothing";
+        const auto took = endBy(first, SIGTERM);
+        EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.process.exitCode(), 0) << first.standardError();
+        const std::vector<std::string> said = linesOf(first.standardError());
+        EXPECT_EQ(std::count(said.begin(), said.end(), cut), 1) << first.standardError();
+        EXPECT_EQ(std::count(said.begin(), said.end(), engine), 0) << first.standardError();
+        RecordProperty("quitEndedAfterMs", static_cast<int>(took.count()));
+    }
+    AppProcess next(dir.path());
+    next.start();
+    EXPECT_TRUE(waitUntil([&] { return next.standardError().find(engine) != std::string::npos; }, 60000))
+        << next.standardError();
+    endBy(next, SIGTERM);
+    EXPECT_EQ(next.process.exitCode(), 0) << next.standardError();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(cache)) names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u) << "what the cut build left stayed";
+    EXPECT_TRUE(fs::is_regular_file(cache / names[0] / "model.onnx")) << names[0];
 }
 
 struct Requested {

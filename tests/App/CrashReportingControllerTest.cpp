@@ -19,6 +19,7 @@
 #include "DesignSystem/ManualTimers.hpp"
 #include "Foundation/Sha256.hpp"
 #include "QuestionClock.hpp"
+#include "ScopedOverrides.hpp"
 #include "TempDir.hpp"
 
 namespace ostrel {
@@ -31,6 +32,8 @@ struct Harness {
     // `answer` none: the prompt gets no answer, as when the application quits beside it.
     explicit Harness(CrashReportingChoice stored, std::optional<Choice> answer = Choice::never,
                      std::string running = "2.0.0")
+        : Harness(stored, CrashReportingController::Prompt([answer] { return answer; }), std::move(running)) {}
+    Harness(CrashReportingChoice stored, CrashReportingController::Prompt prompt, std::string running = "2.0.0")
         : stored(stored),
           telemetry(clock),
           hub(telemetry, std::make_shared<JSONLSink>(folder.path() / "events"), nullptr, false, Uuid::random()),
@@ -38,9 +41,9 @@ struct Harness {
           controller(
               {[this] { return this->stored; }, [this](CrashReportingChoice c) { this->stored = c; }}, hub,
               std::move(running), folder.path() / "diagnostics",
-              [this, answer] {
+              [this, prompt = std::move(prompt)] {
                   ++prompts;
-                  return answer;
+                  return prompt();
               },
               timers, clock) {}
 
@@ -207,6 +210,40 @@ TEST(CrashReportingController, CaptureFilesStayForTheNextLaunchWhenTheQuestionGe
     EXPECT_EQ(h.events().size(), 1u);
     EXPECT_EQ(h.prompts, 2) << "the next launch did not ask";
     EXPECT_EQ(files(), 0);
+}
+
+// The application's quit is no answer to the question, whenever it is handled: just before the question's own loop
+// begins (the quit queued ahead of the delivery, as a signal or the tray's Quit can be), which then ends at once, or
+// while the question waits. Nothing is stored or sent, and the next delivery asks again.
+TEST(CrashReportingController, TheApplicationsQuitBesideTheQuestionStoresNothing) {
+    struct Case {
+        const char* name;
+        bool quitAhead;
+    } cases[] = {{"the quit queued ahead of the question", true}, {"the quit while the question waits", false}};
+    // As in the application, whose quit is its own: the question's closing asks for no quit of its own, which would
+    // come after this one, to the next test.
+    const test::RestoreOnExit quitOnLastWindow{
+        [was = QApplication::quitOnLastWindowClosed()] { QApplication::setQuitOnLastWindowClosed(was); }};
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(CrashReportingChoice::ask, &CrashReportingController::askWithMessageBox);
+        bool askedWhileWaiting = false;
+        if (c.quitAhead) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        h.controller.didReceive({twoCrashesAndAHang()});
+        // Runs in the question's own loop, once it is up.
+        if (!c.quitAhead) {
+            QTimer::singleShot(0, [&] {
+                askedWhileWaiting = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+                QCoreApplication::quit();
+            });
+        }
+        QApplication::exec();
+        EXPECT_EQ(h.prompts, 1);
+        EXPECT_EQ(askedWhileWaiting, !c.quitAhead) << "the question was not up as the quit came";
+        EXPECT_EQ(h.stored, CrashReportingChoice::ask);
+        EXPECT_TRUE(h.events().empty());
+    }
 }
 
 // The question arrives by itself: nothing answers it within its first second with the keyboard, a click on "Send"

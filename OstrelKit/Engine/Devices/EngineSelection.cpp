@@ -67,7 +67,12 @@ SelectedRuntime selectRuntime(const std::optional<fs::path>& model, const fs::pa
 SelectedEngine realWithFallback(const std::optional<fs::path>& model, const fs::path& compileCacheDir,
                                 MonitoringPipeline::Dependencies dependencies, Tuning tuning, std::string deviceID,
                                 DayKey today, const SimScenario& fallbackScenario, PostureNetworkFactory& factory) {
-    SelectedRuntime selected = selectRuntime(model, compileCacheDir, fallbackScenario, factory);
+    return pipelineOver(selectRuntime(model, compileCacheDir, fallbackScenario, factory), std::move(dependencies),
+                        std::move(tuning), std::move(deviceID), today);
+}
+
+SelectedEngine pipelineOver(SelectedRuntime selected, MonitoringPipeline::Dependencies dependencies, Tuning tuning,
+                            std::string deviceID, DayKey today) {
     dependencies.runtime = std::move(selected.runtime);
     auto pipeline =
         std::make_unique<MonitoringPipeline>(std::move(dependencies), std::move(tuning), std::move(deviceID), today);

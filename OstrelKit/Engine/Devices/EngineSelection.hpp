@@ -80,10 +80,13 @@ struct SelectedEngine {
 
 // The application's one pipeline: over the real model when it can be opened (selectRuntime), else
 // over the simulated runtime. `dependencies.runtime` is set here; the rest is passed on unchanged.
+// pipelineOver makes it over a runtime selected already.
 SelectedEngine realWithFallback(const std::optional<std::filesystem::path>& model,
                                 const std::filesystem::path& compileCacheDir,
                                 MonitoringPipeline::Dependencies dependencies, Tuning tuning, std::string deviceID,
                                 DayKey today, const SimScenario& fallbackScenario,
                                 PostureNetworkFactory& factory = PostureNetworkFactory::opencv());
+SelectedEngine pipelineOver(SelectedRuntime selected, MonitoringPipeline::Dependencies dependencies, Tuning tuning,
+                            std::string deviceID, DayKey today);
 
 }  // namespace ostrel

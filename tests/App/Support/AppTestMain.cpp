@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DesignSystem/Resources.hpp"
+#include "Engine/Devices/RuntimeBuild.hpp"
 #include "Settings/SettingsFile.hpp"
 
 namespace {
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     // As the application ends: the saves still waiting get their last try while all they use stands.
     ostrel::finishSettingsAtExit();
+    // A test program, unlike the application, does not end under a model's build that a quit gave up on.
+    ostrel::RuntimeBuild::awaitRunning();
 
     std::error_code ec;
     if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
