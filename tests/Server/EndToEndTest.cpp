@@ -1,6 +1,7 @@
 // The engine, the snapshot link and the server together, the way the application and an agent use
 // them: a simulated monitoring run fills the support folder, the application's snapshot of its last
 // update is written next to the day files, and the real server answers an agent from those files.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,10 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
     const SettingsBlock settings{.unit = "kg", .nudgesEnabled = false, .menuBarNumber = "fatigue", .monitoring = true};
     const DayKey today = h.today();
     const StreakInfo streakNow = streak(h.dayStore->recent(30), today);
+    // The engine saves the day in each new minute just after publishing that frame's update, so the last update
+    // can hold the revision before that save. What the quit must add is one save over the day as it stands now.
+    const std::optional<DayLedger> savedWhileRunning = h.storedDay(today);
+    ASSERT_TRUE(savedWhileRunning.has_value());
     bool saved = false;
     h.pipeline->shutdown([&] { saved = true; });
     h.executor.runUntilIdle();
@@ -154,10 +160,11 @@ TEST_F(EndToEnd, ServerReportsWhatTheEngineRecordedAndFilesTheAgentsRequest) {
     }
     {
         SCOPED_TRACE("posture://today");
-        // The saved day is the engine's last ledger with the bucket being filled closed at quit; only the
-        // revision moved on with the save. Compared as day-file text: the file keeps instants to the second.
+        // The saved day is the engine's last ledger with the bucket being filled closed at quit, saved once more
+        // by the quit; only the revision differs. Compared as day-file text: the file keeps instants to the second.
         DayLedger live = update.todayLedger;
-        EXPECT_EQ(ledger.rev, live.rev + 1);
+        EXPECT_EQ(ledger.rev, savedWhileRunning->rev + 1);
+        EXPECT_THAT(savedWhileRunning->rev - live.rev, testing::AnyOf(0, 1));
         live.rev = ledger.rev;
         ASSERT_EQ(ledger.buckets.size(), live.buckets.size() + 1);
         if (!live.buckets.empty()) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,8 +32,8 @@ struct ServerOptions {
     std::vector<std::string> env;
     // Close our end of the child's standard output before it writes anything.
     bool closeOutput = false;
-    // Hand the child a non-blocking standard input, and write the input only after a pause, so that
-    // the child meets an empty pipe first.
+    // Hand the child a non-blocking standard input, and write the input only once the child waits for it, so
+    // that it has met an empty pipe first.
     bool nonBlockingInput = false;
     // Run the child under this user id (root only), so that it has no passwd entry to fall back on.
     std::optional<uid_t> uid;
@@ -61,6 +63,23 @@ struct ServerRun {
         return result;
     }
 };
+
+// Whether the process is blocked in a wait for a file to become ready, as the kernel shows its current system call.
+inline bool waitsInPoll(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;  // running, or gone
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// Whether the child has ended, leaving it to be reaped.
+inline bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
 
 inline ServerRun runServer(const std::string& input, const ServerOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -94,8 +113,12 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     ::close(err[1]);
     if (options.closeOutput) ::close(out[0]);
 
-    std::thread writer([fd = in[1], &input, pause = options.nonBlockingInput] {
-        if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto killAt = std::chrono::steady_clock::now() + options.deadline;
+    std::thread writer([fd = in[1], &input, pid, killAt, waitForReader = options.nonBlockingInput] {
+        // However slow the child's start, the input arrives only once it waits on the empty pipe. A child that
+        // ends or never waits gets nothing.
+        while (waitForReader && !waitsInPoll(pid) && !hasEnded(pid) && std::chrono::steady_clock::now() < killAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::size_t done = 0;
         while (done < input.size()) {
             ssize_t n = ::write(fd, input.data() + done, input.size() - done);
@@ -111,7 +134,6 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     if (!options.closeOutput) fds.push_back({out[0], POLLIN, 0});
     fds.push_back({err[0], POLLIN, 0});
     char buffer[65536];
-    const auto killAt = std::chrono::steady_clock::now() + options.deadline;
     while (!fds.empty()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
