@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int launchPatienceMs = 120000;
+
 // What xdotool prints for `arguments`, one entry a line; none when it finds nothing.
 QStringList xdotoolLines(const QStringList& arguments) {
     QProcess xdotool;
@@ -59,11 +61,12 @@ struct DesktopApp {
         return xdotoolLines({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                              QString::number(pid())});
     }
-    // Starts it and waits until it shows a question; its windows then.
+    // Starts it and waits until it shows a question; its windows then. An instrumented build's launch, with every
+    // core busy, takes longer than the desktop tests' usual patience.
     QStringList startAndAwaitQuestion() {
         app.start();
         QStringList shown;
-        EXPECT_TRUE(waitUntil([&] { return !(shown = windows()).isEmpty(); }, patienceMs))
+        EXPECT_TRUE(waitUntil([&] { return !(shown = windows()).isEmpty(); }, launchPatienceMs))
             << "no question showed\n" << app.standardError();
         return shown;
     }
