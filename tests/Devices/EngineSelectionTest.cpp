@@ -122,7 +122,6 @@ TEST_F(EngineSelectionTest, ACacheFolderThatCannotBeMadeIsNotTheModelsFault) {
 // An entry of the cache that cannot be used is removed and built once more, and the selection says which and why. A
 // FIFO or a device in the network's place is refused without being opened for reading.
 TEST_F(EngineSelectionTest, ACacheEntryThatCannotBeUsedIsBuiltOnceMore) {
-    test::HangGuard guard(60);
     struct Damage {
         const char* what;
         // Puts the damage at the path; false where this machine cannot.
@@ -146,6 +145,9 @@ TEST_F(EngineSelectionTest, ACacheEntryThatCannotBeUsedIsBuiltOnceMore) {
              {test::makePackage(dir / "Posture.mlpackage", "posture-tiny.onnx"), sealed("posture-tiny.onnx")}) {
             SCOPED_TRACE(damage.what);
             SCOPED_TRACE(model);
+            // OpenCV would wait on the FIFO for good. Each case builds the network twice, which takes a while on a
+            // busy machine, so the guard covers one case, not the whole table.
+            test::HangGuard guard(60);
             fs::remove_all(cache);
             ASSERT_TRUE(runsOnnx(selectRuntime(model, cache, fallback)));
             std::vector<fs::path> entries(fs::directory_iterator(cache), fs::directory_iterator{});
