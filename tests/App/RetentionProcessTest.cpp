@@ -95,7 +95,7 @@ std::string launchUntilRetention(const PlantedHome& home, const UserZone& zone,
 const std::string keepingAll = "OSTREL: keeping all days for now — ";
 
 // Another program writes the settings file, which keeps every day, as the program starts, after a launch that read
-// the whole file: by name (truncated and closed, then written whole a second later), in two parts 1.5 s apart through
+// the whole file: by name (truncated and closed, then written whole a second later), in two writes 1.5 s apart through
 // one descriptor it holds open, or by name in two goes 5 s apart (the first lines and a close, then the rest). The
 // launch may take the first lines for settled settings without a keep period, made long before the day 200 days old;
 // that default was not what the last launch found, so the day stays, at that launch and, once a writer by name has

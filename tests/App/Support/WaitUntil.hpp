@@ -7,9 +7,11 @@
 
 namespace ostrel::test {
 
-// Runs the event loop until `done` holds or `limitMs` pass; returns whether it holds.
+// Runs the event loop until `done` holds or `limitMs` pass; returns whether it holds. The limit only bounds a wait
+// that fails: what these tests wait for (an engine loaded with the real model, a process started under the
+// sanitizers) can take many seconds on a busy machine, so the default is generous.
 template <typename Predicate>
-bool waitUntil(Predicate done, int limitMs = 10000) {
+bool waitUntil(Predicate done, int limitMs = 60000) {
     const QDeadlineTimer deadline(limitMs);
     while (!done()) {
         if (deadline.hasExpired()) return false;
