@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Files.hpp"
+#include "Foundation/OstrelJSON.hpp"
+#include "Foundation/Result.hpp"
+
+namespace ostrel {
+
+// A settings file that another process had open for writing as a save replaced it, kept beside under a second name
+// where that process's later writes land (a kept copy). Remembered beyond the process that kept it: its writer may
+// write into it, and close it, long after.
+struct WriterCopy {
+    // The copy, beside the file the settings path led to.
+    std::filesystem::path copy;
+    // The settings file it was kept for, as the program names it.
+    std::filesystem::path settings;
+    // The file the copy is: a name that leads elsewhere since is no longer this copy.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // What the save had read of it, told by its size and digest: a copy holding just that keeps nothing of the writer's.
+    std::uint64_t readBytes = 0;
+    std::string readSha256;
+    // The user chose a keep period in the program since it was kept: whatever it holds, the choice stands.
+    bool keepPeriodChosenSince = false;
+
+    // The copy `copy` of `settings`, the file `identity` shows, kept when the save had read `textRead`.
+    static WriterCopy of(std::filesystem::path copy, std::filesystem::path settings, const FileIdentity& identity,
+                         std::string_view textRead);
+    // Whether `text` is just what the save had read.
+    bool holdsOnlyWhatWasRead(std::string_view text) const;
+    // Whether `identity` is the file this copy is.
+    bool is(const FileIdentity& identity) const;
+
+    OstrelJSON::Json toJson() const;
+    // Throws DecodeError for any other form.
+    static WriterCopy fromJson(const OstrelJSON::Json& json);
+
+    bool operator==(const WriterCopy&) const = default;
+};
+
+// What the program remembers of the copies it kept for writers, in its data folder. Every change reads the record,
+// changes it and replaces it whole through the kit's writer, one change at a time in this process.
+class WriterCopies {
+public:
+    static constexpr const char* fileName = "settings-writer-copies.json";
+
+    explicit WriterCopies(const std::filesystem::path& support, FileSystem& files = FileSystem::real());
+
+    // Every copy remembered, in the order they were kept; none where there is no record. A record that is there but
+    // cannot be read or decoded is the error: a copy may be remembered there.
+    Result<std::vector<WriterCopy>, FileError> all() const;
+    // Remembers `copy`, in place of what was remembered of the same path. A record that cannot be read is not replaced
+    // (its copies would be forgotten): that is the error.
+    FileResult remember(const WriterCopy& copy);
+    // Forgets the copy at `copy`; nothing where it is not remembered.
+    FileResult forget(const std::filesystem::path& copy);
+    // The user chose a keep period in the program: every copy remembered now lets deletion go.
+    FileResult keepPeriodChosen();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    template <typename Change>
+    FileResult change(Change&& change);
+
+    std::filesystem::path file_;
+    FileSystem& files_;
+};
+
+// The copies remembered that hold what the save that kept them had not read (their writer wrote on into them), and no
+// keep period was chosen in the program since: one of them may hold the keep period the user meant. A copy that cannot
+// be read counts as one; one the name no longer leads to (moved or removed) does not. The record's error where it
+// cannot be read.
+Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(const WriterCopies& copies,
+                                                              const FileSystem& files = FileSystem::real());
+
+// The data folder where this process remembers the copies it keeps for writers; nothing until set (a process without
+// one remembers them only while it runs). Set once, before the first save of the settings.
+void rememberWriterCopiesIn(const std::filesystem::path& support);
+std::optional<WriterCopies> processWriterCopies();
+
+}  // namespace ostrel

@@ -1,0 +1,125 @@
+// What the program remembers of the copies it kept for writers: its bytes, what it refuses to forget, and which copies
+// hold what their save had not read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Settings/WriterCopies.hpp"
+#include "TempDir.hpp"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The copy at `path`, as kept when its save had read `textRead`.
+WriterCopy keptAt(const fs::path& path, const std::string& textRead) {
+    const auto identity = FileSystem::real().identify(path);
+    EXPECT_TRUE(identity);
+    return WriterCopy::of(path, path.parent_path() / "OstrelPosture.ini", identity.value(), textRead);
+}
+
+TEST(WriterCopiesTest, RemembersEachCopyOnceInItsOwnBytesAndForgetsIt) {
+    const test::TempDir dir;
+    WriterCopies copies(dir / "data");
+    ASSERT_TRUE(copies.all());
+    EXPECT_TRUE(copies.all().value().empty());
+
+    const WriterCopy first{.copy = "/home/u/.config/OstrelPosture/OstrelPosture.ini.kept",
+                           .settings = "/home/u/.config/OstrelPosture/OstrelPosture.ini",
+                           .device = 18446744073709551615u,
+                           .inode = 42,
+                           .readBytes = 3,
+                           .readSha256 = "abc",
+                           .keepPeriodChosenSince = false};
+    WriterCopy second = first;
+    second.copy += "-2";
+    ASSERT_TRUE(copies.remember(first));
+    ASSERT_TRUE(copies.remember(second));
+    // Remembered again (kept anew under the same name), in place of what was remembered.
+    WriterCopy again = first;
+    again.inode = 43;
+    ASSERT_TRUE(copies.remember(again));
+    EXPECT_EQ(copies.all().value(), (std::vector<WriterCopy>{second, again}));
+    EXPECT_EQ(test::modeOf(dir / "data" / WriterCopies::fileName), 0600u);
+    EXPECT_EQ(test::readAll(dir / "data" / WriterCopies::fileName),
+              R"({"copies":[{"copy":"\/home\/u\/.config\/OstrelPosture\/OstrelPosture.ini.kept-2","device":"18446744073709551615",)"
+              R"("inode":"42","keep_period_chosen_since":false,"read_bytes":"3","read_sha256":"abc","settings":)"
+              R"("\/home\/u\/.config\/OstrelPosture\/OstrelPosture.ini"},{"copy":"\/home\/u\/.config\/OstrelPosture\/)"
+              R"(OstrelPosture.ini.kept","device":"18446744073709551615","inode":"43","keep_period_chosen_since":false,)"
+              R"("read_bytes":"3","read_sha256":"abc","settings":"\/home\/u\/.config\/OstrelPosture\/OstrelPosture.ini"}]})");
+
+    ASSERT_TRUE(copies.keepPeriodChosen());
+    for (const WriterCopy& copy : copies.all().value()) EXPECT_TRUE(copy.keepPeriodChosenSince);
+    ASSERT_TRUE(copies.forget(first.copy));
+    ASSERT_TRUE(copies.forget(first.copy));
+    ASSERT_EQ(copies.all().value().size(), 1u);
+    EXPECT_EQ(copies.all().value().front().copy, second.copy);
+}
+
+// A record that cannot be read may remember copies: it is an error to read, and never replaced by a change.
+TEST(WriterCopiesTest, ARecordThatCannotBeReadIsNeitherTakenForNoneNorReplaced) {
+    const std::vector<std::string> texts = {"", "{\"copies\":[", R"({"copies":{}})",
+                                            R"({"copies":[{"copy":"relative","settings":"s","device":"1","inode":"2",)"
+                                            R"("read_bytes":"0","read_sha256":"","keep_period_chosen_since":false}]})",
+                                            R"({"copies":[{"copy":"/a","settings":"s","device":"-1","inode":"2",)"
+                                            R"("read_bytes":"0","read_sha256":"","keep_period_chosen_since":false}]})"};
+    const test::TempDir dir;
+    WriterCopies copies(dir.path());
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        test::writeAll(dir / WriterCopies::fileName, text);
+        EXPECT_FALSE(copies.all());
+        EXPECT_FALSE(copies.remember(WriterCopy{.copy = "/a", .settings = "/s", .readSha256 = ""}));
+        EXPECT_FALSE(copies.keepPeriodChosen());
+        EXPECT_EQ(test::readAll(dir / WriterCopies::fileName), text);
+    }
+}
+
+TEST(WriterCopiesTest, OnlyCopiesHoldingWhatTheirSaveHadNotReadHoldDeletionBack) {
+    const test::TempDir dir;
+    const std::string read = "[General]\nostrel.retention=d30\n";
+    struct Case {
+        std::string name;
+        std::string holds;
+        bool chosenSince;
+        bool holdsBack;
+    };
+    const std::vector<Case> cases = {
+        {"OstrelPosture.ini.kept", read, false, false},
+        {"OstrelPosture.ini.kept-2", read + "ostrel.retention=forever\n", false, true},
+        {"OstrelPosture.ini.kept-3", "", false, true},
+        {"OstrelPosture.ini.kept-4", read + "ostrel.retention=forever\n", true, false},
+    };
+    WriterCopies copies(dir / "data");
+    std::vector<fs::path> expected;
+    for (const Case& c : cases) {
+        test::writeAll(dir / c.name, c.holds);
+        WriterCopy copy = keptAt(dir / c.name, read);
+        copy.keepPeriodChosenSince = c.chosenSince;
+        ASSERT_TRUE(copies.remember(copy));
+        if (c.holdsBack) expected.push_back(dir / c.name);
+    }
+    // Gone, or another file by now: nothing of the writer's is there.
+    test::writeAll(dir / "gone", read + "x");
+    ASSERT_TRUE(copies.remember(keptAt(dir / "gone", read)));
+    fs::remove(dir / "gone");
+    test::writeAll(dir / "replaced", read + "x");
+    ASSERT_TRUE(copies.remember(keptAt(dir / "replaced", read)));
+    test::writeAll(dir / "other", read + "x");
+    fs::rename(dir / "other", dir / "replaced");
+
+    const auto holding = copiesHoldingWrites(copies);
+    ASSERT_TRUE(holding);
+    std::vector<fs::path> found;
+    for (const WriterCopy& copy : holding.value()) found.push_back(copy.copy);
+    EXPECT_EQ(found, expected);
+
+    test::writeAll(dir / "data" / WriterCopies::fileName, "not a record");
+    EXPECT_FALSE(copiesHoldingWrites(copies));
+}
+
+}  // namespace
+}  // namespace ostrel
