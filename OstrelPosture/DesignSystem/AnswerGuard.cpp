@@ -12,7 +12,6 @@
 #include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/HeldKeys.hpp"
 #include "DesignSystem/Timer.hpp"
-#include "DesignSystem/WindowPresentation.hpp"
 #include "DesignSystem/XServer.hpp"
 
 namespace ostrel {
@@ -62,14 +61,6 @@ TimerFactory& AnswerTiming::timerFactory() const {
 Instant AnswerTiming::now() const {
     static const SteadyClock steady;
     return clock ? clock->now() : steady.now();
-}
-
-bool AnswerTiming::holds(const QWidget& question) const {
-    return holdsKeyboard ? holdsKeyboard(question) : holdsTheKeyboard(question);
-}
-
-bool AnswerTiming::keyboardWithAnotherProgram() const {
-    return anotherProgramHoldsKeyboard ? anotherProgramHoldsKeyboard() : anotherProgramHoldsTheKeyboard();
 }
 
 AnswerGuard::AnswerGuard(QDialog& dialog, const AnswerTiming& timing)
@@ -160,7 +151,7 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AnswerGuard::check() {
-    if (!dialog_.isVisible() || !timing_.holds(dialog_)) {
+    if (!dialog_.isVisible() || !timing_.keyboard.holds(dialog_)) {
         second_->stop();
         if (open_) guard();
         return;
@@ -168,7 +159,7 @@ void AnswerGuard::check() {
     if (open_ || second_->isActive()) return;
     // The keyboard has arrived: it has to stay for the whole second, which a check that misses it starts over.
     second_->start(timing_.guardS, false, [this] {
-        if (dialog_.isVisible() && timing_.holds(dialog_)) {
+        if (dialog_.isVisible() && timing_.keyboard.holds(dialog_)) {
             open();
         } else {
             check();
