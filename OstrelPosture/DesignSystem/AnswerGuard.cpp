@@ -9,8 +9,8 @@
 #include <chrono>
 #include <xcb/xcb.h>
 
-#include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/HeldKeys.hpp"
+#include "DesignSystem/LoneModifiers.hpp"
 #include "DesignSystem/Timer.hpp"
 #include "DesignSystem/XServer.hpp"
 
@@ -34,7 +34,8 @@ bool isCloseRequestFor(const xcb_generic_event_t& event, xcb_window_t window) {
 bool isKeyTyped(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7f) != XCB_KEY_PRESS) return false;
     xcb_connection_t* connection = xConnection();
-    return connection && !xModifierKey(*connection, reinterpret_cast<const xcb_key_press_event_t&>(event).detail);
+    return connection &&
+           !isLoneModifierSymbol(xKeySymbol(*connection, reinterpret_cast<const xcb_key_press_event_t&>(event).detail));
 }
 
 // The system's steady clock, its readings instants of no date of their own: a span between two of them is never
