@@ -62,6 +62,9 @@ AppDelegate::AppDelegate(QObject* parent)
       readerExecutor_(std::make_unique<SerialExecutor>()) {}
 
 AppDelegate::~AppDelegate() {
+    // The engine's runtime still on its way is not waited for, with the quit's notice or without it: a first launch's
+    // model build takes seconds, and the worker that waits for it is let go below. main() ends the process under it.
+    runtimeBuild_.giveUp();
     // The settings and sign-in windows still open go first: they refer to the settings, the session, the day store,
     // the MCP inbox and the engine's parts, which go below and after.
     settingsWindow_.freeOpenWindows();

@@ -76,7 +76,8 @@ public:
     void reopen();
 
     // The application is about to quit: the engine is asked to stop and save the day, without waiting. The engine
-    // executor runs that job before the delegate lets it go.
+    // executor runs that job before the delegate lets it go. An engine still on its way is given up, here and as the
+    // delegate goes, whether this came first or not: its end never waits for a model's build.
     void applicationWillTerminate();
 
     // Builds and starts the running application; once, on the GUI thread. The steps that wait for another
@@ -102,6 +103,10 @@ public:
     void holdEngineUntil(std::function<void()> gate) {
         if (!composed_) engineGate_ = std::move(gate);
     }
+    // A test seam: a handle on the build of the engine's runtime, which the quit and the delegate's end give up. A
+    // test may run a build of its own through it from the gate above, which the application worker then waits for as
+    // it waits for the model's.
+    RuntimeBuild runtimeBuild() const { return runtimeBuild_; }
 
     // What the composition has put together so far, for checks of its order.
     bool onboardingComposed() const { return onboardingComposed_; }

@@ -9,10 +9,9 @@
 #include <chrono>
 #include <xcb/xcb.h>
 
-#include "DesignSystem/FocusVisible.hpp"
 #include "DesignSystem/HeldKeys.hpp"
+#include "DesignSystem/LoneModifiers.hpp"
 #include "DesignSystem/Timer.hpp"
-#include "DesignSystem/WindowPresentation.hpp"
 #include "DesignSystem/XServer.hpp"
 
 namespace ostrel {
@@ -35,7 +34,8 @@ bool isCloseRequestFor(const xcb_generic_event_t& event, xcb_window_t window) {
 bool isKeyTyped(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7f) != XCB_KEY_PRESS) return false;
     xcb_connection_t* connection = xConnection();
-    return connection && !xModifierKey(*connection, reinterpret_cast<const xcb_key_press_event_t&>(event).detail);
+    return connection &&
+           !isLoneModifierSymbol(xKeySymbol(*connection, reinterpret_cast<const xcb_key_press_event_t&>(event).detail));
 }
 
 // The system's steady clock, its readings instants of no date of their own: a span between two of them is never
@@ -62,14 +62,6 @@ TimerFactory& AnswerTiming::timerFactory() const {
 Instant AnswerTiming::now() const {
     static const SteadyClock steady;
     return clock ? clock->now() : steady.now();
-}
-
-bool AnswerTiming::holds(const QWidget& question) const {
-    return holdsKeyboard ? holdsKeyboard(question) : holdsTheKeyboard(question);
-}
-
-bool AnswerTiming::keyboardWithAnotherProgram() const {
-    return anotherProgramHoldsKeyboard ? anotherProgramHoldsKeyboard() : anotherProgramHoldsTheKeyboard();
 }
 
 AnswerGuard::AnswerGuard(QDialog& dialog, const AnswerTiming& timing)
@@ -160,7 +152,7 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AnswerGuard::check() {
-    if (!dialog_.isVisible() || !timing_.holds(dialog_)) {
+    if (!dialog_.isVisible() || !timing_.keyboard.holds(dialog_)) {
         second_->stop();
         if (open_) guard();
         return;
@@ -168,7 +160,7 @@ void AnswerGuard::check() {
     if (open_ || second_->isActive()) return;
     // The keyboard has arrived: it has to stay for the whole second, which a check that misses it starts over.
     second_->start(timing_.guardS, false, [this] {
-        if (dialog_.isVisible() && timing_.holds(dialog_)) {
+        if (dialog_.isVisible() && timing_.keyboard.holds(dialog_)) {
             open();
         } else {
             check();

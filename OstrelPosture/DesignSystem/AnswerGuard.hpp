@@ -2,10 +2,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "DesignSystem/KeyboardHolder.hpp"
 #include "Foundation/Clock.hpp"
 
 class QAbstractButton;
@@ -32,16 +32,11 @@ struct AnswerTiming {
     // The clock the spans between the questions are counted on, which goes on as the timers do; none: the system's
     // steady clock, which a wall clock set back or forward does not move.
     const Clock* clock = nullptr;
-    // Whether the question holds the keyboard as the window system has it; none: holdsTheKeyboard.
-    std::function<bool(const QWidget&)> holdsKeyboard = {};
-    // Whether another program's window holds the keyboard as the window system has it; none:
-    // anotherProgramHoldsTheKeyboard.
-    std::function<bool()> anotherProgramHoldsKeyboard = {};
+    // Whether the question holds the keyboard, and whether another program's window does.
+    KeyboardHolder keyboard = {};
 
     TimerFactory& timerFactory() const;
     Instant now() const;
-    bool holds(const QWidget& question) const;
-    bool keyboardWithAnotherProgram() const;
 
     // The application's questions' timing; the application may lengthen the guard at start-up.
     static AnswerTiming& process();

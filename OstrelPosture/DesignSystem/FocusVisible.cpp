@@ -9,6 +9,7 @@
 
 #include "DesignSystem/FocusRing.hpp"
 #include "DesignSystem/HeldKeys.hpp"
+#include "DesignSystem/LoneModifiers.hpp"
 
 namespace ostrel {
 namespace {
@@ -16,30 +17,6 @@ namespace {
 bool isTab(const QKeyEvent& key) {
     return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
 }
-
-}  // namespace
-
-bool isLoneModifier(const QKeyEvent& key) {
-    switch (key.key()) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Meta:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_Hyper_L:
-        case Qt::Key_Hyper_R:
-        case Qt::Key_CapsLock:
-        case Qt::Key_NumLock:
-        case Qt::Key_ScrollLock:
-            return true;
-        default:
-            return false;
-    }
-}
-
-namespace {
 
 // Return or Enter on the button that holds the focus, which it takes as Space.
 QAbstractButton* buttonTakingReturn(QObject& receiver, const QKeyEvent& key) {

@@ -49,8 +49,4 @@ private:
     QPointer<QWidget> pointed_;
 };
 
-// A modifier or lock key pressed on its own (Shift, Ctrl, Alt, AltGr, Super, the lock keys): the start of a shortcut
-// or of a capital, not yet keyboard use.
-bool isLoneModifier(const QKeyEvent& key);
-
 }  // namespace ostrel

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "DesignSystem/AnswerGuard.hpp"
+#include "DesignSystem/KeyboardHolder.hpp"
 
 namespace ostrel {
 
@@ -24,24 +24,14 @@ void showWithoutTakingTheKeyboard(QWidget& window);
 // Shows a question that arrived by itself rather than at the user's request (an agent's request, the crash report
 // question): in front with the keyboard when the keyboard is the application's as it shows, a window of it holding
 // it already or `keyboardHandedOver` (it follows at once a question answered with the keyboard), and no other
-// program's window holding it as `timing` tells; else without taking the keyboard from another program.
-void showArrivedQuestion(QWidget& question, bool keyboardHandedOver = false,
-                         const AnswerTiming& timing = AnswerTiming::process());
+// program's window holding it as `keyboard` tells (by default the window system); else without taking the keyboard from
+// another program.
+void showArrivedQuestion(QWidget& question, bool keyboardHandedOver = false, const KeyboardHolder& keyboard = {});
 
 // While a modal dialog is open, brings it to the front with the keyboard and answers true; false when none is open.
 // For a window asked for from outside the dialog's reach, such as the tray's menu, whose items a StatusNotifier tray
 // triggers over D-Bus past Qt's modal handling: that window does not open, the dialog to answer comes forward.
 bool bringModalDialogForward();
-
-// Whether `window` is on the screen and holds the keyboard, as the window system has it: on X11 the application may
-// count a window active while the X server sends the keys to another one.
-bool holdsTheKeyboard(const QWidget& window);
-
-// Whether another program's window holds the keyboard, as the window system has it: on X11 the input focus is on a
-// window that is neither the application's own, nor a frame the window manager put around one of them, nor nobody's:
-// none, the pointer's root, a root window, or a window the window manager made that frames no other program's window
-// (where it parks the keyboard when no window has it). False off X11, where no other program is asked about.
-bool anotherProgramHoldsTheKeyboard();
 
 // Escape closes `window` as its close button does, wherever the focus is in it (a popup open above it takes its
 // own Escape first).

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
-#include <X11/keysym.h>
 #include <cstdint>
 #include <cstdlib>
 
@@ -77,18 +76,16 @@ xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t ro
     return window;
 }
 
-bool xModifierKey(xcb_connection_t& connection, xcb_keycode_t keycode) {
+xcb_keysym_t xKeySymbol(xcb_connection_t& connection, xcb_keycode_t keycode) {
     xcb_generic_error_t* error = nullptr;
     xcb_get_keyboard_mapping_reply_t* reply =
         xcb_get_keyboard_mapping_reply(&connection, xcb_get_keyboard_mapping(&connection, keycode, 1), &error);
     std::free(error);
-    if (!reply) return false;
+    if (!reply) return XCB_NO_SYMBOL;
     const xcb_keysym_t symbol =
-        xcb_get_keyboard_mapping_keysyms_length(reply) > 0 ? xcb_get_keyboard_mapping_keysyms(reply)[0] : XK_VoidSymbol;
+        xcb_get_keyboard_mapping_keysyms_length(reply) > 0 ? xcb_get_keyboard_mapping_keysyms(reply)[0] : XCB_NO_SYMBOL;
     std::free(reply);
-    // Xlib's own list of modifier keys (IsModifierKey), and Scroll Lock, the third lock key.
-    return (symbol >= XK_Shift_L && symbol <= XK_Hyper_R) || (symbol >= XK_ISO_Lock && symbol <= XK_ISO_Level5_Lock) ||
-           symbol == XK_Mode_switch || symbol == XK_Num_Lock || symbol == XK_Scroll_Lock;
+    return symbol;
 }
 
 }  // namespace ostrel

@@ -40,8 +40,8 @@ bool xMadeHere(xcb_connection_t& connection, xcb_window_t window);
 // The window the window manager names as its own on `root` (_NET_SUPPORTING_WM_CHECK); XCB_WINDOW_NONE without one.
 xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t root);
 
-// Whether the key of `keycode` is a modifier or lock key as the server's keyboard map has it (Shift, Ctrl, Alt,
-// Super, AltGr, the lock keys), from the symbol on its first level. False when the server could not be asked.
-bool xModifierKey(xcb_connection_t& connection, xcb_keycode_t keycode);
+// The symbol on the first level of the key of `keycode`, as the server's keyboard map has it; XCB_NO_SYMBOL when it
+// has none there or the server could not be asked.
+xcb_keysym_t xKeySymbol(xcb_connection_t& connection, xcb_keycode_t keycode);
 
 }  // namespace ostrel

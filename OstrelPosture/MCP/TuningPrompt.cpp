@@ -83,7 +83,7 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     new AnswerGuard(*box, timing_);
     const bool handedOver = handsOver();
     answeredWithKeyAt_.reset();
-    showArrivedQuestion(*box, handedOver, timing_);
+    showArrivedQuestion(*box, handedOver, timing_.keyboard);
 }
 
 MessageBoxTuningPrompt& MessageBoxTuningPrompt::shared() {

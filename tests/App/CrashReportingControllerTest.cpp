@@ -251,7 +251,7 @@ TEST(CrashReportingController, TheApplicationsQuitBesideTheQuestionStoresNothing
 // application's quit is no answer) means "Never".
 TEST(CrashReportingController, PromptAsksWithThreeButtonsAndEscapeOrClosingMeansNever) {
     test::QuestionsOnTheTestsClock questions;
-    AnswerTiming::process().holdsKeyboard = [](const QWidget&) { return true; };
+    AnswerTiming::process().keyboard.holdsKeyboard = [](const QWidget&) { return true; };
     const auto click = [](const char* text) {
         return [text](QMessageBox& box) {
             for (QAbstractButton* button : box.buttons())

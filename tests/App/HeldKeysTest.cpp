@@ -213,7 +213,8 @@ TEST(HeldKeysTest, HeldKeysThatMoveOrTypeRepeat) {
 TEST(HeldKeysTest, InAnOpenGuardedQuestionTabRepeatsAndReturnAnswersOnce) {
     FakeClock clock;
     ManualTimerFactory timers{clock};
-    const AnswerTiming timing{.timers = &timers, .clock = &clock, .holdsKeyboard = [](const QWidget&) { return true; }};
+    const AnswerTiming timing{
+        .timers = &timers, .clock = &clock, .keyboard = {.holdsKeyboard = [](const QWidget&) { return true; }}};
     QDialog question;
     auto* layout = new QVBoxLayout(&question);
     std::vector<QPushButton*> buttons;

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -22,6 +24,7 @@
 #include "App/PostureCoordinator.hpp"
 #include "Copy/Copy.hpp"
 #include "DesignSystem/StyledLabel.hpp"
+#include "Engine/Devices/EngineSelection.hpp"
 #include "FakeAuthBackend.hpp"
 #include "Foundation/Time.hpp"
 #include "MCP/MCPAuditLog.hpp"
@@ -91,6 +94,45 @@ TEST(StartupOrderTest, AnAccountBackendThatNeverAnswersHoldsBackNeitherObservers
         EXPECT_FALSE(restoreReturned);
         EXPECT_EQ(backend.requests().front().target, "/auth/v1/token?grant_type=refresh_token");
         delegate.applicationWillTerminate();
+    }
+}
+
+// A build of the engine's runtime that runs until the test lets it end, or by itself after a minute, so that a wait
+// for it that nothing gives up fails a test rather than hangs it. Shared with the build's thread, which may outlive
+// the test's scope.
+struct EndlessBuild {
+    SelectedRuntime run() {
+        started = true;
+        letGoFuture.wait_for(std::chrono::minutes(1));
+        ended = true;
+        return {};
+    }
+
+    std::atomic<bool> started = false;
+    std::atomic<bool> ended = false;
+    std::promise<void> letGo;
+    std::shared_future<void> letGoFuture = letGo.get_future().share();
+};
+
+// A delegate that goes does not wait for a model's build still on its way, whether the quit's notice came before or
+// not: its end returns while the build runs on (main() then ends the process under it).
+TEST(StartupOrderTest, ADelegateThatGoesDoesNotWaitForTheModelsBuild) {
+    for (const bool quitFirst : {true, false}) {
+        SCOPED_TRACE(quitFirst ? "after the quit's notice" : "without the quit's notice");
+        test::TempDir support;
+        test::ScopedEnv supportDir{"OSTREL_SUPPORT_DIR", support.path().string()};
+        EndToEndRun run;
+        const auto build = std::make_shared<EndlessBuild>();
+        auto delegate = std::make_unique<AppDelegate>();
+        // Built on the application worker in the model's place, through the delegate's own build.
+        delegate->holdEngineUntil(
+            [handle = delegate->runtimeBuild(), build]() mutable { handle.run([build] { return build->run(); }); });
+        delegate->composeAndStart();
+        ASSERT_TRUE(test::waitUntil([&] { return build->started.load(); })) << "the build never began";
+        if (quitFirst) delegate->applicationWillTerminate();
+        delegate.reset();
+        EXPECT_FALSE(build->ended) << "the delegate's end waited for the build";
+        build->letGo.set_value();
     }
 }
 

@@ -83,8 +83,8 @@ struct ArrivedPrompt {
     bool anotherProgramsKeyboard = false;
     AnswerTiming timing{.timers = &timers,
                         .clock = &clock,
-                        .holdsKeyboard = [this](const QWidget&) { return keyboard; },
-                        .anotherProgramHoldsKeyboard = [this] { return anotherProgramsKeyboard; }};
+                        .keyboard = {.holdsKeyboard = [this](const QWidget&) { return keyboard; },
+                                     .anotherProgramHoldsKeyboard = [this] { return anotherProgramsKeyboard; }}};
     MessageBoxTuningPrompt prompt{timing};
     QWidget behind;
     const Instant start = clock.now();

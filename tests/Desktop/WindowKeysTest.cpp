@@ -6,14 +6,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <X11/keysym.h>
+#include <memory>
+#include <vector>
 
 #include "DesignSystem/FocusVisible.hpp"
+#include "DesignSystem/LoneModifiers.hpp"
+#include "DesignSystem/XServer.hpp"
 #include "Grab.hpp"
 #include "MenuBar/MenuKeys.hpp"
 #include "MenuBar/StatusItemController.hpp"
@@ -96,6 +102,86 @@ TEST(WindowKeysTest, TabAfterAClickInAWindowBehindAnotherMovesOn) {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->objectName().toStdString(), "tab-nudges");
+}
+
+// The presses of keys that reach the application's windows, as Qt delivers them, from its making on.
+class KeyPresses final : public QObject {
+public:
+    KeyPresses() { QCoreApplication::instance()->installEventFilter(this); }
+
+    // The first press of the key whose symbol is `symbol`, as Qt has it; none yet.
+    const QKeyEvent* of(xcb_keysym_t symbol) const {
+        for (const auto& press : presses_)
+            if (press->nativeVirtualKey() == symbol) return press.get();
+        return nullptr;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Each press once: as it reaches its window, before Qt passes it on to the window's controls.
+        if (event->type() == QEvent::KeyPress && watched->isWindowType())
+            presses_.emplace_back(static_cast<QKeyEvent*>(event->clone()));
+        return false;
+    }
+
+private:
+    std::vector<std::unique_ptr<QKeyEvent>> presses_;
+};
+
+// The keys that are no keyboard use yet are the same keys whichever way they are told: typed on the X keyboard, each
+// is a lone modifier or not alike as Qt delivers it (the focus ring, a guarded question), as the X server's keyboard
+// map has it (a guarded question's watch of the keys Qt drops) and by the key Qt names it alone (a key a program
+// makes). AltGr, as ISO_Level3_Shift or as Mode_switch, is one.
+TEST(WindowKeysTest, ALoneModifierIsOneToQtAndToTheXServerAlike) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    struct Case {
+        const char* name;  // the symbol's name, as xdotool takes it
+        xcb_keysym_t symbol;
+        bool lone;
+    };
+    // The keys of the display's own keyboard map, each on the first level of a key of its own.
+    const Case cases[] = {
+        {"Shift_L", XK_Shift_L, true},
+        {"Shift_R", XK_Shift_R, true},
+        {"Control_L", XK_Control_L, true},
+        {"Control_R", XK_Control_R, true},
+        {"Alt_L", XK_Alt_L, true},
+        {"Alt_R", XK_Alt_R, true},
+        {"Super_L", XK_Super_L, true},
+        {"Super_R", XK_Super_R, true},
+        {"ISO_Level3_Shift", XK_ISO_Level3_Shift, true},
+        {"Mode_switch", XK_Mode_switch, true},
+        {"Caps_Lock", XK_Caps_Lock, true},
+        {"Num_Lock", XK_Num_Lock, true},
+        {"Scroll_Lock", XK_Scroll_Lock, true},
+        {"a", XK_a, false},
+        {"Tab", XK_Tab, false},
+        {"Return", XK_Return, false},
+        {"F1", XK_F1, false},
+        {"Menu", XK_Menu, false},
+        {"Henkan_Mode", XK_Henkan_Mode, false},
+    };
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&window] { return activeOnScreen(&window); }, patienceMs));
+    xcb_connection_t* connection = xConnection();
+    ASSERT_NE(connection, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeyPresses presses;
+        // Twice, so that a lock key leaves its lock as it was for the keys after it.
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), name, name}));
+        ASSERT_TRUE(waitUntil([&] { return presses.of(c.symbol) != nullptr; }, patienceMs)) << "the key never came";
+        const QKeyEvent& pressed = *presses.of(c.symbol);
+        EXPECT_EQ(isLoneModifier(pressed), c.lone) << "as Qt delivers it";
+        EXPECT_EQ(isLoneModifierSymbol(xKeySymbol(*connection, static_cast<xcb_keycode_t>(pressed.nativeScanCode()))),
+                  c.lone)
+            << "as the X server's keyboard map has it";
+        const QKeyEvent made(QEvent::KeyPress, pressed.key(), pressed.modifiers());
+        EXPECT_EQ(isLoneModifier(made), c.lone) << "by the key Qt names it alone, " << pressed.key();
+    }
 }
 
 }  // namespace

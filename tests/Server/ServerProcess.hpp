@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +48,8 @@ struct ServerRun {
     std::string err;
     int status = -1;  // the exit status, or 128 + the signal that ended the child
     bool timedOut = false;
+    // With a non-blocking input: the kernel showed nothing of the child's wait, so the input did not wait for it.
+    bool waitUnseen = false;
     long peakRssKiB = 0;  // the child's largest resident set, as the kernel accounted it
 
     // The output split at line feeds; every reply ends with one.
@@ -64,15 +66,47 @@ struct ServerRun {
     }
 };
 
-// Whether the process is blocked in a wait for a file to become ready, as the kernel shows its current system call.
-inline bool waitsInPoll(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (!(file >> number)) return false;  // running, or gone
+// The text of /proc/<pid>/<name>; none when this process may not read it, the kernel has no such file, or the process
+// is gone.
+inline std::optional<std::string> procText(pid_t pid, const char* name) {
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (n < 0) return std::nullopt;
+    return text;
+}
+
+// Whether the process is blocked in a wait for a file to become ready; none when the kernel shows this process
+// nothing of where it is. Asked of the most exact source this process may read:
+// - its current system call (/proc/<pid>/syscall, "running" while it runs), which needs the right to trace it: a yama
+//   ptrace_scope above 1 or a child that cannot be dumped refuses it, and a kernel without it has no such file;
+// - else its state (/proc/<pid>/stat, readable by anyone), 'S' while it sleeps, in whatever wait; and where its wait
+//   channel (/proc/<pid>/wchan) names the kernel function it sleeps in, which needs only the right to read the
+//   process, that one is a wait for a file (poll and select sleep in poll_schedule_timeout, epoll in ep_poll). Without
+//   that right the channel reads "0", as for a process that runs; the state is then the only sign, and it is a sound
+//   one for the server: its input is non-blocking, and the only wait it makes before it has read a request is the
+//   poll on that input.
+inline std::optional<bool> waitsInPoll(pid_t pid) {
+    if (const std::optional<std::string> call = procText(pid, "syscall")) {
+        long number = -1;
+        std::from_chars(call->data(), call->data() + call->size(), number);
 #ifdef SYS_poll
-    if (number == SYS_poll) return true;
+        if (number == SYS_poll) return true;
 #endif
-    return number == SYS_ppoll;
+        return number == SYS_ppoll;
+    }
+    const std::optional<std::string> stat = procText(pid, "stat");
+    // "<pid> (<name>) <state> ...", where the name may hold anything, a ')' included.
+    const std::size_t nameEnd = stat ? stat->rfind(')') : std::string::npos;
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat->size()) return std::nullopt;
+    if ((*stat)[nameEnd + 2] != 'S') return false;
+    const std::optional<std::string> channel = procText(pid, "wchan");
+    if (!channel || channel->empty() || *channel == "0") return true;
+    return channel->find("poll") != std::string::npos;
 }
 
 // Whether the child has ended, leaving it to be reaped.
@@ -113,12 +147,18 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
     ::close(err[1]);
     if (options.closeOutput) ::close(out[0]);
 
+    ServerRun run;
     const auto killAt = std::chrono::steady_clock::now() + options.deadline;
-    std::thread writer([fd = in[1], &input, pid, killAt, waitForReader = options.nonBlockingInput] {
+    std::thread writer([fd = in[1], &input, pid, killAt, waitForReader = options.nonBlockingInput, &run] {
         // However slow the child's start, the input arrives only once it waits on the empty pipe. A child that
-        // ends or never waits gets nothing.
-        while (waitForReader && !waitsInPoll(pid) && !hasEnded(pid) && std::chrono::steady_clock::now() < killAt)
+        // ends or never waits gets nothing. Where nothing of its wait can be seen, the input goes at once, and the
+        // run says so.
+        while (waitForReader && !hasEnded(pid) && std::chrono::steady_clock::now() < killAt) {
+            const std::optional<bool> polls = waitsInPoll(pid);
+            if (!polls) run.waitUnseen = true;
+            if (polls.value_or(true)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::size_t done = 0;
         while (done < input.size()) {
             ssize_t n = ::write(fd, input.data() + done, input.size() - done);
@@ -129,7 +169,6 @@ inline ServerRun runServer(const std::string& input, const ServerOptions& option
         ::close(fd);
     });
 
-    ServerRun run;
     std::vector<pollfd> fds;
     if (!options.closeOutput) fds.push_back({out[0], POLLIN, 0});
     fds.push_back({err[0], POLLIN, 0});

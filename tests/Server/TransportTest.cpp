@@ -146,6 +146,9 @@ TEST_F(TransportTest, AnEmptyNonBlockingInputIsWaitedFor) {
                        "\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
+    if (run.waitUnseen)
+        GTEST_SKIP() << "the kernel shows this process nothing of the server's state (/proc/<pid>/stat cannot be "
+                        "read), so the input could not wait until the server met the empty pipe";
 }
 
 TEST_F(TransportTest, WithoutAnySupportFolderTheServerRefusesToStart) {
