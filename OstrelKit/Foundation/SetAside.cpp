@@ -65,6 +65,10 @@ Result<std::filesystem::path, FileError> setAside(FileSystem& files, const std::
     return aside;
 }
 
+void sayKeptCopy(const std::filesystem::path& path, const std::filesystem::path& copy, std::string_view why) {
+    diagnose("OSTREL", fmt::format("kept a copy of {} as {} ({})", path.string(), copy.filename().string(), why));
+}
+
 namespace {
 
 // Places a kept copy of `path` under the first free kept-copy name and says so.
@@ -72,9 +76,7 @@ template <typename Place>
 Result<std::filesystem::path, FileError> keepBeside(const std::filesystem::path& path, std::string_view why,
                                                     Place place) {
     auto kept = firstFreeCopy(path, keptCopySuffix, place);
-    if (kept)
-        diagnose("OSTREL",
-                 fmt::format("kept a copy of {} as {} ({})", path.string(), kept.value().filename().string(), why));
+    if (kept) sayKeptCopy(path, kept.value(), why);
     return kept;
 }
 
@@ -92,8 +94,36 @@ Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::
 }
 
 Result<std::filesystem::path, FileError> keepSecondName(FileSystem& files, const std::filesystem::path& path,
-                                                        const std::filesystem::path& landing, std::string_view why) {
-    return keepBeside(path, why, [&](const std::filesystem::path& name) { return files.link(landing, name); });
+                                                        const std::filesystem::path& landing, const KeepStep& keep) {
+    auto copy = firstFreeCopy(path, keptCopySuffix,
+                              [&](const std::filesystem::path& name) { return files.link(landing, name); });
+    if (!copy) return copy;
+    if (keep) {
+        if (FileResult kept = keep(copy.value()); !kept) {
+            (void)takeBackSecondName(files, copy.value(), landing);
+            return failure(kept.error());
+        }
+    }
+    return copy;
+}
+
+Result<bool, FileError> takeBackSecondName(FileSystem& files, const std::filesystem::path& copy,
+                                           const std::filesystem::path& landing) {
+    const auto named = files.identify(copy);
+    if (!named) {
+        if (named.error().notFound()) return false;
+        return failure(named.error());
+    }
+    const auto live = files.identify(landing);
+    if (!live || live.value().device != named.value().device || live.value().inode != named.value().inode) return false;
+    if (FileResult removed = files.remove(copy); !removed) return failure(removed.error());
+    return true;
+}
+
+Result<std::filesystem::path, FileError> keepMovedCopy(FileSystem& files, const std::filesystem::path& path,
+                                                       const std::filesystem::path& from, std::string_view why) {
+    return keepBeside(path, why,
+                      [&](const std::filesystem::path& name) { return files.moveNoReplace(from, name); });
 }
 
 Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -43,11 +44,30 @@ Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::
                                                   std::string_view bytes, std::string_view why);
 
 // Gives the file at `landing` (where writes through `path` land) a second name beside `path` under the first free
-// kept-copy name, and writes one "OSTREL:" line as keepCopy does. The copy is that very file, not its text as it is now:
-// a process that has it open keeps writing into it after `path` names another file. Returns the copy, or the link's
-// failure (nothing is left behind; a file system without hard links refuses it).
+// kept-copy name. The copy is that very file, not its text as it is now: a process that has it open keeps writing into
+// it after `path` names another file. `keep`, when given, runs once the name is made: where it fails, the name is taken
+// back (takeBackSecondName) and its failure is the result. Nothing is said: the caller names the copy once it stands
+// (sayKeptCopy), for the step it was made for may still fail and take it back. Returns the copy, or the failure (nothing
+// is left behind; a file system without hard links refuses it).
+using KeepStep = std::function<FileResult(const std::filesystem::path& copy)>;
 Result<std::filesystem::path, FileError> keepSecondName(FileSystem& files, const std::filesystem::path& path,
-                                                        const std::filesystem::path& landing, std::string_view why);
+                                                        const std::filesystem::path& landing,
+                                                        const KeepStep& keep = {});
+
+// The one "OSTREL:" line for a kept copy `copy` of `path`, kept for `why`, as keepCopy says it.
+void sayKeptCopy(const std::filesystem::path& path, const std::filesystem::path& copy, std::string_view why);
+
+// Removes `copy`, a second name keepSecondName gave the file at `landing`, only while both names still lead to the one
+// file: once `landing` names another file (its replacement went through) the copy is the only name of the old one, and
+// a name that leads elsewhere by now is someone else's. Whether it was removed, or the failure.
+Result<bool, FileError> takeBackSecondName(FileSystem& files, const std::filesystem::path& copy,
+                                           const std::filesystem::path& landing);
+
+// Moves `from` (a kept copy of `path` that was moved out of its place a while) back beside `path` under the first free
+// kept-copy name, never over anything (moveNoReplace), and writes one line as keepCopy does. Returns the copy, or the
+// last failure (`from` then stays where it was).
+Result<std::filesystem::path, FileError> keepMovedCopy(FileSystem& files, const std::filesystem::path& path,
+                                                       const std::filesystem::path& from, std::string_view why);
 
 // The latest set-aside copy of `path` lying beside it (the highest copy number), or nothing when there is none
 // (a missing folder holds none); with `suffix` keptCopySuffix, the latest kept copy. A folder that is there but

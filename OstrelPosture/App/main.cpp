@@ -24,6 +24,7 @@
 #include "Foundation/QuitRequest.hpp"
 #include "MCPShared/SupportFolder.hpp"
 #include "Settings/SettingsFile.hpp"
+#include "Settings/WriterCopies.hpp"
 
 namespace {
 
@@ -31,8 +32,11 @@ namespace {
 int run(int argc, char** argv) {
     // First in the launch, on the thread that becomes the GUI thread: a crash from here on leaves a report for
     // the next launch. Without a support folder nothing is captured, and the composition says why it stops.
-    if (const auto support = ostrel::resolveSupportFolder())
+    if (const auto support = ostrel::resolveSupportFolder()) {
         ostrel::installCrashCapture(*support / "diagnostics", ostrel::BundleInfo::version());
+        // Before any save of the settings: the copies kept for other processes' writes are remembered there.
+        ostrel::rememberWriterCopiesIn(*support);
+    }
 
     if (ostrel::prefersX11(ostrel::processEnvironment())) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 

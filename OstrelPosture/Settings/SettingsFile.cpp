@@ -29,6 +29,7 @@
 #include "Settings/SettingsFolderLock.hpp"
 #include "Settings/SettingsRewrite.hpp"
 #include "Settings/SettingsSave.hpp"
+#include "Settings/WriterCopySweep.hpp"
 
 namespace ostrel {
 
@@ -49,8 +50,11 @@ struct HeldSettings {
         QVariant value;
         // Whether a value the file holds counts as one; nothing: any value does.
         SettingsFile::CountsAsValue counts = nullptr;
-        // Whether the file's `stored` stands instead of this value.
-        bool yieldsTo(const QVariant& stored) const { return !counts || counts(stored); }
+        // Whether this value goes in over what `read` holds for `key`: where it holds none, or none that counts.
+        bool goesIn(const QVariantMap& read, const QString& key) const {
+            const auto stored = read.constFind(key);
+            return stored == read.constEnd() || (counts && !counts(*stored));
+        }
     };
     std::map<QString, WhereAbsent> whereAbsent;
     // Whether `read` is what the file held as `identity` says: false until a read succeeds.
@@ -64,23 +68,17 @@ struct HeldSettings {
     bool skipsLines = false;
     // No copy of that version has been kept yet: the next save keeps one of `text` first.
     bool uncopied = false;
-    // A file another process had open for writing as a save replaced it, kept beside under a second name where that
-    // process's later writes land; removed again once its writer has closed it without writing anything more.
-    struct KeptForWriter {
-        fs::path copy;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        // What the save had read of it.
-        std::string text;
-    };
-    std::vector<KeptForWriter> keptForWriters;
+    // The files another process had open for writing as a save replaced them, kept beside under a second name where
+    // that process's later writes land (remembered in the process's record too, where it keeps one); removed again once
+    // their writer has closed them without writing anything more (WriterCopySweep).
+    std::vector<WriterCopy> keptForWriters;
     // The seam of the last store, through which a save that waits is tried again.
     FileSystem* files = nullptr;
     // A save waits to be tried again: another process's save held the folder's lock, another process was writing the
     // file, or the file had just been emptied by a writer that may still be at work.
     bool waiting = false;
     // What the save waits for, for the line at exit when it never lands.
-    enum class WaitsFor { lock, writer, emptied } waitsFor = WaitsFor::lock;
+    enum class WaitsFor { lock, writer, keptOpen, emptied } waitsFor = WaitsFor::lock;
     // Since when the save has waited for another process to close the file: said once it has lasted a while.
     std::optional<std::chrono::steady_clock::time_point> writerSince;
     // A try of the waiting save is due from the event loop.
@@ -308,11 +306,9 @@ QVariant SettingsFile::value(const char* key) const {
     const std::lock_guard lock(held_->mutex);
     if (held_->removed.count(name)) return {};
     if (auto added = held_->added.constFind(name); added != held_->added.constEnd()) return *added;
-    const auto read = held_->read.constFind(name);
     const auto absent = held_->whereAbsent.find(name);
-    if (absent != held_->whereAbsent.end() && (read == held_->read.constEnd() || !absent->second.yieldsTo(*read)))
-        return absent->second.value;
-    return read != held_->read.constEnd() ? *read : QVariant();
+    if (absent != held_->whereAbsent.end() && absent->second.goesIn(held_->read, name)) return absent->second.value;
+    return held_->read.value(name);
 }
 
 bool SettingsFile::contains(const char* key) const {
@@ -445,47 +441,69 @@ constexpr std::string_view writerKeepsWriting =
     "saved over it";
 
 // Before a save replaces the file that another process has open for writing, that file stays where its writer's later
-// writes land: under a second name beside it (a kept copy), once for each file, whichever save tries it. Where no
-// second name can be given, the failure says why, and the save waits.
-FileResult keepForWriter(HeldSettings& held, FileSystem& files) {
+// writes land: under a second name beside it, in its own folder (whereWritesLand: a settings path that is a link into
+// another volume gets its copy there), once for each file, whichever save tries it, and remembered in the process's
+// record. Where no second name can be given, or it cannot be remembered (the name is taken back then), the failure says
+// why, and the save waits. Gives the copy made now; nothing where the file was kept before.
+struct KeptNow {
+    WriterCopy copy;
+    // The file it is a copy of, as its line names it.
+    fs::path of;
+};
+Result<std::optional<KeptNow>, FileError> keepForWriter(HeldSettings& held, FileSystem& files) {
     const auto landing = whereWritesLand(held.file);
     if (!landing) return failure(landing.error());
     const auto identity = files.identify(landing.value());
     if (!identity) return failure(identity.error());
-    for (const HeldSettings::KeptForWriter& kept : held.keptForWriters)
-        if (kept.device == identity.value().device && kept.inode == identity.value().inode) return Unit{};
-    auto copy = keepSecondName(files, held.file, landing.value(), writerKeepsWriting);
+    for (const WriterCopy& kept : held.keptForWriters)
+        if (kept.is(identity.value())) return std::optional<KeptNow>();
+    auto record = processWriterCopies();
+    std::optional<WriterCopy> made;
+    const auto copy = keepSecondName(files, landing.value(), landing.value(), [&](const fs::path& name) -> FileResult {
+                                         made = WriterCopy::of(name, held.file, identity.value(), held.text);
+                                         return record ? record->remember(*made) : FileResult(Unit{});
+                                     });
     if (!copy) return failure(copy.error());
-    held.keptForWriters.push_back({.copy = std::move(copy).value(),
-                                   .device = identity.value().device,
-                                   .inode = identity.value().inode,
-                                   .text = held.text});
-    return Unit{};
+    held.keptForWriters.push_back(*made);
+    return std::optional(KeptNow{.copy = *made, .of = landing.value()});
 }
 
-// The copies kept for writers that have since closed them: one that holds just what the save had read (its writer
-// wrote nothing more) keeps nothing of the writer's and goes; one that holds more stays for the user. A copy the name no
-// longer leads to (moved or removed by someone else) is left alone, as is one whose writer still has it open, or where
-// the system cannot tell.
+// A save that failed after it kept the file beside for its writer takes the copy's name back while the copy is still a
+// second name of the settings file (its replacement did not go through), and forgets it: no second name of the live
+// file stays behind. Whether it was taken back.
+bool takeBackKept(HeldSettings& held, FileSystem& files, const WriterCopy& kept) {
+    const auto landing = whereWritesLand(held.file);
+    if (!landing) return false;
+    const auto taken = takeBackSecondName(files, kept.copy, landing.value());
+    if (!taken || !taken.value()) return false;
+    std::erase(held.keptForWriters, kept);
+    if (auto record = processWriterCopies()) (void)record->forget(kept.copy);
+    return true;
+}
+
+// The copies kept for writers of this file, as this process kept them and as the record remembers them, looked at
+// again (sweepWriterCopies).
 void releaseKeptForWriters(HeldSettings& held, FileSystem& files) {
-    std::erase_if(held.keptForWriters, [&](const HeldSettings::KeptForWriter& kept) {
-        const auto identity = files.identify(kept.copy);
-        if (!identity || identity.value().device != kept.device || identity.value().inode != kept.inode) return true;
-        if (writersOf(kept.copy, files) != FileWriters::none) return false;
-        const auto text = files.readFile(kept.copy, ReadLimit::recordBytes, Links::refuse);
-        if (text && text.value() == kept.text) (void)files.remove(kept.copy);
-        return true;
-    });
+    auto record = processWriterCopies();
+    std::vector<WriterCopy> copies = held.keptForWriters;
+    if (record) {
+        if (const auto remembered = record->all()) {
+            for (const WriterCopy& copy : remembered.value()) {
+                const bool known = std::any_of(copies.begin(), copies.end(),
+                                               [&](const WriterCopy& kept) { return kept.copy == copy.copy; });
+                if (copy.settings == held.file && !known) copies.push_back(copy);
+            }
+        }
+    }
+    held.keptForWriters = sweepWriterCopies(files, copies, record);
 }
 
 // The held settings with the changes laid over them: a value stored only where the file has none goes in only where
 // the file, as just read, has none.
 QVariantMap withChanges(const HeldSettings& held) {
     QVariantMap whole = held.read;
-    for (const auto& [key, absent] : held.whereAbsent) {
-        const auto stored = whole.constFind(key);
-        if (stored == whole.constEnd() || !absent.yieldsTo(*stored)) whole.insert(key, absent.value);
-    }
+    for (const auto& [key, absent] : held.whereAbsent)
+        if (absent.goesIn(whole, key)) whole.insert(key, absent.value);
     for (const QString& key : held.removed) whole.remove(key);
     for (auto it = held.added.constBegin(); it != held.added.constEnd(); ++it) whole.insert(it.key(), it.value());
     return whole;
@@ -525,6 +543,7 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience, Moment 
     // then, a copy of that version is kept, or it is not replaced.
     std::optional<FileError> copyRefused;
     std::optional<FileError> keepRefused;
+    std::optional<KeptNow> keptNow;
     bool writerCame = false;
     // Just before the rename: a writer that opened the file since it was read would write into the file replaced.
     const FileSystem::BeforeReplacing beforeReplacing = [&]() -> FileResult {
@@ -543,23 +562,28 @@ SaveTry saveHeld(HeldSettings& held, std::chrono::milliseconds patience, Moment 
             held.uncopied = false;
         }
         if (writer == OtherWriter::none) return Unit{};
-        if (FileResult kept = keepForWriter(held, files); !kept) {
+        auto kept = keepForWriter(held, files);
+        if (!kept) {
             keepRefused = kept.error();
-            return kept;
+            return failure(kept.error());
         }
+        keptNow = kept.value();
         return Unit{};
     };
     const auto saved = saveSettingsText(held.file, text, files, beforeReplacing);
+    // Named once it stands: a save that failed after it made the copy takes it back.
+    if (keptNow && (saved || !takeBackKept(held, files, keptNow->copy)))
+        sayKeptCopy(keptNow->of, keptNow->copy.copy, writerKeepsWriting);
     if (writerCame) {
         waitForWriter(held);
         return SaveTry::waits;
     }
     if (keepRefused) {
-        saySettingsFault(held.file, fmt::format("settings file {} is open for writing in another process and cannot be "
-                                                "kept beside for it ({}) — changes are saved once that process has "
-                                                "finished writing it",
+        saySettingsFault(held.file, fmt::format("settings file {} cannot be kept beside for another process that keeps "
+                                                "it open for writing ({}) — changes are saved once that process has "
+                                                "closed it",
                                                 held.file.string(), keepRefused->message));
-        held.waitsFor = HeldSettings::WaitsFor::writer;
+        held.waitsFor = HeldSettings::WaitsFor::keptOpen;
         return SaveTry::waits;
     }
     if (copyRefused) {
@@ -612,6 +636,8 @@ std::string_view stillWaitingFor(HeldSettings::WaitsFor waitsFor) {
             return "another process's save had not ended";
         case HeldSettings::WaitsFor::writer:
             return "another process was still writing it";
+        case HeldSettings::WaitsFor::keptOpen:
+            return "another process still kept it open for writing, and it could not be kept beside for it";
         case HeldSettings::WaitsFor::emptied:
             return "another process had just emptied it and not written it again";
     }

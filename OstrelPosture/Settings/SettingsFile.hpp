@@ -32,11 +32,14 @@ struct HeldSettings;
 //   it holds text again; where the system cannot tell (SettingsRewrite), such a file waits until it holds text again,
 //   or has stayed empty for a moment;
 // - a save never replaces a file another process has open for writing without keeping that file beside under a second
-//   name (a kept copy: ".kept", ".kept-2", ...), where whatever its writer writes later lands, with one line naming it;
-//   so a writer that has left the file unchanged for idleWriterAfter (it paused, or keeps the file open without
-//   writing) no longer holds the save back, nor does one still at work as the process ends. One copy for each file
-//   kept so; one whose writer has closed it without writing anything more holds only what the save read, and goes at
-//   the next store or at the end. Where no second name can be given, the save waits as for a writer at work;
+//   name (a kept copy: ".kept", ".kept-2", ... beside the file the path leads to), where whatever its writer writes
+//   later lands, with one line naming it; so a writer that has left the file unchanged for idleWriterAfter (it paused,
+//   or keeps the file open without writing) no longer holds the save back, nor does one still at work as the process
+//   ends. One copy for each file kept so, remembered in the process's record (WriterCopies) where it keeps one; a save
+//   that fails after it made the copy takes the copy's name back. A copy whose writer has closed it without writing
+//   anything more holds only what the save read, and goes at the next store, at the end or at a later launch
+//   (WriterCopySweep); one that holds more stays, named by a line. Where no second name can be given or remembered,
+//   the save waits as for a writer at work;
 // - the save over a version with lines that are not settings (a "#" comment, a line without "=") keeps a copy of that
 //   version beside it first, once the new file is whole and only then (keepCopy; never a second copy of the same
 //   text), for those lines are not saved; where no copy can be made, it is not saved over.

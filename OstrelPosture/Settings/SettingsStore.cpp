@@ -19,6 +19,7 @@
 #include "Settings/LaunchSettingsFolder.hpp"
 #include "Settings/SettingsRewrite.hpp"
 #include "Settings/SettingsSave.hpp"
+#include "Settings/WriterCopySweep.hpp"
 
 namespace ostrel {
 
@@ -123,6 +124,8 @@ const SettingsCheck& applicationSettingsCheck() {
     static const SettingsCheck check = [] {
         // Launches that were killed left their private settings folders behind.
         sweepGoneLaunchFolders(launchFoldersBase());
+        // The copies earlier launches kept for writers that are done with them go, before anything reads the record.
+        sweepRememberedWriterCopies();
         return checkSettingsFile(applicationSettingsPath());
     }();
     return check;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "AppProcess.hpp"
 #include "FileOpened.hpp"
 #include "ModesBite.hpp"
+#include "MountNamespace.hpp"
 #include "OddFiles.hpp"
 #include "RetentionOutcome.hpp"
 #include "RewriteInPlace.hpp"
@@ -33,6 +35,7 @@
 #include "Settings/LaunchSettingsFolder.hpp"
 #include "Settings/SettingsFolderLock.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/WriterCopies.hpp"
 
 namespace ostrel::test {
 namespace {
@@ -1024,6 +1027,120 @@ TEST(SettingsFileProcessTest, AWritersSecondPartAfterAPauseLandsInACopyBesideAnd
     EXPECT_TRUE(fs::exists(home.oldDay)) << said;
     EXPECT_EQ(readAll(copy), first + second);
     EXPECT_FALSE(fs::exists(home.file.parent_path() / "OstrelPosture.ini.kept-2"));
+}
+
+// A copy kept for a writer that still held it as the program ended is remembered in the data folder, and looked at
+// again at the next launch: one whose writer closed it without writing goes, and is forgotten; one its writer wrote
+// more into stays, remembered, named by one line.
+TEST(SettingsFileProcessTest, ACopyKeptForAWriterGoesAtTheNextLaunchOnceItsWriterIsDoneUnlessItHoldsMore) {
+    const std::string users =
+        "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=forever\n";
+    const struct {
+        const char* what;
+        std::string written;  // by the writer into the copy, after the program ended
+    } cases[] = {
+        {"its writer closes it without writing", ""},
+        {"its writer writes more into it", "ostrel.retention=d30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SeededHome home(users);
+        const fs::path copy = home.file.parent_path() / "OstrelPosture.ini.kept";
+        const WriterCopies record(home.support);
+        {
+            RewriteInPlace writer(home.file, c.written, "0", RewriteInPlace::Opening::append);
+            ASSERT_TRUE(writer.truncated);
+            AppProcess app(home.dir.path());
+            watchRetention(app);
+            app.start();
+            ASSERT_TRUE(waitUntil(
+                [&] { return app.standardError().find("OSTREL: kept a copy of " + home.file.string()) != std::string::npos; },
+                60000))
+                << app.standardError();
+            ASSERT_TRUE(runUntilTheEngine(app, home.snapshot).started) << app.standardError();
+            const auto remembered = record.all();
+            ASSERT_TRUE(remembered);
+            ASSERT_EQ(remembered.value().size(), 1u);
+            EXPECT_EQ(remembered.value().front().copy, copy);
+            EXPECT_EQ(remembered.value().front().settings, home.file);
+            EXPECT_TRUE(fs::exists(copy));
+            writer.writeBack();
+            ASSERT_TRUE(writer.waitWritten());
+        }
+
+        const std::string said = launchPastRetention(home.dir.path(), home.support);
+        const bool holdsMore = !c.written.empty();
+        EXPECT_EQ(fs::exists(copy), holdsMore);
+        ASSERT_TRUE(record.all());
+        EXPECT_EQ(record.all().value().size(), holdsMore ? 1u : 0u);
+        EXPECT_EQ(occurrences(said, "OSTREL: " + copy.string() + " holds what another process wrote into the settings "
+                                    "file " + home.file.string() + " after the program saved over it"),
+                  holdsMore ? 1u : 0u)
+            << said;
+        if (holdsMore) {
+            EXPECT_EQ(readAll(copy), users + c.written);
+        }
+    }
+}
+
+// The settings file is a link into another volume (a tmpfs of the launch's own mount namespace), which another process
+// keeps open for writing without ever writing: the launch's store lands once the file has stayed unchanged a while, and
+// the file that process holds is kept beside its target, in that volume, where a second name can be given.
+TEST(SettingsFileProcessTest, ASettingsFileLinkedIntoAnotherVolumeAndKeptOpenIsStoredOverAndKeptBesideItsTarget) {
+    const auto unshare = mountNamespace();
+    if (!unshare) GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string users =
+        "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=forever\n";
+    const SeededHome home(users);
+    const fs::path volume = home.dir / "volume";
+    fs::create_directories(volume);
+    fs::remove(home.file);
+    fs::create_symlink(volume / "settings.ini", home.file);
+    const fs::path holderPid = home.dir / "holder.pid";
+    // The holder keeps the file open for writing and never writes; it outlives the program, and the test ends it.
+    const std::string script = R"(mount -t tmpfs -o size=1m tmpfs "$1" || exit 97
+printf '%s' "$2" > "$1/settings.ini" || exit 97
+sleep 600 3>>"$1/settings.ini" </dev/null >/dev/null 2>&1 &
+echo $! > "$3"
+exec "$4")";
+    AppProcess app(home.dir.path());
+    watchRetention(app);
+    app.process.setProgram("/usr/bin/unshare");
+    app.process.setArguments(*unshare + QStringList{"/bin/sh", "-c", QString::fromStdString(script), "sh",
+                                                    QString::fromStdString(volume.string()),
+                                                    QString::fromStdString(users),
+                                                    QString::fromStdString(holderPid.string()), OSTREL_APP_BINARY});
+    app.start();
+    ASSERT_TRUE(app.process.waitForStarted(5000));
+    // The volume as the program sees it, in its own mount namespace.
+    const fs::path seen = fs::path("/proc") / std::to_string(app.process.processId()) / "root" / volume.relative_path();
+    const auto holds = [](const fs::path& file, const std::string& text) {
+        std::error_code missing;
+        return fs::exists(file, missing) && readAll(file).find(text) != std::string::npos;
+    };
+    const bool stored = waitUntil(
+        [&] {
+            return holds(seen / "settings.ini", "ostrel.launchedBefore=true\n") && holds(seen / "settings.ini.kept", users);
+        },
+        60000);
+    const std::string copyStood = stored ? readAll(seen / "settings.ini.kept") : "";
+    app.process.terminate();
+    EXPECT_TRUE(app.process.waitForFinished(15000));
+    if (fs::exists(holderPid)) {
+        const pid_t holder = static_cast<pid_t>(std::stol(readAll(holderPid)));
+        if (holder > 0) ::kill(holder, SIGTERM);
+    }
+    ASSERT_NE(app.process.exitCode(), 97) << app.standardError();
+    ASSERT_TRUE(stored) << app.standardError();
+    EXPECT_EQ(copyStood, users) << "the file the holder keeps open, as it was";
+    const std::string said = app.standardError();
+    EXPECT_EQ(occurrences(said, "OSTREL: kept a copy of " + (volume / "settings.ini").string() +
+                                    " as settings.ini.kept (another process has it open for writing"),
+              1u)
+        << said;
+    EXPECT_EQ(said.find("cannot be kept beside"), std::string::npos) << said;
+    EXPECT_EQ(said.find("is not saved"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(home.file.parent_path() / "OstrelPosture.ini.kept"));
 }
 
 // The moment the settings were made is written in the second part of a write through one descriptor, 1.5 s after the

@@ -188,11 +188,11 @@ TEST(SettingsFileTest, AFileAnotherProcessHasOpenForWritingIsKeptBesideWhereItsW
                                    "finished writing it\n";
         if (c.linkError) {
             EXPECT_EQ(said, waited + "OSTREL: settings file " + file.string() +
-                                " is open for writing in another process and cannot be kept beside for it (cannot "
-                                "link " + file.string() + ") — changes are saved once that process has finished "
-                                "writing it\n"
+                                " cannot be kept beside for another process that keeps it open for writing (cannot "
+                                "link " + file.string() + ") — changes are saved once that process has closed it\n"
                                 "OSTREL: settings file " + file.string() +
-                                " is not saved: another process was still writing it as the application quit\n");
+                                " is not saved: another process still kept it open for writing, and it could not be "
+                                "kept beside for it as the application quit\n");
             EXPECT_EQ(readAll(file), users);
             EXPECT_FALSE(fs::exists(copy));
             writer.writeBack();
@@ -206,14 +206,61 @@ TEST(SettingsFileTest, AFileAnotherProcessHasOpenForWritingIsKeptBesideWhereItsW
         EXPECT_EQ(readAll(file), saved);
         writer.writeBack();
         ASSERT_TRUE(writer.waitWritten());
+        testing::internal::CaptureStderr();
         settings->store(SettingsKey::unit, QStringLiteral("lb"));
+        const std::string saidOfCopy = testing::internal::GetCapturedStderr();
         EXPECT_EQ(fs::exists(copy), !c.copyAtLast.empty());
         if (!c.copyAtLast.empty()) {
             EXPECT_EQ(readAll(copy), c.copyAtLast);
+            EXPECT_TRUE(saidOfCopy.starts_with("OSTREL: " + copy.string() + " holds what another process wrote into "
+                                               "the settings file " + file.string() + " after the program saved over "
+                                               "it — look at it"))
+                << saidOfCopy;
+        } else {
+            EXPECT_EQ(saidOfCopy, "");
         }
         EXPECT_FALSE(fs::exists(dir / "settings.ini.kept-2")) << "one copy for one writer";
         EXPECT_EQ(readAll(file), saved);
     }
+}
+
+// A save that fails once it has kept the file beside for its writer (its rename fails) takes the copy's name back: no
+// second name of the settings file stays, and the writer's later writes land in the settings file itself.
+TEST(SettingsFileTest, ASaveThatFailsAfterKeepingTheFileBesideTakesTheCopyBack) {
+    test::TempDir dir;
+    const fs::path file = dir / "settings.ini";
+    const std::string users = "[General]\nostrel.unit=lb\n";
+    writeAll(file, users);
+    test::FaultyFileSystem files;
+    files.unrenameable[file] = EIO;
+    const auto settings = openSettingsFile(file, files);
+    test::RewriteInPlace writer(file, "ostrel.retention=forever\n", "0", test::RewriteInPlace::Opening::append);
+    ASSERT_TRUE(writer.truncated);
+
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("gentle"));
+    // The last try goes over the writer still at work: it makes the copy, then its rename fails.
+    saveWaitingSettings();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("OSTREL: settings file " + file.string() + " cannot be written (" + std::strerror(EIO) + ")"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("kept a copy"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir / "settings.ini.kept"));
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    writer.writeBack();
+    ASSERT_TRUE(writer.waitWritten());
+    EXPECT_EQ(readAll(file), users + "ostrel.retention=forever\n");
+
+    // The control: with the rename whole, the copy is made and stays.
+    files.unrenameable.clear();
+    test::RewriteInPlace second(file, "", "0", test::RewriteInPlace::Opening::append);
+    ASSERT_TRUE(second.truncated);
+    testing::internal::CaptureStderr();
+    settings->store(SettingsKey::nudgeStyle, QStringLiteral("firm"));
+    saveWaitingSettings();
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(dir / "settings.ini.kept"));
 }
 
 // A save goes where a read through the same path comes from, however the links in it resolve: "../" after a folder

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppProcess.hpp"
+#include "MountNamespace.hpp"
 #include "RetentionOutcome.hpp"
 #include "SeededDays.hpp"
 #include "TempDir.hpp"
@@ -26,20 +27,6 @@ namespace ostrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The arguments of unshare that give a child a mount namespace of its own here: as root with the right to mount,
-// else inside a user namespace; nothing when neither is allowed.
-std::optional<QStringList> mountNamespace() {
-    for (const QStringList& arguments :
-         {QStringList{"--mount", "--propagation", "private"},
-          QStringList{"--user", "--map-root-user", "--mount", "--propagation", "private"}}) {
-        QProcess probe;
-        probe.start("/usr/bin/unshare", arguments + QStringList{"/bin/true"});
-        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return arguments;
-    }
-    return std::nullopt;
-}
 
 std::string errorText(int code) {
     return std::strerror(code);

@@ -52,7 +52,9 @@ TEST(WriterCopiesTest, RemembersEachCopyOnceInItsOwnBytesAndForgetsIt) {
               R"("read_bytes":"3","read_sha256":"abc","settings":"\/home\/u\/.config\/OstrelPosture\/OstrelPosture.ini"}]})");
 
     ASSERT_TRUE(copies.keepPeriodChosen());
-    for (const WriterCopy& copy : copies.all().value()) EXPECT_TRUE(copy.keepPeriodChosenSince);
+    // Held while the loop reads it: value() is a reference into the result.
+    const auto chosen = copies.all();
+    for (const WriterCopy& copy : chosen.value()) EXPECT_TRUE(copy.keepPeriodChosenSince);
     ASSERT_TRUE(copies.forget(first.copy));
     ASSERT_TRUE(copies.forget(first.copy));
     ASSERT_EQ(copies.all().value().size(), 1u);

@@ -33,6 +33,9 @@ public:
     // given to it is kept.
     std::map<std::filesystem::path, int> unreplaceable;
     std::vector<std::filesystem::path> replaced;
+    // replaceUsersFile of these paths fails with the given errno once its step before replacing has gone through, as
+    // when its rename fails: what that step made is there by then.
+    std::map<std::filesystem::path, int> unrenameable;
     // replaceUsersFile of these paths fails with the given errno while a file with bytes stands there, or another
     // replacement of it is under way, as on a volume with room for one small file: it can be made, but never replaced,
     // for its replacement needs room beside it.
@@ -95,9 +98,13 @@ public:
         if (renameFails) return failure(FileError{EIO, "cannot rename " + from.string()});
         return FileSystem::rename(from, to);
     }
+    // Runs once a no-replace rename has moved `from` to `to`: for another process that acts on the file just then.
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> afterMoving;
     FileResult renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) override {
         if (renameNoReplaceError != 0) return failure(FileError{renameNoReplaceError, "cannot rename " + from.string()});
-        return FileSystem::renameNoReplace(from, to);
+        FileResult moved = FileSystem::renameNoReplace(from, to);
+        if (moved && afterMoving) afterMoving(from, to);
+        return moved;
     }
     FileResult link(const std::filesystem::path& from, const std::filesystem::path& to) override {
         if (linkError != 0) return failure(FileError{linkError, "cannot link " + from.string()});
@@ -126,7 +133,12 @@ public:
             it != unreplaceableOnceMade.end() && (holdsBytes() || replacing.count(path)))
             return failure(errorFor(it->second, "cannot write", path));
         replacing.insert(path);
-        auto replacedNow = FileSystem::replaceUsersFile(path, bytes, beforeReplacing);
+        const auto unrenamed = unrenameable.find(path);
+        auto replacedNow = FileSystem::replaceUsersFile(path, bytes, [&]() -> FileResult {
+            FileResult ready = beforeReplacing ? beforeReplacing() : FileResult(Unit{});
+            if (ready && unrenamed != unrenameable.end()) return failure(errorFor(unrenamed->second, "cannot replace", path));
+            return ready;
+        });
         replacing.erase(path);
         return withoutTimes(std::move(replacedNow));
     }
