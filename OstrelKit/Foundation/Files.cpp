@@ -502,11 +502,15 @@ Result<TemporaryHold, FileError> FileSystem::holdFolder(const fs::path& path) {
     return TemporaryHold(fd.release());
 }
 
+bool namedAsLeftover(std::string_view name, const LeftoverForm& form) {
+    return namedAsTemporary(name, form);
+}
+
 void FileSystem::removeLeftoverTemporaries(const fs::path& folder, const LeftoverForm& form) {
     const auto names = list(folder);
     if (!names) return;
     for (const std::string& name : names.value()) {
-        if (!namedAsTemporary(name, form)) continue;
+        if (!namedAsLeftover(name, form)) continue;
         const fs::path path = folder / name;
         const auto held = holdLeftover(path, form.kind);
         if (!held) continue;

@@ -243,6 +243,9 @@ bool refusedForWhatItIs(const FileError& error);
 // file" or "larger than the read limit".
 std::string_view refusalReason(const FileError& error);
 
+// Whether `name` is one a temporary made beside `form.beside` gets (removeLeftoverTemporaries takes only such names).
+bool namedAsLeftover(std::string_view name, const LeftoverForm& form);
+
 // Where a write through `path` lands, resolved as the kernel resolves it for an open: the folder by its real place
 // (links and ".." taken as the kernel takes them, never by name), then a link in the last component followed to where
 // it points, its target taken against the real folder of the link, however many links follow (up to the kernel's

@@ -61,6 +61,26 @@ fs::path putBack(FileSystem& files, const WriterCopy& copy, const fs::path& hidd
     return hidden;
 }
 
+// A copy whose last look was cut short (the program ended between moving it out of reach and its removal) lies in the
+// folder it was moved into, which no live look holds any more: it is put back, and looked at again as every copy is.
+// Where is it now, when it was found.
+std::optional<fs::path> bringBackHidden(FileSystem& files, const WriterCopy& copy) {
+    const auto names = files.list(copy.copy.parent_path());
+    if (!names) return std::nullopt;
+    const std::string copyName = copy.copy.filename().string();
+    for (const std::string& name : names.value()) {
+        if (!namedAsLeftover(name, {LeftoverForm::Kind::folder, copyName})) continue;
+        const fs::path folder = copy.copy.parent_path() / name;
+        const auto hold = files.holdLeftover(folder, LeftoverForm::Kind::folder);
+        if (!hold) continue;
+        const fs::path hidden = folder / copyName;
+        const auto identity = files.identify(hidden);
+        if (!identity || !copy.is(identity.value())) continue;
+        return putBack(files, copy, hidden, folder);
+    }
+    return std::nullopt;
+}
+
 // Removes a copy that held just what its save had read, out of reach first: moved into a folder of this run's own,
 // looked at there, and removed only where it still holds just that with no writer; else put back.
 CopySwept removeOutOfReach(FileSystem& files, const WriterCopy& copy) {
@@ -96,6 +116,11 @@ std::string holdsMoreLine(const WriterCopy& copy) {
 CopySwept sweepWriterCopy(FileSystem& files, const WriterCopy& copy) {
     switch (lookAtCopy(files, copy, copy.copy)) {
         case CopyState::gone:
+            if (const auto back = bringBackHidden(files, copy)) {
+                WriterCopy found = copy;
+                found.copy = *back;
+                return sweepWriterCopy(files, found);
+            }
             return {.outcome = CopySwept::Outcome::forgotten, .at = {}, .holdsMore = false};
         case CopyState::held:
         case CopyState::unreadable:

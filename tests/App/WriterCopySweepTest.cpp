@@ -114,6 +114,60 @@ TEST(WriterCopySweepTest, ACopyChangedBetweenItsMoveOutOfReachAndTheLastLookIsPu
     }
 }
 
+// A look cut short between moving a copy out of reach and removing it (the program ended) leaves the copy in the folder
+// it was moved into: the next look finds it there and treats it as every copy, put back where it holds more, or under
+// the next kept-copy name where its own was taken since, and removed where it holds just what was read. A folder a live
+// look still holds is left to that look.
+TEST(WriterCopySweepTest, ACopyLeftOutOfReachByALookCutShortIsBroughtBack) {
+    const struct {
+        const char* what;
+        std::string written;
+        bool nameTaken;
+        bool folderHeld;
+        CopySwept::Outcome outcome;
+        const char* at;
+    } cases[] = {
+        {"holding just what was read", "", false, false, CopySwept::Outcome::removed, nullptr},
+        {"holding more", "ostrel.retention=forever\n", false, false, CopySwept::Outcome::stays, "settings.ini.kept"},
+        {"holding more, its name taken since", "ostrel.retention=forever\n", true, false, CopySwept::Outcome::stays,
+         "settings.ini.kept-2"},
+        {"in a folder a live look holds", "", false, true, CopySwept::Outcome::forgotten, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path copy = dir / "settings.ini.kept";
+        writeAll(dir / "settings.ini", "[General]\n");
+        writeAll(copy, readText + c.written);
+        const WriterCopy kept = keptAt(copy);
+        auto folder = FileSystem::real().createHeldFolder(copy);
+        ASSERT_TRUE(folder);
+        const fs::path hidden = folder.value().path / "settings.ini.kept";
+        fs::rename(copy, hidden);
+        if (!c.folderHeld) folder.value().hold = {};
+        if (c.nameTaken) writeAll(copy, "another file\n");
+
+        testing::internal::CaptureStderr();
+        test::FaultyFileSystem files;
+        const CopySwept swept = sweepWriterCopy(files, kept);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(swept.outcome, c.outcome);
+        EXPECT_EQ(swept.holdsMore, !c.written.empty());
+        if (c.at) {
+            EXPECT_EQ(swept.at, dir / c.at);
+            EXPECT_EQ(readAll(dir / c.at), readText + c.written);
+        }
+        if (c.folderHeld) {
+            EXPECT_EQ(readAll(hidden), readText);
+        } else {
+            EXPECT_FALSE(fs::exists(folder.value().path)) << "nothing of the cut look stays";
+        }
+        if (!c.at && !c.folderHeld) {
+            EXPECT_FALSE(fs::exists(copy));
+        }
+    }
+}
+
 // Each copy the record remembers is looked at: one holding just what was read goes and is forgotten; one gone or
 // replaced is forgotten and left as it is; one still open for writing stays remembered; one that holds more stays
 // remembered, named by one line however often it is looked at.
