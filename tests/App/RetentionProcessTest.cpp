@@ -78,9 +78,6 @@ std::string settingsMadeAt(const UserZone& zone, QDate date, QTime time) {
            installedAtText(instantFromUnixSeconds(static_cast<double>(made.toSecsSinceEpoch()))).toStdString() + "\n";
 }
 
-// Ten minutes, and a few seconds more for the launches between, on the launched program's wall clock.
-constexpr int tenMinutesOnS = 600 + 5;
-
 // Runs the program in `home` and `zone`, its wall clock `laterS` seconds on (as a test copy), until it has said what
 // came of its deletion of old days, then ends it on SIGTERM; returns what it said. `started` runs once the program is
 // started, before the wait.
@@ -88,10 +85,7 @@ std::string launchUntilRetention(const PlantedHome& home, const UserZone& zone,
                                  const std::function<void()>& started = [] {}, int laterS = 0) {
     AppProcess app(home.dir.path());
     app.env.insert("TZ", zone.tz());
-    if (laterS != 0) {
-        app.env.insert("OSTREL_TEST", "1");
-        app.env.insert("OSTREL_CLOCK_SHIFT_S", QString::number(laterS));
-    }
+    launchLater(app, laterS);
     watchRetention(app);
     app.start();
     started();
