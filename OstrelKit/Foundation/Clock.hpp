@@ -19,6 +19,17 @@ public:
     static const SystemClock& shared();
 };
 
+// Another clock moved on (or back) by a fixed span: a test copy of the application launched "later".
+class ShiftedClock final : public Clock {
+public:
+    ShiftedClock(const Clock& base, double shiftS) : base_(base), shiftS_(shiftS) {}
+    Instant now() const override { return addSeconds(base_.now(), shiftS_); }
+
+private:
+    const Clock& base_;
+    double shiftS_;
+};
+
 // A clock that only moves when told to; safe to read from any thread.
 class FakeClock final : public Clock {
 public:

@@ -54,7 +54,7 @@ constexpr double smokeCheckDelayS = 0.5;
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent),
-      clock_(SystemClock::shared()),
+      clock_(applicationClock()),
       timers_(QtTimerFactory::shared()),
       engineExecutor_(std::make_unique<SerialExecutor>()),
       telemetryExecutor_(std::make_unique<SerialExecutor>()),

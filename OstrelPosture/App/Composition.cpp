@@ -39,6 +39,7 @@
 #include "Settings/AppSettings.hpp"
 #include "Settings/RetentionGate.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/WriterCopies.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
 
@@ -298,18 +299,21 @@ void AppDelegate::decideRetention() {
     // Old days go only on a keep period the user chose, or on the default where no choice can have been lost;
     // otherwise one line says why days are kept, and the Privacy pane shows that no keep period applies until
     // one is chosen. Even then nothing is deleted on this read alone: the deletion waits for settled settings, and
-    // for a keep period that has held since the last launch.
-    if (auto wait = retentionWait(applicationKeepPeriod())) {
+    // for a keep period that launches have read unchanged for ten minutes. A copy kept for another process's writes
+    // that holds what no save read keeps every day, whatever the settings file stores.
+    if (auto wait = retentionWait(applicationKeepPeriod(WriterCopies(support_)))) {
         diagnose("OSTREL", *wait);
         appSettings().setRetentionWaiting(true);
     }
     // A keep period chosen in Settings is applied where it is chosen; the start-up's deletion gives way to it, and the
-    // next launch's start-up deletes by it if the settings still hold it then.
+    // next launch's start-up deletes by it at once if the settings still hold it then. The choice supersedes the copies
+    // kept for writers so far.
     QObject::connect(&appSettings(), &AppSettings::retentionChosen, this, [this] {
         keepPeriodChosen_ = true;
         if (startupRetention_) startupRetention_->giveWay();
-        workerExecutor_->post([record = KeepPeriodRecord(support_), chosen = appSettings().retention()]() mutable {
-            recordChosenKeepPeriod(record, chosen, [](const std::string& line) { diagnose("OSTREL", line); });
+        workerExecutor_->post([record = KeepPeriodRecord(support_), copies = WriterCopies(support_),
+                               chosen = appSettings().retention(), now = clock_.now()]() mutable {
+            recordChosenKeepPeriod(record, copies, chosen, now, [](const std::string& line) { diagnose("OSTREL", line); });
         });
     });
 }
@@ -317,8 +321,8 @@ void AppDelegate::decideRetention() {
 void AppDelegate::applyRetention() {
     // 21. Retention, on the worker and without holding back the rest of the composition: the settings file is read
     // again there, and old days go only on what that read and one two seconds later agree on, and only by a keep
-    // period the last launch found too. A keep period chosen since the launch has ended any wait, and was applied
-    // when it was chosen.
+    // period launches have read unchanged for ten minutes or the user chose. A keep period chosen since the launch
+    // has ended any wait, and was applied when it was chosen.
     const auto outcome = [watched = switchedOn(processEnvironment(), LaunchEnv::debugRetention)](
                              const std::string& text) {
         if (watched) diagnose("OSTREL_RETENTION", text);
@@ -333,7 +337,11 @@ void AppDelegate::applyRetention() {
             .days = dayStore_,
             .clock = clock_,
             .calendar = SystemCalendar::shared(),
-            .look = [] { return lookAtKeepPeriod(applicationSettingsPath(), FileSystem::real(), applicationSettingsCheck()); },
+            .look =
+                [copies = WriterCopies(support_)] {
+                    return lookAtKeepPeriod(applicationSettingsPath(), FileSystem::real(), applicationSettingsCheck(),
+                                            copies);
+                },
             .record = KeepPeriodRecord(support_),
             .say = [](const std::string& line) { diagnose("OSTREL", line); },
             .outcome = outcome});

@@ -22,7 +22,9 @@ struct KeepPeriodLook {
     std::optional<Instant> installedAt;
 };
 
-// Reads the settings file at `file` now, with the launch's check of it.
-KeepPeriodLook lookAtKeepPeriod(const std::filesystem::path& file, FileSystem& files, const SettingsCheck& check);
+// Reads the settings file at `file` now, with the launch's check of it and the copies kept for writers that `copies`
+// remembers.
+KeepPeriodLook lookAtKeepPeriod(const std::filesystem::path& file, FileSystem& files, const SettingsCheck& check,
+                                const WriterCopies& copies);
 
 }  // namespace ostrel

@@ -12,57 +12,86 @@ namespace ostrel {
 namespace {
 
 using OstrelJSON::Json;
+using std::chrono::milliseconds;
 
 // The keep period's text where the default applies.
 constexpr std::string_view byDefaultText = "default";
 
-// The keep period as its pill in Settings names it ("30 d", "Keep all").
-std::string_view pillLabel(RetentionPolicy policy) {
-    for (const auto& [value, label] : SettingsLines::retentionLabels())
-        if (value == policy) return label;
-    return rawValue(policy);
+// Moments are kept as whole milliseconds since 1970, as exact as the settings keep when they were made.
+std::int64_t millisecondsOf(Instant at) {
+    return std::chrono::duration_cast<milliseconds>(at.time_since_epoch()).count();
+}
+
+std::optional<Instant> readMilliseconds(const OstrelJSON::ObjectReader& reader, std::string_view key) {
+    const auto count = reader.optInt(key);
+    if (!count) return std::nullopt;
+    const auto at = instantIfHeld(std::chrono::sys_time<milliseconds>(milliseconds(*count)));
+    if (!at) throw OstrelJSON::DecodeError(reader.path(key) + ": not a moment this program can hold");
+    return at;
+}
+
+CivilDate readDate(const OstrelJSON::ObjectReader& reader, std::string_view key) {
+    const CivilDate date = DayKey::fromJson(reader.require(key)).civil();
+    if (!isValidDate(date.year, date.month, date.day))
+        throw OstrelJSON::DecodeError(reader.path(key) + ": not a real date");
+    return date;
 }
 
 }  // namespace
 
-Json KeepPeriodFound::toJson() const {
+Json KeepPeriodHeld::toJson() const {
     OstrelJSON::ObjectWriter writer;
-    if (stored) return writer.field("keepPeriod", rawJson(*stored)).done();
+    writer.field("chosenInProgram", chosenInProgram);
+    if (since) writer.field("sinceMs", millisecondsOf(*since));
+    if (found.stored) return writer.field("keepPeriod", rawJson(*found.stored)).done();
     writer.field("keepPeriod", std::string(byDefaultText));
-    if (settingsMadeOn) writer.field("settingsMadeOn", DayKey::from(*settingsMadeOn).toJson());
+    if (found.settingsMadeAt) writer.field("settingsMadeAtMs", millisecondsOf(*found.settingsMadeAt));
+    if (floor) writer.field("floor", DayKey::from(*floor).toJson());
     return writer.done();
 }
 
-KeepPeriodFound KeepPeriodFound::fromJson(const Json& json) {
+KeepPeriodHeld KeepPeriodHeld::fromJson(const Json& json) {
     const OstrelJSON::ObjectReader reader(json, "keep_period_record");
-    if (reader.reqString("keepPeriod") != byDefaultText)
-        return chosen(readRaw<RetentionPolicy>(reader.require("keepPeriod"), reader.path("keepPeriod")));
-    const CivilDate madeOn = DayKey::fromJson(reader.require("settingsMadeOn")).civil();
-    if (!isValidDate(madeOn.year, madeOn.month, madeOn.day))
-        throw OstrelJSON::DecodeError(reader.path("settingsMadeOn") + ": not a real date");
-    return byDefault(madeOn);
+    KeepPeriodHeld held;
+    // The older form has neither: it counts as found now, and as not chosen.
+    held.since = readMilliseconds(reader, "sinceMs");
+    held.chosenInProgram = reader.optBool("chosenInProgram").value_or(false);
+    if (reader.reqString("keepPeriod") != byDefaultText) {
+        held.found = KeepPeriodFound::chosen(readRaw<RetentionPolicy>(reader.require("keepPeriod"), reader.path("keepPeriod")));
+        return held;
+    }
+    if (!held.since) {
+        held.floor = readDate(reader, "settingsMadeOn");
+        return held;
+    }
+    const auto madeAt = readMilliseconds(reader, "settingsMadeAtMs");
+    if (!madeAt) throw OstrelJSON::DecodeError(reader.path("settingsMadeAtMs") + ": missing");
+    held.found = KeepPeriodFound::byDefault(*madeAt);
+    held.floor = readDate(reader, "floor");
+    return held;
 }
 
-std::string describe(const KeepPeriodFound& found) {
-    if (found.stored) return fmt::format("{} ({})", rawValue(*found.stored), pillLabel(*found.stored));
-    return fmt::format("none stored (the default, {}, for the days since {})", pillLabel(defaultRetention),
-                       found.settingsMadeOn ? DayKey::from(*found.settingsMadeOn).text() : "the settings were made");
+std::string describe(const KeepPeriodFound& found, const std::optional<CivilDate>& floor) {
+    if (found.stored) return std::string(SettingsLines::retentionInWords(*found.stored));
+    return fmt::format("none stored (the default, {}, for the days since {})",
+                       SettingsLines::retentionInWords(defaultRetention),
+                       floor ? DayKey::from(*floor).text() : "the settings were made");
 }
 
 KeepPeriodRecord::KeepPeriodRecord(const std::filesystem::path& support, FileSystem& files)
     : file_(support / fileName), files_(files) {}
 
-std::optional<KeepPeriodFound> KeepPeriodRecord::last() const {
+std::optional<KeepPeriodHeld> KeepPeriodRecord::last() const {
     const auto text = files_.readFile(file_, ReadLimit::smallFileBytes);
     if (!text) return std::nullopt;
-    auto decoded = OstrelJSON::decode<KeepPeriodFound>(text.value(), &KeepPeriodFound::fromJson);
+    auto decoded = OstrelJSON::decode<KeepPeriodHeld>(text.value(), &KeepPeriodHeld::fromJson);
     if (!decoded) return std::nullopt;
     return decoded.value();
 }
 
-FileResult KeepPeriodRecord::keep(const KeepPeriodFound& found) {
+FileResult KeepPeriodRecord::keep(const KeepPeriodHeld& held) {
     // A keep period always encodes.
-    const std::string text = OstrelJSON::serialize(found.toJson()).value();
+    const std::string text = OstrelJSON::serialize(held.toJson()).value();
     if (auto made = files_.createDirectories(file_.parent_path()); !made) return made;
     return files_.writeAtomically(file_, text);
 }

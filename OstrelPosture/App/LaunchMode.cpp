@@ -71,15 +71,39 @@ bool prefersX11(const Environment& env) {
     return display != env.end() && !display->second.empty() && !present(env, "QT_QPA_PLATFORM");
 }
 
-std::optional<double> lengthenedAnswerGuardS(const Environment& env, double defaultS) {
-    const auto found = env.find(LaunchEnv::answerGuard);
+namespace {
+
+// The finite number a test run gives `name`; nothing where it gives none, or the launch is not a test run.
+std::optional<double> testSeconds(const Environment& env, std::string_view name) {
+    const auto found = env.find(name);
     if (found == env.end() || !liftsSingleInstanceRule(env)) return std::nullopt;
     const std::string& text = found->second;
-    double guardS = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), guardS);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(guardS) || guardS <= defaultS)
-        return std::nullopt;
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds)) return std::nullopt;
+    return seconds;
+}
+
+}  // namespace
+
+std::optional<double> lengthenedAnswerGuardS(const Environment& env, double defaultS) {
+    const auto guardS = testSeconds(env, LaunchEnv::answerGuard);
+    if (!guardS || *guardS <= defaultS) return std::nullopt;
     return guardS;
+}
+
+std::optional<double> clockShiftS(const Environment& env) {
+    return testSeconds(env, LaunchEnv::clockShift);
+}
+
+const Clock& applicationClock() {
+    // Never destroyed: the application reads it to its very end.
+    static const Clock* clock = [] () -> const Clock* {
+        const auto shiftS = clockShiftS(processEnvironment());
+        if (!shiftS) return &SystemClock::shared();
+        return new ShiftedClock(SystemClock::shared(), *shiftS);
+    }();
+    return *clock;
 }
 
 }  // namespace ostrel

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Clock.hpp"
 #include "MCPShared/SupportFolder.hpp"
 
 namespace ostrel {
@@ -39,6 +40,7 @@ struct LaunchEnv {
     static constexpr std::string_view debugRetention = "OSTREL_DEBUG_RETENTION";
     static constexpr std::string_view calibrationProbe = "OSTREL_CAL_PROBE";
     static constexpr std::string_view answerGuard = "OSTREL_ANSWER_GUARD_S";
+    static constexpr std::string_view clockShift = "OSTREL_CLOCK_SHIFT_S";
 };
 
 // Mode switches count only with the exact value "1".
@@ -72,6 +74,14 @@ DataFolderLockNeed dataFolderLockNeed(const Environment& env, LaunchPath path);
 // (OSTREL_ANSWER_GUARD_S beside a test runner's variable or a diagnostic switch), so that no machine's speed decides a desktop test: a
 // number above `defaultS`. Nothing otherwise; the guard is never shortened.
 std::optional<double> lengthenedAnswerGuardS(const Environment& env, double defaultS);
+
+// How many seconds a test run moves the application's wall clock on (OSTREL_CLOCK_SHIFT_S beside a test runner's
+// variable or a diagnostic switch, a finite number), so that a real process can be launched "ten minutes later".
+// Nothing otherwise: a normal launch reads the system's clock.
+std::optional<double> clockShiftS(const Environment& env);
+
+// The wall clock of this launch: the system's, moved on by clockShiftS of the environment at its first call.
+const Clock& applicationClock();
 
 // The canned screen a fixture launch shows: the value of OSTREL_FIXTURE (empty when it is absent).
 std::string fixtureName(const Environment& env);

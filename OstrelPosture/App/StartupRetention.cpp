@@ -12,12 +12,12 @@ namespace ostrel {
 
 namespace {
 
-// Records `found`; the line to say when that fails.
-std::optional<std::string> keepRecorded(KeepPeriodRecord& record, const KeepPeriodFound& found) {
-    const auto kept = record.keep(found);
+// Records `held`; the line to say when that fails.
+std::optional<std::string> keepRecorded(KeepPeriodRecord& record, const KeepPeriodHeld& held) {
+    const auto kept = record.keep(held);
     if (kept) return std::nullopt;
     return fmt::format("the keep period {} cannot be recorded in {} ({}), so the next launch deletes no old day",
-                       describe(found), record.file().string(), kept.error().message);
+                       describe(held.found, held.floor), record.file().string(), kept.error().message);
 }
 
 std::string deletedText(int removed) {
@@ -35,7 +35,7 @@ struct StartupRetention::State {
     // On the worker, `settle` after the launch's read: reads again, and deletes by what has held.
     void readAgain(const KeepPeriodLook& launch) {
         if (gaveWay) return;
-        const auto settled = settledKeepPeriod(launch, parts.look(), parts.calendar);
+        const auto settled = settledKeepPeriod(launch, parts.look());
         if (const auto* keep = std::get_if<KeepEveryDay>(&settled)) {
             keepEveryDay(*keep);
             return;
@@ -44,16 +44,17 @@ struct StartupRetention::State {
         const auto last = parts.record.last();
         // A choice made meanwhile was recorded after this, on the same worker.
         if (gaveWay) return;
-        if (last != found) {
-            if (auto unrecorded = keepRecorded(parts.record, found)) parts.say(*unrecorded);
+        const auto decision = startupDeletion(found, last, parts.clock.now(), parts.calendar);
+        if (decision.record) {
+            if (auto unrecorded = keepRecorded(parts.record, *decision.record)) parts.say(*unrecorded);
         }
         std::visit(overloaded{[&](const KeepEveryDay& keep) { keepEveryDay(keep); },
                               [&](const DeleteOldDays& deletion) { prune(deletion); }},
-                   startupDeletion(found, last));
+                   decision.step);
     }
 
     void keepEveryDay(const KeepEveryDay& keep) {
-        parts.say(keep.line);
+        if (!keep.line.empty()) parts.say(keep.line);
         parts.outcome("kept every day");
     }
 
@@ -88,9 +89,16 @@ void StartupRetention::giveWay() {
     state_->gaveWay = true;
 }
 
-void recordChosenKeepPeriod(KeepPeriodRecord& record, RetentionPolicy chosen,
+void recordChosenKeepPeriod(KeepPeriodRecord& record, WriterCopies& copies, RetentionPolicy chosen, Instant now,
                             const std::function<void(const std::string&)>& say) {
-    if (auto unrecorded = keepRecorded(record, KeepPeriodFound::chosen(chosen))) say(*unrecorded);
+    const KeepPeriodHeld held{
+        .found = KeepPeriodFound::chosen(chosen), .floor = std::nullopt, .since = now, .chosenInProgram = true};
+    if (auto unrecorded = keepRecorded(record, held)) say(*unrecorded);
+    if (const auto marked = copies.keepPeriodChosen(); !marked) {
+        say(fmt::format("the keep period chosen cannot be noted in {} ({}), so the copies of the settings file kept "
+                        "for other processes' writes still hold back deleting old days",
+                        copies.file().string(), marked.error().message));
+    }
 }
 
 }  // namespace ostrel

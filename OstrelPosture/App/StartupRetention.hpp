@@ -9,6 +9,7 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Clock.hpp"
 #include "Foundation/Executor.hpp"
+#include "Settings/WriterCopies.hpp"
 
 namespace ostrel {
 
@@ -16,10 +17,10 @@ class DayStore;
 
 // The start-up's deletion of old days by the keep period, on the worker where it is decided: the settings file is
 // read there, and read again once `settle` has passed on the worker's timer (a clock that never goes back, so a wall
-// clock set back delays nothing); what the two reads agree on (settledKeepPeriod) is compared with the keep period
-// the last launch found or the user chose since (the record), and old days go only where the two are the same
-// (startupDeletion). What this launch found is recorded for the next. Otherwise one line says why every day is kept
-// at this launch. Nothing waits on the window's thread.
+// clock set back delays nothing); what the two reads agree on (settledKeepPeriod) is compared with the record of the
+// keep period launches read unchanged, since when, or the user chose (startupDeletion), and old days go only by one
+// that held ten minutes on the wall clock, or was chosen. The record is brought up to date for the next launch.
+// Otherwise one line says why every day is kept at this launch. Nothing waits on the window's thread.
 //
 // It gives way to a quit and to a keep period chosen in Settings (giveWay): nothing is read, recorded or deleted after
 // it, and a deletion under way stops before its next removal.
@@ -30,13 +31,14 @@ public:
     struct Parts {
         Executor& worker;
         std::shared_ptr<DayStore> days;
-        // Dates the deletion: the day files older than the keep period at this moment go.
+        // The wall clock: dates the deletion (the day files older than the keep period at this moment go) and tells how
+        // long the keep period has held across launches.
         const Clock& clock;
         // The user's calendar, on which the settings were made on a date.
         const Calendar& calendar;
         // Reads the settings file now (lookAtKeepPeriod).
         std::function<KeepPeriodLook()> look;
-        // What the last launch found or the user chose, and what this launch found, for the next.
+        // The keep period launches read unchanged, since when, or the user chose; brought up to date for the next.
         KeepPeriodRecord record;
         // Says one line (through diagnose).
         std::function<void(const std::string&)> say;
@@ -58,9 +60,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Records the keep period the user chose in Settings, for the next launch's start-up; on the worker. Says one line
-// (through `say`) when it cannot be recorded.
-void recordChosenKeepPeriod(KeepPeriodRecord& record, RetentionPolicy chosen,
+// Records the keep period the user chose in Settings at `now`, for the next launch's start-up to delete by at once,
+// and marks every copy kept for a writer so far as superseded by the choice; on the worker. Says one line (through
+// `say`) for each that fails.
+void recordChosenKeepPeriod(KeepPeriodRecord& record, WriterCopies& copies, RetentionPolicy chosen, Instant now,
                             const std::function<void(const std::string&)>& say);
 
 }  // namespace ostrel

@@ -1,5 +1,6 @@
 #include "Settings/RetentionGate.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -30,10 +31,42 @@ std::string chooseToResume() {
     return fmt::format("choose one in {} to resume deleting old days", keepPeriodPlace());
 }
 
-// What the file says of the keep period: `stored` as read, beside the copies of it that lie there.
+// The latest kept copy beside the settings file's name or, where the name leads elsewhere, beside the file it leads
+// to, where a save keeps the copy for a writer: nothing where there is none; a folder that cannot be listed is said
+// of the set-aside copies already.
+std::optional<std::filesystem::path> latestKeptCopy(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> places{file};
+    if (const auto landing = whereWritesLand(file); landing && landing.value() != file) places.push_back(landing.value());
+    std::optional<std::filesystem::path> latest;
+    for (const auto& place : places) {
+        const auto kept = latestSetAsideCopy(FileSystem::real(), place, keptCopySuffix);
+        if (kept && kept.value()) latest = kept.value();
+    }
+    return latest;
+}
+
+// Whether `kept` is a copy the save kept for a writer that holds just what the save had read: it keeps nothing the
+// settings file does not (the writer wrote nothing into it), however no keep period is stored.
+bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const WriterCopies& copies,
+                          const Result<std::vector<WriterCopy>, FileError>& holding) {
+    const auto remembered = copies.all();
+    if (!remembered || !holding) return false;
+    const auto at = [&](const std::vector<WriterCopy>& list) {
+        return std::find_if(list.begin(), list.end(), [&](const WriterCopy& copy) { return copy.copy == kept; });
+    };
+    const auto copy = at(remembered.value());
+    if (copy == remembered.value().end() || at(holding.value()) != holding.value().end()) return false;
+    const auto identity = FileSystem::real().identify(kept);
+    return identity && copy->is(identity.value());
+}
+
+// What the file says of the keep period: `stored` as read, beside the copies of it that lie there and those kept for
+// writers.
 KeepPeriodOnFile keepPeriodOf(const std::filesystem::path& file, std::optional<QVariant> stored, bool skipsLines,
-                              const SettingsCheck& check) {
-    const auto kept = latestSetAsideCopy(FileSystem::real(), file, keptCopySuffix);
+                              const SettingsCheck& check, const WriterCopies& copies) {
+    auto holding = copiesHoldingWrites(copies);
+    auto kept = latestKeptCopy(file);
+    if (kept && holdsOnlyWhatWasRead(*kept, copies, holding)) kept.reset();
     return {.outcome = check.outcome,
             .fileIs = check.what,
             .resumesOnce = check.resumesOnce,
@@ -41,8 +74,27 @@ KeepPeriodOnFile keepPeriodOf(const std::filesystem::path& file, std::optional<Q
             .stored = std::move(stored),
             .setAsideCopy = latestSetAsideCopy(FileSystem::real(), file),
             .skipsLines = skipsLines,
-            // A folder that cannot be listed is said of the set-aside copies already.
-            .keptCopy = kept ? kept.value() : std::nullopt};
+            .keptCopy = std::move(kept),
+            .writerCopies = std::move(holding)};
+}
+
+// The line of copies kept for writers that may hold what the settings file does not.
+std::optional<std::string> writerCopiesWait(const Result<std::vector<WriterCopy>, FileError>& copies) {
+    if (!copies) {
+        return waiting(fmt::format("the record of the copies of the settings file kept for other processes' writes "
+                                   "cannot be read ({}), so one may hold a keep period the settings file does not",
+                                   copies.error().message),
+                       "deleting old days resumes once it can be read, or is removed");
+    }
+    if (copies.value().empty()) return std::nullopt;
+    const std::size_t more = copies.value().size() - 1;
+    return waiting(fmt::format("the copy {} of the settings file, kept while another process had it open for "
+                               "writing, holds what that process wrote after the program read it{}, which may be the "
+                               "keep period you meant",
+                               copies.value().front().copy.string(),
+                               more == 0 ? "" : fmt::format(" (and {} more such {})", more, more == 1 ? "copy" : "copies")),
+                   fmt::format("look at it, then remove it or choose a keep period in {} to resume deleting old days",
+                               keepPeriodPlace()));
 }
 
 }  // namespace
@@ -54,6 +106,7 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
         return waiting(fmt::format("the settings file {}, so no keep period is known", keep.fileIs),
                        fmt::format("deleting old days resumes once {}", keep.resumesOnce));
     }
+    if (auto copies = writerCopiesWait(keep.writerCopies)) return copies;
     if (keep.stored) {
         if (SettingsText::readEnum<RetentionPolicy>(*keep.stored)) return std::nullopt;
         const auto text = SettingsText::readText(*keep.stored);
@@ -88,19 +141,19 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     return std::nullopt;
 }
 
-KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check) {
+KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check, const WriterCopies& copies) {
     // Presence, not validity: a value Qt cannot load reads as invalid, like no value, yet someone stored it.
     std::optional<QVariant> stored;
     if (settings.contains(SettingsKey::retention)) stored = settings.value(SettingsKey::retention);
-    return keepPeriodOf(settings.file(), std::move(stored), settings.skipsLines(), check);
+    return keepPeriodOf(settings.file(), std::move(stored), settings.skipsLines(), check, copies);
 }
 
 KeepPeriodOnFile keepPeriodIn(const std::filesystem::path& file, const QVariantMap& values, bool skipsLines,
-                              const SettingsCheck& check) {
+                              const SettingsCheck& check, const WriterCopies& copies) {
     const QString key = QString::fromLatin1(SettingsKey::retention);
     std::optional<QVariant> stored;
     if (values.contains(key)) stored = values.value(key);
-    return keepPeriodOf(file, std::move(stored), skipsLines, check);
+    return keepPeriodOf(file, std::move(stored), skipsLines, check, copies);
 }
 
 std::string unsettledWait(std::string_view why) {
@@ -118,10 +171,14 @@ std::string olderThanSettingsWait(CivilDate madeOn) {
                    chooseToResume());
 }
 
-std::string heldKeepPeriodWait(std::string_view why) {
-    return waiting(why, fmt::format("old days are deleted by it from the next launch if it stays so, or at once when "
+std::string heldKeepPeriodWait(std::string_view why, std::string_view actsFrom) {
+    return waiting(why, fmt::format("old days are deleted by it at a launch from {} on if it stays so, or at once when "
                                     "a keep period is chosen in {}",
-                                    keepPeriodPlace()));
+                                    actsFrom, keepPeriodPlace()));
+}
+
+std::string keepAllLine(std::string_view why) {
+    return fmt::format("keeping all days — {}; Keep all deletes no day", why);
 }
 
 std::string unknownInstallationWait(const std::filesystem::path& file) {
@@ -131,8 +188,8 @@ std::string unknownInstallationWait(const std::filesystem::path& file) {
                    chooseToResume());
 }
 
-KeepPeriodOnFile applicationKeepPeriod() {
-    return keepPeriodOnFile(*openApplicationSettings(), applicationSettingsCheck());
+KeepPeriodOnFile applicationKeepPeriod(const WriterCopies& copies) {
+    return keepPeriodOnFile(*openApplicationSettings(), applicationSettingsCheck(), copies);
 }
 
 }  // namespace ostrel

@@ -7,6 +7,7 @@
 #include "Foundation/Calendar.hpp"
 #include "Foundation/Time.hpp"
 #include "Settings/SettingsStore.hpp"
+#include "Settings/WriterCopies.hpp"
 
 namespace ostrel {
 
@@ -29,40 +30,49 @@ struct KeepPeriodOnFile {
     Result<std::optional<std::filesystem::path>, FileError> setAsideCopy = std::optional<std::filesystem::path>();
     // The file as last read holds lines Qt skipped, which no save has replaced yet: a keep period may be among them.
     bool skipsLines = false;
-    // The latest copy kept of the file (keptCopySuffix): before a save dropped lines Qt skipped in it, or for another
-    // process that had it open for writing as a save replaced it.
+    // The latest copy kept of the file (keptCopySuffix), beside its name or beside the file the name leads to: before
+    // a save dropped lines Qt skipped in it, or for another process that had it open for writing as a save replaced it.
     std::optional<std::filesystem::path> keptCopy;
+    // The copies kept for another process's writes that hold what no save read, with no keep period chosen in the
+    // program since (copiesHoldingWrites); the error where the record of them cannot be read.
+    Result<std::vector<WriterCopy>, FileError> writerCopies = std::vector<WriterCopy>();
 };
 
-// Whether old days may be deleted by the keep period now. They may on a keep period the user chose (a stored
-// value this version knows), and on the default where no choice can have been lost (nothing stored, no set-aside
-// or kept copy, no line Qt skipped, and a folder that shows there is none). Otherwise the default would stand for a choice the user may never
-// have made ("Keep all" lost with a file that was set aside, or a stored value this version does not know or
-// cannot load): nothing is deleted, and the result is the line that says why and how to resume. Stored text in
-// the line is quoted with its control characters escaped. The settings model still reads such a file as the
-// default.
+// Whether old days may be deleted by the keep period now. Never while a copy kept for another process's writes holds
+// text no save read (its writer may have written the keep period the user meant there, whatever the settings file
+// stores) or the record of such copies cannot be read. Otherwise they may on a keep period the user chose (a stored
+// value this version knows), and on the default where no choice can have been lost (nothing stored, no set-aside or
+// kept copy, no line Qt skipped, and a folder that shows there is none). Otherwise the default would stand for a
+// choice the user may never have made ("Keep all" lost with a file that was set aside, or a stored value this version
+// does not know or cannot load): nothing is deleted, and the result is the line that says why and how to resume.
+// Stored text in the line is quoted with its control characters escaped. The settings model still reads such a file
+// as the default.
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
 
-// What `settings` holds about the keep period, with the launch's check of its file and the latest set-aside copy
-// beside it.
-KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check);
+// What `settings` holds about the keep period, with the launch's check of its file, the latest set-aside and kept
+// copies beside it, and the copies kept for writers that `copies` remembers.
+KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCheck& check, const WriterCopies& copies);
 // The same of the settings file `file` as read into `values` (with or without lines Qt skipped).
 KeepPeriodOnFile keepPeriodIn(const std::filesystem::path& file, const QVariantMap& values, bool skipsLines,
-                              const SettingsCheck& check);
+                              const SettingsCheck& check, const WriterCopies& copies);
 
 // The line of a start-up that deletes no old day because the settings were not settled (`why`): it tries again.
 std::string unsettledWait(std::string_view why);
 // The line of a start-up whose default keep period held back the days before the local date the settings were made on
 // (`madeOn`): they were kept under a keep period that is no longer known.
 std::string olderThanSettingsWait(CivilDate madeOn);
-// The line of a start-up that deletes no old day because the keep period it found has not held since the last launch
-// (`why` says what changed): it is deleted by from the next launch if it stays so.
-std::string heldKeepPeriodWait(std::string_view why);
+// The line of a start-up that deletes no old day because the keep period it found has not held long enough across
+// launches (`why` says what changed or since when it held): old days are deleted by it at a launch from `actsFrom`
+// on ("14:05, in 10 minutes") if it stays so.
+std::string heldKeepPeriodWait(std::string_view why, std::string_view actsFrom);
+// The line of a start-up that found "Keep all" newly (`why` says what changed): it deletes no day.
+std::string keepAllLine(std::string_view why);
 // The line of a start-up that would delete by the default keep period but finds no moment the settings in `file` were
 // made: any day may be older than they are, so every day is kept.
 std::string unknownInstallationWait(const std::filesystem::path& file);
 
-// The application's settings file as it stands now, with this launch's check of it.
-KeepPeriodOnFile applicationKeepPeriod();
+// The application's settings file as it stands now, with this launch's check of it and the copies kept for writers
+// that `copies` remembers.
+KeepPeriodOnFile applicationKeepPeriod(const WriterCopies& copies);
 
 }  // namespace ostrel

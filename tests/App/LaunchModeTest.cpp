@@ -130,5 +130,22 @@ TEST(LaunchModeTest, OnlyATestRunLengthensTheAnswerGuard) {
     for (const auto& c : cases) EXPECT_EQ(lengthenedAnswerGuardS(c.env, 1.0), c.guardS) << c.name;
 }
 
+// A test copy may be launched "later" on the wall clock; a user's launch always reads the system's clock.
+TEST(LaunchModeTest, OnlyATestRunShiftsTheWallClock) {
+    const struct {
+        const char* name;
+        Environment env;
+        std::optional<double> shiftS;
+    } cases[] = {
+        {"test run, ten minutes on", {{"OSTREL_TEST", "1"}, {"OSTREL_CLOCK_SHIFT_S", "600"}}, 600.0},
+        {"end-to-end run, back", {{"OSTREL_E2E", "1"}, {"OSTREL_CLOCK_SHIFT_S", "-60.5"}}, -60.5},
+        {"a line asked for, no test run", {{"OSTREL_DEBUG_RETENTION", "1"}, {"OSTREL_CLOCK_SHIFT_S", "600"}}, std::nullopt},
+        {"test run, not a number", {{"OSTREL_TEST", "1"}, {"OSTREL_CLOCK_SHIFT_S", "10m"}}, std::nullopt},
+        {"test run, not finite", {{"OSTREL_TEST", "1"}, {"OSTREL_CLOCK_SHIFT_S", "nan"}}, std::nullopt},
+        {"user's launch", {{"OSTREL_CLOCK_SHIFT_S", "600"}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clockShiftS(c.env), c.shiftS) << c.name;
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -40,7 +40,13 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         // The file as read has lines Qt skips; a copy of it was kept before a save dropped them.
         bool skipsLines = false;
         std::optional<fs::path> keptCopy = std::nullopt;
+        // The copies kept for writers that hold what no save read, or the failure to read the record of them.
+        Result<std::vector<WriterCopy>, FileError> writerCopies = std::vector<WriterCopy>();
     };
+    const fs::path writerCopy = "/home/someone/.config/OstrelPosture/OstrelPosture.ini.kept-2";
+    const std::vector<WriterCopy> holdingWrites{WriterCopy::of(writerCopy, file, FileIdentity{}, "[General]\n")};
+    const Result<std::vector<WriterCopy>, FileError> unreadableRecord =
+        failure(errorFor(EACCES, "cannot read", "/home/someone/.local/share/OstrelPosture/settings-writer-copies.json"));
     const fs::path kept = "/home/someone/.config/OstrelPosture/OstrelPosture.ini.kept";
     const std::string chooseIn = fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
     const std::vector<Case> cases = {
@@ -75,6 +81,15 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         {"nothing stored since a copy with such lines was kept", Outcome::readable, std::nullopt, none,
          {kept.string(), chooseIn}, {}, {}, false, kept},
         {"a keep period chosen after a copy was kept", Outcome::readable, QString("d30"), none, {}, {}, {}, false, kept},
+        // What a writer wrote into its copy may be the keep period the user meant, whatever the file stores.
+        {"a chosen keep period while a writer's copy holds its writes", Outcome::readable, QString("d30"), none,
+         {writerCopy.string(), "look at it, then remove it or choose a keep period in " + chooseIn}, {}, {}, false,
+         std::nullopt, holdingWrites},
+        {"nothing stored while a writer's copy holds its writes", Outcome::readable, std::nullopt, none,
+         {writerCopy.string()}, {}, {}, false, std::nullopt, holdingWrites},
+        {"a record of writers' copies that cannot be read", Outcome::readable, QString("forever"), none,
+         {"settings-writer-copies.json", "resumes once it can be read, or is removed"}, {}, {}, false, std::nullopt,
+         unreadableRecord},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,7 +100,8 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
                                          .stored = c.stored,
                                          .setAsideCopy = c.setAsideCopy,
                                          .skipsLines = c.skipsLines,
-                                         .keptCopy = c.keptCopy});
+                                         .keptCopy = c.keptCopy,
+                                         .writerCopies = c.writerCopies});
         ASSERT_EQ(wait.has_value(), !c.named.empty()) << wait.value_or("");
         for (const std::string& name : c.named) EXPECT_NE(wait->find(name), std::string::npos) << *wait;
         if (wait) {
@@ -120,10 +136,30 @@ TEST(RetentionGateTest, AnyKeepPeriodKeyInTheFileCountsAsStoredWhateverQtMakesOf
         const fs::path file = dir / "OstrelPosture.ini";
         test::writeAll(file, "[General]\n" + c.line);
         const auto keep =
-            keepPeriodOnFile(*openSettingsFile(QString::fromStdString(file.string())), SettingsCheck{});
+            keepPeriodOnFile(*openSettingsFile(QString::fromStdString(file.string())), SettingsCheck{}, WriterCopies(dir.path()));
         EXPECT_EQ(keep.file, file);
         EXPECT_EQ(retentionWait(keep).has_value(), c.waits) << retentionWait(keep).value_or("");
     }
+}
+
+// A save keeps a writer's copy beside the file the settings name leads to: a copy there is seen as one beside the name.
+TEST(RetentionGateTest, AKeptCopyBesideTheFileALinkLeadsToIsSeen) {
+    test::TempDir dir;
+    const fs::path target = dir / "elsewhere" / "settings.ini";
+    const fs::path file = dir / "config" / "OstrelPosture.ini";
+    fs::create_directories(target.parent_path());
+    fs::create_directories(file.parent_path());
+    test::writeAll(target, "[General]\nostrel.unit=lb\n");
+    fs::create_symlink(target, file);
+    const auto open = [&] {
+        return keepPeriodOnFile(*openSettingsFile(QString::fromStdString(file.string())), SettingsCheck{},
+                                WriterCopies(dir.path()));
+    };
+    EXPECT_EQ(open().keptCopy, std::nullopt);
+    EXPECT_FALSE(retentionWait(open()).has_value());
+    test::writeAll(dir / "elsewhere" / "settings.ini.kept", "[General]\nostrel.retention=forever\n");
+    EXPECT_EQ(open().keptCopy, dir / "elsewhere" / "settings.ini.kept");
+    EXPECT_NE(retentionWait(open()).value_or("").find("settings.ini.kept"), std::string::npos);
 }
 
 }  // namespace

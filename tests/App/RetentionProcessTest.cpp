@@ -14,6 +14,8 @@
 #include "App/LaunchTracking.hpp"
 #include "AppProcess.hpp"
 #include "FileOpened.hpp"
+#include "Foundation/Files.hpp"
+#include "Settings/WriterCopies.hpp"
 #include "RetentionOutcome.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
@@ -76,12 +78,14 @@ std::string settingsMadeAt(const UserZone& zone, QDate date, QTime time) {
            installedAtText(instantFromUnixSeconds(static_cast<double>(made.toSecsSinceEpoch()))).toStdString() + "\n";
 }
 
-// Runs the program in `home` and `zone` until it has said what came of its deletion of old days, then ends it on
-// SIGTERM; returns what it said. `started` runs once the program is started, before the wait.
+// Runs the program in `home` and `zone`, its wall clock `laterS` seconds on (as a test copy), until it has said what
+// came of its deletion of old days, then ends it on SIGTERM; returns what it said. `started` runs once the program is
+// started, before the wait.
 std::string launchUntilRetention(const PlantedHome& home, const UserZone& zone,
-                                 const std::function<void()>& started = [] {}) {
+                                 const std::function<void()>& started = [] {}, int laterS = 0) {
     AppProcess app(home.dir.path());
     app.env.insert("TZ", zone.tz());
+    launchLater(app, laterS);
     watchRetention(app);
     app.start();
     started();
@@ -159,48 +163,133 @@ TEST(RetentionProcessTest, SettingsAnotherProgramWritesAsTheProgramStartsDeleteN
     }
 }
 
-// A keep period changed by hand from keep all to 30 days: the first launch after the change keeps every day and says
-// what changed; the next deletes by it.
-TEST(RetentionProcessTest, AKeepPeriodChangedByHandDeletesFromTheLaunchAfterTheOneThatReadIt) {
+// A keep period changed by hand from keep all to 30 days: launches keep every day, saying what changed and from when
+// it acts, until one ten minutes after the first that read it deletes by it. Keep all itself deletes nothing, and says
+// so once.
+TEST(RetentionProcessTest, AKeepPeriodChangedByHandDeletesOnlyOnceItHeldTenMinutes) {
     const UserZone& zone = newYork;
     const PlantedHome home("[General]\nostrel.onboardingCompleted=true\nostrel.retention=forever\n");
     const fs::path oldDay = home.plant(keyOf(localDateBefore(zone, 200)));
     std::string said = launchUntilRetention(home, zone);
-    EXPECT_EQ(countLines(said, keepingAll + "no keep period read at an earlier launch is known, and this one read "
-                                            "forever (Keep all); old days are deleted by it from the next launch if "
-                                            "it stays so, or at once when a keep period is chosen in Settings → "
-                                            "Privacy & Data → \"Keep my data for\""),
+    EXPECT_EQ(countLines(said, "OSTREL: keeping all days — no keep period read at an earlier launch is known, and "
+                               "this one read Keep all; Keep all deletes no day"),
               1)
         << said;
+    said = launchUntilRetention(home, zone);
+    EXPECT_EQ(said.find("OSTREL: keeping"), std::string::npos) << said;
 
     std::string text = readAll(home.file);
     const std::string forever = "ostrel.retention=forever\n";
     ASSERT_NE(text.find(forever), std::string::npos) << text;
     writeAll(home.file, text.replace(text.find(forever), forever.size(), "ostrel.retention=d30\n"));
+    const std::string changed = keepingAll + "the keep period changed since it was last read or chosen, from Keep all "
+                                             "to 30 days; old days are deleted by it at a launch from ";
     said = launchUntilRetention(home, zone);
     EXPECT_TRUE(fs::exists(oldDay)) << said;
-    EXPECT_EQ(countLines(said, keepingAll + "the keep period changed since it was last read or chosen, from forever "
-                                            "(Keep all) to d30 (30 d); old days are deleted by it from the next "
-                                            "launch if it stays so, or at once when a keep period is chosen in "
-                                            "Settings → Privacy & Data → \"Keep my data for\""),
-              1)
+    EXPECT_EQ(countLinesStartingWith(said, changed), 1) << said;
+    EXPECT_NE(said.find("(in 10 minutes) on if it stays so, or at once when a keep period is chosen in Settings → "
+                        "Privacy & Data → \"Keep my data for\""),
+              std::string::npos)
         << said;
 
-    said = launchUntilRetention(home, zone);
+    said = launchUntilRetention(home, zone, [] {}, 60);
+    EXPECT_TRUE(fs::exists(oldDay)) << said;
+    EXPECT_EQ(countLinesStartingWith(said, keepingAll + "the keep period 30 days has been read unchanged only since "), 1) << said;
+
+    said = launchUntilRetention(home, zone, [] {}, tenMinutesOnS);
+    EXPECT_FALSE(fs::exists(oldDay)) << said;
+    EXPECT_EQ(said.find(keepingAll), std::string::npos) << said;
+}
+
+// Another program writes the settings by name in two goes, the first without a keep period, and the program is
+// launched twice before the second: neither launch, however many, deletes by the default the first half seemed to
+// hold, and once "Keep all" has landed, a launch ten minutes on keeps the day too.
+TEST(RetentionProcessTest, LaunchesBackToBackInsideAWritersGapDeleteNoDay) {
+    const UserZone& zone = tokyo;
+    const std::string head = settingsMadeAt(zone, localDateBefore(zone, 300), QTime(12, 0));
+    const PlantedHome home(head);
+    const fs::path oldDay = home.plant(keyOf(localDateBefore(zone, 200)));
+    for (int launch = 1; launch <= 2; ++launch) {
+        const std::string said = launchUntilRetention(home, zone);
+        EXPECT_TRUE(fs::exists(oldDay)) << said;
+        EXPECT_EQ(countLinesStartingWith(said, keepingAll), 1) << said;
+    }
+    // The rest, appended by name, as the writer's second go.
+    writeAll(home.file, readAll(home.file) + "ostrel.retention=forever\n");
+    const std::string said = launchUntilRetention(home, zone, [] {}, tenMinutesOnS);
+    EXPECT_TRUE(fs::exists(oldDay)) << said;
+    EXPECT_EQ(countLinesStartingWith(said, "OSTREL: keeping all days — the keep period changed since it was last read or chosen, "
+                               "from none stored"),
+              1)
+        << said;
+}
+
+// The settings keep 30 days; a save kept the file another process held open for writing as a copy (a second name of
+// it) and replaced the settings file; the writer then wrote "Keep all" into the copy. Whatever the settings file
+// stores, no day is deleted, at a launch ten minutes on too, and one line names the copy and what to do.
+TEST(RetentionProcessTest, ACopyKeptForAWriterThatWroteIntoItKeepsEveryDay) {
+    const UserZone& zone = newYork;
+    const std::string settings = "[General]\nostrel.onboardingCompleted=true\nostrel.retention=d30\n";
+    const PlantedHome home(settings);
+    const fs::path oldDay = home.plant(keyOf(localDateBefore(zone, 35)));
+    launchUntilRetention(home, zone);
+    ASSERT_TRUE(fs::exists(oldDay));
+
+    // As the save does it: the held file gets a second name and is remembered, the settings file is replaced.
+    const std::string read = readAll(home.file);
+    const fs::path kept = home.file.string() + ".kept";
+    fs::create_hard_link(home.file, kept);
+    ASSERT_TRUE(WriterCopies(home.support).remember(WriterCopy::of(kept, home.file, FileSystem::real().identify(kept).value(), read)));
+    writeAll(home.dir / "replacement", read);
+    fs::rename(home.dir / "replacement", home.file);
+    writeAll(kept, read + "ostrel.retention=forever\n");
+
+    const std::string said = launchUntilRetention(home, zone, [] {}, tenMinutesOnS);
+    EXPECT_TRUE(fs::exists(oldDay)) << said;
+    EXPECT_EQ(countLines(said, keepingAll + "the copy " + kept.string() + " of the settings file, kept while another "
+                                            "process had it open for writing, holds what that process wrote after the "
+                                            "program read it, which may be the keep period you meant; look at it, then "
+                                            "remove it or choose a keep period in Settings → Privacy & Data → \"Keep my "
+                                            "data for\" to resume deleting old days"),
+              1)
+        << said;
+}
+
+// With no keep period stored, a copy kept for a writer that wrote nothing into it (its writer done) holds back no
+// deletion: the default acts once it has held ten minutes.
+TEST(RetentionProcessTest, ACopyKeptForAWriterThatWroteNothingLetsTheDefaultAct) {
+    const UserZone& zone = tokyo;
+    const PlantedHome home(settingsMadeAt(zone, localDateBefore(zone, 300), QTime(12, 0)));
+    const fs::path oldDay = home.plant(keyOf(localDateBefore(zone, 200)));
+    const std::string read = readAll(home.file);
+    const fs::path kept = home.file.string() + ".kept";
+    writeAll(kept, read);
+    ASSERT_TRUE(WriterCopies(home.support).remember(WriterCopy::of(kept, home.file, FileSystem::real().identify(kept).value(), read)));
+    std::string said = launchUntilRetention(home, zone);
+    EXPECT_TRUE(fs::exists(oldDay)) << said;
+    EXPECT_EQ(countLinesStartingWith(said, keepingAll + "no keep period read at an earlier launch is known, and this one read none "
+                                            "stored (the default, 90 days,"),
+              1)
+        << said;
+    said = launchUntilRetention(home, zone, [] {}, tenMinutesOnS);
     EXPECT_FALSE(fs::exists(oldDay)) << said;
     EXPECT_EQ(said.find(keepingAll), std::string::npos) << said;
 }
 
 // With no keep period stored, the default deletes only the days of the settings' local date or later: settings made
 // 200 days ago at 08:00 in Tokyo (the day before in UTC) and at 20:30 in New York (the day after in UTC) keep the
-// local day before and, from the second launch, delete the day itself, saying which days they keep.
+// local day before and, at a launch ten minutes after the first, delete the day itself, saying which days they keep.
+// The user moving from Tokyo to New York between the launches changes neither: the day before stays, though the
+// settings' date read in New York is a day earlier.
 TEST(RetentionProcessTest, TheDefaultKeepPeriodKeepsTheDaysBeforeTheSettingsLocalDate) {
     struct Case {
         const UserZone& zone;
         QTime made;
+        const UserZone& later;
     };
-    for (const Case& c : {Case{tokyo, QTime(8, 0)}, Case{newYork, QTime(20, 30)}}) {
-        SCOPED_TRACE(c.zone.name);
+    for (const Case& c : {Case{tokyo, QTime(8, 0), tokyo}, Case{newYork, QTime(20, 30), newYork},
+                          Case{tokyo, QTime(8, 0), newYork}}) {
+        SCOPED_TRACE(std::string(c.zone.name) + " then " + c.later.name);
         const QDate madeOn = localDateBefore(c.zone, 200);
         const PlantedHome home(settingsMadeAt(c.zone, madeOn, c.made));
         const fs::path dayBefore = home.plant(keyOf(madeOn.addDays(-1)));
@@ -210,13 +299,15 @@ TEST(RetentionProcessTest, TheDefaultKeepPeriodKeepsTheDaysBeforeTheSettingsLoca
                                      "settings, made " + day + ", so the keep period they were kept under is not "
                                      "known; choose one in Settings → Privacy & Data → \"Keep my data for\" to resume "
                                      "deleting old days";
-        for (int launch = 1; launch <= 2; ++launch) {
-            SCOPED_TRACE(launch);
-            const std::string said = launchUntilRetention(home, c.zone);
-            EXPECT_TRUE(fs::exists(dayBefore)) << said;
-            EXPECT_EQ(fs::exists(dayMade), launch == 1) << said;
-            EXPECT_EQ(countLines(said, heldBack), launch == 1 ? 0 : 1) << said;
-        }
+        std::string said = launchUntilRetention(home, c.zone);
+        EXPECT_TRUE(fs::exists(dayBefore)) << said;
+        EXPECT_TRUE(fs::exists(dayMade)) << said;
+        EXPECT_EQ(countLinesStartingWith(said, keepingAll), 1) << said;
+        said = launchUntilRetention(home, c.later, [] {}, tenMinutesOnS);
+        EXPECT_TRUE(fs::exists(dayBefore)) << said;
+        EXPECT_FALSE(fs::exists(dayMade)) << said;
+        EXPECT_EQ(countLines(said, heldBack), 1) << said;
+        EXPECT_EQ(said.find("changed"), std::string::npos) << said;
     }
 }
 

@@ -106,11 +106,12 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
 // One launch, until its start-up is composed (the snapshot writer comes last) and has said what came of its deletion
 // of old days, and it has quit again on SIGTERM; returns what it wrote on standard error. With
 // `modesBite`, root's launch loses its power over file modes.
-std::string launchPastRetention(const fs::path& root, const fs::path& support, bool modesBite = false) {
+std::string launchPastRetention(const fs::path& root, const fs::path& support, bool modesBite = false, int laterS = 0) {
     const fs::path snapshot = support / "mcp" / "snapshot.json";
     fs::remove(snapshot);
     AppProcess app(root);
     if (modesBite) letModesBite(app);
+    launchLater(app, laterS);
     watchRetention(app);
     app.start();
     const bool composed = waitUntil([&] { return fs::exists(snapshot); }, 60000) && waitForRetention(app);
@@ -171,7 +172,7 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
 
         for (int launch = 1; launch <= 2; ++launch) {
             SCOPED_TRACE(launch);
-            const std::string said = launchPastRetention(dir.path(), support);
+            const std::string said = launchPastRetention(dir.path(), support, false, launch == 2 ? tenMinutesOnS : 0);
             EXPECT_EQ(occurrences(said, setAsideLine), c.setAside && launch == 1 ? 1u : 0u) << said;
             if (!c.waiting) {
                 EXPECT_EQ(fs::exists(oldDay), launch == 1);
@@ -191,11 +192,11 @@ TEST(SettingsFileProcessTest, AKeepPeriodTheUserDidNotChooseDeletesNoDayUntilOne
                 << "the unknown value stays";
         }
 
-        // A keep period stored again by another process: it deletes from the second launch that finds it.
+        // A keep period stored again by another process: it deletes at a launch ten minutes after the first that finds it.
         openSettingsFile(QString::fromStdString(file.string()))->store(SettingsKey::retention, QStringLiteral("d90"));
         EXPECT_EQ(occurrences(launchPastRetention(dir.path(), support), keeping), 1u);
         EXPECT_TRUE(fs::exists(oldDay));
-        const std::string said = launchPastRetention(dir.path(), support);
+        const std::string said = launchPastRetention(dir.path(), support, false, tenMinutesOnS);
         EXPECT_FALSE(fs::exists(oldDay));
         EXPECT_EQ(said.find(keeping), std::string::npos) << said;
     }
@@ -521,7 +522,8 @@ TEST_P(StoredFileCasesTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKee
         };
         for (int launch = 1; launch <= 2; ++launch) {
             SCOPED_TRACE(launch);
-            const std::string said = launchPastRetention(dir.path(), paths.support, c.modesBite);
+            const std::string said =
+                launchPastRetention(dir.path(), paths.support, c.modesBite, launch == 2 ? tenMinutesOnS : 0);
             const std::vector<std::string> saidLines = linesOf(said);
             for (const std::string& line : lines)
                 EXPECT_EQ(std::count(saidLines.begin(), saidLines.end(), line), 1) << line << "\nin:\n" << said;
@@ -536,7 +538,7 @@ TEST_P(StoredFileCasesTest, AStoredFileTheLaunchCannotUseIsNamedLeftAsItIsAndKee
                                     }),
                       1)
                 << said;
-            // A keep period deletes only from the second launch that finds it.
+            // A keep period deletes only at a launch ten minutes after the first that finds it.
             EXPECT_EQ(fs::exists(oldDay), c.keepsOldDay || launch == 1);
         }
         c.unchanged(paths);
@@ -674,7 +676,7 @@ TEST(SettingsFileProcessTest, ASettingsFileWithACommentLineIsReadAsQtReadsIt) {
         if (!c.readAsIs) continue;
         // The first launch to read it keeps every day, and says which keep period it read.
         EXPECT_EQ(occurrences(said, "keeping all days"), 1u) << said;
-        EXPECT_NE(said.find("this one read forever (Keep all)"), std::string::npos) << "the keep period was read: " << said;
+        EXPECT_NE(said.find("this one read Keep all"), std::string::npos) << "the keep period was read: " << said;
         EXPECT_EQ(readAll(file.parent_path() / "OstrelPosture.ini.kept"), c.settings);
         const std::string stored = readAll(file);
         for (const char* line : {"ostrel.onboardingCompleted=true\n", "ostrel.retention=forever\n", "ostrel.unit=lb\n",
@@ -805,7 +807,7 @@ TEST(SettingsFileProcessTest, ALaunchWhileAnotherProcessRewritesTheSettingsIsNoF
         const std::string said = app.standardError();
         EXPECT_EQ(said.find("OSTREL_ONBOARDING: shown"), std::string::npos) << said;
         EXPECT_EQ(occurrences(said, "keeping all days"), 1u) << said;
-        EXPECT_NE(said.find("this one read forever (Keep all)"), std::string::npos) << said;
+        EXPECT_NE(said.find("this one read Keep all"), std::string::npos) << said;
         EXPECT_TRUE(fs::exists(oldDay));
         EXPECT_NE(snapshotText.find("\"unit\":\"lb\""), std::string::npos) << snapshotText;
         if (c.untilSaid) {

@@ -18,6 +18,7 @@
 #include "Foundation/Clock.hpp"
 #include "Foundation/Executor.hpp"
 #include "Foundation/OstrelJSON.hpp"
+#include "Settings/WriterCopies.hpp"
 #include "Store/CalibrationStore.hpp"
 #include "Store/DayStore.hpp"
 #include "TempDir.hpp"
@@ -53,10 +54,7 @@ void expectKeepingAll(const std::string& line, const std::vector<std::string>& n
 }
 
 TEST(SettledRetentionTest, AKeepPeriodIsFoundOnlyOnTwoReadsThatAgree) {
-    // 23:30 UTC: already the next day east of UTC, still the same day west of it.
     const Instant installed = OstrelJSON::parseDate("2025-09-01T23:30:00Z").value();
-    const FixedOffsetCalendar east(9 * 3600);
-    const FixedOffsetCalendar west(-4 * 3600);
     const std::string forever = "[General]\nostrel.retention=forever\n";
     const std::string bare = "[General]\nostrel.installedAt=x\n";
     const std::string tryAgain = "deleting old days is tried again at the next launch";
@@ -64,7 +62,6 @@ TEST(SettledRetentionTest, AKeepPeriodIsFoundOnlyOnTwoReadsThatAgree) {
         const char* what;
         KeepPeriodLook launch;
         KeepPeriodLook again;
-        const Calendar* calendar;
         std::optional<KeepPeriodFound> found;
         // What the line says, when every day is kept.
         std::vector<std::string> named = {};
@@ -75,42 +72,39 @@ TEST(SettledRetentionTest, AKeepPeriodIsFoundOnlyOnTwoReadsThatAgree) {
     };
     const std::vector<Case> cases = {
         {"the same chosen keep period", holding(forever, QString("forever")), holding(forever, QString("forever")),
-         &east, KeepPeriodFound::chosen(RetentionPolicy::forever)},
-        {"no keep period stored, east of UTC: the default, from the local date the settings were made on",
-         holding(bare, std::nullopt, installed), holding(bare, std::nullopt, installed), &east,
-         KeepPeriodFound::byDefault({2025, 9, 2})},
-        {"the same, west of UTC", holding(bare, std::nullopt, installed), holding(bare, std::nullopt, installed), &west,
-         KeepPeriodFound::byDefault({2025, 9, 1})},
+         KeepPeriodFound::chosen(RetentionPolicy::forever)},
+        {"no keep period stored: the default, for settings made at that moment", holding(bare, std::nullopt, installed),
+         holding(bare, std::nullopt, installed), KeepPeriodFound::byDefault(installed)},
         {"no keep period stored, and no moment the settings were made", holding(bare, std::nullopt),
-         holding(bare, std::nullopt), &east, std::nullopt, {settingsFile.string(), "ostrel.installedAt", "Settings →"}},
+         holding(bare, std::nullopt), std::nullopt, {settingsFile.string(), "ostrel.installedAt", "Settings →"}},
         {"where the system cannot tell of writers", holding("a", QString("d30")),
-         changed(holding("a", QString("d30")), [](auto& l) { l.writers = FileWriters::unknown; }), &east,
+         changed(holding("a", QString("d30")), [](auto& l) { l.writers = FileWriters::unknown; }),
          KeepPeriodFound::chosen(RetentionPolicy::d30)},
         {"the keep period changed between the reads", holding("[General]\nostrel.unit=lb\n", std::nullopt, installed),
-         holding(forever, QString("forever"), installed), &east, std::nullopt, {"changed", tryAgain}},
+         holding(forever, QString("forever"), installed), std::nullopt, {"changed", tryAgain}},
         {"the settings made between the reads", holding(bare, std::nullopt), holding(bare, std::nullopt, installed),
-         &east, std::nullopt, {"changed", tryAgain}},
+         std::nullopt, {"changed", tryAgain}},
         // The program's own saves between the reads: the launch noting itself.
         {"other text with the same keep period", holding(forever, QString("forever")),
-         holding(forever + "ostrel.launchedBefore=true\n", QString("forever"), installed), &east,
+         holding(forever + "ostrel.launchedBefore=true\n", QString("forever"), installed),
          KeepPeriodFound::chosen(RetentionPolicy::forever)},
         {"no settings at the launch's read", changed(holding("", std::nullopt), [](auto& l) { l.text = std::nullopt; }),
-         holding(forever, QString("forever")), &east, std::nullopt, {"held no settings as the launch read it", tryAgain}},
+         holding(forever, QString("forever")), std::nullopt, {"held no settings as the launch read it", tryAgain}},
         {"no settings when read again", holding(forever, QString("forever")),
-         changed(holding("", std::nullopt), [](auto& l) { l.text = std::nullopt; }), &east, std::nullopt,
+         changed(holding("", std::nullopt), [](auto& l) { l.text = std::nullopt; }), std::nullopt,
          {"held no settings when read again", tryAgain}},
         {"a writer at work at the read again", holding(forever, QString("forever")),
-         changed(holding(forever, QString("forever")), [](auto& l) { l.writers = FileWriters::some; }), &east,
-         std::nullopt, {"being written by another process", tryAgain}},
+         changed(holding(forever, QString("forever")), [](auto& l) { l.writers = FileWriters::some; }), std::nullopt,
+         {"being written by another process", tryAgain}},
         {"a writer at work at the launch's read",
          changed(holding(forever, QString("forever")), [](auto& l) { l.writers = FileWriters::some; }),
-         holding(forever, QString("forever")), &east, std::nullopt, {"being written by another process"}},
+         holding(forever, QString("forever")), std::nullopt, {"being written by another process"}},
         {"a settled keep period this version does not know", holding("y", QString("y2")), holding("y", QString("y2")),
-         &east, std::nullopt, {"\"y2\"", "Settings →"}},
+         std::nullopt, {"\"y2\"", "Settings →"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto settled = settledKeepPeriod(c.launch, c.again, *c.calendar);
+        const auto settled = settledKeepPeriod(c.launch, c.again);
         if (c.found) {
             ASSERT_TRUE(std::holds_alternative<KeepPeriodFound>(settled)) << std::get<KeepEveryDay>(settled).line;
             EXPECT_EQ(std::get<KeepPeriodFound>(settled), *c.found);
@@ -121,42 +115,96 @@ TEST(SettledRetentionTest, AKeepPeriodIsFoundOnlyOnTwoReadsThatAgree) {
     }
 }
 
-TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodTheLastLaunchFoundToo) {
-    const CivilDate madeOn{2026, 2, 18};
+// What the record holds of a keep period launches read unchanged from `since` on.
+KeepPeriodHeld heldSince(KeepPeriodFound found, std::optional<Instant> since, std::optional<CivilDate> floor = {},
+                         bool chosen = false) {
+    return {.found = found, .floor = floor, .since = since, .chosenInProgram = chosen};
+}
+
+TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodThatHeldTenMinutesAcrossLaunchesOrWasChosen) {
+    // 00:30 in Tokyo on 2026-02-18 is 10:30 the day before in New York.
+    const Instant madeAt = OstrelJSON::parseDate("2026-02-17T15:30:00Z").value();
+    const Instant now = OstrelJSON::parseDate("2026-06-01T12:00:00Z").value();
+    const FixedOffsetCalendar tokyo(9 * 3600);
+    const FixedOffsetCalendar newYork(-4 * 3600);
+    const CivilDate tokyoDay{2026, 2, 18};
+    const CivilDate newYorkDay{2026, 2, 17};
     const KeepPeriodFound d30 = KeepPeriodFound::chosen(RetentionPolicy::d30);
-    const KeepPeriodFound byDefault = KeepPeriodFound::byDefault(madeOn);
-    const std::string nextLaunch = "old days are deleted by it from the next launch if it stays so";
+    const KeepPeriodFound keepAll = KeepPeriodFound::chosen(RetentionPolicy::forever);
+    const KeepPeriodFound byDefault = KeepPeriodFound::byDefault(madeAt);
+    const Instant tenMinutesAgo = addSeconds(now, -keepPeriodHoldsS);
+    const std::string resume = "Settings → Privacy & Data";
     struct Case {
         const char* what;
         KeepPeriodFound found;
-        std::optional<KeepPeriodFound> last;
+        std::optional<KeepPeriodHeld> last;
+        const Calendar* calendar;
         std::optional<DeleteOldDays> deletes;
+        // What the record keeps for the next launch; nothing where it stays.
+        std::optional<KeepPeriodHeld> record;
+        // What the line says when every day is kept; no line where empty.
         std::vector<std::string> named = {};
     };
     const std::vector<Case> cases = {
-        {"a chosen keep period that held", d30, d30, DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}},
-        {"the default that held, with its floor", byDefault, byDefault,
-         DeleteOldDays{.policy = defaultRetention, .keepBefore = madeOn}},
-        {"no earlier keep period known", d30, std::nullopt, std::nullopt,
-         {"no keep period read at an earlier launch is known", "d30 (30 d)", nextLaunch}},
-        {"changed by hand from keep all to 30 days", d30, KeepPeriodFound::chosen(RetentionPolicy::forever),
-         std::nullopt, {"from forever (Keep all) to d30 (30 d)", nextLaunch}},
+        {"a chosen keep period read unchanged for ten minutes", d30, heldSince(d30, tenMinutesAgo), &tokyo,
+         DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, std::nullopt},
+        {"a second short of ten minutes", d30, heldSince(d30, addSeconds(tenMinutesAgo, 1)), &tokyo, std::nullopt,
+         std::nullopt, {"the keep period 30 days has been read unchanged only since 20:50", "21:01 (in 1 minute)", resume}},
+        {"no earlier keep period known", d30, std::nullopt, &tokyo, std::nullopt, heldSince(d30, now),
+         {"no keep period read at an earlier launch is known, and this one read 30 days",
+          "at a launch from 21:10 (in 10 minutes) on if it stays so", resume}},
+        {"changed by hand from keep all to 30 days", d30, heldSince(keepAll, addSeconds(now, -86'400)), &tokyo,
+         std::nullopt, heldSince(d30, now), {"from Keep all to 30 days", "in 10 minutes"}},
+        {"chosen in the program a moment ago", d30, heldSince(d30, now, {}, true), &tokyo,
+         DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, std::nullopt},
+        {"chosen in the program, then changed by hand", d30, heldSince(KeepPeriodFound::chosen(RetentionPolicy::y1), now, {}, true),
+         &tokyo, std::nullopt, heldSince(d30, now), {"from 1 year to 30 days"}},
+        // A wall clock set back since: no time has passed, and the ten minutes count from now.
+        {"a record from the future", d30, heldSince(d30, addSeconds(now, 3600)), &tokyo, std::nullopt,
+         heldSince(d30, now), {"only since 21:00", "in 10 minutes"}},
+        {"a record of the older form", d30, heldSince(d30, std::nullopt), &tokyo, std::nullopt, heldSince(d30, now),
+         {"the keep period 30 days is read for the first time by this version", "in 10 minutes"}},
+        {"the default that held, with its floor", byDefault, heldSince(byDefault, tenMinutesAgo, tokyoDay), &tokyo,
+         DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, std::nullopt},
+        // The same settings read west of where they were first: their date is a day earlier, the floor is not.
+        {"the default first read in Tokyo, now in New York", byDefault, heldSince(byDefault, tenMinutesAgo, tokyoDay),
+         &newYork, DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, std::nullopt},
+        {"the default first read in New York, now in Tokyo: the floor rises", byDefault,
+         heldSince(byDefault, tenMinutesAgo, newYorkDay), &tokyo,
+         DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, heldSince(byDefault, tenMinutesAgo, tokyoDay)},
+        {"the default recorded in the older form, by its date", byDefault,
+         heldSince(KeepPeriodFound{.stored = std::nullopt, .settingsMadeAt = std::nullopt}, std::nullopt, tokyoDay),
+         &newYork, std::nullopt, heldSince(byDefault, now, tokyoDay), {"none stored (the default, 90 days, for the days "
+                                                                       "since 2026-02-18)"}},
+        {"the default for settings made at another moment", byDefault,
+         heldSince(KeepPeriodFound::byDefault(addSeconds(madeAt, -86'400)), tenMinutesAgo, CivilDate{2026, 2, 17}),
+         &tokyo, std::nullopt, heldSince(byDefault, now, tokyoDay),
+         {"the settings now say they were made at 2026-02-17T15:30:00Z, not at 2026-02-16T15:30:00Z as last read"}},
         // The default spares the days older than the settings; a stored 90 days does not.
-        {"the default where 90 days were stored", byDefault, KeepPeriodFound::chosen(RetentionPolicy::d90),
-         std::nullopt, {"from d90 (90 d) to none stored (the default, 90 d, for the days since 2026-02-18)"}},
-        {"the default with settings made on another day", byDefault, KeepPeriodFound::byDefault({2026, 2, 17}),
-         std::nullopt, {"days since 2026-02-17) to none stored", "days since 2026-02-18)"}},
+        {"the default where 90 days were stored", byDefault,
+         heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), tenMinutesAgo), &tokyo, std::nullopt,
+         heldSince(byDefault, now, tokyoDay),
+         {"from 90 days to none stored (the default, 90 days, for the days since 2026-02-18)"}},
+        {"keep all read for the first time", keepAll, std::nullopt, &tokyo, std::nullopt, heldSince(keepAll, now),
+         {"keeping all days — no keep period read at an earlier launch is known, and this one read Keep all; Keep "
+          "all deletes no day"}},
+        {"keep all again, a moment later", keepAll, heldSince(keepAll, addSeconds(now, -5)), &tokyo, std::nullopt,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RetentionStep step = startupDeletion(c.found, c.last);
+        const StartupDecision decision = startupDeletion(c.found, c.last, now, *c.calendar);
+        EXPECT_EQ(decision.record, c.record);
         if (c.deletes) {
-            ASSERT_TRUE(std::holds_alternative<DeleteOldDays>(step)) << std::get<KeepEveryDay>(step).line;
-            EXPECT_EQ(std::get<DeleteOldDays>(step), *c.deletes);
+            ASSERT_TRUE(std::holds_alternative<DeleteOldDays>(decision.step)) << std::get<KeepEveryDay>(decision.step).line;
+            EXPECT_EQ(std::get<DeleteOldDays>(decision.step), *c.deletes);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<KeepEveryDay>(step));
-        expectKeepingAll(std::get<KeepEveryDay>(step).line, c.named);
+        ASSERT_TRUE(std::holds_alternative<KeepEveryDay>(decision.step));
+        const std::string& line = std::get<KeepEveryDay>(decision.step).line;
+        EXPECT_EQ(line.empty(), c.named.empty()) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        for (const std::string& name : c.named) EXPECT_NE(line.find(name), std::string::npos) << name << "\n" << line;
     }
 }
 
@@ -182,7 +230,7 @@ protected:
             .days = days,
             .clock = wall ? *wall : clock,
             .calendar = calendar,
-            .look = [this] { return lookAtKeepPeriod(file, FileSystem::real(), SettingsCheck{}); },
+            .look = [this] { return lookAtKeepPeriod(file, FileSystem::real(), SettingsCheck{}, copies); },
             .record = KeepPeriodRecord(dir.path()),
             .say = [this](const std::string& line) { said.push_back(line); },
             .outcome = [this](const std::string& text) { outcomes.push_back(text); }});
@@ -206,21 +254,30 @@ protected:
     std::shared_ptr<DayStore> days = std::make_shared<DayStore>(dir / "days", calibration);
     fs::path file = dir / "config" / "OstrelPosture.ini";
     KeepPeriodRecord record{dir.path()};
+    WriterCopies copies{dir.path()};
     fs::path oldDay;
     std::vector<std::string> said;
     std::vector<std::string> outcomes;
 };
 
-TEST_F(StartupRetentionTest, AKeepPeriodDeletesOnlyOnceItHeldAcrossLaunches) {
+TEST_F(StartupRetentionTest, AKeepPeriodDeletesOnlyOnceLaunchesReadItUnchangedForTenMinutes) {
     test::writeAll(file, "[General]\nostrel.retention=d90\n");
+    const Instant firstRead = addSeconds(clock.now(), 2.0);
     launch();
     EXPECT_TRUE(fs::exists(oldDay));
     EXPECT_EQ(outcomes, std::vector<std::string>{"kept every day"});
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said.front().find("no keep period read at an earlier launch is known"), std::string::npos) << said.front();
-    EXPECT_EQ(record.last(), KeepPeriodFound::chosen(RetentionPolicy::d90));
+    EXPECT_EQ(record.last(), heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), firstRead));
 
-    // The next launch: nothing before its read again, then the deletion.
+    // Launches back to back count for nothing: only the time since the first read does.
+    for (int again = 0; again < 3; ++again) launch();
+    EXPECT_TRUE(fs::exists(oldDay));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said.front().find("has been read unchanged only since"), std::string::npos) << said.front();
+
+    // Ten minutes after the first read: nothing before this launch's read again, then the deletion.
+    clock.set(addSeconds(firstRead, keepPeriodHoldsS - 2.0));
     said.clear();
     outcomes.clear();
     auto next = retention();
@@ -235,11 +292,25 @@ TEST_F(StartupRetentionTest, AKeepPeriodDeletesOnlyOnceItHeldAcrossLaunches) {
     EXPECT_TRUE(said.empty());
 }
 
-// A keep period the user chose in Settings is recorded as held: the next launch that reads it deletes by it.
-TEST_F(StartupRetentionTest, AKeepPeriodChosenInSettingsDeletesAtTheNextLaunch) {
-    ASSERT_TRUE(record.keep(KeepPeriodFound::chosen(RetentionPolicy::forever)));
-    recordChosenKeepPeriod(record, RetentionPolicy::d30, [this](const std::string& line) { said.push_back(line); });
+// A copy kept for a writer that holds what the save had not read keeps every day, whatever keep period held; a keep
+// period chosen in Settings since lets the next launch delete by it at once.
+TEST_F(StartupRetentionTest, ACopyHoldingAWritersTextKeepsEveryDayUntilAKeepPeriodIsChosen) {
     test::writeAll(file, "[General]\nostrel.retention=d30\n");
+    ASSERT_TRUE(record.keep(heldSince(KeepPeriodFound::chosen(RetentionPolicy::d30), addSeconds(clock.now(), -86'400))));
+    const fs::path kept = dir / "config" / "OstrelPosture.ini.kept";
+    const std::string read = "[General]\nostrel.retention=d30\n";
+    test::writeAll(kept, read + "ostrel.retention=forever\n");
+    ASSERT_TRUE(copies.remember(WriterCopy::of(kept, file, FileSystem::real().identify(kept).value(), read)));
+    launch();
+    EXPECT_TRUE(fs::exists(oldDay));
+    EXPECT_EQ(outcomes, std::vector<std::string>{"kept every day"});
+    ASSERT_EQ(said.size(), 1u);
+    expectKeepingAll(said.front(), {kept.string(), "look at it, then remove it or choose a keep period in Settings →"});
+
+    said.clear();
+    recordChosenKeepPeriod(record, copies, RetentionPolicy::d30, clock.now(),
+                           [this](const std::string& line) { said.push_back(line); });
+    EXPECT_TRUE(said.empty());
     launch();
     EXPECT_FALSE(fs::exists(oldDay));
     EXPECT_EQ(outcomes, std::vector<std::string>{"deleted 1 old day"});
@@ -249,7 +320,8 @@ TEST_F(StartupRetentionTest, AKeepPeriodChosenInSettingsDeletesAtTheNextLaunch) 
 // record as it was.
 TEST_F(StartupRetentionTest, SettingsThatChangeOrAreBeingWrittenBetweenTheReadsDeleteNothing) {
     const std::string users = "[General]\nostrel.retention=d90\n";
-    ASSERT_TRUE(record.keep(KeepPeriodFound::chosen(RetentionPolicy::d90)));
+    const KeepPeriodHeld held = heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), addSeconds(clock.now(), -86'400));
+    ASSERT_TRUE(record.keep(held));
     struct Case {
         const char* what;
         std::function<void()> meanwhile;  // between the reads
@@ -281,13 +353,14 @@ TEST_F(StartupRetentionTest, SettingsThatChangeOrAreBeingWrittenBetweenTheReadsD
         EXPECT_EQ(outcomes, std::vector<std::string>{"kept every day"});
         ASSERT_EQ(said.size(), 1u);
         EXPECT_NE(said.front().find(c.named), std::string::npos) << said.front();
-        EXPECT_EQ(record.last(), KeepPeriodFound::chosen(RetentionPolicy::d90));
+        EXPECT_EQ(record.last(), held);
     }
 }
 
 // A quit, or a keep period chosen in Settings, between the reads: nothing is read again, recorded or deleted.
 TEST_F(StartupRetentionTest, GivingWayRecordsAndDeletesNothing) {
-    ASSERT_TRUE(record.keep(KeepPeriodFound::chosen(RetentionPolicy::forever)));
+    const KeepPeriodHeld held = heldSince(KeepPeriodFound::chosen(RetentionPolicy::forever), clock.now());
+    ASSERT_TRUE(record.keep(held));
     test::writeAll(file, "[General]\nostrel.retention=d30\n");
     auto startup = retention();
     startup->start();
@@ -297,13 +370,14 @@ TEST_F(StartupRetentionTest, GivingWayRecordsAndDeletesNothing) {
     EXPECT_TRUE(fs::exists(oldDay));
     EXPECT_TRUE(outcomes.empty());
     EXPECT_TRUE(said.empty());
-    EXPECT_EQ(record.last(), KeepPeriodFound::chosen(RetentionPolicy::forever));
+    EXPECT_EQ(record.last(), held);
     EXPECT_EQ(worker.pendingTimers(), 0u);
 }
 
 // The reads are apart on the worker's timer: a wall clock set back between them delays nothing.
 TEST_F(StartupRetentionTest, AWallClockSetBackDoesNotDelayTheReadAgain) {
-    ASSERT_TRUE(record.keep(KeepPeriodFound::chosen(RetentionPolicy::d90)));
+    // Held for two hours on the wall clock, one of them taken back below.
+    ASSERT_TRUE(record.keep(heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), addSeconds(clock.now(), -7200))));
     test::writeAll(file, "[General]\nostrel.retention=d90\n");
     FakeClock wall(clock.now());
     auto startup = retention(&wall);
@@ -329,7 +403,7 @@ TEST_F(StartupRetentionTest, TheDefaultKeepsTheDaysBeforeTheSettingsLocalDateAnd
     }
     const fs::path recentDay = storeDay(95);
     test::writeAll(file, "[General]\nostrel.installedAt=" + installedAtText(installed).toStdString() + "\n");
-    ASSERT_TRUE(record.keep(KeepPeriodFound::byDefault(madeOn)));
+    ASSERT_TRUE(record.keep(heldSince(KeepPeriodFound::byDefault(installed), addSeconds(clock.now(), -keepPeriodHoldsS), madeOn)));
     launch();
     EXPECT_TRUE(fs::exists(oldDay));
     EXPECT_TRUE(fs::exists(dayBefore));

@@ -20,4 +20,11 @@ inline long countLines(const std::string& text, const std::string& line) {
     return count;
 }
 
+// How many lines of `text` begin with `start`.
+inline long countLinesStartingWith(const std::string& text, const std::string& start) {
+    long count = 0;
+    for (const std::string& each : linesOf(text)) count += each.starts_with(start) ? 1 : 0;
+    return count;
+}
+
 }  // namespace ostrel::test

@@ -106,4 +106,18 @@ std::span<const std::pair<RetentionPolicy, std::string_view>> retentionLabels() 
     return labels;
 }
 
+std::string_view retentionInWords(RetentionPolicy policy) {
+    switch (policy) {
+        case RetentionPolicy::d30:
+            return "30 days";
+        case RetentionPolicy::d90:
+            return "90 days";
+        case RetentionPolicy::y1:
+            return "1 year";
+        case RetentionPolicy::forever:
+            return "Keep all";
+    }
+    return rawValue(policy);
+}
+
 }  // namespace ostrel::SettingsLines

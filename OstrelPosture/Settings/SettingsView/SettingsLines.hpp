@@ -65,5 +65,7 @@ std::span<const std::pair<IconStyle, std::string_view>> iconStyleLabels();
 std::span<const std::pair<WeightUnit, std::string_view>> unitLabels();
 std::span<const std::pair<NudgeStyle, std::string_view>> nudgeStyleLabels();
 std::span<const std::pair<RetentionPolicy, std::string_view>> retentionLabels();
+// A keep period in words, as lines about it name it ("30 days", "Keep all"); its pill's label is the short form.
+std::string_view retentionInWords(RetentionPolicy policy);
 
 }  // namespace ostrel::SettingsLines
