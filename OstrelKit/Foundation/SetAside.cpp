@@ -126,9 +126,9 @@ Result<std::filesystem::path, FileError> keepMovedCopy(FileSystem& files, const 
                       [&](const std::filesystem::path& name) { return files.moveNoReplace(from, name); });
 }
 
-Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,
-                                                                           const std::filesystem::path& path,
-                                                                           std::string_view suffix) {
+Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(
+    const FileSystem& files, const std::filesystem::path& path, std::string_view suffix,
+    const std::function<bool(const std::filesystem::path&)>& counts) {
     auto names = files.list(path.parent_path());
     if (!names) {
         if (names.error().notFound()) return std::optional<std::filesystem::path>();
@@ -139,6 +139,7 @@ Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const
     for (const std::string& name : names.value()) {
         const auto parsed = parseSetAsideName(name, suffix);
         if (!parsed || parsed->original != original) continue;
+        if (counts && !counts(path.parent_path() / name)) continue;
         if (!latest || parsed->copy > latest->first) latest.emplace(parsed->copy, name);
     }
     if (!latest) return std::optional<std::filesystem::path>();

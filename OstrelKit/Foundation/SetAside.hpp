@@ -72,8 +72,9 @@ Result<std::filesystem::path, FileError> keepMovedCopy(FileSystem& files, const 
 // The latest set-aside copy of `path` lying beside it (the highest copy number), or nothing when there is none
 // (a missing folder holds none); with `suffix` keptCopySuffix, the latest kept copy. A folder that is there but
 // cannot be listed may hold one: that is the error.
-Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(const FileSystem& files,
-                                                                           const std::filesystem::path& path,
-                                                                           std::string_view suffix = setAsideSuffix);
+// Copies `counts` turns down are passed over, so an older copy that counts is not hidden behind a newer one.
+Result<std::optional<std::filesystem::path>, FileError> latestSetAsideCopy(
+    const FileSystem& files, const std::filesystem::path& path, std::string_view suffix = setAsideSuffix,
+    const std::function<bool(const std::filesystem::path&)>& counts = {});
 
 }  // namespace ostrel

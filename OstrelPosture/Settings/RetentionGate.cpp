@@ -22,34 +22,14 @@ std::string waiting(std::string_view why, std::string_view resume) {
     return keeping("all days", why, resume);
 }
 
-// Where the keep period is chosen, as the lines name it.
-std::string keepPeriodPlace() {
-    return fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
-}
-
 std::string chooseToResume() {
     return fmt::format("choose one in {} to resume deleting old days", keepPeriodPlace());
 }
 
-// The latest kept copy beside the settings file's name or, where the name leads elsewhere, beside the file it leads
-// to, where a save keeps the copy for a writer: nothing where there is none; a folder that cannot be listed is said
-// of the set-aside copies already.
-std::optional<std::filesystem::path> latestKeptCopy(const std::filesystem::path& file) {
-    std::vector<std::filesystem::path> places{file};
-    if (const auto landing = whereWritesLand(file); landing && landing.value() != file) places.push_back(landing.value());
-    std::optional<std::filesystem::path> latest;
-    for (const auto& place : places) {
-        const auto kept = latestSetAsideCopy(FileSystem::real(), place, keptCopySuffix);
-        if (kept && kept.value()) latest = kept.value();
-    }
-    return latest;
-}
-
 // Whether `kept` is a copy the save kept for a writer that holds just what the save had read: it keeps nothing the
 // settings file does not (the writer wrote nothing into it), however no keep period is stored.
-bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const WriterCopies& copies,
+bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const Result<std::vector<WriterCopy>, FileError>& remembered,
                           const Result<std::vector<WriterCopy>, FileError>& holding) {
-    const auto remembered = copies.all();
     if (!remembered || !holding) return false;
     const auto at = [&](const std::vector<WriterCopy>& list) {
         return std::find_if(list.begin(), list.end(), [&](const WriterCopy& copy) { return copy.copy == kept; });
@@ -60,13 +40,30 @@ bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const WriterCopies&
     return identity && copy->is(identity.value());
 }
 
+// The latest kept copy that may hold what the settings file does not, beside the settings file's name or, where the
+// name leads elsewhere, beside the file it leads to, where a save keeps the copy for a writer; a writer's copy that
+// holds just what its save read is passed over, and hides no older copy. Nothing where there is none; a folder that
+// cannot be listed is said of the set-aside copies already.
+std::optional<std::filesystem::path> latestKeptCopy(const std::filesystem::path& file, const WriterCopies& copies,
+                                                    const Result<std::vector<WriterCopy>, FileError>& holding) {
+    std::vector<std::filesystem::path> places{file};
+    if (const auto landing = whereWritesLand(file); landing && landing.value() != file) places.push_back(landing.value());
+    const auto remembered = copies.all();
+    const auto counts = [&](const std::filesystem::path& kept) { return !holdsOnlyWhatWasRead(kept, remembered, holding); };
+    std::optional<std::filesystem::path> latest;
+    for (const auto& place : places) {
+        const auto kept = latestSetAsideCopy(FileSystem::real(), place, keptCopySuffix, counts);
+        if (kept && kept.value()) latest = kept.value();
+    }
+    return latest;
+}
+
 // What the file says of the keep period: `stored` as read, beside the copies of it that lie there and those kept for
 // writers.
 KeepPeriodOnFile keepPeriodOf(const std::filesystem::path& file, std::optional<QVariant> stored, bool skipsLines,
                               const SettingsCheck& check, const WriterCopies& copies) {
     auto holding = copiesHoldingWrites(copies);
-    auto kept = latestKeptCopy(file);
-    if (kept && holdsOnlyWhatWasRead(*kept, copies, holding)) kept.reset();
+    auto kept = latestKeptCopy(file, copies, holding);
     return {.outcome = check.outcome,
             .fileIs = check.what,
             .resumesOnce = check.resumesOnce,
@@ -98,6 +95,10 @@ std::optional<std::string> writerCopiesWait(const Result<std::vector<WriterCopy>
 }
 
 }  // namespace
+
+std::string keepPeriodPlace() {
+    return fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
+}
 
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
     if (keep.outcome == SettingsCheck::Outcome::unreadable) {

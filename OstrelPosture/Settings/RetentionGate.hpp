@@ -56,6 +56,9 @@ KeepPeriodOnFile keepPeriodOnFile(const SettingsFile& settings, const SettingsCh
 KeepPeriodOnFile keepPeriodIn(const std::filesystem::path& file, const QVariantMap& values, bool skipsLines,
                               const SettingsCheck& check, const WriterCopies& copies);
 
+// Where the keep period is chosen, as the lines name it: Settings → Privacy & Data → "Keep my data for".
+std::string keepPeriodPlace();
+
 // The line of a start-up that deletes no old day because the settings were not settled (`why`): it tries again.
 std::string unsettledWait(std::string_view why);
 // The line of a start-up whose default keep period held back the days before the local date the settings were made on

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Foundation/SetAside.hpp"
+#include "Settings/RetentionGate.hpp"
 #include "Settings/SettingsFile.hpp"
 #include "Settings/SettingsRewrite.hpp"
 
@@ -107,8 +108,8 @@ CopySwept removeOutOfReach(FileSystem& files, const WriterCopy& copy) {
 std::string holdsMoreLine(const WriterCopy& copy) {
     return fmt::format("{} holds what another process wrote into the settings file {} after the program saved over "
                        "it — look at it and take what you need into the settings, then remove it, or choose a keep "
-                       "period in Settings → Privacy & Data → \"Keep my data for\"",
-                       copy.copy.string(), copy.settings.string());
+                       "period in {}",
+                       copy.copy.string(), copy.settings.string(), keepPeriodPlace());
 }
 
 }  // namespace

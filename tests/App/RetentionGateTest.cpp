@@ -162,5 +162,26 @@ TEST(RetentionGateTest, AKeptCopyBesideTheFileALinkLeadsToIsSeen) {
     EXPECT_NE(retentionWait(open()).value_or("").find("settings.ini.kept"), std::string::npos);
 }
 
+// A writer's copy that holds just what its save read keeps nothing of the user's, and hides no older kept copy that may:
+// a copy kept before a save dropped lines that were not settings still holds days back while no keep period is stored.
+TEST(RetentionGateTest, AWritersCopyHoldingOnlyWhatWasReadHidesNoOlderKeptCopy) {
+    test::TempDir dir;
+    const fs::path file = dir / "OstrelPosture.ini";
+    const std::string read = "[General]\nostrel.unit=lb\n";
+    test::writeAll(file, read);
+    WriterCopies copies(dir / "data");
+    const auto open = [&] {
+        return keepPeriodOnFile(*openSettingsFile(QString::fromStdString(file.string())), SettingsCheck{}, copies);
+    };
+    const fs::path writers = dir / "OstrelPosture.ini.kept-2";
+    test::writeAll(writers, read);
+    ASSERT_TRUE(copies.remember(WriterCopy::of(writers, file, FileSystem::real().identify(writers).value(), read)));
+    EXPECT_EQ(open().keptCopy, std::nullopt) << "the writer's copy alone holds nothing of the user's";
+
+    test::writeAll(dir / "OstrelPosture.ini.kept", "# keep all\n[General]\nostrel.retention=forever\n");
+    EXPECT_EQ(open().keptCopy, dir / "OstrelPosture.ini.kept");
+    EXPECT_NE(retentionWait(open()).value_or("").find("OstrelPosture.ini.kept"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ostrel
