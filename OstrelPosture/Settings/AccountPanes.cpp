@@ -36,7 +36,7 @@ OstSwitch* readOnlySwitch(bool on, const char* name, double opacity) {
     return shown;
 }
 
-QVBoxLayout* column(QWidget* host, int spacing, int paddingTop = 0, int paddingBottom = 0) {
+QVBoxLayout* paddedColumn(QWidget* host, int spacing, int paddingTop = 0, int paddingBottom = 0) {
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, paddingTop, 0, paddingBottom);
     layout->setSpacing(spacing);
@@ -88,7 +88,7 @@ std::string signedInDate(Instant at) {
 QWidget* guestPane(const AccountPaneContext& context) {
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("guestPane"));
-    QVBoxLayout* layout = column(pane, 0);
+    QVBoxLayout* layout = paddedColumn(pane, 0);
 
     auto* header = new QWidget;
     auto* headerLayout = new QHBoxLayout(header);
@@ -118,7 +118,7 @@ QWidget* guestPane(const AccountPaneContext& context) {
     layout->addWidget(SettingsBlocks::divider());
 
     auto* adds = new QWidget;
-    QVBoxLayout* addsLayout = column(adds, 8, blockPaddingPx, blockPaddingPx);
+    QVBoxLayout* addsLayout = paddedColumn(adds, 8, blockPaddingPx, blockPaddingPx);
     addsLayout->addWidget(
         paneText(Copy::acctAddsHeader, OstFont::tracked(OstFont::mono(9.5, QFont::Bold), 0.7), OstColor::stone500));
     for (std::string_view item : Copy::acctAddsItems) addsLayout->addWidget(SettingsBlocks::benefitRow(qstr(item)));
@@ -133,7 +133,7 @@ QWidget* guestPane(const AccountPaneContext& context) {
 QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& context) {
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("signedInPane"));
-    QVBoxLayout* layout = column(pane, 0);
+    QVBoxLayout* layout = paddedColumn(pane, 0);
     const std::string email = shownEmail(account);
 
     // Account card.
@@ -144,7 +144,7 @@ QWidget* signedInPane(const AccountInfo& account, const AccountPaneContext& cont
     cardLayout->addWidget(avatar(accountInitials(email)));
     cardLayout->addSpacing(12);
     auto* who = new QWidget;
-    QVBoxLayout* whoLayout = column(who, 2);
+    QVBoxLayout* whoLayout = paddedColumn(who, 2);
     auto* emailRow = new QHBoxLayout;
     emailRow->setSpacing(6);
     QLabel* shownAddress = paneText(email, OstFont::sans(13.5, QFont::Bold), OstColor::textStrong);
