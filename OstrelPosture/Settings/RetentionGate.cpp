@@ -44,11 +44,11 @@ bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const Result<std::v
 // name leads elsewhere, beside the file it leads to, where a save keeps the copy for a writer; a writer's copy that
 // holds just what its save read is passed over, and hides no older copy. Nothing where there is none; a folder that
 // cannot be listed is said of the set-aside copies already.
-std::optional<std::filesystem::path> latestKeptCopy(const std::filesystem::path& file, const WriterCopies& copies,
+std::optional<std::filesystem::path> latestKeptCopy(const std::filesystem::path& file,
+                                                    const Result<std::vector<WriterCopy>, FileError>& remembered,
                                                     const Result<std::vector<WriterCopy>, FileError>& holding) {
     std::vector<std::filesystem::path> places{file};
     if (const auto landing = whereWritesLand(file); landing && landing.value() != file) places.push_back(landing.value());
-    const auto remembered = copies.all();
     const auto counts = [&](const std::filesystem::path& kept) { return !holdsOnlyWhatWasRead(kept, remembered, holding); };
     std::optional<std::filesystem::path> latest;
     for (const auto& place : places) {
@@ -62,8 +62,10 @@ std::optional<std::filesystem::path> latestKeptCopy(const std::filesystem::path&
 // writers.
 KeepPeriodOnFile keepPeriodOf(const std::filesystem::path& file, std::optional<QVariant> stored, bool skipsLines,
                               const SettingsCheck& check, const WriterCopies& copies) {
-    auto holding = copiesHoldingWrites(copies);
-    auto kept = latestKeptCopy(file, copies, holding);
+    // The record is read once for both looks.
+    const auto remembered = copies.all();
+    auto holding = copiesHoldingWrites(remembered);
+    auto kept = latestKeptCopy(file, remembered, holding);
     return {.outcome = check.outcome,
             .fileIs = check.what,
             .resumesOnce = check.resumesOnce,

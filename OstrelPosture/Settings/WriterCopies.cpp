@@ -145,7 +145,11 @@ FileResult WriterCopies::keepPeriodChosen() {
 }
 
 Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(const WriterCopies& copies, const FileSystem& files) {
-    auto remembered = copies.all();
+    return copiesHoldingWrites(copies.all(), files);
+}
+
+Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(
+    const Result<std::vector<WriterCopy>, FileError>& remembered, const FileSystem& files) {
     if (!remembered) return failure(remembered.error());
     std::vector<WriterCopy> holding;
     for (const WriterCopy& copy : remembered.value()) {

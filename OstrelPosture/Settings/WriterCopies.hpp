@@ -79,6 +79,9 @@ private:
 // cannot be read.
 Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(const WriterCopies& copies,
                                                               const FileSystem& files = FileSystem::real());
+// The same of the copies already read from the record (WriterCopies::all).
+Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(
+    const Result<std::vector<WriterCopy>, FileError>& remembered, const FileSystem& files = FileSystem::real());
 
 // The data folder where this process remembers the copies it keeps for writers; nothing until set (a process without
 // one remembers them only while it runs). Set once, before the first save of the settings.
