@@ -1,9 +1,9 @@
 #include "MenuBar/BurstMarkRenderer.hpp"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
 
@@ -53,20 +53,22 @@ const QFont& numberFont() {
     return font;
 }
 
-// The number at the outline size, narrowed, laid out one character after the other (digits need no kerning), so
-// that the decimal point's own outline is known.
+// The number at the outline size, narrowed, each glyph's own outline placed one after the other by its design
+// advance (digits need no kerning), so that the decimal point's own outline is known. The glyphs are placed by
+// hand rather than by a text layout: a layout may set a glyph off by a fraction of a pixel depending on what the
+// process drew before, and the same number would then not always draw the same icon.
 BurstMarkRenderer::NumberMark designOutline(const QString& text) {
-    const QFontMetricsF metrics(numberFont());
+    const QRawFont face = QRawFont::fromFont(numberFont());
+    const QList<quint32> glyphs = face.glyphIndexesForString(text);
+    const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
     const QTransform narrow = QTransform::fromScale(numberWidthScale, 1);
     BurstMarkRenderer::NumberMark mark;
     double x = 0;
-    for (const QChar c : text) {
-        QPainterPath glyph;
-        glyph.addText(x, 0, numberFont(), QString(c));
-        glyph = narrow.map(glyph);
-        if (c == u'.') mark.decimalPoint = glyph.boundingRect();
+    for (qsizetype i = 0; i < std::min(glyphs.size(), advances.size()); ++i) {
+        const QPainterPath glyph = narrow.map(face.pathForGlyph(glyphs[i]).translated(x, 0));
+        if (i < text.size() && text[i] == u'.') mark.decimalPoint = glyph.boundingRect();
         mark.outline.addPath(glyph);
-        x += metrics.horizontalAdvance(c);
+        x += advances[i].x();
     }
     mark.bounds = mark.outline.boundingRect();
     return mark;
