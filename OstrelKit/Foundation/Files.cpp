@@ -408,8 +408,8 @@ FileIdentity identityAfterRename(int fd, const FileIdentity& beforeRename) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return beforeRename;
     const FileIdentity after = identityOf(st);
-    const bool onlyRenamed = after.device == beforeRename.device && after.inode == beforeRename.inode &&
-                             after.sizeBytes == beforeRename.sizeBytes && after.modifiedNs == beforeRename.modifiedNs;
+    const bool onlyRenamed = after.sameFile(beforeRename) && after.sizeBytes == beforeRename.sizeBytes &&
+                             after.modifiedNs == beforeRename.modifiedNs;
     return onlyRenamed ? after : beforeRename;
 }
 

@@ -45,6 +45,8 @@ struct FileIdentity {
     std::int64_t modifiedNs = 0;
     std::int64_t changedNs = 0;
     bool operator==(const FileIdentity&) const = default;
+    // Whether `other` is the same file (device and inode), whatever its size and times.
+    bool sameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
 };
 
 // Whether a read follows a symbolic link in the last component of its path. Our own files may be

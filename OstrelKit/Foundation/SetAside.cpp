@@ -115,7 +115,7 @@ Result<bool, FileError> takeBackSecondName(FileSystem& files, const std::filesys
         return failure(named.error());
     }
     const auto live = files.identify(landing);
-    if (!live || live.value().device != named.value().device || live.value().inode != named.value().inode) return false;
+    if (!live || !live.value().sameFile(named.value())) return false;
     if (FileResult removed = files.remove(copy); !removed) return failure(removed.error());
     return true;
 }

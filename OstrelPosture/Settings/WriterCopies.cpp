@@ -60,12 +60,20 @@ WriterCopy WriterCopy::of(fs::path copy, fs::path settings, const FileIdentity& 
             .keepPeriodChosenSince = false};
 }
 
-bool WriterCopy::holdsOnlyWhatWasRead(std::string_view text) const {
-    return text.size() == readBytes && sha256Hex(text) == readSha256;
+WriterCopy::Holds WriterCopy::holdsAt(const FileSystem& files, const fs::path& at,
+                                     const std::function<bool()>& openForWriting) const {
+    const auto identity = files.identify(at);
+    if (!identity) return identity.error().notFound() ? Holds::other : Holds::unreadable;
+    if (!is(identity.value())) return Holds::other;
+    if (openForWriting && openForWriting()) return Holds::held;
+    const auto text = files.readFile(at, ReadLimit::recordBytes, Links::refuse);
+    if (!text) return Holds::unreadable;
+    const bool onlyWhatWasRead = text.value().size() == readBytes && sha256Hex(text.value()) == readSha256;
+    return onlyWhatWasRead ? Holds::onlyWhatWasRead : Holds::more;
 }
 
 bool WriterCopy::is(const FileIdentity& identity) const {
-    return identity.device == device && identity.inode == inode;
+    return identity.sameFile(FileIdentity{.device = device, .inode = inode});
 }
 
 Json WriterCopy::toJson() const {
@@ -154,15 +162,9 @@ Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(
     std::vector<WriterCopy> holding;
     for (const WriterCopy& copy : remembered.value()) {
         if (copy.keepPeriodChosenSince) continue;
-        const auto identity = files.identify(copy.copy);
-        if (!identity) {
-            // Gone, or something else by now; a copy that cannot be looked at may still be there.
-            if (!identity.error().notFound()) holding.push_back(copy);
-            continue;
-        }
-        if (!copy.is(identity.value())) continue;
-        const auto text = files.readFile(copy.copy, ReadLimit::recordBytes, Links::refuse);
-        if (!text || !copy.holdsOnlyWhatWasRead(text.value())) holding.push_back(copy);
+        // Gone, or something else by now, holds nothing; a copy that cannot be looked at may still hold more.
+        const WriterCopy::Holds holds = copy.holdsAt(files, copy.copy);
+        if (holds == WriterCopy::Holds::unreadable || holds == WriterCopy::Holds::more) holding.push_back(copy);
     }
     return holding;
 }

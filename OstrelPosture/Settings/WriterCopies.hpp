@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,18 @@ struct WriterCopy {
     // The copy `copy` of `settings`, the file `identity` shows, kept when the save had read `textRead`.
     static WriterCopy of(std::filesystem::path copy, std::filesystem::path settings, const FileIdentity& identity,
                          std::string_view textRead);
-    // Whether `text` is just what the save had read.
-    bool holdsOnlyWhatWasRead(std::string_view text) const;
+    // What the file named `at` holds, looked at as this copy.
+    enum class Holds {
+        other,            // `at` leads to no file, or to another file than this copy
+        held,             // `openForWriting` said a process has it open for writing: it is not read then
+        unreadable,       // it cannot be looked at or read
+        onlyWhatWasRead,  // just what the save had read
+        more,             // more, or other, than the save had read
+    };
+    // `openForWriting`, where given, is asked once `at` is known to be this copy and before it is read, so that a
+    // writer that closed it before the question has its writes in what is read.
+    Holds holdsAt(const FileSystem& files, const std::filesystem::path& at,
+                  const std::function<bool()>& openForWriting = {}) const;
     // Whether `identity` is the file this copy is.
     bool is(const FileIdentity& identity) const;
 

@@ -16,23 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a look at a copy, under the name `at`, finds.
-enum class CopyState {
-    gone,        // `at` no longer leads to the file kept
-    held,        // a process has it open for writing, or the system cannot tell
-    unreadable,  // it cannot be looked at or read
-    holdsRead,   // just what the save had read
-    holdsMore,   // more, or other, than the save had read
-};
-
-CopyState lookAtCopy(FileSystem& files, const WriterCopy& copy, const fs::path& at) {
-    const auto identity = files.identify(at);
-    if (!identity) return identity.error().notFound() ? CopyState::gone : CopyState::unreadable;
-    if (!copy.is(identity.value())) return CopyState::gone;
-    if (writersOf(at, files) != FileWriters::none) return CopyState::held;
-    const auto text = files.readFile(at, ReadLimit::recordBytes, Links::refuse);
-    if (!text) return CopyState::unreadable;
-    return copy.holdsOnlyWhatWasRead(text.value()) ? CopyState::holdsRead : CopyState::holdsMore;
+// What a look at a copy under the name `at` finds: one a process has open for writing is held, and not read.
+WriterCopy::Holds lookAtCopy(FileSystem& files, const WriterCopy& copy, const fs::path& at) {
+    return copy.holdsAt(files, at, [&] { return writersOf(at, files) != FileWriters::none; });
 }
 
 // The file the copy was kept of, beside which it was named: its kept-copy name read back.
@@ -94,14 +80,14 @@ CopySwept removeOutOfReach(FileSystem& files, const WriterCopy& copy) {
         (void)files.removeAll(folder);
         return stays;
     }
-    const CopyState last = lookAtCopy(files, copy, hidden);
-    if (last == CopyState::holdsRead && files.remove(hidden)) {
+    const WriterCopy::Holds last = lookAtCopy(files, copy, hidden);
+    if (last == WriterCopy::Holds::onlyWhatWasRead && files.remove(hidden)) {
         (void)files.removeAll(folder);
         return {.outcome = CopySwept::Outcome::removed, .at = {}, .holdsMore = false};
     }
     return {.outcome = CopySwept::Outcome::stays,
             .at = putBack(files, copy, hidden, folder),
-            .holdsMore = last == CopyState::holdsMore};
+            .holdsMore = last == WriterCopy::Holds::more};
 }
 
 // The line for a copy that holds what its writer wrote after the save.
@@ -116,19 +102,19 @@ std::string holdsMoreLine(const WriterCopy& copy) {
 
 CopySwept sweepWriterCopy(FileSystem& files, const WriterCopy& copy) {
     switch (lookAtCopy(files, copy, copy.copy)) {
-        case CopyState::gone:
+        case WriterCopy::Holds::other:
             if (const auto back = bringBackHidden(files, copy)) {
                 WriterCopy found = copy;
                 found.copy = *back;
                 return sweepWriterCopy(files, found);
             }
             return {.outcome = CopySwept::Outcome::forgotten, .at = {}, .holdsMore = false};
-        case CopyState::held:
-        case CopyState::unreadable:
+        case WriterCopy::Holds::held:
+        case WriterCopy::Holds::unreadable:
             return {.outcome = CopySwept::Outcome::stays, .at = copy.copy, .holdsMore = false};
-        case CopyState::holdsMore:
+        case WriterCopy::Holds::more:
             return {.outcome = CopySwept::Outcome::stays, .at = copy.copy, .holdsMore = true};
-        case CopyState::holdsRead:
+        case WriterCopy::Holds::onlyWhatWasRead:
             break;
     }
     return removeOutOfReach(files, copy);
