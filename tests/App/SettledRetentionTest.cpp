@@ -423,6 +423,21 @@ TEST_F(StartupRetentionTest, ACopyHoldingAWritersTextKeepsEveryDayUntilAKeepPeri
     EXPECT_EQ(outcomes, std::vector<std::string>{"deleted 1 old day"});
 }
 
+// A keep period chosen in Settings on a clock behind the latest one a launch read keeps that clock, and holds from it;
+// a choice needs no time held, so the next launch deletes by it at once all the same.
+TEST_F(StartupRetentionTest, AChoiceOnAClockSetBackKeepsTheLatestClockRead) {
+    const Instant ahead = addSeconds(clock.now(), 86'400);
+    ASSERT_TRUE(record.keep(heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), addSeconds(ahead, -60), {}, false, ahead)));
+    recordChosenKeepPeriod(record, copies, RetentionPolicy::d30, clock.now(),
+                           [this](const std::string& line) { said.push_back(line); });
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(record.last(), heldSince(KeepPeriodFound::chosen(RetentionPolicy::d30), ahead, {}, true, ahead));
+    test::writeAll(file, "[General]\nostrel.retention=d30\n");
+    launch();
+    EXPECT_FALSE(fs::exists(oldDay));
+    EXPECT_EQ(outcomes, std::vector<std::string>{"deleted 1 old day"});
+}
+
 // What another program does to the file between the two reads; each keeps every day at this launch, and leaves the
 // record as it was.
 TEST_F(StartupRetentionTest, SettingsThatChangeOrAreBeingWrittenBetweenTheReadsDeleteNothing) {
