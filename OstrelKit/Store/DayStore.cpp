@@ -209,8 +209,8 @@ std::vector<DayLedger> DayStore::recentLocked(int limit) {
     return ledgers;
 }
 
-Result<std::vector<DayStore::PastSpan>, StoreError> DayStore::pastSpanLocked(RetentionPolicy policy, Instant now,
-                                                                            const std::optional<CivilDate>& keepBefore) {
+Result<std::vector<DayStore::PastSpan>, StoreError> DayStore::pastSpanLocked(
+    RetentionPolicy policy, Instant now, const std::optional<CivilDate>& keepBefore) {
     std::vector<PastSpan> past;
     auto spanS = retentionSpanS(policy);
     if (!spanS) return past;

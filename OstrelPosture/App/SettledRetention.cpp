@@ -76,7 +76,8 @@ std::variant<KeepPeriodFound, KeepEveryDay> settledKeepPeriod(const KeepPeriodLo
     const std::string file = again.keep.file.string();
     for (const KeepPeriodLook* look : {&launch, &again}) {
         const std::string_view when = look == &launch ? "as the launch read it" : "when read again";
-        if (!look->text) return keepingFor(unsettledWait(fmt::format("the settings file {} held no settings {}", file, when)));
+        if (!look->text)
+            return keepingFor(unsettledWait(fmt::format("the settings file {} held no settings {}", file, when)));
         if (look->writers == FileWriters::some) {
             return keepingFor(
                 unsettledWait(fmt::format("the settings file {} was being written by another process {}", file, when)));
@@ -114,8 +115,7 @@ StartupDecision startupDeletion(const KeepPeriodFound& found, std::optional<Inst
     const RetentionPolicy policy = found.stored.value_or(defaultRetention);
     const double heldS = secondsBetween(*held.since, now);
     if (policy == RetentionPolicy::forever) {
-        return {.step = keepingFor(same ? std::string() : keepAllLine(whatChanged(held, last))),
-                .record = record};
+        return {.step = keepingFor(same ? std::string() : keepAllLine(whatChanged(held, last))), .record = record};
     }
     const DeleteOldDays deletion{.policy = policy, .keepBefore = held.floor};
     if (held.chosenInProgram || heldS >= keepPeriodHoldsS) return {.step = deletion, .record = record};
@@ -127,10 +127,9 @@ StartupDecision startupDeletion(const KeepPeriodFound& found, std::optional<Inst
     }
     // At least one: the wait ends keepPeriodHoldsS after `since`, which may be after `now`.
     const int minutes = clampedTrunc<int>(std::ceil((keepPeriodHoldsS - heldS) / 60.0));
-    return {.step = KeepEveryDay{.line = heldKeepPeriodWait(why, localTime(addSeconds(now, minutes * 60.0), now, calendar),
-                                                            fmt::format("in {} {}", minutes,
-                                                                        minutes == 1 ? "minute" : "minutes")),
-                                 .waitsFor = deletion},
+    const std::string actsAt = localTime(addSeconds(now, minutes * 60.0), now, calendar);
+    const std::string actsIn = fmt::format("in {} {}", minutes, minutes == 1 ? "minute" : "minutes");
+    return {.step = KeepEveryDay{.line = heldKeepPeriodWait(why, actsAt, actsIn), .waitsFor = deletion},
             .record = record};
 }
 

@@ -24,9 +24,11 @@ TEST(KeepPeriodRecordTest, KeepsEachFormInItsOwnBytesAndReadsItBack) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {{.found = KeepPeriodFound::chosen(RetentionPolicy::forever), .floor = {}, .since = since, .chosenInProgram = false, .latestClock = {}},
+        {{.found = KeepPeriodFound::chosen(RetentionPolicy::forever), .floor = {}, .since = since,
+          .chosenInProgram = false, .latestClock = {}},
          R"({"chosen_in_program":false,"keep_period":"forever","since_ms":1767225600250})"},
-        {{.found = KeepPeriodFound::chosen(RetentionPolicy::y1), .floor = {}, .since = since, .chosenInProgram = true, .latestClock = {}},
+        {{.found = KeepPeriodFound::chosen(RetentionPolicy::y1), .floor = {}, .since = since, .chosenInProgram = true,
+          .latestClock = {}},
          R"({"chosen_in_program":true,"keep_period":"y1","since_ms":1767225600250})"},
         {{.found = KeepPeriodFound::byDefault(madeAt), .floor = CivilDate{2026, 2, 18}, .since = since,
           .chosenInProgram = false, .latestClock = {}},
@@ -62,7 +64,8 @@ TEST(KeepPeriodRecordTest, ARecordOfTheOlderFormIsReadWithoutSince) {
     };
     const std::vector<Case> cases = {
         {R"({"keep_period":"d30"})",
-         {.found = KeepPeriodFound::chosen(RetentionPolicy::d30), .floor = {}, .since = {}, .chosenInProgram = false, .latestClock = {}}},
+         {.found = KeepPeriodFound::chosen(RetentionPolicy::d30), .floor = {}, .since = {}, .chosenInProgram = false,
+          .latestClock = {}}},
         {R"({"keep_period":"default","settings_made_on":{"day":18,"month":2,"year":2026}})",
          {.found = {}, .floor = CivilDate{2026, 2, 18}, .since = {}, .chosenInProgram = false, .latestClock = {}}},
     };

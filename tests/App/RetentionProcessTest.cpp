@@ -221,7 +221,8 @@ TEST(RetentionProcessTest, AClockSetBackNeverShortensTheTenMinutes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Settings made long ago, so every clock here is after they were.
-        const PlantedHome home(settingsMadeAt(zone, localDateBefore(zone, 300), QTime(12, 0)) + "ostrel.retention=forever\n");
+        const PlantedHome home(settingsMadeAt(zone, localDateBefore(zone, 300), QTime(12, 0)) +
+                               "ostrel.retention=forever\n");
         const fs::path oldDay = home.plant(keyOf(localDateBefore(zone, 35)));
         launchUntilRetention(home, zone);
         std::string text = readAll(home.file);

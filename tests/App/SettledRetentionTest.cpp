@@ -176,16 +176,19 @@ TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodThatHeldTenMinutesAcrossLau
          {"only since 2026-06-02 20:59, and the system's clock is behind it, at 2026-06-01 21:00",
           "from 2026-06-02 21:10 on (in 1450 minutes)"}},
         {"a record from the future, without the latest clock", d30, heldSince(d30, addSeconds(now, 3600)), &tokyo,
-         std::nullopt, readAt(heldSince(d30, addSeconds(now, 3600)), addSeconds(now, 3600)), {"only since 22:00", "in 70 minutes"}},
-        {"found anew a day behind the latest clock read", d30, heldSince(keepAll, addSeconds(now, -86'400), {}, false, dayAhead),
-         &tokyo, std::nullopt, heldSince(d30, dayAhead, {}, false, dayAhead), {"from Keep all to 30 days", "in 1450 minutes"}},
+         std::nullopt, readAt(heldSince(d30, addSeconds(now, 3600)), addSeconds(now, 3600)),
+         {"only since 22:00", "in 70 minutes"}},
+        {"found anew a day behind the latest clock read", d30,
+         heldSince(keepAll, addSeconds(now, -86'400), {}, false, dayAhead), &tokyo, std::nullopt,
+         heldSince(d30, dayAhead, {}, false, dayAhead), {"from Keep all to 30 days", "in 1450 minutes"}},
         // Settings made anew after the record was kept: it counts as found now, chosen or not.
         {"a since before the settings were made", d30, heldSince(d30, addSeconds(madeAt, -3600), {}, true), &tokyo,
          std::nullopt, seen(heldSince(d30, now)), {"only since 21:00", "in 10 minutes"}, madeAt},
         {"a since after the settings were made", d30, heldSince(d30, tenMinutesAgo, {}, true), &tokyo,
          DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, seen(heldSince(d30, tenMinutesAgo, {}, true)),
          {}, madeAt},
-        {"a record of the older form", d30, heldSince(d30, std::nullopt), &tokyo, std::nullopt, seen(heldSince(d30, now)),
+        {"a record of the older form", d30, heldSince(d30, std::nullopt), &tokyo, std::nullopt,
+         seen(heldSince(d30, now)),
          {"the keep period 30 days is read for the first time by this version", "in 10 minutes"}},
         {"the default that held, with its floor", byDefault, heldSince(byDefault, tenMinutesAgo, tokyoDay, false, now),
          &tokyo, DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, std::nullopt},
@@ -195,11 +198,12 @@ TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodThatHeldTenMinutesAcrossLau
          seen(heldSince(byDefault, tenMinutesAgo, tokyoDay))},
         {"the default first read in New York, now in Tokyo: the floor rises", byDefault,
          heldSince(byDefault, tenMinutesAgo, newYorkDay), &tokyo,
-         DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, seen(heldSince(byDefault, tenMinutesAgo, tokyoDay))},
+         DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay},
+         seen(heldSince(byDefault, tenMinutesAgo, tokyoDay))},
         {"the default recorded in the older form, by its date", byDefault,
          heldSince(KeepPeriodFound{.stored = std::nullopt, .settingsMadeAt = std::nullopt}, std::nullopt, tokyoDay),
-         &newYork, std::nullopt, seen(heldSince(byDefault, now, tokyoDay)), {"none stored (the default, 90 days, for the days "
-                                                                             "since 2026-02-18)"}},
+         &newYork, std::nullopt, seen(heldSince(byDefault, now, tokyoDay)),
+         {"none stored (the default, 90 days, for the days since 2026-02-18)"}},
         {"the default for settings made at another moment", byDefault,
          heldSince(KeepPeriodFound::byDefault(addSeconds(madeAt, -86'400)), tenMinutesAgo, CivilDate{2026, 2, 17}),
          &tokyo, std::nullopt, seen(heldSince(byDefault, now, tokyoDay)),
@@ -228,7 +232,8 @@ TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodThatHeldTenMinutesAcrossLau
         const KeepEveryDay& keep = std::get<KeepEveryDay>(decision.step);
         EXPECT_EQ(keep.line.empty(), c.named.empty()) << keep.line;
         EXPECT_EQ(keep.line.find('\n'), std::string::npos) << keep.line;
-        for (const std::string& name : c.named) EXPECT_NE(keep.line.find(name), std::string::npos) << name << "\n" << keep.line;
+        for (const std::string& name : c.named)
+            EXPECT_NE(keep.line.find(name), std::string::npos) << name << "\n" << keep.line;
         // A wait names the deletion it holds back; Keep all holds back none.
         const RetentionPolicy policy = c.found.stored.value_or(defaultRetention);
         if (policy == RetentionPolicy::forever) {
@@ -275,7 +280,8 @@ TEST(SettledRetentionTest, TimeHeldIsCountedOnlyForward) {
         std::optional<KeepPeriodHeld> last = settled;
         for (const Launch& launch : c.launches) {
             SCOPED_TRACE(launch.atS);
-            const StartupDecision decision = startupDeletion(launch.found, std::nullopt, last, addSeconds(now, launch.atS), tokyo);
+            const StartupDecision decision =
+                startupDeletion(launch.found, std::nullopt, last, addSeconds(now, launch.atS), tokyo);
             EXPECT_EQ(std::holds_alternative<DeleteOldDays>(decision.step), launch.deletes);
             if (decision.record) last = decision.record;
         }
@@ -371,7 +377,8 @@ TEST_F(StartupRetentionTest, AKeepPeriodDeletesOnlyOnceLaunchesReadItUnchangedFo
 TEST_F(StartupRetentionTest, TheWaitIsSaidOnlyWhereAStoredDayWouldGo) {
     const std::string d30 = "[General]\nostrel.retention=d30\n";
     const std::string byDefault =
-        "[General]\nostrel.installedAt=" + installedAtText(addSeconds(clock.now(), -100 * secondsPerDay)).toStdString() + "\n";
+        "[General]\nostrel.installedAt=" +
+        installedAtText(addSeconds(clock.now(), -100 * secondsPerDay)).toStdString() + "\n";
     struct Case {
         const char* what;
         std::string settings;
@@ -427,7 +434,8 @@ TEST_F(StartupRetentionTest, ACopyHoldingAWritersTextKeepsEveryDayUntilAKeepPeri
 // a choice needs no time held, so the next launch deletes by it at once all the same.
 TEST_F(StartupRetentionTest, AChoiceOnAClockSetBackKeepsTheLatestClockRead) {
     const Instant ahead = addSeconds(clock.now(), 86'400);
-    ASSERT_TRUE(record.keep(heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), addSeconds(ahead, -60), {}, false, ahead)));
+    ASSERT_TRUE(record.keep(
+        heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), addSeconds(ahead, -60), {}, false, ahead)));
     recordChosenKeepPeriod(record, copies, RetentionPolicy::d30, clock.now(),
                            [this](const std::string& line) { said.push_back(line); });
     EXPECT_TRUE(said.empty());

@@ -377,7 +377,8 @@ TEST_F(DayStoreTest, RetentionHoldsBackTheDaysBeforeTheFloor) {
         std::set<std::string> removed;
         for (const DayKey& key : would.value()) removed.insert(DayStore::fileName(key));
         std::set<std::string> gone;
-        std::set_difference(stored.begin(), stored.end(), c.left.begin(), c.left.end(), std::inserter(gone, gone.end()));
+        std::set_difference(stored.begin(), stored.end(), c.left.begin(), c.left.end(),
+                            std::inserter(gone, gone.end()));
         EXPECT_EQ(removed, gone);
     }
 }
