@@ -209,25 +209,36 @@ std::vector<DayLedger> DayStore::recentLocked(int limit) {
     return ledgers;
 }
 
-Result<DayStore::Pruned, StoreError> DayStore::applyRetention(RetentionPolicy policy, Instant now,
-                                                              const RetentionLimits& limits) {
+Result<std::vector<DayStore::PastSpan>, StoreError> DayStore::pastSpanLocked(
+    RetentionPolicy policy, Instant now, const std::optional<CivilDate>& keepBefore) {
+    std::vector<PastSpan> past;
     auto spanS = retentionSpanS(policy);
-    if (!spanS) return Pruned{};
-    std::lock_guard lock(mutex_);
+    if (!spanS) return past;
     Instant cutoff = addSeconds(now, -*spanS);
     auto names = files_.list(directory_);
     if (!names) {
-        if (names.error().notFound()) return Pruned{};
+        if (names.error().notFound()) return past;
         return failure(StoreError::retentionFailed());
     }
-    Pruned pruned;
     for (const auto& name : names.value()) {
         if (!endsWith(name, jsonSuffix)) continue;
         auto key = dayKey(name);
         if (!key) continue;
         auto midnight = utcStartOfDayIfHeld(key->year, key->month, key->day);
         if (!midnight || *midnight >= cutoff) continue;
-        if (limits.keepBefore && key->civil() < *limits.keepBefore) {
+        past.push_back({.name = name, .key = *key, .keptBefore = keepBefore && key->civil() < *keepBefore});
+    }
+    return past;
+}
+
+Result<DayStore::Pruned, StoreError> DayStore::applyRetention(RetentionPolicy policy, Instant now,
+                                                              const RetentionLimits& limits) {
+    std::lock_guard lock(mutex_);
+    auto past = pastSpanLocked(policy, now, limits.keepBefore);
+    if (!past) return failure(past.error());
+    Pruned pruned;
+    for (const PastSpan& day : past.value()) {
+        if (day.keptBefore) {
             ++pruned.heldBack;
             continue;
         }
@@ -235,10 +246,22 @@ Result<DayStore::Pruned, StoreError> DayStore::applyRetention(RetentionPolicy po
             pruned.stopped = true;
             return pruned;
         }
-        if (!files_.remove(directory_ / name)) return failure(StoreError::retentionFailed());
+        if (!files_.remove(directory_ / day.name)) return failure(StoreError::retentionFailed());
         ++pruned.removed;
     }
     return pruned;
+}
+
+Result<std::vector<DayKey>, StoreError> DayStore::daysRetentionWouldRemove(RetentionPolicy policy, Instant now,
+                                                                           const std::optional<CivilDate>& keepBefore) {
+    std::lock_guard lock(mutex_);
+    auto past = pastSpanLocked(policy, now, keepBefore);
+    if (!past) return failure(past.error());
+    std::vector<DayKey> days;
+    for (const PastSpan& day : past.value()) {
+        if (!day.keptBefore) days.push_back(day.key);
+    }
+    return days;
 }
 
 Result<Unit, StoreError> DayStore::deleteAll() {

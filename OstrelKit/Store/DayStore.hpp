@@ -97,6 +97,10 @@ public:
     // what `limits` keeps. The first removal that fails stops the walk with retentionFailed; earlier
     // removals stand.
     Result<Pruned, StoreError> applyRetention(RetentionPolicy policy, Instant now, const RetentionLimits& limits = {});
+    // The days whose files applyRetention would remove now, in the folder's order, removing nothing; nothing for
+    // `forever` or a folder not made yet. A folder that cannot be listed gives retentionFailed.
+    Result<std::vector<DayKey>, StoreError> daysRetentionWouldRemove(RetentionPolicy policy, Instant now,
+                                                                     const std::optional<CivilDate>& keepBefore);
 
     // Removes every day file, set-aside file and left-over temporary file (every name ending in
     // ".json" or a set-aside name; a set-aside folder goes with its content), then clears the
@@ -136,6 +140,16 @@ private:
     void reportSaveFailure(const DayKey& day, const OstError& error, std::string_view reason);
     // The days of the day files, newest first.
     std::vector<DayKey> storedDaysLocked();
+    // A day file past the policy's span, and whether `keepBefore` keeps it.
+    struct PastSpan {
+        std::string name;
+        DayKey key;
+        bool keptBefore = false;
+    };
+    // The day files a pass of retention looks at: past the policy's span at `now`, in the folder's order; nothing for
+    // `forever` or a folder not made yet.
+    Result<std::vector<PastSpan>, StoreError> pastSpanLocked(RetentionPolicy policy, Instant now,
+                                                             const std::optional<CivilDate>& keepBefore);
 
     std::filesystem::path directory_;
     CalibrationStore& calibration_;

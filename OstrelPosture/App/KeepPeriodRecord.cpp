@@ -1,5 +1,7 @@
 #include "App/KeepPeriodRecord.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "Domain/DayLedger.hpp"
@@ -43,6 +45,7 @@ Json KeepPeriodHeld::toJson() const {
     OstrelJSON::ObjectWriter writer;
     writer.field("chosenInProgram", chosenInProgram);
     if (since) writer.field("sinceMs", millisecondsOf(*since));
+    if (latestClock) writer.field("latestClockMs", millisecondsOf(*latestClock));
     if (found.stored) return writer.field("keepPeriod", rawJson(*found.stored)).done();
     writer.field("keepPeriod", std::string(byDefaultText));
     if (found.settingsMadeAt) writer.field("settingsMadeAtMs", millisecondsOf(*found.settingsMadeAt));
@@ -56,6 +59,7 @@ KeepPeriodHeld KeepPeriodHeld::fromJson(const Json& json) {
     // The older form has neither: it counts as found now, and as not chosen.
     held.since = readMilliseconds(reader, "sinceMs");
     held.chosenInProgram = reader.optBool("chosenInProgram").value_or(false);
+    held.latestClock = readMilliseconds(reader, "latestClockMs");
     if (reader.reqString("keepPeriod") != byDefaultText) {
         held.found = KeepPeriodFound::chosen(readRaw<RetentionPolicy>(reader.require("keepPeriod"), reader.path("keepPeriod")));
         return held;
@@ -69,6 +73,16 @@ KeepPeriodHeld KeepPeriodHeld::fromJson(const Json& json) {
     held.found = KeepPeriodFound::byDefault(*madeAt);
     held.floor = readDate(reader, "floor");
     return held;
+}
+
+std::optional<Instant> KeepPeriodHeld::latestClockRead() const {
+    if (latestClock && since) return std::max(*latestClock, *since);
+    return latestClock ? latestClock : since;
+}
+
+Instant heldFrom(const std::optional<KeepPeriodHeld>& last, Instant now) {
+    const auto latest = last ? last->latestClockRead() : std::nullopt;
+    return latest ? std::max(*latest, now) : now;
 }
 
 std::string describe(const KeepPeriodFound& found, const std::optional<CivilDate>& floor) {

@@ -38,17 +38,30 @@ struct KeepPeriodHeld {
     std::optional<Instant> since;
     // The user chose it in the program since: it acts at once.
     bool chosenInProgram = false;
+    // The latest the system's wall clock read at any launch or choice that kept the record; nothing in a record
+    // written before it was kept.
+    std::optional<Instant> latestClock;
 
-    // {"chosen_in_program":false,"keep_period":"d30","since_ms":1767225600000}, or for the default
-    // {"chosen_in_program":false,"floor":{"day":18,"month":2,"year":2026},"keep_period":"default",
-    // "settings_made_at_ms":1771372800000,"since_ms":1767225600000}.
+    // {"chosen_in_program":false,"keep_period":"d30","latest_clock_ms":1767225900000,"since_ms":1767225600000}, or
+    // for the default {"chosen_in_program":false,"floor":{"day":18,"month":2,"year":2026},"keep_period":"default",
+    // "latest_clock_ms":1767225900000,"settings_made_at_ms":1771372800000,"since_ms":1767225600000}.
     OstrelJSON::Json toJson() const;
-    // Reads that form and the older one ({"keep_period":"d30"}, {"keep_period":"default","settings_made_on":{...}}).
-    // Throws DecodeError for any other form, an unknown keep period or a date that is not a real one.
+    // Reads that form, the same without the latest clock, and the older one ({"keep_period":"d30"},
+    // {"keep_period":"default","settings_made_on":{...}}). Throws DecodeError for any other form, an unknown keep
+    // period or a date that is not a real one.
     static KeepPeriodHeld fromJson(const OstrelJSON::Json& json);
+
+    // The latest wall clock the record shows a launch or a choice read: its latest clock, or its `since` where that
+    // is later or the only one; nothing where it shows none.
+    std::optional<Instant> latestClockRead() const;
 
     bool operator==(const KeepPeriodHeld&) const = default;
 };
+
+// When a keep period found or chosen anew at `now` (the system's wall clock) begins to hold, after `last`: now, or
+// the latest clock the record shows read, whichever is later. Time held is counted only forward, so a clock set back
+// counts none.
+Instant heldFrom(const std::optional<KeepPeriodHeld>& last, Instant now);
 
 // How a line names a keep period, in the words Settings uses: "30 days", or "none stored (the default, 90 days, for
 // the days since 2026-02-18)" with the default's floor.

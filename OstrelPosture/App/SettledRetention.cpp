@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Domain/DayLedger.hpp"
 #include "Foundation/Numbers.hpp"
 #include "Settings/SettingsStore.hpp"
 
@@ -12,12 +13,17 @@ namespace ostrel {
 
 namespace {
 
+// Every day kept for a reason no deletion waits behind.
+KeepEveryDay keepingFor(std::string line) {
+    return {.line = std::move(line), .waitsFor = std::nullopt};
+}
+
 // What one read found: the keep period, or why none is known.
 std::variant<KeepPeriodFound, KeepEveryDay> foundIn(const KeepPeriodLook& look) {
-    if (auto wait = retentionWait(look.keep)) return KeepEveryDay{*wait};
+    if (auto wait = retentionWait(look.keep)) return keepingFor(*wait);
     // retentionWait lets only a keep period this version knows through.
     if (look.keep.stored) return KeepPeriodFound::chosen(*SettingsText::readEnum<RetentionPolicy>(*look.keep.stored));
-    if (!look.installedAt) return KeepEveryDay{unknownInstallationWait(look.keep.file)};
+    if (!look.installedAt) return keepingFor(unknownInstallationWait(look.keep.file));
     return KeepPeriodFound::byDefault(*look.installedAt);
 }
 
@@ -34,9 +40,17 @@ std::optional<CivilDate> laterFloor(const std::optional<CivilDate>& recorded, co
     return std::max(*recorded, *now);
 }
 
-// "14:05" on `calendar`.
-std::string localTime(Instant at, const Calendar& calendar) {
+// "2026-06-02 14:05" on `calendar`.
+std::string localMoment(Instant at, const Calendar& calendar) {
     const LocalDateTime local = calendar.local(at);
+    return fmt::format("{} {:02}:{:02}", DayKey::from(local.date).text(), local.hour, local.minute);
+}
+
+// "14:05" on `calendar`, with its date where that is not the local date at `now` (a clock set back puts a record's
+// moments on another day).
+std::string localTime(Instant at, Instant now, const Calendar& calendar) {
+    const LocalDateTime local = calendar.local(at);
+    if (local.date != calendar.local(now).date) return localMoment(at, calendar);
     return fmt::format("{:02}:{:02}", local.hour, local.minute);
 }
 
@@ -62,10 +76,11 @@ std::variant<KeepPeriodFound, KeepEveryDay> settledKeepPeriod(const KeepPeriodLo
     const std::string file = again.keep.file.string();
     for (const KeepPeriodLook* look : {&launch, &again}) {
         const std::string_view when = look == &launch ? "as the launch read it" : "when read again";
-        if (!look->text) return KeepEveryDay{unsettledWait(fmt::format("the settings file {} held no settings {}", file, when))};
+        if (!look->text)
+            return keepingFor(unsettledWait(fmt::format("the settings file {} held no settings {}", file, when)));
         if (look->writers == FileWriters::some) {
-            return KeepEveryDay{
-                unsettledWait(fmt::format("the settings file {} was being written by another process {}", file, when))};
+            return keepingFor(
+                unsettledWait(fmt::format("the settings file {} was being written by another process {}", file, when)));
         }
     }
     // Only what decides the deletion has to agree: the program's own saves between the reads (the launch noting
@@ -73,21 +88,26 @@ std::variant<KeepPeriodFound, KeepEveryDay> settledKeepPeriod(const KeepPeriodLo
     auto found = foundIn(again);
     if (std::holds_alternative<KeepEveryDay>(found)) return found;
     if (foundIn(launch) != found) {
-        return KeepEveryDay{unsettledWait(fmt::format("the settings file {} changed after the launch read it", file))};
+        return keepingFor(unsettledWait(fmt::format("the settings file {} changed after the launch read it", file)));
     }
     return found;
 }
 
-StartupDecision startupDeletion(const KeepPeriodFound& found, const std::optional<KeepPeriodHeld>& last, Instant now,
-                                const Calendar& calendar) {
+StartupDecision startupDeletion(const KeepPeriodFound& found, std::optional<Instant> settingsMadeAt,
+                                const std::optional<KeepPeriodHeld>& last, Instant now, const Calendar& calendar) {
     std::optional<CivilDate> madeOn;
     if (found.settingsMadeAt) madeOn = calendar.local(*found.settingsMadeAt).date;
-    KeepPeriodHeld held{.found = found, .floor = madeOn, .since = now, .chosenInProgram = false};
+    // The latest clock read, this launch's included, and so when a keep period found anew holds from.
+    const Instant latest = heldFrom(last, now);
+    KeepPeriodHeld held{
+        .found = found, .floor = madeOn, .since = latest, .chosenInProgram = false, .latestClock = latest};
     const bool same = last && sameKeepPeriod(last->found, found);
-    if (same) {
-        held.since = last->since ? std::min(*last->since, now) : now;
+    // A `since` before the settings were made is none the program wrote for them.
+    const bool sinceHolds = same && last->since && !(settingsMadeAt && *last->since < *settingsMadeAt);
+    if (same) held.floor = laterFloor(last->floor, madeOn);
+    if (sinceHolds) {
+        held.since = last->since;
         held.chosenInProgram = last->chosenInProgram;
-        held.floor = laterFloor(last->floor, madeOn);
     }
     std::optional<KeepPeriodHeld> record;
     if (last != held) record = held;
@@ -95,19 +115,22 @@ StartupDecision startupDeletion(const KeepPeriodFound& found, const std::optiona
     const RetentionPolicy policy = found.stored.value_or(defaultRetention);
     const double heldS = secondsBetween(*held.since, now);
     if (policy == RetentionPolicy::forever) {
-        return {.step = KeepEveryDay{same ? std::string() : keepAllLine(whatChanged(held, last))}, .record = record};
+        return {.step = keepingFor(same ? std::string() : keepAllLine(whatChanged(held, last))), .record = record};
     }
-    if (held.chosenInProgram || heldS >= keepPeriodHoldsS)
-        return {.step = DeleteOldDays{.policy = policy, .keepBefore = held.floor}, .record = record};
-    const std::string why = same && last->since
-                                ? fmt::format("the keep period {} has been read unchanged only since {}",
-                                              describe(found, held.floor), localTime(*held.since, calendar))
-                                : whatChanged(held, last);
-    // Between one and ten: the record's `since` is never after `now`.
+    const DeleteOldDays deletion{.policy = policy, .keepBefore = held.floor};
+    if (held.chosenInProgram || heldS >= keepPeriodHoldsS) return {.step = deletion, .record = record};
+    std::string why = whatChanged(held, last);
+    if (same && last->since) {
+        why = fmt::format("the keep period {} has been read unchanged only since {}", describe(found, held.floor),
+                          localTime(*held.since, now, calendar));
+        if (heldS < 0) why += fmt::format(", and the system's clock is behind it, at {}", localMoment(now, calendar));
+    }
+    // At least one: the wait ends keepPeriodHoldsS after `since`, which may be after `now`.
     const int minutes = clampedTrunc<int>(std::ceil((keepPeriodHoldsS - heldS) / 60.0));
-    const std::string actsFrom = fmt::format("{} (in {} {})", localTime(addSeconds(now, minutes * 60.0), calendar),
-                                             minutes, minutes == 1 ? "minute" : "minutes");
-    return {.step = KeepEveryDay{heldKeepPeriodWait(why, actsFrom)}, .record = record};
+    const std::string actsAt = localTime(addSeconds(now, minutes * 60.0), now, calendar);
+    const std::string actsIn = fmt::format("in {} {}", minutes, minutes == 1 ? "minute" : "minutes");
+    return {.step = KeepEveryDay{.line = heldKeepPeriodWait(why, actsAt, actsIn), .waitsFor = deletion},
+            .record = record};
 }
 
 }  // namespace ostrel

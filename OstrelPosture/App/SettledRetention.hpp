@@ -32,6 +32,9 @@ struct DeleteOldDays {
 // empty: the user keeps all).
 struct KeepEveryDay {
     std::string line;
+    // The deletion a keep period not yet held long enough waits to do: the line needs saying only where it would
+    // remove a stored day.
+    std::optional<DeleteOldDays> waitsFor;
     bool operator==(const KeepEveryDay&) const = default;
 };
 using RetentionStep = std::variant<DeleteOldDays, KeepEveryDay>;
@@ -50,15 +53,18 @@ struct StartupDecision {
     bool operator==(const StartupDecision&) const = default;
 };
 
-// What the start-up deletes at `now` (the system's wall clock) by the keep period it `found`, against what the record
-// holds (`last`; nothing where no earlier one is known). The same keep period (the default with the settings made at
-// the same moment, whatever the zone) keeps its `since`, its mark of a choice, and the later of its floor and the
-// local date on `calendar`, the user's, the settings were made on: a floor never falls, so no zone makes a day
-// deletable that a launch kept as older than the settings. A `since` in the future counts as now; a record of the
-// older form as found now. It deletes by the keep period once it was chosen in the program or has held for
+// What the start-up deletes at `now` (the system's wall clock) by the keep period it `found` in settings made at
+// `settingsMadeAt` (nothing where the read holds no such moment), against what the record holds (`last`; nothing
+// where no earlier one is known). Time held is counted only forward: the record keeps the latest clock read, a keep
+// period found anew holds from now or from that clock, whichever is later, and the same keep period (the default with
+// the settings made at the same moment, whatever the zone) keeps its `since`, even one after `now` (no time has
+// passed then), its mark of a choice, and the later of its floor and the local date on `calendar`, the user's, the
+// settings were made on: a floor never falls, so no zone makes a day deletable that a launch kept as older than the
+// settings. A record of the older form, or with a `since` before the settings were made (none the program wrote for
+// them), counts as found now. It deletes by the keep period once it was chosen in the program or has held for
 // keepPeriodHoldsS; otherwise every day is kept, and the line says what changed or since when it held, and from when
 // it acts. Keep all deletes nothing, and says so where it is new.
-StartupDecision startupDeletion(const KeepPeriodFound& found, const std::optional<KeepPeriodHeld>& last, Instant now,
-                                const Calendar& calendar);
+StartupDecision startupDeletion(const KeepPeriodFound& found, std::optional<Instant> settingsMadeAt,
+                                const std::optional<KeepPeriodHeld>& last, Instant now, const Calendar& calendar);
 
 }  // namespace ostrel

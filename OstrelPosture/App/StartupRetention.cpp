@@ -35,7 +35,8 @@ struct StartupRetention::State {
     // On the worker, `settle` after the launch's read: reads again, and deletes by what has held.
     void readAgain(const KeepPeriodLook& launch) {
         if (gaveWay) return;
-        const auto settled = settledKeepPeriod(launch, parts.look());
+        const KeepPeriodLook again = parts.look();
+        const auto settled = settledKeepPeriod(launch, again);
         if (const auto* keep = std::get_if<KeepEveryDay>(&settled)) {
             keepEveryDay(*keep);
             return;
@@ -44,7 +45,7 @@ struct StartupRetention::State {
         const auto last = parts.record.last();
         // A choice made meanwhile was recorded after this, on the same worker.
         if (gaveWay) return;
-        const auto decision = startupDeletion(found, last, parts.clock.now(), parts.calendar);
+        const auto decision = startupDeletion(found, again.installedAt, last, parts.clock.now(), parts.calendar);
         if (decision.record) {
             if (auto unrecorded = keepRecorded(parts.record, *decision.record)) parts.say(*unrecorded);
         }
@@ -54,8 +55,16 @@ struct StartupRetention::State {
     }
 
     void keepEveryDay(const KeepEveryDay& keep) {
-        if (!keep.line.empty()) parts.say(keep.line);
+        if (!keep.line.empty() && holdsBackADay(keep)) parts.say(keep.line);
         parts.outcome("kept every day");
+    }
+
+    // Whether the wait keeps a stored day its deletion would remove; where the days cannot be listed, it may.
+    bool holdsBackADay(const KeepEveryDay& keep) const {
+        if (!keep.waitsFor) return true;
+        const auto days =
+            parts.days->daysRetentionWouldRemove(keep.waitsFor->policy, parts.clock.now(), keep.waitsFor->keepBefore);
+        return !days || !days.value().empty();
     }
 
     void prune(const DeleteOldDays& deletion) {
@@ -91,8 +100,13 @@ void StartupRetention::giveWay() {
 
 void recordChosenKeepPeriod(KeepPeriodRecord& record, WriterCopies& copies, RetentionPolicy chosen, Instant now,
                             const std::function<void(const std::string&)>& say) {
-    const KeepPeriodHeld held{
-        .found = KeepPeriodFound::chosen(chosen), .floor = std::nullopt, .since = now, .chosenInProgram = true};
+    // The latest clock read stays, never lowered by a clock set back.
+    const Instant latest = heldFrom(record.last(), now);
+    const KeepPeriodHeld held{.found = KeepPeriodFound::chosen(chosen),
+                              .floor = std::nullopt,
+                              .since = latest,
+                              .chosenInProgram = true,
+                              .latestClock = latest};
     if (auto unrecorded = keepRecorded(record, held)) say(*unrecorded);
     if (const auto marked = copies.keepPeriodChosen(); !marked) {
         say(fmt::format("the keep period chosen cannot be noted in {} ({}), so the copies of the settings file kept "

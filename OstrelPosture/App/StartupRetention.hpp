@@ -20,7 +20,8 @@ class DayStore;
 // clock set back delays nothing); what the two reads agree on (settledKeepPeriod) is compared with the record of the
 // keep period launches read unchanged, since when, or the user chose (startupDeletion), and old days go only by one
 // that held ten minutes on the wall clock, or was chosen. The record is brought up to date for the next launch.
-// Otherwise one line says why every day is kept at this launch. Nothing waits on the window's thread.
+// Otherwise one line says why every day is kept at this launch; none where the keep period still to hold would remove
+// no stored day (a first launch has none). Nothing waits on the window's thread.
 //
 // It gives way to a quit and to a keep period chosen in Settings (giveWay): nothing is read, recorded or deleted after
 // it, and a deletion under way stops before its next removal.
@@ -61,8 +62,8 @@ private:
 };
 
 // Records the keep period the user chose in Settings at `now`, for the next launch's start-up to delete by at once,
-// and marks every copy kept for a writer so far as superseded by the choice; on the worker. Says one line (through
-// `say`) for each that fails.
+// and marks every copy kept for a writer so far as superseded by the choice; on the worker. The record keeps the
+// latest clock read, never lowered by a clock set back. Says one line (through `say`) for each that fails.
 void recordChosenKeepPeriod(KeepPeriodRecord& record, WriterCopies& copies, RetentionPolicy chosen, Instant now,
                             const std::function<void(const std::string&)>& say);
 

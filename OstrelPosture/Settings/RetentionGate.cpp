@@ -174,10 +174,11 @@ std::string olderThanSettingsWait(CivilDate madeOn) {
                    chooseToResume());
 }
 
-std::string heldKeepPeriodWait(std::string_view why, std::string_view actsFrom) {
-    return waiting(why, fmt::format("old days are deleted by it at a launch from {} on if it stays so, or at once when "
-                                    "a keep period is chosen in {}",
-                                    actsFrom, keepPeriodPlace()));
+std::string heldKeepPeriodWait(std::string_view why, std::string_view actsAt, std::string_view actsIn) {
+    return waiting(why,
+                   fmt::format("old days are deleted by it at a launch from {} on ({}), if it stays so, or at once "
+                               "when a keep period is chosen in {}",
+                               actsAt, actsIn, keepPeriodPlace()));
 }
 
 std::string keepAllLine(std::string_view why) {

@@ -65,9 +65,9 @@ std::string unsettledWait(std::string_view why);
 // (`madeOn`): they were kept under a keep period that is no longer known.
 std::string olderThanSettingsWait(CivilDate madeOn);
 // The line of a start-up that deletes no old day because the keep period it found has not held long enough across
-// launches (`why` says what changed or since when it held): old days are deleted by it at a launch from `actsFrom`
-// on ("14:05, in 10 minutes") if it stays so.
-std::string heldKeepPeriodWait(std::string_view why, std::string_view actsFrom);
+// launches (`why` says what changed or since when it held): old days are deleted by it at a launch from `actsAt`
+// ("14:05") on, that is `actsIn` ("in 10 minutes"), if it stays so.
+std::string heldKeepPeriodWait(std::string_view why, std::string_view actsAt, std::string_view actsIn);
 // The line of a start-up that found "Keep all" newly (`why` says what changed): it deletes no day.
 std::string keepAllLine(std::string_view why);
 // The line of a start-up that would delete by the default keep period but finds no moment the settings in `file` were

@@ -18,19 +18,29 @@ TEST(KeepPeriodRecordTest, KeepsEachFormInItsOwnBytesAndReadsItBack) {
     // Whole milliseconds, as the record keeps them.
     const Instant since{std::chrono::milliseconds(1'767'225'600'250)};
     const Instant madeAt{std::chrono::milliseconds(1'771'372'800'500)};
+    const Instant latest{std::chrono::milliseconds(1'767'225'900'750)};
     struct Case {
         KeepPeriodHeld held;
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {{.found = KeepPeriodFound::chosen(RetentionPolicy::forever), .floor = {}, .since = since, .chosenInProgram = false},
+        {{.found = KeepPeriodFound::chosen(RetentionPolicy::forever), .floor = {}, .since = since,
+          .chosenInProgram = false, .latestClock = {}},
          R"({"chosen_in_program":false,"keep_period":"forever","since_ms":1767225600250})"},
-        {{.found = KeepPeriodFound::chosen(RetentionPolicy::y1), .floor = {}, .since = since, .chosenInProgram = true},
+        {{.found = KeepPeriodFound::chosen(RetentionPolicy::y1), .floor = {}, .since = since, .chosenInProgram = true,
+          .latestClock = {}},
          R"({"chosen_in_program":true,"keep_period":"y1","since_ms":1767225600250})"},
         {{.found = KeepPeriodFound::byDefault(madeAt), .floor = CivilDate{2026, 2, 18}, .since = since,
-          .chosenInProgram = false},
+          .chosenInProgram = false, .latestClock = {}},
          R"({"chosen_in_program":false,"floor":{"day":18,"month":2,"year":2026},"keep_period":"default",)"
          R"("settings_made_at_ms":1771372800500,"since_ms":1767225600250})"},
+        {{.found = KeepPeriodFound::chosen(RetentionPolicy::d30), .floor = {}, .since = since, .chosenInProgram = false,
+          .latestClock = latest},
+         R"({"chosen_in_program":false,"keep_period":"d30","latest_clock_ms":1767225900750,"since_ms":1767225600250})"},
+        {{.found = KeepPeriodFound::byDefault(madeAt), .floor = CivilDate{2026, 2, 18}, .since = since,
+          .chosenInProgram = true, .latestClock = latest},
+         R"({"chosen_in_program":true,"floor":{"day":18,"month":2,"year":2026},"keep_period":"default",)"
+         R"("latest_clock_ms":1767225900750,"settings_made_at_ms":1771372800500,"since_ms":1767225600250})"},
     };
     const test::TempDir dir;
     // In a data folder not made yet, as at a first launch.
@@ -54,9 +64,10 @@ TEST(KeepPeriodRecordTest, ARecordOfTheOlderFormIsReadWithoutSince) {
     };
     const std::vector<Case> cases = {
         {R"({"keep_period":"d30"})",
-         {.found = KeepPeriodFound::chosen(RetentionPolicy::d30), .floor = {}, .since = {}, .chosenInProgram = false}},
+         {.found = KeepPeriodFound::chosen(RetentionPolicy::d30), .floor = {}, .since = {}, .chosenInProgram = false,
+          .latestClock = {}}},
         {R"({"keep_period":"default","settings_made_on":{"day":18,"month":2,"year":2026}})",
-         {.found = {}, .floor = CivilDate{2026, 2, 18}, .since = {}, .chosenInProgram = false}},
+         {.found = {}, .floor = CivilDate{2026, 2, 18}, .since = {}, .chosenInProgram = false, .latestClock = {}}},
     };
     const test::TempDir dir;
     const KeepPeriodRecord record(dir.path());
@@ -81,6 +92,7 @@ TEST(KeepPeriodRecordTest, ARecordThatCannotBeReadAsOneIsNone) {
         R"({"keep_period":"d30","since_ms":1e30})",
         R"({"keep_period":"d30","since_ms":"1767225600000"})",
         R"({"keep_period":"d30","since_ms":1767225600000,"chosen_in_program":"yes"})",
+        R"({"keep_period":"d30","since_ms":1767225600000,"latest_clock_ms":"later"})",
     };
     const test::TempDir dir;
     const KeepPeriodRecord record(dir.path());

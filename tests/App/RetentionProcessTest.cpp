@@ -46,6 +46,8 @@ const UserZone newYork{"America/New_York", "<-05>5", -5 * 3600};
 
 // A home for the launches: the settings file holding `settings`, and the day files planted in it.
 struct PlantedHome {
+    // A fresh home, as a new user's first launch finds it: no settings file, no day.
+    PlantedHome() = default;
     explicit PlantedHome(const std::string& settings) {
         fs::create_directories(file.parent_path());
         writeAll(file, settings);
@@ -187,7 +189,7 @@ TEST(RetentionProcessTest, AKeepPeriodChangedByHandDeletesOnlyOnceItHeldTenMinut
     said = launchUntilRetention(home, zone);
     EXPECT_TRUE(fs::exists(oldDay)) << said;
     EXPECT_EQ(countLinesStartingWith(said, changed), 1) << said;
-    EXPECT_NE(said.find("(in 10 minutes) on if it stays so, or at once when a keep period is chosen in Settings → "
+    EXPECT_NE(said.find(" on (in 10 minutes), if it stays so, or at once when a keep period is chosen in Settings → "
                         "Privacy & Data → \"Keep my data for\""),
               std::string::npos)
         << said;
@@ -199,6 +201,51 @@ TEST(RetentionProcessTest, AKeepPeriodChangedByHandDeletesOnlyOnceItHeldTenMinut
     said = launchUntilRetention(home, zone, [] {}, tenMinutesOnS);
     EXPECT_FALSE(fs::exists(oldDay)) << said;
     EXPECT_EQ(said.find(keepingAll), std::string::npos) << said;
+}
+
+// "Keep all", settled, changed by hand to 30 days: launches now, with the system's clock a day behind, and seconds
+// later on the right clock keep the 35-day-old day, whichever of them first read the change; the time held counts from
+// the latest clock a launch read. A launch ten minutes on deletes it.
+TEST(RetentionProcessTest, AClockSetBackNeverShortensTheTenMinutes) {
+    const UserZone& zone = tokyo;
+    const int dayBehind = -86'400;
+    struct Case {
+        const char* what;
+        // Seconds each launch's clock is moved on from the system's.
+        std::vector<int> keptAt;
+    };
+    const std::vector<Case> cases = {
+        {"first read on the right clock", {0, dayBehind, 0}},
+        {"first read a day behind", {dayBehind, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Settings made long ago, so every clock here is after they were.
+        const PlantedHome home(settingsMadeAt(zone, localDateBefore(zone, 300), QTime(12, 0)) +
+                               "ostrel.retention=forever\n");
+        const fs::path oldDay = home.plant(keyOf(localDateBefore(zone, 35)));
+        launchUntilRetention(home, zone);
+        std::string text = readAll(home.file);
+        const std::string forever = "ostrel.retention=forever\n";
+        ASSERT_NE(text.find(forever), std::string::npos) << text;
+        writeAll(home.file, text.replace(text.find(forever), forever.size(), "ostrel.retention=d30\n"));
+        for (const int shiftS : c.keptAt) {
+            SCOPED_TRACE(shiftS);
+            const std::string said = launchUntilRetention(home, zone, [] {}, shiftS);
+            EXPECT_TRUE(fs::exists(oldDay)) << said;
+            EXPECT_EQ(countLinesStartingWith(said, keepingAll), 1) << said;
+        }
+        const std::string said = launchUntilRetention(home, zone, [] {}, tenMinutesOnS);
+        EXPECT_FALSE(fs::exists(oldDay)) << said;
+    }
+}
+
+// A new user's first launch: no day is stored, so nothing waits to be deleted and no line says why every day is kept.
+TEST(RetentionProcessTest, AFirstLaunchWithNoDayToDeleteSaysNoRetentionLine) {
+    const PlantedHome home;
+    const std::string said = launchUntilRetention(home, tokyo);
+    EXPECT_NE(said.find(std::string(retentionOutcome) + "kept every day\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("OSTREL: keeping"), std::string::npos) << said;
 }
 
 // Another program writes the settings by name in two goes, the first without a keep period, and the program is

@@ -115,10 +115,16 @@ TEST(SettledRetentionTest, AKeepPeriodIsFoundOnlyOnTwoReadsThatAgree) {
     }
 }
 
-// What the record holds of a keep period launches read unchanged from `since` on.
+// What the record holds of a keep period launches read unchanged from `since` on, the latest clock read `latest`.
 KeepPeriodHeld heldSince(KeepPeriodFound found, std::optional<Instant> since, std::optional<CivilDate> floor = {},
-                         bool chosen = false) {
-    return {.found = found, .floor = floor, .since = since, .chosenInProgram = chosen};
+                         bool chosen = false, std::optional<Instant> latest = {}) {
+    return {.found = found, .floor = floor, .since = since, .chosenInProgram = chosen, .latestClock = latest};
+}
+
+// The record as a launch leaves it that read the clock at `at`.
+KeepPeriodHeld readAt(KeepPeriodHeld held, Instant at) {
+    held.latestClock = at;
+    return held;
 }
 
 TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodThatHeldTenMinutesAcrossLaunchesOrWasChosen) {
@@ -144,56 +150,78 @@ TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodThatHeldTenMinutesAcrossLau
         std::optional<KeepPeriodHeld> record;
         // What the line says when every day is kept; no line where empty.
         std::vector<std::string> named = {};
+        // When the settings were made, as the launch read it.
+        std::optional<Instant> settingsMadeAt = {};
     };
+    const auto seen = [&](const KeepPeriodHeld& held) { return readAt(held, now); };
+    const Instant dayAhead = addSeconds(now, 86'400);
     const std::vector<Case> cases = {
         {"a chosen keep period read unchanged for ten minutes", d30, heldSince(d30, tenMinutesAgo), &tokyo,
-         DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, std::nullopt},
-        {"a second short of ten minutes", d30, heldSince(d30, addSeconds(tenMinutesAgo, 1)), &tokyo, std::nullopt,
-         std::nullopt, {"the keep period 30 days has been read unchanged only since 20:50", "21:01 (in 1 minute)", resume}},
-        {"no earlier keep period known", d30, std::nullopt, &tokyo, std::nullopt, heldSince(d30, now),
+         DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, seen(heldSince(d30, tenMinutesAgo))},
+        {"a second short of ten minutes", d30, heldSince(d30, addSeconds(tenMinutesAgo, 1), {}, false, now), &tokyo,
+         std::nullopt, std::nullopt,
+         {"the keep period 30 days has been read unchanged only since 20:50", "21:01 on (in 1 minute), if", resume}},
+        {"no earlier keep period known", d30, std::nullopt, &tokyo, std::nullopt, seen(heldSince(d30, now)),
          {"no keep period read at an earlier launch is known, and this one read 30 days",
-          "at a launch from 21:10 (in 10 minutes) on if it stays so", resume}},
+          "at a launch from 21:10 on (in 10 minutes), if it stays so", resume}},
         {"changed by hand from keep all to 30 days", d30, heldSince(keepAll, addSeconds(now, -86'400)), &tokyo,
-         std::nullopt, heldSince(d30, now), {"from Keep all to 30 days", "in 10 minutes"}},
+         std::nullopt, seen(heldSince(d30, now)), {"from Keep all to 30 days", "in 10 minutes"}},
         {"chosen in the program a moment ago", d30, heldSince(d30, now, {}, true), &tokyo,
-         DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, std::nullopt},
+         DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, seen(heldSince(d30, now, {}, true))},
         {"chosen in the program, then changed by hand", d30, heldSince(KeepPeriodFound::chosen(RetentionPolicy::y1), now, {}, true),
-         &tokyo, std::nullopt, heldSince(d30, now), {"from 1 year to 30 days"}},
-        // A wall clock set back since: no time has passed, and the ten minutes count from now.
-        {"a record from the future", d30, heldSince(d30, addSeconds(now, 3600)), &tokyo, std::nullopt,
-         heldSince(d30, now), {"only since 21:00", "in 10 minutes"}},
-        {"a record of the older form", d30, heldSince(d30, std::nullopt), &tokyo, std::nullopt, heldSince(d30, now),
+         &tokyo, std::nullopt, seen(heldSince(d30, now)), {"from 1 year to 30 days"}},
+        // A wall clock set back since the record was kept: no time has passed, and nothing moves back.
+        {"a launch a day behind the record", d30, heldSince(d30, addSeconds(dayAhead, -5), {}, false, dayAhead), &tokyo,
+         std::nullopt, std::nullopt,
+         {"only since 2026-06-02 20:59, and the system's clock is behind it, at 2026-06-01 21:00",
+          "from 2026-06-02 21:10 on (in 1450 minutes)"}},
+        {"a record from the future, without the latest clock", d30, heldSince(d30, addSeconds(now, 3600)), &tokyo,
+         std::nullopt, readAt(heldSince(d30, addSeconds(now, 3600)), addSeconds(now, 3600)),
+         {"only since 22:00", "in 70 minutes"}},
+        {"found anew a day behind the latest clock read", d30,
+         heldSince(keepAll, addSeconds(now, -86'400), {}, false, dayAhead), &tokyo, std::nullopt,
+         heldSince(d30, dayAhead, {}, false, dayAhead), {"from Keep all to 30 days", "in 1450 minutes"}},
+        // Settings made anew after the record was kept: it counts as found now, chosen or not.
+        {"a since before the settings were made", d30, heldSince(d30, addSeconds(madeAt, -3600), {}, true), &tokyo,
+         std::nullopt, seen(heldSince(d30, now)), {"only since 21:00", "in 10 minutes"}, madeAt},
+        {"a since after the settings were made", d30, heldSince(d30, tenMinutesAgo, {}, true), &tokyo,
+         DeleteOldDays{.policy = RetentionPolicy::d30, .keepBefore = {}}, seen(heldSince(d30, tenMinutesAgo, {}, true)),
+         {}, madeAt},
+        {"a record of the older form", d30, heldSince(d30, std::nullopt), &tokyo, std::nullopt,
+         seen(heldSince(d30, now)),
          {"the keep period 30 days is read for the first time by this version", "in 10 minutes"}},
-        {"the default that held, with its floor", byDefault, heldSince(byDefault, tenMinutesAgo, tokyoDay), &tokyo,
-         DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, std::nullopt},
+        {"the default that held, with its floor", byDefault, heldSince(byDefault, tenMinutesAgo, tokyoDay, false, now),
+         &tokyo, DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, std::nullopt},
         // The same settings read west of where they were first: their date is a day earlier, the floor is not.
         {"the default first read in Tokyo, now in New York", byDefault, heldSince(byDefault, tenMinutesAgo, tokyoDay),
-         &newYork, DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, std::nullopt},
+         &newYork, DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay},
+         seen(heldSince(byDefault, tenMinutesAgo, tokyoDay))},
         {"the default first read in New York, now in Tokyo: the floor rises", byDefault,
          heldSince(byDefault, tenMinutesAgo, newYorkDay), &tokyo,
-         DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay}, heldSince(byDefault, tenMinutesAgo, tokyoDay)},
+         DeleteOldDays{.policy = defaultRetention, .keepBefore = tokyoDay},
+         seen(heldSince(byDefault, tenMinutesAgo, tokyoDay))},
         {"the default recorded in the older form, by its date", byDefault,
          heldSince(KeepPeriodFound{.stored = std::nullopt, .settingsMadeAt = std::nullopt}, std::nullopt, tokyoDay),
-         &newYork, std::nullopt, heldSince(byDefault, now, tokyoDay), {"none stored (the default, 90 days, for the days "
-                                                                       "since 2026-02-18)"}},
+         &newYork, std::nullopt, seen(heldSince(byDefault, now, tokyoDay)),
+         {"none stored (the default, 90 days, for the days since 2026-02-18)"}},
         {"the default for settings made at another moment", byDefault,
          heldSince(KeepPeriodFound::byDefault(addSeconds(madeAt, -86'400)), tenMinutesAgo, CivilDate{2026, 2, 17}),
-         &tokyo, std::nullopt, heldSince(byDefault, now, tokyoDay),
+         &tokyo, std::nullopt, seen(heldSince(byDefault, now, tokyoDay)),
          {"the settings now say they were made at 2026-02-17T15:30:00Z, not at 2026-02-16T15:30:00Z as last read"}},
         // The default spares the days older than the settings; a stored 90 days does not.
         {"the default where 90 days were stored", byDefault,
          heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), tenMinutesAgo), &tokyo, std::nullopt,
-         heldSince(byDefault, now, tokyoDay),
+         seen(heldSince(byDefault, now, tokyoDay)),
          {"from 90 days to none stored (the default, 90 days, for the days since 2026-02-18)"}},
-        {"keep all read for the first time", keepAll, std::nullopt, &tokyo, std::nullopt, heldSince(keepAll, now),
+        {"keep all read for the first time", keepAll, std::nullopt, &tokyo, std::nullopt, seen(heldSince(keepAll, now)),
          {"keeping all days — no keep period read at an earlier launch is known, and this one read Keep all; Keep "
           "all deletes no day"}},
         {"keep all again, a moment later", keepAll, heldSince(keepAll, addSeconds(now, -5)), &tokyo, std::nullopt,
-         std::nullopt},
+         seen(heldSince(keepAll, addSeconds(now, -5)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const StartupDecision decision = startupDeletion(c.found, c.last, now, *c.calendar);
+        const StartupDecision decision = startupDeletion(c.found, c.settingsMadeAt, c.last, now, *c.calendar);
         EXPECT_EQ(decision.record, c.record);
         if (c.deletes) {
             ASSERT_TRUE(std::holds_alternative<DeleteOldDays>(decision.step)) << std::get<KeepEveryDay>(decision.step).line;
@@ -201,10 +229,62 @@ TEST(SettledRetentionTest, OldDaysGoOnlyByAKeepPeriodThatHeldTenMinutesAcrossLau
             continue;
         }
         ASSERT_TRUE(std::holds_alternative<KeepEveryDay>(decision.step));
-        const std::string& line = std::get<KeepEveryDay>(decision.step).line;
-        EXPECT_EQ(line.empty(), c.named.empty()) << line;
-        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-        for (const std::string& name : c.named) EXPECT_NE(line.find(name), std::string::npos) << name << "\n" << line;
+        const KeepEveryDay& keep = std::get<KeepEveryDay>(decision.step);
+        EXPECT_EQ(keep.line.empty(), c.named.empty()) << keep.line;
+        EXPECT_EQ(keep.line.find('\n'), std::string::npos) << keep.line;
+        for (const std::string& name : c.named)
+            EXPECT_NE(keep.line.find(name), std::string::npos) << name << "\n" << keep.line;
+        // A wait names the deletion it holds back; Keep all holds back none.
+        const RetentionPolicy policy = c.found.stored.value_or(defaultRetention);
+        if (policy == RetentionPolicy::forever) {
+            EXPECT_EQ(keep.waitsFor, std::nullopt);
+        } else {
+            ASSERT_TRUE(keep.waitsFor);
+            EXPECT_EQ(keep.waitsFor->policy, policy);
+        }
+    }
+}
+
+// Launches one after another, each keeping the record the one before left, on clocks set back and put right: the ten
+// minutes count from the latest clock any launch read, never from a clock behind it.
+TEST(SettledRetentionTest, TimeHeldIsCountedOnlyForward) {
+    const Instant now = OstrelJSON::parseDate("2026-06-01T12:00:00Z").value();
+    const FixedOffsetCalendar tokyo(9 * 3600);
+    const KeepPeriodFound d30 = KeepPeriodFound::chosen(RetentionPolicy::d30);
+    const KeepPeriodFound y1 = KeepPeriodFound::chosen(RetentionPolicy::y1);
+    // "Keep all", settled long ago, last read five seconds before the first launch below.
+    const KeepPeriodHeld settled =
+        heldSince(KeepPeriodFound::chosen(RetentionPolicy::forever), addSeconds(now, -30 * 86'400.0), {}, false,
+                  addSeconds(now, -5));
+    const double dayBehind = -86'400;
+    struct Launch {
+        // Seconds from `now` the launch's clock reads.
+        double atS;
+        KeepPeriodFound found;
+        bool deletes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Launch> launches;
+    };
+    const std::vector<Case> cases = {
+        {"a launch a day behind after the first read",
+         {{0, d30, false}, {dayBehind, d30, false}, {3, d30, false}, {599, d30, false}, {600, d30, true}}},
+        {"the first read a day behind: it holds from the latest clock read",
+         {{dayBehind, d30, false}, {3, d30, false}, {594, d30, false}, {595, d30, true}}},
+        {"the latest clock kept across a launch behind, and changed by hand behind it",
+         {{0, d30, false}, {dayBehind, d30, false}, {dayBehind + 10, y1, false}, {599, y1, false}, {600, y1, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<KeepPeriodHeld> last = settled;
+        for (const Launch& launch : c.launches) {
+            SCOPED_TRACE(launch.atS);
+            const StartupDecision decision =
+                startupDeletion(launch.found, std::nullopt, last, addSeconds(now, launch.atS), tokyo);
+            EXPECT_EQ(std::holds_alternative<DeleteOldDays>(decision.step), launch.deletes);
+            if (decision.record) last = decision.record;
+        }
     }
 }
 
@@ -268,7 +348,7 @@ TEST_F(StartupRetentionTest, AKeepPeriodDeletesOnlyOnceLaunchesReadItUnchangedFo
     EXPECT_EQ(outcomes, std::vector<std::string>{"kept every day"});
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said.front().find("no keep period read at an earlier launch is known"), std::string::npos) << said.front();
-    EXPECT_EQ(record.last(), heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), firstRead));
+    EXPECT_EQ(record.last(), readAt(heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), firstRead), firstRead));
 
     // Launches back to back count for nothing: only the time since the first read does.
     for (int again = 0; again < 3; ++again) launch();
@@ -292,6 +372,40 @@ TEST_F(StartupRetentionTest, AKeepPeriodDeletesOnlyOnceLaunchesReadItUnchangedFo
     EXPECT_TRUE(said.empty());
 }
 
+// A keep period not yet held long enough keeps every day, and says so only where a stored day is one it would delete:
+// a first launch with nothing old to keep says nothing.
+TEST_F(StartupRetentionTest, TheWaitIsSaidOnlyWhereAStoredDayWouldGo) {
+    const std::string d30 = "[General]\nostrel.retention=d30\n";
+    const std::string byDefault =
+        "[General]\nostrel.installedAt=" +
+        installedAtText(addSeconds(clock.now(), -100 * secondsPerDay)).toStdString() + "\n";
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::vector<int> daysAgo;
+        bool said;
+    };
+    const std::vector<Case> cases = {
+        {"no day stored", d30, {}, false},
+        {"a day within the keep period", d30, {10}, false},
+        {"a day past the default but older than the settings", byDefault, {200}, false},
+        {"a day the keep period would delete", d30, {10, 40}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "days");
+        fs::remove(record.file());
+        test::writeAll(file, c.settings);
+        std::vector<fs::path> stored;
+        for (int daysAgo : c.daysAgo) stored.push_back(storeDay(daysAgo));
+        launch();
+        for (const fs::path& day : stored) EXPECT_TRUE(fs::exists(day)) << day;
+        EXPECT_EQ(outcomes, std::vector<std::string>{"kept every day"});
+        ASSERT_EQ(said.size(), c.said ? 1u : 0u);
+        if (c.said) expectKeepingAll(said.front(), {"no keep period read at an earlier launch is known"});
+    }
+}
+
 // A copy kept for a writer that holds what the save had not read keeps every day, whatever keep period held; a keep
 // period chosen in Settings since lets the next launch delete by it at once.
 TEST_F(StartupRetentionTest, ACopyHoldingAWritersTextKeepsEveryDayUntilAKeepPeriodIsChosen) {
@@ -311,6 +425,22 @@ TEST_F(StartupRetentionTest, ACopyHoldingAWritersTextKeepsEveryDayUntilAKeepPeri
     recordChosenKeepPeriod(record, copies, RetentionPolicy::d30, clock.now(),
                            [this](const std::string& line) { said.push_back(line); });
     EXPECT_TRUE(said.empty());
+    launch();
+    EXPECT_FALSE(fs::exists(oldDay));
+    EXPECT_EQ(outcomes, std::vector<std::string>{"deleted 1 old day"});
+}
+
+// A keep period chosen in Settings on a clock behind the latest one a launch read keeps that clock, and holds from it;
+// a choice needs no time held, so the next launch deletes by it at once all the same.
+TEST_F(StartupRetentionTest, AChoiceOnAClockSetBackKeepsTheLatestClockRead) {
+    const Instant ahead = addSeconds(clock.now(), 86'400);
+    ASSERT_TRUE(record.keep(
+        heldSince(KeepPeriodFound::chosen(RetentionPolicy::d90), addSeconds(ahead, -60), {}, false, ahead)));
+    recordChosenKeepPeriod(record, copies, RetentionPolicy::d30, clock.now(),
+                           [this](const std::string& line) { said.push_back(line); });
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(record.last(), heldSince(KeepPeriodFound::chosen(RetentionPolicy::d30), ahead, {}, true, ahead));
+    test::writeAll(file, "[General]\nostrel.retention=d30\n");
     launch();
     EXPECT_FALSE(fs::exists(oldDay));
     EXPECT_EQ(outcomes, std::vector<std::string>{"deleted 1 old day"});

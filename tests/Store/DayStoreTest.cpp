@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -345,7 +346,8 @@ TEST_F(DayStoreTest, RetentionRemovesExactlyTheDaysPastThePolicy) {
     EXPECT_TRUE(std::filesystem::exists(dayPath({2024, 4, 1})));
 }
 
-// A floor keeps the days before its date, past the policy's span or not; its own day is not before it.
+// A floor keeps the days before its date, past the policy's span or not; its own day is not before it. Asked first,
+// the store names just the days the pass then removes, and removes none of them.
 TEST_F(DayStoreTest, RetentionHoldsBackTheDaysBeforeTheFloor) {
     const Instant now = OstrelJSON::parseDate("2025-03-31T12:00:00Z").value();
     struct Case {
@@ -364,10 +366,20 @@ TEST_F(DayStoreTest, RetentionHoldsBackTheDaysBeforeTheFloor) {
         std::filesystem::remove_all(days);
         for (auto key : {DayKey{2025, 1, 14}, DayKey{2025, 1, 15}, DayKey{2025, 2, 1}, DayKey{2025, 3, 2}})
             storeFile(ledgerFor(key, 1));
+        const std::set<std::string> stored = namesIn(days);
+        const auto would = store.daysRetentionWouldRemove(RetentionPolicy::d30, now, c.floor);
+        ASSERT_TRUE(would);
+        EXPECT_EQ(namesIn(days), stored);
         auto pruned = store.applyRetention(RetentionPolicy::d30, now, {.keepBefore = c.floor, .goOn = {}});
         ASSERT_TRUE(pruned);
         EXPECT_EQ(pruned.value(), c.pruned);
         EXPECT_EQ(namesIn(days), c.left);
+        std::set<std::string> removed;
+        for (const DayKey& key : would.value()) removed.insert(DayStore::fileName(key));
+        std::set<std::string> gone;
+        std::set_difference(stored.begin(), stored.end(), c.left.begin(), c.left.end(),
+                            std::inserter(gone, gone.end()));
+        EXPECT_EQ(removed, gone);
     }
 }
 
