@@ -1085,6 +1085,44 @@ TEST(SettingsFileProcessTest, ACopyKeptForAWriterGoesAtTheNextLaunchOnceItsWrite
     }
 }
 
+// A record of writers' copies whose entries name files of the user's, each with that file's identity and digest, has the
+// launch move or remove none of them: each entry is forgotten with a line, and the settings are read as they were.
+TEST(SettingsFileProcessTest, ARecordNamingFilesOfTheUsersHasTheLaunchLeaveThemAsTheyAre) {
+    const std::string users =
+        "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=forever\n";
+    const SeededHome home(users);
+    writeAll(home.dir / "notes.txt", "the user's own\n");
+    writeAll(home.dir / "config" / "notes-2.txt", "the user's own too\n");
+    const std::vector<fs::path> named = {home.dir / "notes.txt", home.file.parent_path() / ".." / "notes-2.txt",
+                                         home.file, home.oldDay};
+    std::vector<std::string> texts;
+    WriterCopies record(home.support);
+    for (const fs::path& path : named) {
+        texts.push_back(readAll(path));
+        ASSERT_TRUE(record.remember(
+            WriterCopy::of(path, home.file, FileSystem::real().identify(path).value(), texts.back())));
+    }
+
+    const std::string said = launchPastRetention(home.dir.path(), home.support);
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        SCOPED_TRACE(named[i].string());
+        ASSERT_TRUE(fs::exists(named[i]));
+        if (named[i] != home.file) {
+            EXPECT_EQ(readAll(named[i]), texts[i]);
+        }
+        EXPECT_EQ(occurrences(said, "OSTREL: " + named[i].string() + " is remembered as a copy of the settings file " +
+                                        home.file.string() + " kept for another process's writes, but it is no copy "
+                                        "the program keeps — it is forgotten and left as it is\n"),
+                  1u)
+            << said;
+    }
+    for (const char* line : {"ostrel.onboardingCompleted=true\n", "ostrel.retention=forever\n"})
+        EXPECT_NE(readAll(home.file).find(line), std::string::npos) << "the settings as they were";
+    EXPECT_EQ(said.find("OSTREL_ONBOARDING: shown"), std::string::npos) << said;
+    ASSERT_TRUE(record.all());
+    EXPECT_TRUE(record.all().value().empty());
+}
+
 // The settings file is a link into another volume (a tmpfs of the launch's own mount namespace), which another process
 // keeps open for writing without ever writing: the launch's store lands once the file has stayed unchanged a while, and
 // the file that process holds is kept beside its target, in that volume, where a second name can be given.
