@@ -33,10 +33,12 @@ fs::path keptOf(const fs::path& copy) {
 constexpr std::string_view writtenAsItWent =
     "another process opened or wrote the copy kept for it as it was being removed, and its name was taken meanwhile";
 
-// Puts the copy moved to `hidden` back where it was, or beside it under the first free kept-copy name; where neither
-// can be done, it stays where it is, named by a line. The folder it was in goes once empty, never with what else is in
-// it.
-fs::path putBack(FileSystem& files, const WriterCopy& copy, const fs::path& hidden, const fs::path& folder) {
+// Puts the copy moved to `hidden` back where it was, or beside it under the first free kept-copy name, and gives that
+// name. Where neither can be done, it stays where it is, named by a line, and nothing is given: the record keeps it
+// under its own name, where it counts as being, and a later look brings it back. The folder it was in goes once empty,
+// never with what else is in it.
+std::optional<fs::path> putBack(FileSystem& files, const WriterCopy& copy, const fs::path& hidden,
+                                const fs::path& folder) {
     if (files.moveNoReplace(hidden, copy.copy)) {
         (void)files.removeEmptyFolder(folder);
         return copy.copy;
@@ -47,7 +49,7 @@ fs::path putBack(FileSystem& files, const WriterCopy& copy, const fs::path& hidd
     }
     saySettingsFault(copy.settings, fmt::format("{} cannot be put back where it was: it stays as {}",
                                                 copy.copy.string(), hidden.string()));
-    return hidden;
+    return std::nullopt;
 }
 
 // What the folders a look moves the copy into (WriterCopy::privateFolders) hold once no live look holds them.
@@ -96,7 +98,7 @@ CopySwept removeOutOfReach(FileSystem& files, const WriterCopy& copy) {
         return {.outcome = CopySwept::Outcome::removed, .at = {}, .holdsMore = false};
     }
     return {.outcome = CopySwept::Outcome::stays,
-            .at = putBack(files, copy, hidden, folder),
+            .at = putBack(files, copy, hidden, folder).value_or(copy.copy),
             .holdsMore = last && last.value() == WriterCopy::Holds::more};
 }
 
@@ -132,10 +134,12 @@ CopySwept sweepWriterCopy(FileSystem& files, const WriterCopy& copy) {
             return notOurs;
         case WriterCopy::Holds::other:
             if (folders.holdingCopy) {
-                const fs::path& folder = folders.holdingCopy->path;
-                WriterCopy found = copy;
-                found.copy = putBack(files, copy, folder / copy.copy.filename(), folder);
+                const fs::path folder = folders.holdingCopy->path;
+                const auto back = putBack(files, copy, folder / copy.copy.filename(), folder);
+                if (!back) return stays;
                 folders = {};
+                WriterCopy found = copy;
+                found.copy = *back;
                 return sweepWriterCopy(files, found);
             }
             // Out of sight is not gone: a copy on a volume that is away is still there.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -374,6 +375,35 @@ TEST(WriterCopySweepTest, ACopyOutOfSightStaysRememberedAndHoldsDeletionBack) {
             EXPECT_FALSE(holding.value().front().unreadable);
         }
     }
+}
+
+// A copy that a look cut short left out of reach, and that cannot be moved back, stays there: the record keeps it under
+// its own name, never one inside the look's folder, and it holds old days back as where it was.
+TEST(WriterCopySweepTest, ACopyThatCannotBePutBackIsRememberedUnderItsOwnName) {
+    test::TempDir dir;
+    const fs::path copy = copyBesideSettings(dir, readText + "ostrel.retention=forever\n");
+    const WriterCopy kept = keptAt(copy);
+    auto folder = FileSystem::real().createHeldFolder(copy);
+    ASSERT_TRUE(folder);
+    const fs::path hidden = folder.value().path / copy.filename();
+    fs::rename(copy, hidden);
+    folder.value().hold = {};
+    std::optional<WriterCopies> record(std::in_place, dir / "record");
+    ASSERT_TRUE(record->remember(kept));
+
+    test::FaultyFileSystem files;
+    files.renameNoReplaceError = EIO;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sweepWriterCopies(files, {kept}, record), std::vector<WriterCopy>{kept});
+    EXPECT_EQ(sweepWriterCopies(files, {kept}, record), std::vector<WriterCopy>{kept}) << "and at the next look";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "OSTREL: " + copy.string() + " cannot be put back where it was: it stays as " + hidden.string() +
+                        "\n");
+    EXPECT_EQ(record->all().value(), std::vector<WriterCopy>{kept});
+    EXPECT_EQ(readAll(hidden), readText + "ostrel.retention=forever\n");
+    const auto holding = copiesHoldingWrites(*record);
+    ASSERT_TRUE(holding);
+    EXPECT_EQ(holding.value(), (std::vector<CopyHoldingWrites>{{.copy = kept, .unreadable = std::nullopt}}));
 }
 
 }  // namespace
