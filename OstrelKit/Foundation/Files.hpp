@@ -224,7 +224,8 @@ public:
     virtual FileResult remove(const std::filesystem::path& path);
     // Removes a folder and everything in it; a missing folder is not an error.
     virtual FileResult removeAll(const std::filesystem::path& path);
-    // Removes a folder only while it is empty (else ENOTEMPTY, and it stays as it is); a missing folder is not an error.
+    // Removes a folder only while it is empty (else ENOTEMPTY, and it stays as it is); a missing folder is not an
+    // error.
     virtual FileResult removeEmptyFolder(const std::filesystem::path& path);
     // Names (not paths) of the entries of a folder; a missing folder gives an error with notFound().
     virtual Result<std::vector<std::string>, FileError> list(const std::filesystem::path& dir) const;

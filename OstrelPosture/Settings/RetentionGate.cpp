@@ -28,7 +28,8 @@ std::string chooseToResume() {
 
 // Whether `kept` is a copy the save kept for a writer that holds just what the save had read: it keeps nothing the
 // settings file does not (the writer wrote nothing into it), however no keep period is stored.
-bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const Result<std::vector<WriterCopy>, FileError>& remembered,
+bool holdsOnlyWhatWasRead(const std::filesystem::path& kept,
+                          const Result<std::vector<WriterCopy>, FileError>& remembered,
                           const Result<std::vector<CopyHoldingWrites>, FileError>& holding) {
     if (!remembered || !holding) return false;
     const auto copy = std::find_if(remembered.value().begin(), remembered.value().end(),
@@ -87,16 +88,16 @@ std::optional<std::string> writerCopiesWait(const Result<std::vector<CopyHolding
     }
     if (copies.value().empty()) return std::nullopt;
     const CopyHoldingWrites& first = copies.value().front();
-    const std::string holds =
-        first.unreadable ? fmt::format("cannot be read ({})", first.unreadable->message)
-                         : std::string("holds what that process wrote after the program read it");
+    const std::string holds = first.unreadable ? fmt::format("cannot be read ({})", first.unreadable->message)
+                                               : std::string("holds what that process wrote after the program read it");
     const std::size_t more = copies.value().size() - 1;
-    return waiting(fmt::format("the copy {} of the settings file, kept while another process had it open for "
-                               "writing, {}{}, which may be the keep period you meant",
-                               first.copy.copy.string(), holds,
-                               more == 0 ? "" : fmt::format(" (and {} more such {})", more, more == 1 ? "copy" : "copies")),
-                   fmt::format("look at it, then remove it or choose a keep period in {} to resume deleting old days",
-                               keepPeriodPlace()));
+    return waiting(
+        fmt::format("the copy {} of the settings file, kept while another process had it open for "
+                    "writing, {}{}, which may be the keep period you meant",
+                    first.copy.copy.string(), holds,
+                    more == 0 ? "" : fmt::format(" (and {} more such {})", more, more == 1 ? "copy" : "copies")),
+        fmt::format("look at it, then remove it or choose a keep period in {} to resume deleting old days",
+                    keepPeriodPlace()));
 }
 
 }  // namespace

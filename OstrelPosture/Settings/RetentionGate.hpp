@@ -41,13 +41,13 @@ struct KeepPeriodOnFile {
 // Whether old days may be deleted by the keep period now. Never while a copy kept for another process's writes holds
 // text no save read, or cannot be read (its writer may have written the keep period the user meant there, whatever
 // the settings file stores), or the record of such copies cannot be read; but where the settings keep all days, no
-// keep period in a copy could keep more, and such a copy holds nothing back. Otherwise they may on a keep period the user chose (a stored
-// value this version knows), and on the default where no choice can have been lost (nothing stored, no set-aside or
-// kept copy, no line Qt skipped, and a folder that shows there is none). Otherwise the default would stand for a
-// choice the user may never have made ("Keep all" lost with a file that was set aside, or a stored value this version
-// does not know or cannot load): nothing is deleted, and the result is the line that says why and how to resume.
-// Stored text in the line is quoted with its control characters escaped. The settings model still reads such a file
-// as the default.
+// keep period in a copy could keep more, and such a copy holds nothing back. Otherwise they may on a keep period the
+// user chose (a stored value this version knows), and on the default where no choice can have been lost (nothing
+// stored, no set-aside or kept copy, no line Qt skipped, and a folder that shows there is none). Otherwise the default
+// would stand for a choice the user may never have made ("Keep all" lost with a file that was set aside, or a stored
+// value this version does not know or cannot load): nothing is deleted, and the result is the line that says why and
+// how to resume. Stored text in the line is quoted with its control characters escaped. The settings model still reads
+// such a file as the default.
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
 
 // What `settings` holds about the keep period, with the launch's check of its file, the latest set-aside and kept

@@ -89,7 +89,7 @@ Result<WriterCopy::Standing, FileError> WriterCopy::standing(const FileSystem& f
 }
 
 Result<WriterCopy::Holds, FileError> WriterCopy::holdsAt(const FileSystem& files, const fs::path& at,
-                                                        const std::function<bool()>& openForWriting) const {
+                                                         const std::function<bool()>& openForWriting) const {
     const auto own = files.ownRegularFile(at);
     if (!own) {
         if (own.error().notFound()) return Holds::other;
@@ -114,9 +114,10 @@ FileResult WriterCopy::seenGone(const FileSystem& files) const {
     const auto there = files.identify(folder);
     if (!there) return failure(there.error());
     if (there.value().device != device)
-        return failure(FileError{ENOENT, fmt::format("the folder {} it was kept in is not on the volume it was kept on, "
-                                                     "which may be away",
-                                                     folder.string())});
+        return failure(
+            FileError{ENOENT, fmt::format("the folder {} it was kept in is not on the volume it was kept on, "
+                                          "which may be away",
+                                          folder.string())});
     return Unit{};
 }
 
@@ -188,7 +189,8 @@ FileResult WriterCopies::change(Change&& change) {
 FileResult WriterCopies::remember(const WriterCopy& copy) {
     bool known = false;
     FileResult changed = change([&](std::vector<WriterCopy>& copies) {
-        known = std::any_of(copies.begin(), copies.end(), [&](const WriterCopy& kept) { return kept.copy == copy.copy; });
+        known =
+            std::any_of(copies.begin(), copies.end(), [&](const WriterCopy& kept) { return kept.copy == copy.copy; });
         if (!known) copies.push_back(copy);
         return !known;
     });
@@ -247,7 +249,7 @@ Result<WriterCopy::Holds, FileError> holdsForRetention(const FileSystem& files, 
 }  // namespace
 
 Result<std::vector<CopyHoldingWrites>, FileError> copiesHoldingWrites(const WriterCopies& copies,
-                                                                     const FileSystem& files) {
+                                                                      const FileSystem& files) {
     return copiesHoldingWrites(copies.all(), files);
 }
 

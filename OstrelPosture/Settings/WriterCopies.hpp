@@ -34,8 +34,8 @@ struct WriterCopy {
     static WriterCopy of(std::filesystem::path copy, std::filesystem::path settings, const FileIdentity& identity,
                          std::string_view textRead);
     // Whether this entry of the record names a copy the program keeps, the only kind it acts on: a kept-copy name
-    // (keptCopySuffix) of the file the settings path leads to, beside that file, named plainly (absolute, no "." or ".."
-    // among its parts).
+    // (keptCopySuffix) of the file the settings path leads to, beside that file, named plainly (absolute, no "." or
+    // ".." among its parts).
     enum class Standing {
         ours,
         // Any other name: a file of the user's, wherever it is, is never the program's to move or remove.
@@ -125,7 +125,7 @@ struct CopyHoldingWrites {
 // one moved out of reach by a look counts as where it was; one gone, and an entry that names no copy of the program's
 // (WriterCopy::standing), do not. The record's error where it cannot be read.
 Result<std::vector<CopyHoldingWrites>, FileError> copiesHoldingWrites(const WriterCopies& copies,
-                                                                     const FileSystem& files = FileSystem::real());
+                                                                      const FileSystem& files = FileSystem::real());
 // The same of the copies already read from the record (WriterCopies::all).
 Result<std::vector<CopyHoldingWrites>, FileError> copiesHoldingWrites(
     const Result<std::vector<WriterCopy>, FileError>& remembered, const FileSystem& files = FileSystem::real());

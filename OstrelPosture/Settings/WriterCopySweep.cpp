@@ -66,7 +66,8 @@ PrivateFolders clearPrivateFolders(FileSystem& files, const WriterCopy& copy) {
     for (const fs::path& folder : copy.privateFolders(files)) {
         const auto holdsCopy = [&] {
             const auto hidden = copy.holdsAt(files, folder / copy.copy.filename());
-            return !hidden || (hidden.value() != WriterCopy::Holds::other && hidden.value() != WriterCopy::Holds::notOurs);
+            return !hidden ||
+                   (hidden.value() != WriterCopy::Holds::other && hidden.value() != WriterCopy::Holds::notOurs);
         };
         auto hold = files.holdLeftover(folder, LeftoverForm::Kind::folder);
         if (!hold) {
@@ -112,9 +113,10 @@ std::string holdsMoreLine(const WriterCopy& copy) {
 
 // The line for an entry of the record that names no copy the program keeps.
 std::string notOursLine(const WriterCopy& copy) {
-    return fmt::format("{} is remembered as a copy of the settings file {} kept for another process's writes, but it "
-                       "is no copy the program keeps — it is forgotten and left as it is",
-                       copy.copy.string(), copy.settings.string());
+    return fmt::format(
+        "{} is remembered as a copy of the settings file {} kept for another process's writes, but it "
+        "is no copy the program keeps — it is forgotten and left as it is",
+        copy.copy.string(), copy.settings.string());
 }
 
 }  // namespace

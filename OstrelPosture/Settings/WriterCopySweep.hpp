@@ -41,7 +41,8 @@ CopySwept sweepWriterCopy(FileSystem& files, const WriterCopy& copy);
 
 // Looks at each of `copies` (sweepWriterCopy), keeps `record` in step where there is one (a copy removed or forgotten
 // is forgotten there too, one put back under another name is remembered under it), and names each copy that holds more,
-// and each entry that names no copy of the program's, in one line, once per process. Gives the copies that stay, as they are named now.
+// and each entry that names no copy of the program's, in one line, once per process. Gives the copies that stay, as
+// they are named now.
 std::vector<WriterCopy> sweepWriterCopies(FileSystem& files, const std::vector<WriterCopy>& copies,
                                           std::optional<WriterCopies>& record);
 
