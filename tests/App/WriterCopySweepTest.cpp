@@ -217,9 +217,9 @@ TEST(WriterCopySweepTest, TheRecordForgetsTheCopiesThatWentOrAreNoLongerItsAndKe
                         "for\"\n");
 }
 
-// The record's entries are a name, an identity and a digest: one that names no copy the program keeps is never acted on,
-// whatever file it names and however well its identity and digest fit that file. It is forgotten with one line, and
-// its file is left as it was.
+// The record's entries are a name, an identity and a digest: one that names no copy the program keeps is never acted
+// on, whatever file it names and however well its identity and digest fit that file. It is forgotten with one line,
+// and its file is left as it was.
 TEST(WriterCopySweepTest, AnEntryNamingNoCopyOfTheProgramsIsForgottenAndItsFileLeftAsItIs) {
     const struct {
         const char* what;
