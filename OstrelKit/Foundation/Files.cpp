@@ -730,6 +730,11 @@ FileResult FileSystem::removeAll(const fs::path& path) {
     return Unit{};
 }
 
+FileResult FileSystem::removeEmptyFolder(const fs::path& path) {
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return fail(errno, "cannot remove", path);
+    return Unit{};
+}
+
 Result<std::vector<std::string>, FileError> FileSystem::list(const fs::path& dir) const {
     DIR* handle = ::opendir(dir.c_str());
     if (!handle) return failure(errorFor(errno, "cannot list", dir));
@@ -748,6 +753,12 @@ Result<bool, FileError> FileSystem::nameTaken(const fs::path& path) const {
     if (::lstat(path.c_str(), &st) == 0) return true;
     if (errno == ENOENT) return false;
     return failure(errorFor(errno, "cannot inspect", path));
+}
+
+Result<bool, FileError> FileSystem::ownRegularFile(const fs::path& path) const {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return failure(errorFor(errno, "cannot inspect", path));
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 bool FileSystem::exists(const fs::path& path) const {

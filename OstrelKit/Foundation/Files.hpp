@@ -224,12 +224,18 @@ public:
     virtual FileResult remove(const std::filesystem::path& path);
     // Removes a folder and everything in it; a missing folder is not an error.
     virtual FileResult removeAll(const std::filesystem::path& path);
+    // Removes a folder only while it is empty (else ENOTEMPTY, and it stays as it is); a missing folder is not an
+    // error.
+    virtual FileResult removeEmptyFolder(const std::filesystem::path& path);
     // Names (not paths) of the entries of a folder; a missing folder gives an error with notFound().
     virtual Result<std::vector<std::string>, FileError> list(const std::filesystem::path& dir) const;
     // Whether anything has the name `path`, by lstat: a link counts, dangling or not. Only a name lstat finds
     // missing (ENOENT) is free; any other failure (EIO, ESTALE, EINTR on network and FUSE mounts) tells nothing
     // and is given as "cannot inspect <path>: ...".
     virtual Result<bool, FileError> nameTaken(const std::filesystem::path& path) const;
+    // Whether the name `path` itself (a link never followed) is a regular file of the user this process runs as; a
+    // link, a folder or another user's file is not. A missing name gives an error with notFound().
+    virtual Result<bool, FileError> ownRegularFile(const std::filesystem::path& path) const;
     // nameTaken for callers to whom a name that cannot be inspected is as good as a missing one: never where
     // "missing" lets something be replaced.
     bool exists(const std::filesystem::path& path) const;

@@ -94,17 +94,16 @@ Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::
 }
 
 Result<std::filesystem::path, FileError> keepSecondName(FileSystem& files, const std::filesystem::path& path,
-                                                        const std::filesystem::path& landing, const KeepStep& keep) {
-    auto copy = firstFreeCopy(path, keptCopySuffix,
-                              [&](const std::filesystem::path& name) { return files.link(landing, name); });
-    if (!copy) return copy;
-    if (keep) {
-        if (FileResult kept = keep(copy.value()); !kept) {
-            (void)takeBackSecondName(files, copy.value(), landing);
-            return failure(kept.error());
+                                                        const std::filesystem::path& landing,
+                                                        const SecondNameSteps& steps) {
+    return firstFreeCopy(path, keptCopySuffix, [&](const std::filesystem::path& name) -> FileResult {
+        if (steps.beforeNaming) {
+            if (FileResult ready = steps.beforeNaming(name); !ready) return ready;
         }
-    }
-    return copy;
+        FileResult named = files.link(landing, name);
+        if (!named && steps.beforeNaming && steps.notNamed) steps.notNamed(name);
+        return named;
+    });
 }
 
 Result<bool, FileError> takeBackSecondName(FileSystem& files, const std::filesystem::path& copy,

@@ -45,14 +45,19 @@ Result<std::filesystem::path, FileError> keepCopy(FileSystem& files, const std::
 
 // Gives the file at `landing` (where writes through `path` land) a second name beside `path` under the first free
 // kept-copy name. The copy is that very file, not its text as it is now: a process that has it open keeps writing into
-// it after `path` names another file. `keep`, when given, runs once the name is made: where it fails, the name is taken
-// back (takeBackSecondName) and its failure is the result. Nothing is said: the caller names the copy once it stands
-// (sayKeptCopy), for the step it was made for may still fail and take it back. Returns the copy, or the failure (nothing
-// is left behind; a file system without hard links refuses it).
-using KeepStep = std::function<FileResult(const std::filesystem::path& copy)>;
+// it after `path` names another file. `steps`, when given, run around each name tried: `beforeNaming` before it is
+// made, for what must stand before the name does (so that no ending of the process leaves a name nothing knows), its
+// failure the result but for EEXIST, which passes the name over as taken; `notNamed` after a name it went before was
+// not made. Nothing is said: the caller names the copy once it stands (sayKeptCopy), for the step it was made for may
+// still fail and take it back. Returns the copy, or the failure (nothing is left behind; a file system without hard
+// links refuses it).
+struct SecondNameSteps {
+    std::function<FileResult(const std::filesystem::path& copy)> beforeNaming;
+    std::function<void(const std::filesystem::path& copy)> notNamed;
+};
 Result<std::filesystem::path, FileError> keepSecondName(FileSystem& files, const std::filesystem::path& path,
                                                         const std::filesystem::path& landing,
-                                                        const KeepStep& keep = {});
+                                                        const SecondNameSteps& steps = {});
 
 // The one "OSTREL:" line for a kept copy `copy` of `path`, kept for `why`, as keepCopy says it.
 void sayKeptCopy(const std::filesystem::path& path, const std::filesystem::path& copy, std::string_view why);

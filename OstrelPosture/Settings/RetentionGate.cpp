@@ -28,14 +28,15 @@ std::string chooseToResume() {
 
 // Whether `kept` is a copy the save kept for a writer that holds just what the save had read: it keeps nothing the
 // settings file does not (the writer wrote nothing into it), however no keep period is stored.
-bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const Result<std::vector<WriterCopy>, FileError>& remembered,
-                          const Result<std::vector<WriterCopy>, FileError>& holding) {
+bool holdsOnlyWhatWasRead(const std::filesystem::path& kept,
+                          const Result<std::vector<WriterCopy>, FileError>& remembered,
+                          const Result<std::vector<CopyHoldingWrites>, FileError>& holding) {
     if (!remembered || !holding) return false;
-    const auto at = [&](const std::vector<WriterCopy>& list) {
-        return std::find_if(list.begin(), list.end(), [&](const WriterCopy& copy) { return copy.copy == kept; });
-    };
-    const auto copy = at(remembered.value());
-    if (copy == remembered.value().end() || at(holding.value()) != holding.value().end()) return false;
+    const auto copy = std::find_if(remembered.value().begin(), remembered.value().end(),
+                                   [&](const WriterCopy& known) { return known.copy == kept; });
+    const bool holds = std::any_of(holding.value().begin(), holding.value().end(),
+                                   [&](const CopyHoldingWrites& known) { return known.copy.copy == kept; });
+    if (copy == remembered.value().end() || holds) return false;
     const auto identity = FileSystem::real().identify(kept);
     return identity && copy->is(identity.value());
 }
@@ -46,7 +47,7 @@ bool holdsOnlyWhatWasRead(const std::filesystem::path& kept, const Result<std::v
 // cannot be listed is said of the set-aside copies already.
 std::optional<std::filesystem::path> latestKeptCopy(const std::filesystem::path& file,
                                                     const Result<std::vector<WriterCopy>, FileError>& remembered,
-                                                    const Result<std::vector<WriterCopy>, FileError>& holding) {
+                                                    const Result<std::vector<CopyHoldingWrites>, FileError>& holding) {
     std::vector<std::filesystem::path> places{file};
     if (const auto landing = whereWritesLand(file); landing && landing.value() != file) places.push_back(landing.value());
     const auto counts = [&](const std::filesystem::path& kept) { return !holdsOnlyWhatWasRead(kept, remembered, holding); };
@@ -78,7 +79,7 @@ KeepPeriodOnFile keepPeriodOf(const std::filesystem::path& file, std::optional<Q
 }
 
 // The line of copies kept for writers that may hold what the settings file does not.
-std::optional<std::string> writerCopiesWait(const Result<std::vector<WriterCopy>, FileError>& copies) {
+std::optional<std::string> writerCopiesWait(const Result<std::vector<CopyHoldingWrites>, FileError>& copies) {
     if (!copies) {
         return waiting(fmt::format("the record of the copies of the settings file kept for other processes' writes "
                                    "cannot be read ({}), so one may hold a keep period the settings file does not",
@@ -86,14 +87,17 @@ std::optional<std::string> writerCopiesWait(const Result<std::vector<WriterCopy>
                        "deleting old days resumes once it can be read, or is removed");
     }
     if (copies.value().empty()) return std::nullopt;
+    const CopyHoldingWrites& first = copies.value().front();
+    const std::string holds = first.unreadable ? fmt::format("cannot be read ({})", first.unreadable->message)
+                                               : std::string("holds what that process wrote after the program read it");
     const std::size_t more = copies.value().size() - 1;
-    return waiting(fmt::format("the copy {} of the settings file, kept while another process had it open for "
-                               "writing, holds what that process wrote after the program read it{}, which may be the "
-                               "keep period you meant",
-                               copies.value().front().copy.string(),
-                               more == 0 ? "" : fmt::format(" (and {} more such {})", more, more == 1 ? "copy" : "copies")),
-                   fmt::format("look at it, then remove it or choose a keep period in {} to resume deleting old days",
-                               keepPeriodPlace()));
+    return waiting(
+        fmt::format("the copy {} of the settings file, kept while another process had it open for "
+                    "writing, {}{}, which may be the keep period you meant",
+                    first.copy.copy.string(), holds,
+                    more == 0 ? "" : fmt::format(" (and {} more such {})", more, more == 1 ? "copy" : "copies")),
+        fmt::format("look at it, then remove it or choose a keep period in {} to resume deleting old days",
+                    keepPeriodPlace()));
 }
 
 }  // namespace
@@ -109,7 +113,12 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
         return waiting(fmt::format("the settings file {}, so no keep period is known", keep.fileIs),
                        fmt::format("deleting old days resumes once {}", keep.resumesOnce));
     }
-    if (auto copies = writerCopiesWait(keep.writerCopies)) return copies;
+    // Keep all deletes no day: no keep period a copy holds could keep more.
+    const bool keepsAll =
+        keep.stored && SettingsText::readEnum<RetentionPolicy>(*keep.stored) == RetentionPolicy::forever;
+    if (!keepsAll) {
+        if (auto copies = writerCopiesWait(keep.writerCopies)) return copies;
+    }
     if (keep.stored) {
         if (SettingsText::readEnum<RetentionPolicy>(*keep.stored)) return std::nullopt;
         const auto text = SettingsText::readText(*keep.stored);

@@ -33,20 +33,21 @@ struct KeepPeriodOnFile {
     // The latest copy kept of the file (keptCopySuffix), beside its name or beside the file the name leads to: before
     // a save dropped lines Qt skipped in it, or for another process that had it open for writing as a save replaced it.
     std::optional<std::filesystem::path> keptCopy;
-    // The copies kept for another process's writes that hold what no save read, with no keep period chosen in the
-    // program since (copiesHoldingWrites); the error where the record of them cannot be read.
-    Result<std::vector<WriterCopy>, FileError> writerCopies = std::vector<WriterCopy>();
+    // The copies kept for another process's writes that hold what no save read, or cannot be read, with no keep period
+    // chosen in the program since (copiesHoldingWrites); the error where the record of them cannot be read.
+    Result<std::vector<CopyHoldingWrites>, FileError> writerCopies = std::vector<CopyHoldingWrites>();
 };
 
 // Whether old days may be deleted by the keep period now. Never while a copy kept for another process's writes holds
-// text no save read (its writer may have written the keep period the user meant there, whatever the settings file
-// stores) or the record of such copies cannot be read. Otherwise they may on a keep period the user chose (a stored
-// value this version knows), and on the default where no choice can have been lost (nothing stored, no set-aside or
-// kept copy, no line Qt skipped, and a folder that shows there is none). Otherwise the default would stand for a
-// choice the user may never have made ("Keep all" lost with a file that was set aside, or a stored value this version
-// does not know or cannot load): nothing is deleted, and the result is the line that says why and how to resume.
-// Stored text in the line is quoted with its control characters escaped. The settings model still reads such a file
-// as the default.
+// text no save read, or cannot be read (its writer may have written the keep period the user meant there, whatever
+// the settings file stores), or the record of such copies cannot be read; but where the settings keep all days, no
+// keep period in a copy could keep more, and such a copy holds nothing back. Otherwise they may on a keep period the
+// user chose (a stored value this version knows), and on the default where no choice can have been lost (nothing
+// stored, no set-aside or kept copy, no line Qt skipped, and a folder that shows there is none). Otherwise the default
+// would stand for a choice the user may never have made ("Keep all" lost with a file that was set aside, or a stored
+// value this version does not know or cannot load): nothing is deleted, and the result is the line that says why and
+// how to resume. Stored text in the line is quoted with its control characters escaped. The settings model still reads
+// such a file as the default.
 std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep);
 
 // What `settings` holds about the keep period, with the launch's check of its file, the latest set-aside and kept

@@ -443,8 +443,8 @@ constexpr std::string_view writerKeepsWriting =
 // Before a save replaces the file that another process has open for writing, that file stays where its writer's later
 // writes land: under a second name beside it, in its own folder (whereWritesLand: a settings path that is a link into
 // another volume gets its copy there), once for each file, whichever save tries it, and remembered in the process's
-// record. Where no second name can be given, or it cannot be remembered (the name is taken back then), the failure says
-// why, and the save waits. Gives the copy made now; nothing where the file was kept before.
+// record before its name is made (keepWriterCopy). Where no second name can be given, or it cannot be remembered, the
+// failure says why, and the save waits. Gives the copy made now; nothing where the file was kept before.
 struct KeptNow {
     WriterCopy copy;
     // The file it is a copy of, as its line names it.
@@ -458,14 +458,12 @@ Result<std::optional<KeptNow>, FileError> keepForWriter(HeldSettings& held, File
     for (const WriterCopy& kept : held.keptForWriters)
         if (kept.is(identity.value())) return std::optional<KeptNow>();
     auto record = processWriterCopies();
-    std::optional<WriterCopy> made;
-    const auto copy = keepSecondName(files, landing.value(), landing.value(), [&](const fs::path& name) -> FileResult {
-                                         made = WriterCopy::of(name, held.file, identity.value(), held.text);
-                                         return record ? record->remember(*made) : FileResult(Unit{});
-                                     });
-    if (!copy) return failure(copy.error());
-    held.keptForWriters.push_back(*made);
-    return std::optional(KeptNow{.copy = *made, .of = landing.value()});
+    auto made = keepWriterCopy(files, landing.value(), record, [&](const fs::path& name) {
+        return WriterCopy::of(name, held.file, identity.value(), held.text);
+    });
+    if (!made) return failure(made.error());
+    held.keptForWriters.push_back(made.value());
+    return std::optional(KeptNow{.copy = made.value(), .of = landing.value()});
 }
 
 // A save that failed after it kept the file beside for its writer takes the copy's name back while the copy is still a

@@ -1,11 +1,13 @@
 #include "Settings/WriterCopies.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <mutex>
 
 #include <fmt/format.h>
 
+#include "Foundation/SetAside.hpp"
 #include "Foundation/Sha256.hpp"
 
 namespace ostrel {
@@ -60,16 +62,73 @@ WriterCopy WriterCopy::of(fs::path copy, fs::path settings, const FileIdentity& 
             .keepPeriodChosenSince = false};
 }
 
-WriterCopy::Holds WriterCopy::holdsAt(const FileSystem& files, const fs::path& at,
-                                     const std::function<bool()>& openForWriting) const {
+namespace {
+
+// Whether `path` is named as the program names its files: absolute, with a file name at its end and no "." or ".."
+// among its parts. A record whose paths take such turns names some other place than the one it seems to.
+bool plainlyNamed(const fs::path& path) {
+    if (!path.is_absolute() || path.filename().empty()) return false;
+    return std::none_of(path.begin(), path.end(), [](const fs::path& part) { return part == "." || part == ".."; });
+}
+
+}  // namespace
+
+Result<WriterCopy::Standing, FileError> WriterCopy::standing(const FileSystem& files) const {
+    if (!plainlyNamed(copy) || !plainlyNamed(settings)) return Standing::notOurs;
+    const auto landing = whereWritesLand(settings);
+    if (!landing) return failure(landing.error());
+    const std::string copyName = copy.filename().string();
+    const auto name = parseSetAsideName(copyName, keptCopySuffix);
+    if (!name || name->original != landing.value().filename().string() ||
+        copy.parent_path() != landing.value().parent_path())
+        return Standing::notOurs;
+    const auto copyFile = files.identify(copy);
+    const auto settingsFile = files.identify(landing.value());
+    if (copyFile && settingsFile && copyFile.value().sameFile(settingsFile.value())) return Standing::theSettingsFile;
+    return Standing::ours;
+}
+
+Result<WriterCopy::Holds, FileError> WriterCopy::holdsAt(const FileSystem& files, const fs::path& at,
+                                                         const std::function<bool()>& openForWriting) const {
+    const auto own = files.ownRegularFile(at);
+    if (!own) {
+        if (own.error().notFound()) return Holds::other;
+        return failure(own.error());
+    }
+    if (!own.value()) return Holds::notOurs;
     const auto identity = files.identify(at);
-    if (!identity) return identity.error().notFound() ? Holds::other : Holds::unreadable;
+    if (!identity) {
+        if (identity.error().notFound()) return Holds::other;
+        return failure(identity.error());
+    }
     if (!is(identity.value())) return Holds::other;
     if (openForWriting && openForWriting()) return Holds::held;
     const auto text = files.readFile(at, ReadLimit::recordBytes, Links::refuse);
-    if (!text) return Holds::unreadable;
+    if (!text) return failure(text.error());
     const bool onlyWhatWasRead = text.value().size() == readBytes && sha256Hex(text.value()) == readSha256;
     return onlyWhatWasRead ? Holds::onlyWhatWasRead : Holds::more;
+}
+
+FileResult WriterCopy::seenGone(const FileSystem& files) const {
+    const fs::path folder = copy.parent_path();
+    const auto there = files.identify(folder);
+    if (!there) return failure(there.error());
+    if (there.value().device != device)
+        return failure(
+            FileError{ENOENT, fmt::format("the folder {} it was kept in is not on the volume it was kept on, "
+                                          "which may be away",
+                                          folder.string())});
+    return Unit{};
+}
+
+std::vector<fs::path> WriterCopy::privateFolders(const FileSystem& files) const {
+    std::vector<fs::path> folders;
+    const auto names = files.list(copy.parent_path());
+    if (!names) return folders;
+    const std::string copyName = copy.filename().string();
+    for (const std::string& name : names.value())
+        if (namedAsLeftover(name, {LeftoverForm::Kind::folder, copyName})) folders.push_back(copy.parent_path() / name);
+    return folders;
 }
 
 bool WriterCopy::is(const FileIdentity& identity) const {
@@ -128,11 +187,15 @@ FileResult WriterCopies::change(Change&& change) {
 }
 
 FileResult WriterCopies::remember(const WriterCopy& copy) {
-    return change([&](std::vector<WriterCopy>& copies) {
-        std::erase_if(copies, [&](const WriterCopy& known) { return known.copy == copy.copy; });
-        copies.push_back(copy);
-        return true;
+    bool known = false;
+    FileResult changed = change([&](std::vector<WriterCopy>& copies) {
+        known =
+            std::any_of(copies.begin(), copies.end(), [&](const WriterCopy& kept) { return kept.copy == copy.copy; });
+        if (!known) copies.push_back(copy);
+        return !known;
     });
+    if (changed && known) return failure(errorFor(EEXIST, "cannot remember", copy.copy));
+    return changed;
 }
 
 FileResult WriterCopies::forget(const fs::path& copy) {
@@ -152,19 +215,55 @@ FileResult WriterCopies::keepPeriodChosen() {
     });
 }
 
-Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(const WriterCopies& copies, const FileSystem& files) {
+Result<WriterCopy, FileError> keepWriterCopy(FileSystem& files, const fs::path& landing,
+                                             std::optional<WriterCopies>& record,
+                                             const std::function<WriterCopy(const fs::path&)>& copyAt) {
+    SecondNameSteps remembered;
+    if (record) {
+        remembered.beforeNaming = [&](const fs::path& name) { return record->remember(copyAt(name)); };
+        remembered.notNamed = [&](const fs::path& name) { (void)record->forget(name); };
+    }
+    const auto copy = keepSecondName(files, landing, landing, remembered);
+    if (!copy) return failure(copy.error());
+    return copyAt(copy.value());
+}
+
+namespace {
+
+// What the copy holds for the retention's look: under its name, or where a look moved it out of reach (a removal under
+// way, or cut short), which counts as where it was. One out of sight (seenGone) cannot be read.
+Result<WriterCopy::Holds, FileError> holdsForRetention(const FileSystem& files, const WriterCopy& copy) {
+    const auto standing = copy.standing(files);
+    if (!standing) return failure(standing.error());
+    if (standing.value() != WriterCopy::Standing::ours) return WriterCopy::Holds::other;
+    const auto holds = copy.holdsAt(files, copy.copy);
+    if (!holds || holds.value() != WriterCopy::Holds::other) return holds;
+    for (const fs::path& folder : copy.privateFolders(files)) {
+        auto hidden = copy.holdsAt(files, folder / copy.copy.filename());
+        if (!hidden || hidden.value() != WriterCopy::Holds::other) return hidden;
+    }
+    if (FileResult gone = copy.seenGone(files); !gone) return failure(gone.error());
+    return holds;
+}
+
+}  // namespace
+
+Result<std::vector<CopyHoldingWrites>, FileError> copiesHoldingWrites(const WriterCopies& copies,
+                                                                      const FileSystem& files) {
     return copiesHoldingWrites(copies.all(), files);
 }
 
-Result<std::vector<WriterCopy>, FileError> copiesHoldingWrites(
+Result<std::vector<CopyHoldingWrites>, FileError> copiesHoldingWrites(
     const Result<std::vector<WriterCopy>, FileError>& remembered, const FileSystem& files) {
     if (!remembered) return failure(remembered.error());
-    std::vector<WriterCopy> holding;
+    std::vector<CopyHoldingWrites> holding;
     for (const WriterCopy& copy : remembered.value()) {
         if (copy.keepPeriodChosenSince) continue;
-        // Gone, or something else by now, holds nothing; a copy that cannot be looked at may still hold more.
-        const WriterCopy::Holds holds = copy.holdsAt(files, copy.copy);
-        if (holds == WriterCopy::Holds::unreadable || holds == WriterCopy::Holds::more) holding.push_back(copy);
+        const auto holds = holdsForRetention(files, copy);
+        if (!holds)
+            holding.push_back({.copy = copy, .unreadable = holds.error()});
+        else if (holds.value() == WriterCopy::Holds::more)
+            holding.push_back({.copy = copy, .unreadable = std::nullopt});
     }
     return holding;
 }

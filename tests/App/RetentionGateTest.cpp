@@ -41,11 +41,14 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
         bool skipsLines = false;
         std::optional<fs::path> keptCopy = std::nullopt;
         // The copies kept for writers that hold what no save read, or the failure to read the record of them.
-        Result<std::vector<WriterCopy>, FileError> writerCopies = std::vector<WriterCopy>();
+        Result<std::vector<CopyHoldingWrites>, FileError> writerCopies = std::vector<CopyHoldingWrites>();
     };
     const fs::path writerCopy = "/home/someone/.config/OstrelPosture/OstrelPosture.ini.kept-2";
-    const std::vector<WriterCopy> holdingWrites{WriterCopy::of(writerCopy, file, FileIdentity{}, "[General]\n")};
-    const Result<std::vector<WriterCopy>, FileError> unreadableRecord =
+    const WriterCopy keptForWriter = WriterCopy::of(writerCopy, file, FileIdentity{}, "[General]\n");
+    const std::vector<CopyHoldingWrites> holdingWrites{{.copy = keptForWriter, .unreadable = std::nullopt}};
+    const std::vector<CopyHoldingWrites> unreadableCopy{
+        {.copy = keptForWriter, .unreadable = errorFor(EIO, "cannot read", writerCopy)}};
+    const Result<std::vector<CopyHoldingWrites>, FileError> unreadableRecord =
         failure(errorFor(EACCES, "cannot read", "/home/someone/.local/share/OstrelPosture/settings-writer-copies.json"));
     const fs::path kept = "/home/someone/.config/OstrelPosture/OstrelPosture.ini.kept";
     const std::string chooseIn = fmt::format("Settings → {} → \"{}\"", Copy::setTabPrivacy, Copy::setKeepTitle);
@@ -87,9 +90,18 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
          std::nullopt, holdingWrites},
         {"nothing stored while a writer's copy holds its writes", Outcome::readable, std::nullopt, none,
          {writerCopy.string()}, {}, {}, false, std::nullopt, holdingWrites},
-        {"a record of writers' copies that cannot be read", Outcome::readable, QString("forever"), none,
+        {"a record of writers' copies that cannot be read", Outcome::readable, QString("d30"), none,
          {"settings-writer-copies.json", "resumes once it can be read, or is removed"}, {}, {}, false, std::nullopt,
          unreadableRecord},
+        {"a writer's copy that cannot be read", Outcome::readable, QString("d30"), none,
+         {writerCopy.string() + " of the settings file, kept while another process had it open for writing, cannot be "
+          "read (cannot read " + writerCopy.string() + ": " + std::strerror(EIO) + "), which may be the keep period"},
+         {}, {}, false, std::nullopt, unreadableCopy},
+        // Keep all deletes no day: no keep period in a copy could keep more.
+        {"Keep all while a writer's copy holds its writes", Outcome::readable, QString("forever"), none, {}, {}, {},
+         false, std::nullopt, holdingWrites},
+        {"Keep all while the record of writers' copies cannot be read", Outcome::readable, QString("forever"), none, {},
+         {}, {}, false, std::nullopt, unreadableRecord},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,6 +116,9 @@ TEST(RetentionGateTest, OnlyAChosenKeepPeriodOrAnUntouchedDefaultDeletesDays) {
                                          .writerCopies = c.writerCopies});
         ASSERT_EQ(wait.has_value(), !c.named.empty()) << wait.value_or("");
         for (const std::string& name : c.named) EXPECT_NE(wait->find(name), std::string::npos) << *wait;
+        if (c.writerCopies && !c.writerCopies.value().empty() && c.writerCopies.value().front().unreadable) {
+            EXPECT_EQ(wait->find("holds what"), std::string::npos) << "an unreadable copy is not said to hold writes";
+        }
         if (wait) {
             EXPECT_EQ(wait->find('\n'), std::string::npos) << "one line";
         }

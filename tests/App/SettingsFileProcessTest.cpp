@@ -106,12 +106,15 @@ TEST(SettingsFileProcessTest, UnreadableSettingsAreNamedOnceAndTheLaunchGoesOnFr
 // One launch, until its start-up is composed (the snapshot writer comes last) and has said what came of its deletion
 // of old days, and it has quit again on SIGTERM; returns what it wrote on standard error. With
 // `modesBite`, root's launch loses its power over file modes.
-std::string launchPastRetention(const fs::path& root, const fs::path& support, bool modesBite = false, int laterS = 0) {
+// `arrange`, where given, readies the launch before it starts (runs it in another mount namespace, say).
+std::string launchPastRetention(const fs::path& root, const fs::path& support, bool modesBite = false, int laterS = 0,
+                                const std::function<void(AppProcess&)>& arrange = {}) {
     const fs::path snapshot = support / "mcp" / "snapshot.json";
     fs::remove(snapshot);
     AppProcess app(root);
     if (modesBite) letModesBite(app);
     launchLater(app, laterS);
+    if (arrange) arrange(app);
     watchRetention(app);
     app.start();
     const bool composed = waitUntil([&] { return fs::exists(snapshot); }, 60000) && waitForRetention(app);
@@ -1082,8 +1085,109 @@ TEST(SettingsFileProcessTest, ACopyKeptForAWriterGoesAtTheNextLaunchOnceItsWrite
         if (holdsMore) {
             EXPECT_EQ(readAll(copy), users + c.written);
         }
+        // Keep all deletes no day: the copy holds none back, and only its own line names it.
+        EXPECT_EQ(said.find("which may be the keep period you meant"), std::string::npos) << said;
     }
 }
+
+// A clearing of a copy kept for a writer that ended after the copy's removal, or before its move, left the private
+// folder it made beside the copy, empty: the next launch removes it.
+TEST(SettingsFileProcessTest, AnEmptyFolderAClearingLeftGoesWithTheNextLaunch) {
+    const std::string users =
+        "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=forever\n";
+    for (const bool copyRemoved : {true, false}) {
+        SCOPED_TRACE(copyRemoved ? "ended after the copy's removal" : "ended before the copy's move");
+        const SeededHome home(users);
+        const fs::path copy = home.file.parent_path() / "OstrelPosture.ini.kept";
+        writeAll(copy, users);
+        WriterCopies record(home.support);
+        ASSERT_TRUE(record.remember(WriterCopy::of(copy, home.file, FileSystem::real().identify(copy).value(), users)));
+        const fs::path left = home.file.parent_path() / ".tmp-OstrelPosture.ini.kept.ostrel-k1Lled";
+        fs::create_directory(left);
+        if (copyRemoved) fs::remove(copy);
+
+        const std::string said = launchPastRetention(home.dir.path(), home.support);
+        EXPECT_FALSE(fs::exists(left)) << said;
+        EXPECT_FALSE(fs::exists(copy));
+        ASSERT_TRUE(record.all());
+        EXPECT_TRUE(record.all().value().empty());
+    }
+}
+
+// A record of writers' copies whose entries name files of the user's, each with that file's identity and digest, has
+// the launch move or remove none of them: each entry is forgotten with a line, and the settings are read as they were.
+TEST(SettingsFileProcessTest, ARecordNamingFilesOfTheUsersHasTheLaunchLeaveThemAsTheyAre) {
+    const std::string users =
+        "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=forever\n";
+    const SeededHome home(users);
+    writeAll(home.dir / "notes.txt", "the user's own\n");
+    writeAll(home.dir / "config" / "notes-2.txt", "the user's own too\n");
+    const std::vector<fs::path> named = {home.dir / "notes.txt", home.file.parent_path() / ".." / "notes-2.txt",
+                                         home.file, home.oldDay};
+    std::vector<std::string> texts;
+    WriterCopies record(home.support);
+    for (const fs::path& path : named) {
+        texts.push_back(readAll(path));
+        ASSERT_TRUE(record.remember(
+            WriterCopy::of(path, home.file, FileSystem::real().identify(path).value(), texts.back())));
+    }
+
+    const std::string said = launchPastRetention(home.dir.path(), home.support);
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        SCOPED_TRACE(named[i].string());
+        ASSERT_TRUE(fs::exists(named[i]));
+        if (named[i] != home.file) {
+            EXPECT_EQ(readAll(named[i]), texts[i]);
+        }
+        EXPECT_EQ(occurrences(said, "OSTREL: " + named[i].string() + " is remembered as a copy of the settings file " +
+                                        home.file.string() + " kept for another process's writes, but it is no copy "
+                                        "the program keeps — it is forgotten and left as it is\n"),
+                  1u)
+            << said;
+    }
+    for (const char* line : {"ostrel.onboardingCompleted=true\n", "ostrel.retention=forever\n"})
+        EXPECT_NE(readAll(home.file).find(line), std::string::npos) << "the settings as they were";
+    EXPECT_EQ(said.find("OSTREL_ONBOARDING: shown"), std::string::npos) << said;
+    ASSERT_TRUE(record.all());
+    EXPECT_TRUE(record.all().value().empty());
+}
+
+// A seeded home whose settings file is a link into `volume`, a folder that a launch started here mounts a tmpfs of its
+// own mount namespace on, holding the settings.
+struct LinkedIntoAVolume {
+    explicit LinkedIntoAVolume(const std::string& settings) : home(settings), settings(settings) {
+        fs::create_directories(volume);
+        fs::remove(home.file);
+        fs::create_symlink(volume / "settings.ini", home.file);
+    }
+    // Starts `app` in a mount namespace of its own (`unshare`: its arguments) once the volume is mounted there and
+    // holds the settings, with `holder` (a shell command; "$1" the volume, "$5" `told`) run beside it in the
+    // background, the settings file open for appending on its descriptor 3, and its process id in `holderPid`.
+    void start(AppProcess& app, const QStringList& unshare, const std::string& holder,
+               const fs::path& told = {}) const {
+        const std::string script = R"(mount -t tmpfs -o size=1m tmpfs "$1" || exit 97
+printf '%s' "$2" > "$1/settings.ini" || exit 97
+)" + holder + R"( 3>>"$1/settings.ini" </dev/null >/dev/null 2>&1 &
+echo $! > "$3"
+exec "$4")";
+        app.process.setProgram("/usr/bin/unshare");
+        app.process.setArguments(unshare + QStringList{"/bin/sh", "-c", QString::fromStdString(script), "sh",
+                                                       QString::fromStdString(volume.string()),
+                                                       QString::fromStdString(settings),
+                                                       QString::fromStdString(holderPid.string()), OSTREL_APP_BINARY,
+                                                       QString::fromStdString(told.string())});
+        app.start();
+    }
+    // The volume as `app` sees it, in its own mount namespace.
+    fs::path seenBy(const AppProcess& app) const {
+        return fs::path("/proc") / std::to_string(app.process.processId()) / "root" / volume.relative_path();
+    }
+
+    SeededHome home;
+    std::string settings;
+    fs::path volume = home.dir / "volume";
+    fs::path holderPid = home.dir / "holder.pid";
+};
 
 // The settings file is a link into another volume (a tmpfs of the launch's own mount namespace), which another process
 // keeps open for writing without ever writing: the launch's store lands once the file has stayed unchanged a while, and
@@ -1093,29 +1197,16 @@ TEST(SettingsFileProcessTest, ASettingsFileLinkedIntoAnotherVolumeAndKeptOpenIsS
     if (!unshare) GTEST_SKIP() << "no mount namespace can be made here";
     const std::string users =
         "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=forever\n";
-    const SeededHome home(users);
-    const fs::path volume = home.dir / "volume";
-    fs::create_directories(volume);
-    fs::remove(home.file);
-    fs::create_symlink(volume / "settings.ini", home.file);
-    const fs::path holderPid = home.dir / "holder.pid";
-    // The holder keeps the file open for writing and never writes; it outlives the program, and the test ends it.
-    const std::string script = R"(mount -t tmpfs -o size=1m tmpfs "$1" || exit 97
-printf '%s' "$2" > "$1/settings.ini" || exit 97
-sleep 600 3>>"$1/settings.ini" </dev/null >/dev/null 2>&1 &
-echo $! > "$3"
-exec "$4")";
+    const LinkedIntoAVolume linked(users);
+    const SeededHome& home = linked.home;
+    const fs::path& volume = linked.volume;
+    const fs::path& holderPid = linked.holderPid;
     AppProcess app(home.dir.path());
     watchRetention(app);
-    app.process.setProgram("/usr/bin/unshare");
-    app.process.setArguments(*unshare + QStringList{"/bin/sh", "-c", QString::fromStdString(script), "sh",
-                                                    QString::fromStdString(volume.string()),
-                                                    QString::fromStdString(users),
-                                                    QString::fromStdString(holderPid.string()), OSTREL_APP_BINARY});
-    app.start();
+    // The holder keeps the file open for writing and never writes; it outlives the program, and the test ends it.
+    linked.start(app, *unshare, "sleep 600");
     ASSERT_TRUE(app.process.waitForStarted(5000));
-    // The volume as the program sees it, in its own mount namespace.
-    const fs::path seen = fs::path("/proc") / std::to_string(app.process.processId()) / "root" / volume.relative_path();
+    const fs::path seen = linked.seenBy(app);
     const auto holds = [](const fs::path& file, const std::string& text) {
         std::error_code missing;
         return fs::exists(file, missing) && readAll(file).find(text) != std::string::npos;
@@ -1143,6 +1234,77 @@ exec "$4")";
     EXPECT_EQ(said.find("cannot be kept beside"), std::string::npos) << said;
     EXPECT_EQ(said.find("is not saved"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(home.file.parent_path() / "OstrelPosture.ini.kept"));
+}
+
+// The settings file is a link into another volume (a tmpfs of a mount namespace of the test's), whose settings keep 30
+// days; a process holds the file open as the launch saves, and writes "forever" into the copy kept for it. A launch
+// while that volume is away (its mount point empty, outside that namespace) finds no file at the copy's name: the copy
+// stays remembered, and that launch keeps every day, saying it cannot be read and why. With the volume back, a launch
+// ten minutes on still finds the copy holding more, and keeps every day.
+TEST(SettingsFileProcessTest, ACopyOnAVolumeThatIsAwayForALaunchStaysRememberedAndKeepsTheDays) {
+    const auto unshare = mountNamespace();
+    if (!unshare || ::geteuid() != 0) GTEST_SKIP() << "no mount namespace can be entered here";
+    const std::string users =
+        "[General]\nostrel.mcpEnabled=true\nostrel.onboardingCompleted=true\nostrel.retention=d30\n";
+    const LinkedIntoAVolume linked(users);
+    const SeededHome& home = linked.home;
+    const fs::path writeNow = home.dir / "write-now";
+    AppProcess app(home.dir.path());
+    watchRetention(app);
+    // The holder keeps the file open for writing, writes "forever" through it once told to (by then into the copy kept
+    // for it) and closes it, and keeps the namespace, and with it the volume, until the test ends it.
+    linked.start(app, *unshare,
+                 "sh -c 'while [ ! -e \"$1\" ]; do sleep 0.1; done\n"
+                 "printf \"ostrel.retention=forever\\n\" >&3; exec 3>&-; exec sleep 600' sh \"$5\"",
+                 writeNow);
+    ASSERT_TRUE(app.process.waitForStarted(5000));
+    const fs::path seen = linked.seenBy(app);
+    const fs::path copy = linked.volume / "settings.ini.kept";
+    const auto copyHolds = [&](const std::string& text) {
+        const fs::path there = seen / copy.filename();
+        std::error_code missing;
+        return fs::exists(there, missing) && readAll(there).find(text) != std::string::npos;
+    };
+    const bool kept = waitUntil([&] { return copyHolds(users); }, 60000);
+    writeAll(writeNow, "");
+    const bool written = kept && waitUntil([&] { return copyHolds("ostrel.retention=forever\n"); }, 10000);
+    ASSERT_TRUE(runUntilTheEngine(app, home.snapshot).started) << app.standardError();
+    const pid_t holder = fs::exists(linked.holderPid) ? static_cast<pid_t>(std::stol(readAll(linked.holderPid))) : 0;
+    struct EndHolder {
+        pid_t pid;
+        ~EndHolder() {
+            if (pid > 0) ::kill(pid, SIGTERM);
+        }
+    } endHolder{holder};
+    ASSERT_TRUE(kept && written && holder > 0) << app.standardError();
+    const WriterCopies record(home.support);
+    ASSERT_EQ(record.all().value().size(), 1u);
+    EXPECT_EQ(record.all().value().front().copy, copy);
+
+    // The volume away: its mount point is empty here.
+    const std::string away = launchPastRetention(home.dir.path(), home.support);
+    ASSERT_TRUE(record.all());
+    EXPECT_EQ(record.all().value().size(), 1u) << away;
+    EXPECT_NE(away.find("OSTREL: keeping all days for now — the copy " + copy.string() +
+                        " of the settings file, kept while another process had it open for writing, cannot be read "
+                        "(the folder " + linked.volume.string() +
+                        " it was kept in is not on the volume it was kept on, which may be away)"),
+              std::string::npos)
+        << away;
+    EXPECT_TRUE(fs::exists(home.oldDay));
+
+    // The volume back, ten minutes on.
+    const auto inTheVolumesNamespace = [&](AppProcess& later) {
+        later.process.setProgram("/usr/bin/nsenter");
+        later.process.setArguments({"-t", QString::number(holder), "-m", "--", OSTREL_APP_BINARY});
+    };
+    const std::string back =
+        launchPastRetention(home.dir.path(), home.support, false, tenMinutesOnS, inTheVolumesNamespace);
+    EXPECT_EQ(record.all().value().size(), 1u) << back;
+    EXPECT_NE(back.find("OSTREL: " + copy.string() + " holds what another process wrote into the settings file"),
+              std::string::npos)
+        << back;
+    EXPECT_TRUE(fs::exists(home.oldDay)) << back;
 }
 
 // The moment the settings were made is written in the second part of a write through one descriptor, 1.5 s after the

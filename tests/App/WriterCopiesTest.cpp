@@ -2,10 +2,13 @@
 // hold what their save had not read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FaultyFileSystem.hpp"
 #include "Settings/WriterCopies.hpp"
 #include "TempDir.hpp"
 
@@ -38,9 +41,13 @@ TEST(WriterCopiesTest, RemembersEachCopyOnceInItsOwnBytesAndForgetsIt) {
     second.copy += "-2";
     ASSERT_TRUE(copies.remember(first));
     ASSERT_TRUE(copies.remember(second));
-    // Remembered again (kept anew under the same name), in place of what was remembered.
+    // Another copy under a name remembered already is refused: the copy remembered there stays.
     WriterCopy again = first;
     again.inode = 43;
+    const auto refused = copies.remember(again);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EEXIST);
+    ASSERT_TRUE(copies.forget(first.copy));
     ASSERT_TRUE(copies.remember(again));
     EXPECT_EQ(copies.all().value(), (std::vector<WriterCopy>{second, again}));
     EXPECT_EQ(test::modeOf(dir / "data" / WriterCopies::fileName), 0600u);
@@ -105,22 +112,81 @@ TEST(WriterCopiesTest, OnlyCopiesHoldingWhatTheirSaveHadNotReadHoldDeletionBack)
         if (c.holdsBack) expected.push_back(dir / c.name);
     }
     // Gone, or another file by now: nothing of the writer's is there.
-    test::writeAll(dir / "gone", read + "x");
-    ASSERT_TRUE(copies.remember(keptAt(dir / "gone", read)));
-    fs::remove(dir / "gone");
-    test::writeAll(dir / "replaced", read + "x");
-    ASSERT_TRUE(copies.remember(keptAt(dir / "replaced", read)));
+    const fs::path gone = dir / "OstrelPosture.ini.kept-5";
+    test::writeAll(gone, read + "x");
+    ASSERT_TRUE(copies.remember(keptAt(gone, read)));
+    fs::remove(gone);
+    const fs::path replaced = dir / "OstrelPosture.ini.kept-6";
+    test::writeAll(replaced, read + "x");
+    ASSERT_TRUE(copies.remember(keptAt(replaced, read)));
     test::writeAll(dir / "other", read + "x");
-    fs::rename(dir / "other", dir / "replaced");
+    fs::rename(dir / "other", replaced);
 
     const auto holding = copiesHoldingWrites(copies);
     ASSERT_TRUE(holding);
     std::vector<fs::path> found;
-    for (const WriterCopy& copy : holding.value()) found.push_back(copy.copy);
+    for (const CopyHoldingWrites& copy : holding.value()) found.push_back(copy.copy.copy);
     EXPECT_EQ(found, expected);
 
     test::writeAll(dir / "data" / WriterCopies::fileName, "not a record");
     EXPECT_FALSE(copiesHoldingWrites(copies));
+}
+
+// A copy is remembered before its name is made: a process that ends just as the name stands leaves a record that knows
+// it. A name the record remembers for another copy, or that is taken, is passed over, and that copy stays remembered;
+// a name that cannot be made is forgotten again.
+TEST(WriterCopiesTest, ACopyIsRememberedBeforeItsNameIsMade) {
+    const struct {
+        const char* what;
+        bool firstRemembered;  // the record remembers another copy under the first name
+        bool firstTaken;       // a file of the user's has the first name
+        int linkError;
+        const char* made;      // the name made; nothing where none can be
+    } cases[] = {
+        {"a free name", false, false, 0, "OstrelPosture.ini.kept"},
+        {"the first name remembered for another copy", true, false, 0, "OstrelPosture.ini.kept-2"},
+        {"the first name taken", false, true, 0, "OstrelPosture.ini.kept-2"},
+        {"no name can be made", false, false, EPERM, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempDir dir;
+        const fs::path settings = dir / "OstrelPosture.ini";
+        const std::string read = "[General]\nostrel.retention=d30\n";
+        test::writeAll(settings, read);
+        const fs::path first = dir / "OstrelPosture.ini.kept";
+        std::optional<WriterCopies> record(std::in_place, dir / "data");
+        std::vector<WriterCopy> remembered;
+        if (c.firstRemembered) {
+            remembered.push_back(WriterCopy{.copy = first, .settings = settings, .inode = 7, .readSha256 = "abc"});
+            ASSERT_TRUE(record->remember(remembered.back()));
+        }
+        if (c.firstTaken) test::writeAll(first, "the user's own\n");
+        test::FaultyFileSystem files;
+        files.linkError = c.linkError;
+        std::optional<std::vector<WriterCopy>> atTheName;
+        files.afterLinking = [&](const fs::path&, const fs::path&) { atTheName = record->all().value(); };
+        const auto identity = FileSystem::real().identify(settings).value();
+
+        const auto kept = keepWriterCopy(files, settings, record, [&](const fs::path& name) {
+            return WriterCopy::of(name, settings, identity, read);
+        });
+
+        if (!c.made) {
+            EXPECT_FALSE(kept);
+            EXPECT_EQ(record->all().value(), remembered) << "forgotten again";
+            continue;
+        }
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept.value().copy, dir / c.made);
+        remembered.push_back(kept.value());
+        ASSERT_TRUE(atTheName);
+        EXPECT_EQ(*atTheName, remembered) << "known as the name stood";
+        EXPECT_EQ(record->all().value(), remembered);
+        if (c.firstTaken) {
+            EXPECT_EQ(test::readAll(first), "the user's own\n");
+        }
+    }
 }
 
 }  // namespace

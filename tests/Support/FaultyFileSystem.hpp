@@ -106,9 +106,13 @@ public:
         if (moved && afterMoving) afterMoving(from, to);
         return moved;
     }
+    // Runs once a second name `to` is given to `from`: for what an ending of the process just then would leave.
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> afterLinking;
     FileResult link(const std::filesystem::path& from, const std::filesystem::path& to) override {
         if (linkError != 0) return failure(FileError{linkError, "cannot link " + from.string()});
-        return FileSystem::link(from, to);
+        FileResult linked = FileSystem::link(from, to);
+        if (linked && afterLinking) afterLinking(from, to);
+        return linked;
     }
     FileResult createExclusive(const std::filesystem::path& path, std::string_view bytes) override {
         created.push_back(path);
