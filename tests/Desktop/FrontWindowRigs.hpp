@@ -177,6 +177,14 @@ struct ForeignProgram {
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), QString::number(window)}));
         ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == window; }, patienceMs));
     }
+    // Gives it the keyboard by a click into its line, as the user does, once it is in front of the others.
+    void clickIn() {
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowraise"), QString::number(window)}));
+        ASSERT_NO_FATAL_FAILURE(
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                     QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == window; }, patienceMs));
+    }
     // Whether it has said `line` so far.
     bool says(const QByteArray& line) {
         said += process.readAllStandardOutput();

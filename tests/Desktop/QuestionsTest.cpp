@@ -11,9 +11,11 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "Analytics/CrashReportingController.hpp"
 #include "AppProcess.hpp"
+#include "DesignSystem/KeyboardHolder.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
 #include "FrontWindowRigs.hpp"
 #include "Grab.hpp"
@@ -193,6 +195,17 @@ TEST(QuestionsTest, ReturnsTypedThroughAPromptsArrivalAnswerItOnlyAfterASecondsP
     settings->close();
 }
 
+// A prompt that followed an answered one has left the keyboard with the other program: past the guard it would have
+// counted with the keyboard, a Return typed there answers nothing. The prompt is denied then.
+void expectKeyboardLeftWith(ForeignProgram& other, Prompt& prompt) {
+    prompt.timers.advance(1.5);
+    EXPECT_EQ(keyboardFocus(), other.window) << "the following prompt kept the other program's keyboard";
+    ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return prompt.allowed.has_value(); }));
+    EXPECT_EQ(prompt.allowed, std::nullopt) << "the Return typed in the other program answered it";
+    EXPECT_FALSE(prompt.answerable());
+    if (prompt.box) prompt.box->reject();
+}
+
 // A request that follows one answered by keyboard takes the keyboard over when it is still the application's as the
 // request shows: the user answering a queue of requests reaches each in turn, and each starts its second then. Once
 // the keyboard is another program's, given back to it by the window manager as the answered prompt closed or taken
@@ -229,14 +242,15 @@ TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesTheKeyboardOnlyWhileItIs
         ASSERT_TRUE(bringModalDialogForward());
         ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Return")));
         ASSERT_EQ(prompt.allowed, std::optional(true));
-        // Where the window manager gives the keyboard as the answered prompt closes; with none of the windows, openbox
+        // Where the window manager gives the keyboard as the answered prompt closes; with none of the windows, it
         // keeps it on a window of its own.
-        const xcb_window_t givenBack = c.before == Holder::settings ? windowOf(*settings)
-                                       : c.before == Holder::anotherProgram
-                                           ? other.window
-                                           : xProperty(xRoot(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).at(0);
-        ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == givenBack; }, patienceMs))
-            << "the window manager gave the keyboard elsewhere";
+        const auto givenBack = [&] {
+            if (c.before == Holder::settings) return keyboardFocus() == windowOf(*settings);
+            if (c.before == Holder::anotherProgram) return keyboardFocus() == other.window;
+            return xMadeBySameClient(*xConnection(), keyboardFocus(),
+                                     xProperty(xRoot(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).at(0));
+        };
+        ASSERT_TRUE(waitUntil(givenBack, patienceMs)) << "the window manager gave the keyboard elsewhere";
         if (c.userGoesToAnotherProgram) {
             ASSERT_NO_FATAL_FAILURE(other.takeKeyboard());
         }
@@ -251,15 +265,66 @@ TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesTheKeyboardOnlyWhileItIs
             ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
             EXPECT_EQ(prompt.allowed, std::optional(false));
         } else {
-            // Past the guard it would have counted with the keyboard, so a Return that reached it would answer it.
-            prompt.timers.advance(1.5);
-            EXPECT_EQ(keyboardFocus(), other.window) << "the following prompt took the other program's keyboard";
-            ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return prompt.allowed.has_value(); }));
-            EXPECT_EQ(prompt.allowed, std::nullopt) << "the Return typed in the other program answered it";
-            EXPECT_FALSE(prompt.answerable());
-            if (prompt.box) prompt.box->reject();
+            ASSERT_NO_FATAL_FAILURE(expectKeyboardLeftWith(other, prompt));
         }
         if (settings) settings->close();
+    }
+}
+
+// The user answers a request with a Return and clicks into another program as the following request arrives: the
+// click lands just after the request has looked for another program's window with the keyboard, and the application
+// hears of it either at once or only after the request has asked for the keyboard. The request keeps no keyboard
+// from that program, and a Return typed there answers nothing, also after the request's second.
+TEST(QuestionsTest, APromptThatFollowsKeepsNoKeyboardAnotherProgramTookSinceTheAnswer) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    const struct {
+        const char* name;
+        bool heardOfAfterTheRequest;
+    } cases[] = {{"heard of at once", false}, {"heard of after the request", true}};
+    Tray tray;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForeignProgram other;
+        ASSERT_NO_FATAL_FAILURE(other.start());
+        QPointer<QWidget> settings = tray.openSettings(SettingsTab::general);
+        ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(settings); }, patienceMs));
+        Prompt prompt;
+        // The other program takes the keyboard right after the following prompt's look; until the prompt has been
+        // asked, the application may not have heard of it.
+        bool clickDue = false;
+        bool asking = false;
+        prompt.timing.keyboard.anotherProgramHoldsKeyboard = [&] {
+            const bool held = anotherProgramsWindowWithTheKeyboard().has_value();
+            if (std::exchange(clickDue, false)) other.clickIn();
+            return held && !(c.heardOfAfterTheRequest && asking);
+        };
+        ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+        ASSERT_TRUE(bringModalDialogForward());
+        ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Return")));
+        ASSERT_EQ(prompt.allowed, std::optional(true));
+        ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == windowOf(*settings); }, patienceMs))
+            << "the window manager gave the keyboard elsewhere";
+
+        clickDue = asking = true;
+        prompt.ask();
+        ASSERT_NE(prompt.box, nullptr);
+        // The application hears of what comes after the prompt's request: the prompt, on the screen, asks for the
+        // keyboard as Qt tells it so, and this filter, the last installed, comes first.
+        struct HeardOfAfterwards final : QObject {
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Expose) asking = false;
+                return false;
+            }
+            explicit HeardOfAfterwards(bool& asking) : asking(asking) {}
+            bool& asking;
+        } heardOfAfterwards(asking);
+        prompt.box->windowHandle()->installEventFilter(&heardOfAfterwards);
+        ASSERT_TRUE(waitUntil([&] { return prompt.box->windowHandle()->isExposed(); }, patienceMs));
+        prompt.box->windowHandle()->removeEventFilter(&heardOfAfterwards);
+        asking = false;
+        ASSERT_FALSE(clickDue) << "the prompt did not look for another program's window";
+        ASSERT_NO_FATAL_FAILURE(expectKeyboardLeftWith(other, prompt));
+        settings->close();
     }
 }
 
