@@ -261,8 +261,15 @@ void showArrivedQuestion(QWidget& question, KeyboardHandOver* handOver, const Ke
         // Qt would ask for the keyboard as of the latest time it has heard of, which may come after the user's
         // click into another program: on X11 the question asks as of the hand-over's time.
         if (xConnection()) {
+            // Once on the screen it looks again: the user may have gone to another program meanwhile, and then the
+            // question waits as one that arrived by itself, a click on it giving it the keyboard.
             showTakingNoFocusUntilExposed(question, [&question, handOver = QPointer(handOver)] {
-                if (handOver) askForTheKeyboard(question, handOver->requestTime());  // else it has the keyboard
+                if (!handOver) return;  // the keyboard reached it already, or the hand-over's span is over
+                if (handOver->anotherProgramHeldIt()) {
+                    delete handOver.data();
+                } else {
+                    askForTheKeyboard(question, handOver->requestTime());
+                }
             });
             return;
         }

@@ -271,16 +271,17 @@ TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesTheKeyboardOnlyWhileItIs
     }
 }
 
-// The user answers a request with a Return and clicks into another program as the following request arrives: the
-// click lands just after the request has looked for another program's window with the keyboard, and the application
-// hears of it either at once or only after the request has asked for the keyboard. The request keeps no keyboard
-// from that program, and a Return typed there answers nothing, also after the request's second.
+// The user answers a request with a Return and clicks into another program as the following request arrives, just
+// after the request has looked for another program's window with the keyboard. Whether the application's looks at
+// the keyboard's holder find that window afterwards, or miss it and only the X server's report of the focus reaching
+// it tells, the request keeps no keyboard from that program, and a Return typed there answers nothing, also after the
+// request's second.
 TEST(QuestionsTest, APromptThatFollowsKeepsNoKeyboardAnotherProgramTookSinceTheAnswer) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
     const struct {
         const char* name;
-        bool heardOfAfterTheRequest;
-    } cases[] = {{"heard of at once", false}, {"heard of after the request", true}};
+        bool looksMissIt;
+    } cases[] = {{"found by a look", false}, {"missed by every look", true}};
     Tray tray;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,14 +290,12 @@ TEST(QuestionsTest, APromptThatFollowsKeepsNoKeyboardAnotherProgramTookSinceTheA
         QPointer<QWidget> settings = tray.openSettings(SettingsTab::general);
         ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(settings); }, patienceMs));
         Prompt prompt;
-        // The other program takes the keyboard right after the following prompt's look; until the prompt has been
-        // asked, the application may not have heard of it.
+        // The click lands right after the following prompt's first look.
         bool clickDue = false;
-        bool asking = false;
         prompt.timing.keyboard.anotherProgramHoldsKeyboard = [&] {
             const bool held = anotherProgramsWindowWithTheKeyboard().has_value();
             if (std::exchange(clickDue, false)) other.clickIn();
-            return held && !(c.heardOfAfterTheRequest && asking);
+            return held && !c.looksMissIt;
         };
         ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
         ASSERT_TRUE(bringModalDialogForward());
@@ -305,23 +304,8 @@ TEST(QuestionsTest, APromptThatFollowsKeepsNoKeyboardAnotherProgramTookSinceTheA
         ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == windowOf(*settings); }, patienceMs))
             << "the window manager gave the keyboard elsewhere";
 
-        clickDue = asking = true;
-        prompt.ask();
-        ASSERT_NE(prompt.box, nullptr);
-        // The application hears of what comes after the prompt's request: the prompt, on the screen, asks for the
-        // keyboard as Qt tells it so, and this filter, the last installed, comes first.
-        struct HeardOfAfterwards final : QObject {
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::Expose) asking = false;
-                return false;
-            }
-            explicit HeardOfAfterwards(bool& asking) : asking(asking) {}
-            bool& asking;
-        } heardOfAfterwards(asking);
-        prompt.box->windowHandle()->installEventFilter(&heardOfAfterwards);
-        ASSERT_TRUE(waitUntil([&] { return prompt.box->windowHandle()->isExposed(); }, patienceMs));
-        prompt.box->windowHandle()->removeEventFilter(&heardOfAfterwards);
-        asking = false;
+        clickDue = true;
+        ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
         ASSERT_FALSE(clickDue) << "the prompt did not look for another program's window";
         ASSERT_NO_FATAL_FAILURE(expectKeyboardLeftWith(other, prompt));
         settings->close();
