@@ -24,10 +24,10 @@ bool holdsTheKeyboard(const QWidget& window);
 // off X11, where no other program is asked about.
 std::optional<std::uint32_t> anotherProgramsWindowWithTheKeyboard();
 
-// Asks the window system to give `window`, on the screen, the keyboard as of `serverTime`, an X server's time no later
-// than the user's act it answers, rather than as of the latest time the application has heard of, which may come
-// after the user's next act elsewhere: a window manager that weighs the user's last act turns the request down then.
-// Without a window manager, and off X11, the window is simply activated.
+// Asks the window system to give `window`, on the screen, the keyboard as of `serverTime`, an X server's time from
+// before any act of the user's elsewhere, rather than as of the latest time the application has heard of, which may
+// come after such an act: a window manager that weighs the user's last act turns the request down then. Without a
+// window manager, and off X11, the window is simply activated.
 void askForTheKeyboard(QWidget& window, std::uint32_t serverTime);
 
 // Gives the keyboard from `window` to another program's X window `holder`, as the user would by choosing it in a
