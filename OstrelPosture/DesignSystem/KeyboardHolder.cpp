@@ -159,6 +159,7 @@ bool KeyboardHandOver::nativeEventFilter(const QByteArray& eventType, void* mess
             return false;
         }
         if (question_ && focus.event == question_->internalWinId()) {
+            reached_ = true;
             arrived();
             return false;
         }

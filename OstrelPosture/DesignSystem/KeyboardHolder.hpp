@@ -71,6 +71,9 @@ public:
     std::uint32_t requestTime() const { return requestTime_; }
     // Looks once more, and answers whether another program's window has held the keyboard since the answer.
     bool anotherProgramHeldIt();
+    // Whether the question it was given to still waits for the keyboard to reach it: the window manager may give it
+    // as the question is mapped, before Qt counts the question active.
+    bool awaited() const { return question_ && !reached_; }
     // Keeps the keyboard, once it reaches `question`, only where no other program held it meanwhile: else it goes
     // back to the other program's window, as the question had never taken it. Belongs to `question` from now on.
     void keepOnlyIfUnheld(QWidget& question);
@@ -94,6 +97,8 @@ private:
     std::optional<std::uint32_t> holder_;
     // The question that keeps the keyboard only if unheld, until the keyboard has reached it.
     QPointer<QWidget> question_;
+    // Whether the X server has told of the keyboard reaching the question.
+    bool reached_ = false;
     // Other programs' windows at the top of the tree, whose focus is watched.
     std::vector<std::uint32_t> watched_;
 };

@@ -264,7 +264,8 @@ void showArrivedQuestion(QWidget& question, KeyboardHandOver* handOver, const Ke
             // Once on the screen it looks again: the user may have gone to another program meanwhile, and then the
             // question waits as one that arrived by itself, a click on it giving it the keyboard.
             showTakingNoFocusUntilExposed(question, [&question, handOver = QPointer(handOver)] {
-                if (!handOver) return;  // the keyboard reached it already, or the hand-over's span is over
+                // The keyboard reached it already (the window manager may give it on the way), or the span is over.
+                if (!handOver || !handOver->awaited()) return;
                 if (handOver->anotherProgramHeldIt()) {
                     delete handOver.data();
                 } else {
