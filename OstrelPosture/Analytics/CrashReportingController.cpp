@@ -174,7 +174,7 @@ std::optional<CrashReportingController::CrashPromptChoice> CrashReportingControl
                  : button == alwaysButton ? CrashPromptChoice::alwaysSend
                                           : CrashPromptChoice::never;
     });
-    showArrivedQuestion(box, false, AnswerTiming::process().keyboard);
+    showArrivedQuestion(box, nullptr, AnswerTiming::process().keyboard);
     box.exec();
     // "Never" is stored only on the user's act: the button, Escape (which clicks it), or the window manager's close,
     // which the guard lets through only once the question has been in front of the user, and which leaves the box's

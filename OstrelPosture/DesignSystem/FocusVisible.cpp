@@ -27,9 +27,10 @@ QAbstractButton* buttonTakingReturn(QObject& receiver, const QKeyEvent& key) {
 
 // Gives `button` Space in the place of `key`, pressed or released as `key` is: the button is down while the key is
 // held and acts when it is let go. A repeat of a held Return is a repeat of Space, whether Qt reported it or the held
-// keys told it, so it acts no more than a held Space.
+// keys told it, so it acts no more than a held Space. It bears the time of the key it stands for.
 void pressSpace(QAbstractButton& button, const QKeyEvent& key) {
     QKeyEvent space(key.type(), Qt::Key_Space, key.modifiers(), QStringLiteral(" "), HeldKeys::shared().repeats(key));
+    space.setTimestamp(key.timestamp());
     QCoreApplication::sendEvent(&button, &space);
 }
 

@@ -6,7 +6,10 @@
 #include <QShortcut>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <vector>
+
+#include "DesignSystem/XServer.hpp"
 
 namespace ostrel {
 namespace {
@@ -59,10 +62,11 @@ void setWindowFlagInPlace(QWidget& window, Qt::WindowType flag, bool on) {
     if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
 }
 
-// Lets the window it belongs to take the keyboard once it is on the screen, then goes.
+// Lets the window it belongs to take the keyboard once it is on the screen, and then does `then`, if any; then goes.
 class FocusOnceExposed final : public QObject {
 public:
-    explicit FocusOnceExposed(QWidget& window) : QObject(&window), window_(window) {
+    FocusOnceExposed(QWidget& window, std::function<void()> then)
+        : QObject(&window), window_(window), then_(std::move(then)) {
         window.windowHandle()->installEventFilter(this);
     }
 
@@ -70,12 +74,14 @@ public:
         if (event->type() != QEvent::Expose || !window_.windowHandle()->isExposed()) return false;
         watched->removeEventFilter(this);
         setWindowFlagInPlace(window_, Qt::WindowDoesNotAcceptFocus, false);
+        if (then_) then_();
         deleteLater();
         return false;
     }
 
 private:
     QWidget& window_;
+    std::function<void()> then_;
 };
 
 // Whether `window` is on the screen: shown and not minimised (a minimised window counts as shown to Qt).
@@ -206,6 +212,19 @@ void showWithoutActivating(QWidget& window) {
     window.setAttribute(Qt::WA_ShowWithoutActivating, showedQuietly);
 }
 
+// Shows `window` in front without taking the keyboard; once it is on the screen, it accepts the keyboard again and
+// does `then`, if any. Qt's X11 platform asks the window manager to activate a modal dialog as it maps it; a window
+// that takes no focus while it is mapped is not given it.
+void showTakingNoFocusUntilExposed(QWidget& window, std::function<void()> then) {
+    if (!window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        window.winId();  // made now, so its window system events can be watched
+        new FocusOnceExposed(window, std::move(then));
+    }
+    showWithoutActivating(window);
+    window.raise();
+}
+
 }  // namespace
 
 void presentWindow(QWidget& window) {
@@ -224,24 +243,37 @@ void presentWindow(QWidget& window) {
 }
 
 void showWithoutTakingTheKeyboard(QWidget& window) {
-    // Qt's X11 platform asks the window manager to activate a modal dialog as it maps it; a window that takes no
-    // focus while it is mapped is not given it. It accepts the keyboard again once it is on the screen.
-    if (!window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
-        window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        window.winId();  // made now, so its window system events can be watched
-        new FocusOnceExposed(window);
-    }
-    showWithoutActivating(window);
-    window.raise();
+    showTakingNoFocusUntilExposed(window, {});
 }
 
-void showArrivedQuestion(QWidget& question, bool keyboardHandedOver, const KeyboardHolder& keyboard) {
+void showArrivedQuestion(QWidget& question, KeyboardHandOver* handOver, const KeyboardHolder& keyboard) {
     // On X11 Qt counts a window of the application active for a moment after the keyboard has gone to another
-    // program, and the window manager may give the keyboard handed over back to one as the answered question closes:
-    // the window system has the last word.
-    if ((!keyboardHandedOver && !QApplication::activeWindow()) || keyboard.withAnotherProgram()) {
+    // program, and the window manager may give the keyboard handed over back to one as the answered question closes,
+    // or the user go to another program after the answer: the window system has the last word.
+    if ((!handOver && !QApplication::activeWindow()) || keyboard.withAnotherProgram() ||
+        (handOver && handOver->anotherProgramHeldIt())) {
+        delete handOver;
         showWithoutTakingTheKeyboard(question);
         return;
+    }
+    if (handOver) {
+        handOver->keepOnlyIfUnheld(question);
+        // Qt would ask for the keyboard as of the latest time it has heard of, which may come after the user's
+        // click into another program: on X11 the question asks as of the hand-over's time.
+        if (xConnection()) {
+            // Once on the screen it looks again: the user may have gone to another program meanwhile, and then the
+            // question waits as one that arrived by itself, a click on it giving it the keyboard.
+            showTakingNoFocusUntilExposed(question, [&question, handOver = QPointer(handOver)] {
+                // The keyboard reached it already (the window manager may give it on the way), or the span is over.
+                if (!handOver || !handOver->awaited()) return;
+                if (handOver->anotherProgramHeldIt()) {
+                    delete handOver.data();
+                } else {
+                    askForTheKeyboard(question, handOver->requestTime());
+                }
+            });
+            return;
+        }
     }
     question.show();
     question.raise();

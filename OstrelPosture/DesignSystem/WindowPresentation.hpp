@@ -23,10 +23,11 @@ void showWithoutTakingTheKeyboard(QWidget& window);
 
 // Shows a question that arrived by itself rather than at the user's request (an agent's request, the crash report
 // question): in front with the keyboard when the keyboard is the application's as it shows, a window of it holding
-// it already or `keyboardHandedOver` (it follows at once a question answered with the keyboard), and no other
-// program's window holding it as `keyboard` tells (by default the window system); else without taking the keyboard from
-// another program.
-void showArrivedQuestion(QWidget& question, bool keyboardHandedOver = false, const KeyboardHolder& keyboard = {});
+// it already or `handOver` given (it follows at once a question answered with the keyboard), and no other program's
+// window holding it as `keyboard` tells (by default the window system), nor, handed over, having held it since the
+// answer; else without taking the keyboard from another program. Handed over, the keyboard is asked for as of the
+// answering key, and given back where another program held it before it arrived. The question takes `handOver`.
+void showArrivedQuestion(QWidget& question, KeyboardHandOver* handOver = nullptr, const KeyboardHolder& keyboard = {});
 
 // While a modal dialog is open, brings it to the front with the keyboard and answers true; false when none is open.
 // For a window asked for from outside the dialog's reach, such as the tray's menu, whose items a StatusNotifier tray

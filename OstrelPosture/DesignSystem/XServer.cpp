@@ -76,6 +76,67 @@ xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t ro
     return window;
 }
 
+std::vector<xcb_window_t> xTopLevelWindows(xcb_connection_t& connection) {
+    std::vector<xcb_window_t> windows;
+    for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(&connection)); screen.rem;
+         xcb_screen_next(&screen)) {
+        if (const std::optional<XTreePlace> place = xTreePlace(connection, screen.data->root))
+            windows.insert(windows.end(), place->children.begin(), place->children.end());
+    }
+    return windows;
+}
+
+void xWatchFocus(xcb_connection_t& connection, const std::vector<xcb_window_t>& windows, bool watch) {
+    // Beside what the application hears of the window already (Qt watches the tray's window).
+    std::vector<xcb_get_window_attributes_cookie_t> asked;
+    for (const xcb_window_t window : windows) asked.push_back(xcb_get_window_attributes(&connection, window));
+    std::vector<xcb_void_cookie_t> requests;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(&connection, asked[i], &error);
+        std::free(error);
+        if (!reply) continue;
+        const std::uint32_t mask = watch ? reply->your_event_mask | XCB_EVENT_MASK_FOCUS_CHANGE
+                                         : reply->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_FOCUS_CHANGE);
+        std::free(reply);
+        requests.push_back(xcb_change_window_attributes_checked(&connection, windows[i], XCB_CW_EVENT_MASK, &mask));
+    }
+    for (const xcb_void_cookie_t request : requests) std::free(xcb_request_check(&connection, request));
+}
+
+void xRequestActivation(xcb_connection_t& connection, xcb_window_t root, xcb_window_t window, bool byTheUser,
+                        xcb_timestamp_t time, xcb_window_t current) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = xAtom(connection, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = byTheUser ? 2 : 1;  // the source: a taskbar, or an application
+    event.data.data32[1] = time;
+    event.data.data32[2] = current;
+    xcb_send_event(&connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(&connection);
+}
+
+std::optional<xcb_timestamp_t> xEventTime(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7f) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_MOTION_NOTIFY:
+            return reinterpret_cast<const xcb_key_press_event_t&>(event).time;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY:
+            return reinterpret_cast<const xcb_enter_notify_event_t&>(event).time;
+        case XCB_PROPERTY_NOTIFY:
+            return reinterpret_cast<const xcb_property_notify_event_t&>(event).time;
+        default:
+            return std::nullopt;
+    }
+}
+
 xcb_keysym_t xKeySymbol(xcb_connection_t& connection, xcb_keycode_t keycode) {
     xcb_generic_error_t* error = nullptr;
     xcb_get_keyboard_mapping_reply_t* reply =

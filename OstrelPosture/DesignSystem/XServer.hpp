@@ -40,6 +40,27 @@ bool xMadeHere(xcb_connection_t& connection, xcb_window_t window);
 // The window the window manager names as its own on `root` (_NET_SUPPORTING_WM_CHECK); XCB_WINDOW_NONE without one.
 xcb_window_t xWindowManagersWindow(xcb_connection_t& connection, xcb_window_t root);
 
+// The windows at the top of the tree of each of `connection`'s screens, which their roots hold: the window manager's
+// frames, and the windows it does not frame.
+std::vector<xcb_window_t> xTopLevelWindows(xcb_connection_t& connection);
+
+// Asks to hear of the keyboard focus reaching or leaving each of `windows`, or within them (other programs', whose
+// focus the application does not hear of otherwise), or, `watch` false, to hear no more of it; what else the
+// application hears of them stays. A window gone meanwhile is passed over without an error reaching the
+// application's event queue.
+void xWatchFocus(xcb_connection_t& connection, const std::vector<xcb_window_t>& windows, bool watch);
+
+// Asks the window manager on `root` to make `window` the active one (_NET_ACTIVE_WINDOW): as an application asks for
+// its own window (`byTheUser` false), stamped with the time of the user's act it answers, or as a taskbar does at the
+// user's choice (`byTheUser`), which a window manager grants as the user's own act. `current` is the requester's
+// window that holds the keyboard now, or XCB_WINDOW_NONE.
+void xRequestActivation(xcb_connection_t& connection, xcb_window_t root, xcb_window_t window, bool byTheUser,
+                        xcb_timestamp_t time, xcb_window_t current);
+
+// The X server's time `event` bears: that of a key, a button, the pointer's move or crossing, or a property's change;
+// none for an event that bears none.
+std::optional<xcb_timestamp_t> xEventTime(const xcb_generic_event_t& event);
+
 // The symbol on the first level of the key of `keycode`, as the server's keyboard map has it; XCB_NO_SYMBOL when it
 // has none there or the server could not be asked.
 xcb_keysym_t xKeySymbol(xcb_connection_t& connection, xcb_keycode_t keycode);

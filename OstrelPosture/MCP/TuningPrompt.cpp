@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,8 +20,8 @@ namespace {
 
 constexpr int questionWidthPx = 360;
 
-// Tells whether a message box was answered with a key: a button clicked as the input that last reached the box came
-// from the keyboard rather than the pointer.
+// Tells whether a message box was answered with a key, and the window system's time of that key: a button clicked as
+// the input that last reached the box came from the keyboard rather than the pointer.
 class KeyAnswer final : public QObject {
 public:
     explicit KeyAnswer(QMessageBox& box) : QObject(&box) {
@@ -26,23 +29,30 @@ public:
         for (QAbstractButton* button : box.buttons()) button->installEventFilter(this);
         connect(&box, &QMessageBox::buttonClicked, this, [this] { answered_ = key_; });
     }
-    bool answered() const { return answered_; }
+    // The window system's time of the key that answered it; none when no key did.
+    std::optional<std::uint32_t> answered() const { return answered_; }
 
     bool eventFilter(QObject*, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) key_ = true;
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) key_ = false;
+        // On X11 the X server's time of the key, which fits in 32 bits.
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            key_ = std::uint32_t(static_cast<const QKeyEvent&>(*event).timestamp());
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) key_.reset();
         return false;
     }
 
 private:
-    bool key_ = false;
-    bool answered_ = false;
+    std::optional<std::uint32_t> key_;
+    std::optional<std::uint32_t> answered_;
 };
 
 }  // namespace
 
 MessageBoxTuningPrompt::MessageBoxTuningPrompt(const AnswerTiming& timing) : timing_(timing) {}
+
+MessageBoxTuningPrompt::~MessageBoxTuningPrompt() {
+    delete handOver_.data();
+}
 
 bool MessageBoxTuningPrompt::handsOver() const {
     if (!answeredWithKeyAt_) return false;
@@ -73,7 +83,17 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     // Answered with a key, it hands the keyboard on to a prompt that follows at once.
     auto* keyAnswer = new KeyAnswer(*box);
     QObject::connect(box, &QMessageBox::finished, box, [this, box, allow, keyAnswer, answer = std::move(answer)] {
-        answeredWithKeyAt_ = keyAnswer->answered() ? std::optional(timing_.now()) : std::nullopt;
+        delete handOver_.data();
+        answeredWithKeyAt_.reset();
+        if (const std::optional<std::uint32_t> keyTime = keyAnswer->answered()) {
+            const Instant at = timing_.now();
+            answeredWithKeyAt_ = at;
+            // The prompt that follows within the hand-over's span has as long again for its keyboard to arrive.
+            handOver_ = new KeyboardHandOver(*keyTime, timing_.keyboard, [&timing = timing_, at] {
+                const double sinceS = secondsBetween(at, timing.now());
+                return sinceS >= 0 && sinceS <= 2 * handOverS;
+            });
+        }
         if (answer) answer(box->clickedButton() == allow);
     });
     // An alert of the whole application: every other window of it waits for the answer, and none covers it.
@@ -81,9 +101,14 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     // A key or click aimed at the window it came in front of, this application's included, answers nothing.
     new AnswerGuard(*box, timing_);
-    const bool handedOver = handsOver();
+    KeyboardHandOver* handOver = handOver_;
+    if (!handsOver()) {
+        delete handOver;
+        handOver = nullptr;
+    }
+    handOver_.clear();
     answeredWithKeyAt_.reset();
-    showArrivedQuestion(*box, handedOver, timing_.keyboard);
+    showArrivedQuestion(*box, handOver, timing_.keyboard);
 }
 
 MessageBoxTuningPrompt& MessageBoxTuningPrompt::shared() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,13 +29,17 @@ public:
 // or the prompt follows within `handOverS` one answered with a key, a click being no answer by keyboard (the user
 // answering a queue of requests by keyboard reaches each in turn); and no other program's window holds it, which
 // the user may have gone to meanwhile, or the window manager given the keyboard back to as the answered prompt
-// closed. It answers no key or click until it has held the keyboard for the timing's guard, again each time it gets
+// closed; and, handed over, no other program's window held it between the answer and the keyboard's arrival, where
+// the window manager grants the prompt's request after the user's click into another program: the keyboard goes back
+// there. It answers no key or click until it has held the keyboard for the timing's guard, again each time it gets
 // the keyboard back. Deletes itself when answered.
 class MessageBoxTuningPrompt final : public TuningPrompt {
 public:
     static constexpr double handOverS = 2.0;
 
     explicit MessageBoxTuningPrompt(const AnswerTiming& timing = AnswerTiming::process());
+    // The keyboard handed on goes with it; the application's own prompt finds it gone with the application.
+    ~MessageBoxTuningPrompt() override;
     void ask(const std::string& informativeText, std::function<void(bool allowed)> answer) override;
     static MessageBoxTuningPrompt& shared();
 
@@ -46,6 +51,8 @@ private:
     // When the last prompt was answered with a key, on the timing's clock, which never goes back as the wall clock
     // may; none when it was answered otherwise.
     std::optional<Instant> answeredWithKeyAt_;
+    // The keyboard handed on from that answer, watched from then on; the application's until a prompt takes it.
+    QPointer<KeyboardHandOver> handOver_;
 };
 
 // "An agent asks to change <key>: <old> → <new>. Applies instantly; revert anytime in Settings → MCP.", the

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QtTest/QTest>
+#include <cstdint>
 #include <optional>
 
 #include "DesignSystem/ManualTimers.hpp"
@@ -81,10 +82,16 @@ struct ArrivedPrompt {
     ManualTimerFactory timers{clock};
     bool keyboard = true;
     bool anotherProgramsKeyboard = false;
+    int givenBack = 0;
     AnswerTiming timing{.timers = &timers,
                         .clock = &clock,
                         .keyboard = {.holdsKeyboard = [this](const QWidget&) { return keyboard; },
-                                     .anotherProgramHoldsKeyboard = [this] { return anotherProgramsKeyboard; }}};
+                                     .anotherProgramHoldsKeyboard = [this] { return anotherProgramsKeyboard; },
+                                     .giveKeyboardBack =
+                                         [this](const QWidget&, std::uint32_t) {
+                                             keyboard = false;
+                                             ++givenBack;
+                                         }}};
     MessageBoxTuningPrompt prompt{timing};
     QWidget behind;
     const Instant start = clock.now();
@@ -241,6 +248,42 @@ TEST(TuningPromptTest, APromptTakesTheKeyboardOnlyWhileItIsTheApplicationsAsItSh
         // taking no focus until it is on the screen.
         EXPECT_EQ(!following->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), c.takesIt);
         following->reject();
+        delete following.data();
+    }
+}
+
+// A prompt that follows within two seconds one answered with a key takes the keyboard over, and keeps it only where no
+// other program's window held it between the answer and the keyboard's arrival: one that took it after the prompt
+// had looked gets it back as it arrives, and no key typed then answers the prompt, also past its second.
+TEST(TuningPromptTest, AHandedOverKeyboardGoesBackWhereAnotherProgramTookItBeforeItArrived) {
+    const struct {
+        const char* name;
+        bool anotherProgramTookIt;
+    } cases[] = {{"no other program", false}, {"another program's window took it after the look", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrivedPrompt arrived;
+        ASSERT_NE(arrived.box, nullptr);
+        arrived.at(1.0);
+        arrived.type(Qt::Key_Return);
+        ASSERT_EQ(arrived.answer, std::optional(true));
+        QApplication::processEvents();  // the answered prompt gone
+
+        arrived.at(1.5);
+        std::optional<bool> answer;
+        arrived.prompt.ask(tuningPromptText("all", std::nullopt, std::nullopt),
+                           [&](bool allowed) { answer = allowed; });
+        const QPointer<QMessageBox> following = openBox();
+        ASSERT_NE(following, nullptr);
+        EXPECT_FALSE(following->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "it did not take the keyboard";
+        arrived.anotherProgramsKeyboard = c.anotherProgramTookIt;
+        ASSERT_TRUE(waitUntil([&] { return following->isActiveWindow(); }));
+        EXPECT_EQ(arrived.givenBack, c.anotherProgramTookIt ? 1 : 0);
+
+        arrived.at(4.0);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : following.data(), Qt::Key_Return);
+        EXPECT_EQ(answer, c.anotherProgramTookIt ? std::nullopt : std::optional(true));
+        if (following) following->reject();
         delete following.data();
     }
 }

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
@@ -176,6 +177,24 @@ struct ForeignProgram {
     void takeKeyboard() {
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowactivate"), QString::number(window)}));
         ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == window; }, patienceMs));
+    }
+    // Gives it the keyboard by a click into its line, as the user does, once it is in front of the others. The
+    // application's event loop stands still meanwhile, so that it hears of the click only afterwards.
+    void clickIn() {
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("windowraise"), QString::number(window)},
+              QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                          QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")}}) {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), arguments);
+            ASSERT_TRUE(xdotool.waitForFinished(patienceMs)) << "xdotool: " << xdotool.errorString().toStdString();
+            ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+        }
+        const QDeadlineTimer deadline(patienceMs);
+        while (keyboardFocus() != window) {
+            ASSERT_FALSE(deadline.hasExpired()) << "the click gave the other program no keyboard";
+            QThread::msleep(10);
+        }
     }
     // Whether it has said `line` so far.
     bool says(const QByteArray& line) {

@@ -11,9 +11,11 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "Analytics/CrashReportingController.hpp"
 #include "AppProcess.hpp"
+#include "DesignSystem/KeyboardHolder.hpp"
 #include "DesignSystem/WindowPresentation.hpp"
 #include "FrontWindowRigs.hpp"
 #include "Grab.hpp"
@@ -193,6 +195,17 @@ TEST(QuestionsTest, ReturnsTypedThroughAPromptsArrivalAnswerItOnlyAfterASecondsP
     settings->close();
 }
 
+// A prompt that followed an answered one has left the keyboard with the other program: past the guard it would have
+// counted with the keyboard, a Return typed there answers nothing. The prompt is denied then.
+void expectKeyboardLeftWith(ForeignProgram& other, Prompt& prompt) {
+    prompt.timers.advance(1.5);
+    EXPECT_EQ(keyboardFocus(), other.window) << "the following prompt kept the other program's keyboard";
+    ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return prompt.allowed.has_value(); }));
+    EXPECT_EQ(prompt.allowed, std::nullopt) << "the Return typed in the other program answered it";
+    EXPECT_FALSE(prompt.answerable());
+    if (prompt.box) prompt.box->reject();
+}
+
 // A request that follows one answered by keyboard takes the keyboard over when it is still the application's as the
 // request shows: the user answering a queue of requests reaches each in turn, and each starts its second then. Once
 // the keyboard is another program's, given back to it by the window manager as the answered prompt closed or taken
@@ -229,14 +242,15 @@ TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesTheKeyboardOnlyWhileItIs
         ASSERT_TRUE(bringModalDialogForward());
         ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Return")));
         ASSERT_EQ(prompt.allowed, std::optional(true));
-        // Where the window manager gives the keyboard as the answered prompt closes; with none of the windows, openbox
+        // Where the window manager gives the keyboard as the answered prompt closes; with none of the windows, it
         // keeps it on a window of its own.
-        const xcb_window_t givenBack = c.before == Holder::settings ? windowOf(*settings)
-                                       : c.before == Holder::anotherProgram
-                                           ? other.window
-                                           : xProperty(xRoot(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).at(0);
-        ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == givenBack; }, patienceMs))
-            << "the window manager gave the keyboard elsewhere";
+        const auto givenBack = [&] {
+            if (c.before == Holder::settings) return keyboardFocus() == windowOf(*settings);
+            if (c.before == Holder::anotherProgram) return keyboardFocus() == other.window;
+            return xMadeBySameClient(*xConnection(), keyboardFocus(),
+                                     xProperty(xRoot(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).at(0));
+        };
+        ASSERT_TRUE(waitUntil(givenBack, patienceMs)) << "the window manager gave the keyboard elsewhere";
         if (c.userGoesToAnotherProgram) {
             ASSERT_NO_FATAL_FAILURE(other.takeKeyboard());
         }
@@ -251,15 +265,50 @@ TEST(QuestionsTest, APromptThatFollowsAnAnsweredOneTakesTheKeyboardOnlyWhileItIs
             ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Escape")));
             EXPECT_EQ(prompt.allowed, std::optional(false));
         } else {
-            // Past the guard it would have counted with the keyboard, so a Return that reached it would answer it.
-            prompt.timers.advance(1.5);
-            EXPECT_EQ(keyboardFocus(), other.window) << "the following prompt took the other program's keyboard";
-            ASSERT_NO_FATAL_FAILURE(other.typeReturn([&] { return prompt.allowed.has_value(); }));
-            EXPECT_EQ(prompt.allowed, std::nullopt) << "the Return typed in the other program answered it";
-            EXPECT_FALSE(prompt.answerable());
-            if (prompt.box) prompt.box->reject();
+            ASSERT_NO_FATAL_FAILURE(expectKeyboardLeftWith(other, prompt));
         }
         if (settings) settings->close();
+    }
+}
+
+// The user answers a request with a Return and clicks into another program as the following request arrives, just
+// after the request has looked for another program's window with the keyboard. Whether the application's looks at
+// the keyboard's holder find that window afterwards, or miss it and only the X server's report of the focus reaching
+// it tells, the request keeps no keyboard from that program, and a Return typed there answers nothing, also after the
+// request's second.
+TEST(QuestionsTest, APromptThatFollowsKeepsNoKeyboardAnotherProgramTookSinceTheAnswer) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X desktop: scripts/with-desktop";
+    const struct {
+        const char* name;
+        bool looksMissIt;
+    } cases[] = {{"found by a look", false}, {"missed by every look", true}};
+    Tray tray;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForeignProgram other;
+        ASSERT_NO_FATAL_FAILURE(other.start());
+        QPointer<QWidget> settings = tray.openSettings(SettingsTab::general);
+        ASSERT_TRUE(waitUntil([&] { return frontWithKeyboard(settings); }, patienceMs));
+        Prompt prompt;
+        // The click lands right after the following prompt's first look.
+        bool clickDue = false;
+        prompt.timing.keyboard.anotherProgramHoldsKeyboard = [&] {
+            const bool held = anotherProgramsWindowWithTheKeyboard().has_value();
+            if (std::exchange(clickDue, false)) other.clickIn();
+            return held && !c.looksMissIt;
+        };
+        ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+        ASSERT_TRUE(bringModalDialogForward());
+        ASSERT_NO_FATAL_FAILURE(prompt.answerWith(QStringLiteral("Return")));
+        ASSERT_EQ(prompt.allowed, std::optional(true));
+        ASSERT_TRUE(waitUntil([&] { return keyboardFocus() == windowOf(*settings); }, patienceMs))
+            << "the window manager gave the keyboard elsewhere";
+
+        clickDue = true;
+        ASSERT_NO_FATAL_FAILURE(prompt.askOnScreen());
+        ASSERT_FALSE(clickDue) << "the prompt did not look for another program's window";
+        ASSERT_NO_FATAL_FAILURE(expectKeyboardLeftWith(other, prompt));
+        settings->close();
     }
 }
 
