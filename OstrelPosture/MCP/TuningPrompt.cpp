@@ -112,8 +112,9 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
 }
 
 MessageBoxTuningPrompt& MessageBoxTuningPrompt::shared() {
-    static MessageBoxTuningPrompt instance;
-    return instance;
+    // Never destroyed: its hand-over belongs to the application, which lets it go as it ends.
+    static auto* instance = new MessageBoxTuningPrompt;
+    return *instance;
 }
 
 std::string promptValueText(double value) {
