@@ -54,6 +54,16 @@ std::string localTime(Instant at, Instant now, const Calendar& calendar) {
     return fmt::format("{:02}:{:02}", local.hour, local.minute);
 }
 
+// "in 10 minutes", "in 1 hour", "in 24 hours 10 minutes": a wait on a clock set back may last a day.
+std::string inHoursAndMinutes(int minutes) {
+    const auto count = [](int number, std::string_view unit) {
+        return fmt::format("{} {}{}", number, unit, number == 1 ? "" : "s");
+    };
+    if (minutes < 60) return "in " + count(minutes, "minute");
+    const std::string hours = count(minutes / 60, "hour");
+    return minutes % 60 == 0 ? "in " + hours : fmt::format("in {} {}", hours, count(minutes % 60, "minute"));
+}
+
 // What a line says of a keep period found anew: against nothing known, another keep period, or the same default for
 // settings that now say they were made at another moment.
 std::string whatChanged(const KeepPeriodHeld& held, const std::optional<KeepPeriodHeld>& last) {
@@ -128,7 +138,7 @@ StartupDecision startupDeletion(const KeepPeriodFound& found, std::optional<Inst
     // At least one: the wait ends keepPeriodHoldsS after `since`, which may be after `now`.
     const int minutes = clampedTrunc<int>(std::ceil((keepPeriodHoldsS - heldS) / 60.0));
     const std::string actsAt = localTime(addSeconds(now, minutes * 60.0), now, calendar);
-    const std::string actsIn = fmt::format("in {} {}", minutes, minutes == 1 ? "minute" : "minutes");
+    const std::string actsIn = inHoursAndMinutes(minutes);
     return {.step = KeepEveryDay{.line = heldKeepPeriodWait(why, actsAt, actsIn), .waitsFor = deletion},
             .record = record};
 }
