@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "DesignSystem/HeldWithoutFocus.hpp"
 #include "DesignSystem/XServer.hpp"
 
 namespace ostrel {
@@ -82,6 +83,8 @@ public:
 private:
     QWidget& window_;
     std::function<void()> then_;
+    // Until it is on the screen, Qt's relays of the keyboard to it are turned down quietly.
+    HeldWithoutFocus held_;
 };
 
 // Whether `window` is on the screen: shown and not minimised (a minimised window counts as shown to Qt).
