@@ -54,11 +54,19 @@ MessageBoxTuningPrompt::~MessageBoxTuningPrompt() {
     delete handOver_.data();
 }
 
+namespace {
+
+// Whether the timing's clock is no more than `spanS` past `at`. On a clock that went back since (one given as the
+// timing's) the gap is not known to be short.
+bool within(const AnswerTiming& timing, Instant at, double spanS) {
+    const double sinceS = secondsBetween(at, timing.now());
+    return sinceS >= 0 && sinceS <= spanS;
+}
+
+}  // namespace
+
 bool MessageBoxTuningPrompt::handsOver() const {
-    if (!answeredWithKeyAt_) return false;
-    // On a clock that went back since the answer (one given as the timing's) the gap is not known to be short.
-    const double sinceS = secondsBetween(*answeredWithKeyAt_, timing_.now());
-    return sinceS >= 0 && sinceS <= handOverS;
+    return answeredWithKeyAt_ && within(timing_, *answeredWithKeyAt_, handOverS);
 }
 
 void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::function<void(bool allowed)> answer) {
@@ -89,10 +97,8 @@ void MessageBoxTuningPrompt::ask(const std::string& informativeText, std::functi
             const Instant at = timing_.now();
             answeredWithKeyAt_ = at;
             // The prompt that follows within the hand-over's span has as long again for its keyboard to arrive.
-            handOver_ = new KeyboardHandOver(*keyTime, timing_.keyboard, [&timing = timing_, at] {
-                const double sinceS = secondsBetween(at, timing.now());
-                return sinceS >= 0 && sinceS <= 2 * handOverS;
-            });
+            handOver_ = new KeyboardHandOver(*keyTime, timing_.keyboard,
+                                             [&timing = timing_, at] { return within(timing, at, 2 * handOverS); });
         }
         if (answer) answer(box->clickedButton() == allow);
     });

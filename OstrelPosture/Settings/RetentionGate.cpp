@@ -113,14 +113,14 @@ std::optional<std::string> retentionWait(const KeepPeriodOnFile& keep) {
         return waiting(fmt::format("the settings file {}, so no keep period is known", keep.fileIs),
                        fmt::format("deleting old days resumes once {}", keep.resumesOnce));
     }
+    const auto stored =
+        keep.stored ? SettingsText::readEnum<RetentionPolicy>(*keep.stored) : std::optional<RetentionPolicy>();
     // Keep all deletes no day: no keep period a copy holds could keep more.
-    const bool keepsAll =
-        keep.stored && SettingsText::readEnum<RetentionPolicy>(*keep.stored) == RetentionPolicy::forever;
-    if (!keepsAll) {
+    if (stored != RetentionPolicy::forever) {
         if (auto copies = writerCopiesWait(keep.writerCopies)) return copies;
     }
     if (keep.stored) {
-        if (SettingsText::readEnum<RetentionPolicy>(*keep.stored)) return std::nullopt;
+        if (stored) return std::nullopt;
         const auto text = SettingsText::readText(*keep.stored);
         return waiting(fmt::format("the keep period {}stored in {} is not one this version knows",
                                    text ? quotedText(*text) + " " : "", keep.file.string()),
